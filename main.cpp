@@ -1,0 +1,120 @@
+#include "database/Databases.h"
+#include "editor/RichTextActions.h"
+#include "mainwindow/MainForm.h"
+#include "platform/ipc/Ipc.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Exception.h"
+#include "settings/OptionsForm.h"
+#include "shell/PopupMenuControlsForm.h"
+#include "shell/SplashScreenForm.h"
+#include "shell/Startup.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+// Hands this start over to the running copy: bring its main window up and
+// give it the diary path. The send blocks until that copy has taken the path.
+int handOver(const ipc::WindowHandle &window, int argc, char **argv)
+{
+    window.postMessage(ShowMainWindowMessage);
+    if (argc > 1)
+        (void)window.sendCopyData(0, ipc::CopyData{0, ipc::MakeHandOverBuffer(QString::fromLocal8Bit(argv[1]))});
+    return 0;
+}
+
+std::optional<ipc::WindowHandle> findRunningCopy()
+{
+    return ipc::WindowHandle::find(QString::fromLatin1(PopupMenuControlsCaption));
+}
+
+// Another copy holds the lock but has not finished starting: wait for its
+// window rather than become a second copy on the same settings and diary.
+// Returns true when this start was handed over (or must end), false when the
+// other copy went away and this one may start.
+bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120000) {
+        if (auto window = findRunningCopy()) {
+            handOver(*window, argc, argv);
+            return true;
+        }
+        if (mutex.tryLock())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+template<typename T>
+T *createObject()
+{
+    // Each constructor stores its own global pointer before its creation code runs.
+    return new T;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (auto window = findRunningCopy())
+        return handOver(*window, argc, argv);
+    ipc::NamedMutex mutex(QString::fromLatin1(MutexName));
+    if (!mutex.tryLock() && waitForStartingCopy(mutex, argc, argv))
+        return 0;
+
+    vcl::TApplication app(argc, argv);
+    try {
+        SplashScreenFrm = nullptr;
+        SplashScreenFrm = new TSplashScreenFrm;
+        if (!ReadSplashSetting())
+            SplashScreenFrm->resize(0, 0);
+        SplashScreenFrm->show();
+        SplashScreenFrm->repaint();
+        QCoreApplication::processEvents();
+
+        app.setTitle(QStringLiteral("Quillora"));
+        app.MainFormOnTaskBar = false;
+
+        createObject<TOptionsFrm>()->FormCreate();
+        createObject<TDatabasesDM>();
+        createObject<TMainFrm>()->FormCreate();
+        createObject<TRichTextActionsDM>();
+        createObject<TPopupMenuControlsFrm>();
+        PopupMenuControlsFrm->OpenDatabaseFile = [](const QString &path) {
+            if (DatabasesDM)
+                DatabasesDM->OpenDatabaseFile(path);
+        };
+        app.ShowMainForm = false;
+
+        if (SplashScreenFrm) {
+            delete SplashScreenFrm;
+            SplashScreenFrm = nullptr;
+        }
+        if (!app.terminated()) {
+            MainFrm->show();
+            if (OptionsFrm->ShowTips)
+                MainFrm->dxBarButtonTipOfTheDayClick();
+        }
+        app.run();
+    } catch (const vcl::Exception &e) {
+        app.showException(e.message());
+    } catch (const std::exception &e) {
+        app.showException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        app.showException(QString());
+    }
+
+    delete PopupMenuControlsFrm;
+    delete RichTextActionsDM;
+    delete MainFrm;
+    delete DatabasesDM;
+    delete OptionsFrm;
+    mutex.unlock();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+
+// The main window of the program.
+class TMainFrm final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainFrm(QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    void FormCreate();
+
+    // Open: bring the window up (the hot key, message 8041 and the tray reach it).
+    void dxBarButtonOpenDiaryClick();
+    // Exit: end the program.
+    void dxBarButtonCloseClick();
+    void dxBarButtonOptionsClick();
+    void dxBarButtonTipOfTheDayClick();
+
+    QAction *dxBarButtonOpenDiary;
+    QAction *dxBarButtonClose;
+    QAction *dxBarButtonOptions;
+    QAction *dxBarButtonTipOfTheDay;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void centerOverMainWindow(QWidget *dialog) const;
+
+    QLabel *m_requestedDiary;
+};
+
+extern TMainFrm *MainFrm;

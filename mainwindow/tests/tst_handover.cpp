@@ -1,0 +1,133 @@
+// A second start of the real program hands over to a first copy that runs
+// in this test process.
+
+#include "database/Databases.h"
+#include "mainwindow/MainForm.h"
+#include "platform/ipc/Ipc.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ProgramDir.h"
+#include "settings/OptionsForm.h"
+#include "shell/PopupMenuControlsForm.h"
+#include "shell/Startup.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHandover : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString runtime = m_dir->path() + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
+        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+
+        m_diary = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Diary");
+        QVERIFY2(QFile::exists(m_diary), qPrintable(m_diary));
+    }
+
+    void cleanupTestCase()
+    {
+        delete PopupMenuControlsFrm;
+        delete MainFrm;
+        delete DatabasesDM;
+        delete OptionsFrm;
+        vcl::SetProgramDirForTesting({});
+    }
+
+    void secondStartWaitsWhileTheFirstIsStarting()
+    {
+        // The first copy holds the lock but has no receiving window yet.
+        ipc::NamedMutex mutex(QString::fromLatin1(MutexName));
+        QVERIFY(mutex.tryLock());
+        QProcess second;
+        second.start(m_diary, {QStringLiteral("/tmp/early.qlrn")});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(!second.waitForFinished(800));
+
+        createFirstCopy();
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(m_received, QStringList{QStringLiteral("/tmp/early.qlrn")});
+    }
+
+    void longArgumentArrivesCut()
+    {
+        m_received.clear();
+        const QString path = QStringLiteral("/tmp/") + QString(295, QLatin1Char('d'));
+        QCOMPARE(path.size(), 300);
+        QProcess second;
+        QElapsedTimer timer;
+        timer.start();
+        second.start(m_diary, {path});
+        // The send blocks until this copy took the path, so let the loop run meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 5000);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(m_received, QStringList{path.left(259)});
+        QCOMPARE(m_requested, path.left(259));
+    }
+
+    void startWithoutArgumentBringsTheWindowUp()
+    {
+        m_received.clear();
+        MainFrm->hide();
+        QVERIFY(!MainFrm->isVisible());
+        QProcess second;
+        second.start(m_diary, QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 5000);
+        QTRY_VERIFY(MainFrm->isVisible());
+        QVERIFY(m_received.isEmpty());
+    }
+
+    void openCommandOnlyComesForwardWhileAMessageIsUp()
+    {
+        MainFrm->hide();
+        vcl::MessageShowing = true;
+        vcl::Application()->postMessage(PopupMenuControlsFrm, ShowMainWindowMessage);
+        QTest::qWait(100);
+        QVERIFY(!MainFrm->isVisible());
+        vcl::MessageShowing = false;
+        vcl::Application()->postMessage(PopupMenuControlsFrm, ShowMainWindowMessage);
+        QTRY_VERIFY(MainFrm->isVisible());
+    }
+
+private:
+    void createFirstCopy()
+    {
+        (new TOptionsFrm)->FormCreate();
+        auto *dm = new TDatabasesDM;
+        connect(dm, &TDatabasesDM::databaseFileRequested, this, [this](const QString &p) { m_requested = p; });
+        (new TMainFrm)->FormCreate();
+        new TPopupMenuControlsFrm;
+        QVERIFY(PopupMenuControlsFrm->isReceiving());
+        PopupMenuControlsFrm->OpenDatabaseFile = [this](const QString &path) {
+            m_received.append(path);
+            DatabasesDM->OpenDatabaseFile(path);
+        };
+        MainFrm->show();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_diary;
+    QStringList m_received;
+    QString m_requested;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestHandover test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_handover.moc"

@@ -1,0 +1,350 @@
+#include "platform/registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using reg::Registry;
+using reg::RegistryError;
+using reg::ValueKind;
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void valueKindsRoundTrip();
+    void wrongKindThrows_data();
+    void wrongKindThrows();
+    void orderKept();
+    void namesAreCaseInsensitive();
+    void deleteKeyIsRecursive();
+    void storeFileIsPrivate();
+    void changesOfOtherProcessesSeen();
+    void rewriteIsAtomic();
+    void damagedFileKept_data();
+    void damagedFileKept();
+    void relativeAndAbsolutePaths();
+
+private:
+    void useFreshDir();
+    void reloadFromDisk();
+    static QByteArray readStore();
+    static void replaceStore(const QByteArray &bytes);
+
+    std::vector<std::unique_ptr<QTemporaryDir>> m_dirs;
+};
+
+void TestRegistry::init()
+{
+    m_dirs.clear();
+    useFreshDir();
+}
+
+void TestRegistry::useFreshDir()
+{
+    m_dirs.push_back(std::make_unique<QTemporaryDir>());
+    QVERIFY(m_dirs.back()->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dirs.back()->path()));
+}
+
+// The in-process model is kept per store path, so moving the file to a new
+// folder makes the next use read it from disk.
+void TestRegistry::reloadFromDisk()
+{
+    const QString old = Registry::storeFilePath();
+    useFreshDir();
+    QVERIFY(QDir().mkpath(QFileInfo(Registry::storeFilePath()).absolutePath()));
+    QVERIFY(QFile::copy(old, Registry::storeFilePath()));
+}
+
+QByteArray TestRegistry::readStore()
+{
+    QFile file(Registry::storeFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestRegistry::replaceStore(const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(Registry::storeFilePath()).absolutePath());
+    QSaveFile file(Registry::storeFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qFatal("cannot write the store file");
+}
+
+void TestRegistry::valueKindsRoundTrip()
+{
+    const QByteArray binary("\x00\xFF\x10", 3);
+    {
+        Registry registry;
+        QVERIFY(registry.openKey(QStringLiteral("\\Software\\Tamberlit\\Quillora"), true));
+        registry.writeInteger(QStringLiteral("int"), -7);
+        registry.writeBool(QStringLiteral("bool"), true);
+        registry.writeString(QStringLiteral("text"), QStringLiteral("Grüße \\ \"x\""));
+        registry.writeBinaryData(QStringLiteral("bin"), binary);
+        registry.writeFloat(QStringLiteral("float"), 0.1);
+    }
+    reloadFromDisk();
+
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Software\\Tamberlit\\Quillora"), false));
+    QCOMPARE(registry.valueKind(QStringLiteral("int")), ValueKind::Dword);
+    QCOMPARE(registry.valueKind(QStringLiteral("bool")), ValueKind::Dword);
+    QCOMPARE(registry.valueKind(QStringLiteral("text")), ValueKind::String);
+    QCOMPARE(registry.valueKind(QStringLiteral("bin")), ValueKind::Binary);
+    QCOMPARE(registry.valueKind(QStringLiteral("float")), ValueKind::Binary);
+    QCOMPARE(registry.valueKind(QStringLiteral("missing")), ValueKind::None);
+    QCOMPARE(registry.readInteger(QStringLiteral("int")), -7);
+    QCOMPARE(registry.readBool(QStringLiteral("bool")), true);
+    QCOMPARE(registry.readString(QStringLiteral("text")), QStringLiteral("Grüße \\ \"x\""));
+    QCOMPARE(registry.readBinaryData(QStringLiteral("bin")), binary);
+    QCOMPARE(registry.readFloat(QStringLiteral("float")), 0.1);
+    QCOMPARE(registry.readBinaryData(QStringLiteral("float")), QByteArray::fromHex("9a9999999999b93f"));
+
+    const QJsonObject root = QJsonDocument::fromJson(readStore()).object();
+    QCOMPARE(root.value(QStringLiteral("format")).toInt(), 1);
+    const QJsonObject software = root.value(QStringLiteral("keys")).toArray().at(0).toObject();
+    QCOMPARE(software.value(QStringLiteral("name")).toString(), QStringLiteral("Software"));
+    const QJsonArray values = software.value(QStringLiteral("keys")).toArray().at(0).toObject()
+                                      .value(QStringLiteral("keys")).toArray().at(0).toObject()
+                                      .value(QStringLiteral("values")).toArray();
+    QCOMPARE(values.at(0).toObject(), (QJsonObject{{"name", "int"}, {"kind", "dword"}, {"data", -7}}));
+    QCOMPARE(values.at(3).toObject(), (QJsonObject{{"name", "bin"}, {"kind", "binary"}, {"data", "AP8Q"}}));
+}
+
+void TestRegistry::wrongKindThrows_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("throws");
+
+    QTest::newRow("integer of missing") << "none" << "integer" << true;
+    QTest::newRow("integer of string") << "sz" << "integer" << true;
+    QTest::newRow("integer of binary") << "binary" << "integer" << true;
+    QTest::newRow("bool of string") << "sz" << "bool" << true;
+    QTest::newRow("string of missing") << "none" << "string" << false;
+    QTest::newRow("string of dword") << "dword" << "string" << true;
+    QTest::newRow("binary of missing") << "none" << "binary" << true;
+    QTest::newRow("binary of string") << "sz" << "binary" << true;
+    QTest::newRow("float of dword") << "dword" << "float" << true;
+    QTest::newRow("float of 4 bytes") << "binary" << "float" << true;
+}
+
+void TestRegistry::wrongKindThrows()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    QFETCH(bool, throws);
+
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("Test"), true));
+    const QString name = QStringLiteral("v");
+    if (stored == u"dword")
+        registry.writeInteger(name, 1);
+    else if (stored == u"sz")
+        registry.writeString(name, QStringLiteral("1"));
+    else if (stored == u"binary")
+        registry.writeBinaryData(name, QByteArray(4, '\1'));
+
+    try {
+        if (read == u"integer")
+            (void)registry.readInteger(name);
+        else if (read == u"bool")
+            (void)registry.readBool(name);
+        else if (read == u"string")
+            QCOMPARE(registry.readString(name), QString());
+        else if (read == u"binary")
+            (void)registry.readBinaryData(name);
+        else
+            (void)registry.readFloat(name);
+        QVERIFY(!throws);
+    } catch (const RegistryError &e) {
+        QVERIFY(throws);
+        QCOMPARE(e.message(), QStringLiteral("Invalid data type for 'v'"));
+    }
+}
+
+void TestRegistry::orderKept()
+{
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Order"), true));
+    for (const char *name : {"c", "a", "b"})
+        registry.writeInteger(QString::fromLatin1(name), 1);
+    registry.writeString(QStringLiteral("A"), QStringLiteral("now text"));
+    for (const char *name : {"Z", "M", "B"})
+        QVERIFY(registry.openKey(QStringLiteral("\\Order\\") + QString::fromLatin1(name), true));
+    reloadFromDisk();
+
+    QVERIFY(registry.openKey(QStringLiteral("\\Order"), false));
+    QCOMPARE(registry.getValueNames(), (QStringList{"c", "a", "b"}));
+    QCOMPARE(registry.readString(QStringLiteral("a")), QStringLiteral("now text"));
+    QCOMPARE(registry.getKeyNames(), (QStringList{"Z", "M", "B"}));
+}
+
+void TestRegistry::namesAreCaseInsensitive()
+{
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Software\\Tamberlit"), true));
+    registry.writeString(QStringLiteral("UserName"), QStringLiteral("x"));
+
+    QVERIFY(registry.openKey(QStringLiteral("\\SOFTWARE\\tamberlit"), false));
+    QVERIFY(registry.valueExists(QStringLiteral("username")));
+    registry.writeString(QStringLiteral("USERNAME"), QStringLiteral("y"));
+    QCOMPARE(registry.readString(QStringLiteral("userName")), QStringLiteral("y"));
+    QCOMPARE(registry.getValueNames(), QStringList{QStringLiteral("UserName")});
+
+    QVERIFY(registry.openKey(QStringLiteral("\\"), false));
+    QCOMPARE(registry.getKeyNames(), QStringList{QStringLiteral("Software")});
+}
+
+void TestRegistry::deleteKeyIsRecursive()
+{
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\A\\B\\C"), true));
+    registry.writeInteger(QStringLiteral("deep"), 1);
+    QVERIFY(registry.openKey(QStringLiteral("\\A\\D"), true));
+
+    QVERIFY(registry.deleteKey(QStringLiteral("\\a\\b")));
+    QVERIFY(!registry.deleteKey(QStringLiteral("\\A\\B")));
+    QVERIFY(!registry.deleteKey(QStringLiteral("\\")));
+    reloadFromDisk();
+
+    QVERIFY(!registry.keyExists(QStringLiteral("\\A\\B")));
+    QVERIFY(registry.keyExists(QStringLiteral("\\A\\D")));
+    QVERIFY(registry.openKey(QStringLiteral("\\A\\B\\C"), true));
+    QVERIFY(registry.getValueNames().isEmpty());
+}
+
+void TestRegistry::storeFileIsPrivate()
+{
+    const QString folder = m_dirs.back()->filePath(QStringLiteral("Quillora"));
+    QCOMPARE(Registry::storeFilePath(), folder + QStringLiteral("/registry.json"));
+
+    const mode_t oldMask = ::umask(0);
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("Key"), true));
+    registry.writeInteger(QStringLiteral("v"), 1);
+    ::umask(oldMask);
+
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(Registry::storeFilePath()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+}
+
+void TestRegistry::changesOfOtherProcessesSeen()
+{
+    Registry first;
+    Registry second;
+    QVERIFY(first.openKey(QStringLiteral("\\K"), true));
+    QVERIFY(second.openKey(QStringLiteral("\\K"), false));
+    first.writeInteger(QStringLiteral("v"), 1);
+    QCOMPARE(second.readInteger(QStringLiteral("v")), 1);
+
+    // Same size and, as on a coarse clock, the same time: the new file still counts.
+    const QByteArray path = QFile::encodeName(Registry::storeFilePath());
+    struct stat before {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    const QByteArray store = readStore();
+    QVERIFY(store.contains("\"data\": 1"));
+    replaceStore(QByteArray(store).replace("\"data\": 1", "\"data\": 2"));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    QCOMPARE(second.readInteger(QStringLiteral("v")), 2);
+
+    replaceStore(R"({"format":1,"keys":[{"name":"k","values":[{"name":"w","kind":"sz","data":"new"}]}]})");
+    QCOMPARE(first.getValueNames(), QStringList{QStringLiteral("w")});
+    first.writeInteger(QStringLiteral("x"), 3);
+    QCOMPARE(second.getValueNames(), (QStringList{"w", "x"}));
+}
+
+void TestRegistry::rewriteIsAtomic()
+{
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Atomic"), true));
+    std::atomic<bool> stop = false;
+    std::atomic<int> badReads = 0;
+    const QString path = Registry::storeFilePath();
+    std::thread reader([&] {
+        while (!stop) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && !QJsonDocument::fromJson(file.readAll()).isObject())
+                ++badReads;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        registry.writeString(QStringLiteral("v%1").arg(i % 20), QString(i * 10, u'x'));
+    stop = true;
+    reader.join();
+
+    QCOMPARE(badReads.load(), 0);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("registry.json")});
+}
+
+void TestRegistry::damagedFileKept_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+
+    QTest::newRow("not json") << QByteArray("{\"format\":1,\"keys\":[");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other format") << QByteArray(R"({"format":2,"keys":[]})");
+    QTest::newRow("key without name") << QByteArray(R"({"format":1,"keys":[{"values":[]}]})");
+    QTest::newRow("dword as text")
+            << QByteArray(R"({"format":1,"keys":[{"name":"k","values":[{"name":"v","kind":"dword","data":"1"}]}]})");
+}
+
+void TestRegistry::damagedFileKept()
+{
+    QFETCH(QByteArray, damaged);
+
+    replaceStore(damaged);
+    Registry registry;
+    QVERIFY(!registry.openKey(QStringLiteral("\\k"), false));
+    QCOMPARE(readStore(), damaged);
+
+    QVERIFY(registry.openKey(QStringLiteral("\\New"), true));
+    QFile bad(Registry::storeFilePath() + QStringLiteral(".bad"));
+    QVERIFY(bad.open(QIODevice::ReadOnly));
+    QCOMPARE(bad.readAll(), damaged);
+    reloadFromDisk();
+    QCOMPARE(Registry().getKeyNames(), QStringList{QStringLiteral("New")});
+}
+
+void TestRegistry::relativeAndAbsolutePaths()
+{
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Software\\Tamberlit\\Quillora"), true));
+    QCOMPARE(registry.currentPath(), QStringLiteral("Software\\Tamberlit\\Quillora"));
+    QVERIFY(registry.openKey(QStringLiteral("Settings"), true));
+    QCOMPARE(registry.currentPath(), QStringLiteral("Software\\Tamberlit\\Quillora\\Settings"));
+    QVERIFY(!registry.openKey(QStringLiteral("Software"), false));
+
+    QVERIFY(registry.openKey(QStringLiteral("\\\\Software\\\\Tamberlit\\"), false));
+    QCOMPARE(registry.currentPath(), QStringLiteral("Software\\Tamberlit"));
+    QVERIFY(registry.keyExists(QStringLiteral("Quillora\\Settings")));
+    QVERIFY(!registry.keyExists(QStringLiteral("\\Quillora")));
+
+    registry.closeKey();
+    QVERIFY_THROWS_EXCEPTION(RegistryError, registry.writeInteger(QStringLiteral("v"), 1));
+    QVERIFY(registry.openKey(QStringLiteral("Software\\Tamberlit"), false));
+    QCOMPARE(registry.currentPath(), QStringLiteral("Software\\Tamberlit"));
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_registry.moc"

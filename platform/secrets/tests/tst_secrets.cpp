@@ -1,0 +1,173 @@
+#include "platform/secrets/Secrets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
+class TestSecrets : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void roundTrip_data();
+    void roundTrip();
+    void damagedValueFails_data();
+    void damagedValueFails();
+    void keyFileIsPrivate();
+    void otherKeyFails();
+    void wrongSizeKeyReplaced();
+    void nonceIsRandom();
+    void emptyStaysEmpty();
+
+private:
+    QString useFreshDir();
+
+    std::vector<std::unique_ptr<QTemporaryDir>> m_dirs;
+};
+
+void TestSecrets::init()
+{
+    m_dirs.clear();
+    useFreshDir();
+}
+
+QString TestSecrets::useFreshDir()
+{
+    m_dirs.push_back(std::make_unique<QTemporaryDir>());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dirs.back()->path()));
+    return m_dirs.back()->path();
+}
+
+void TestSecrets::roundTrip_data()
+{
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("ascii") << QStringLiteral("secret123");
+    QTest::newRow("non-ascii") << QStringLiteral("Pässwört € \U0001F511");
+    QTest::newRow("20 chars") << QStringLiteral("abcdefghijklmnopqrst");
+}
+
+void TestSecrets::roundTrip()
+{
+    QFETCH(QString, plain);
+
+    const QString protectedText = secrets::ProtectToBase64(plain);
+    const QByteArray blob = QByteArray::fromBase64(protectedText.toLatin1());
+    QCOMPARE(blob.size(), 1 + 12 + plain.size() * 2 + 16);
+    QCOMPARE(blob.at(0), '\1');
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::optional<QString>(plain));
+}
+
+void TestSecrets::damagedValueFails_data()
+{
+    QTest::addColumn<QString>("damage");
+
+    QTest::newRow("flipped version") << "version";
+    QTest::newRow("flipped nonce") << "nonce";
+    QTest::newRow("flipped ciphertext") << "cipher";
+    QTest::newRow("flipped tag") << "tag";
+    QTest::newRow("truncated") << "truncate";
+    QTest::newRow("shorter than header and tag") << "short";
+    QTest::newRow("not base64") << "text";
+}
+
+void TestSecrets::damagedValueFails()
+{
+    QFETCH(QString, damage);
+
+    QByteArray blob = QByteArray::fromBase64(secrets::ProtectToBase64(QStringLiteral("password")).toLatin1());
+    QString text;
+    if (damage == u"text") {
+        text = QString::fromLatin1(blob.toBase64()).insert(8, u'*');
+    } else {
+        if (damage == u"version")
+            blob[0] = 2;
+        else if (damage == u"nonce")
+            blob[5] = char(blob[5] ^ 1);
+        else if (damage == u"cipher")
+            blob[14] = char(blob[14] ^ 0x80);
+        else if (damage == u"tag")
+            blob[blob.size() - 1] = char(blob[blob.size() - 1] ^ 1);
+        else if (damage == u"truncate")
+            blob.chop(1);
+        else
+            blob = blob.left(28);
+        text = QString::fromLatin1(blob.toBase64());
+    }
+    QCOMPARE(secrets::UnprotectFromBase64(text), std::nullopt);
+}
+
+void TestSecrets::keyFileIsPrivate()
+{
+    const QString folder = m_dirs.back()->filePath(QStringLiteral("Quillora"));
+    QCOMPARE(secrets::KeyFilePath(), folder + QStringLiteral("/secrets.key"));
+
+    const mode_t oldMask = ::umask(0);
+    QVERIFY(!secrets::ProtectToBase64(QStringLiteral("x")).isEmpty());
+    ::umask(oldMask);
+
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(secrets::KeyFilePath()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(st.st_size, off_t(32));
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("secrets.key")});
+}
+
+void TestSecrets::otherKeyFails()
+{
+    const QByteArray firstHome = qgetenv("XDG_CONFIG_HOME");
+    const QString protectedText = secrets::ProtectToBase64(QStringLiteral("password"));
+
+    useFreshDir();
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::nullopt);
+    QVERIFY(!QFile::exists(secrets::KeyFilePath()));
+    QVERIFY(!secrets::ProtectToBase64(QStringLiteral("other")).isEmpty());
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::nullopt);
+
+    qputenv("XDG_CONFIG_HOME", firstHome);
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::optional<QString>(QStringLiteral("password")));
+}
+
+void TestSecrets::wrongSizeKeyReplaced()
+{
+    const QString protectedText = secrets::ProtectToBase64(QStringLiteral("password"));
+    QFile key(secrets::KeyFilePath());
+    QVERIFY(key.open(QIODevice::Append));
+    key.write("x");
+    key.close();
+
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::nullopt);
+    const QString again = secrets::ProtectToBase64(QStringLiteral("password"));
+    QCOMPARE(QFileInfo(secrets::KeyFilePath()).size(), 32);
+    QCOMPARE(secrets::UnprotectFromBase64(again), std::optional<QString>(QStringLiteral("password")));
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::nullopt);
+}
+
+void TestSecrets::nonceIsRandom()
+{
+    const QString first = secrets::ProtectToBase64(QStringLiteral("same"));
+    const QString second = secrets::ProtectToBase64(QStringLiteral("same"));
+    QVERIFY(first != second);
+    QCOMPARE(secrets::UnprotectFromBase64(second), std::optional<QString>(QStringLiteral("same")));
+}
+
+void TestSecrets::emptyStaysEmpty()
+{
+    QCOMPARE(secrets::ProtectToBase64(QString()), QString());
+    QCOMPARE(secrets::UnprotectFromBase64(QString()), std::optional<QString>(QString()));
+    QVERIFY(!QFile::exists(secrets::KeyFilePath()));
+}
+
+QTEST_GUILESS_MAIN(TestSecrets)
+#include "tst_secrets.moc"

@@ -1,0 +1,11 @@
+#include "platform/vcl/Exception.h"
+
+namespace vcl {
+
+Exception::Exception(QString message)
+    : m_message(std::move(message))
+    , m_utf8(m_message.toUtf8())
+{
+}
+
+} // namespace vcl

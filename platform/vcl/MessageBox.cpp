@@ -1,0 +1,94 @@
+#include "platform/vcl/MessageBox.h"
+
+#include "platform/vcl/Application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace vcl {
+
+namespace {
+std::optional<MsgResult> g_nextAnswer;
+QString g_lastText;
+int g_shownCount = 0;
+
+QMessageBox::StandardButtons toButtons(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgResult fromButton(int button, MsgButtons buttons)
+{
+    switch (button) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default:
+        // Closed by the window frame or Escape.
+        return buttons == MsgButtons::Ok ? MsgResult::Ok
+             : buttons == MsgButtons::YesNo ? MsgResult::No
+                                            : MsgResult::Cancel;
+    }
+}
+} // namespace
+
+MsgResult MessageBox::show(const QString &text, MsgIcon icon, MsgButtons buttons)
+{
+    g_lastText = text;
+    ++g_shownCount;
+    if (g_nextAnswer) {
+        const MsgResult answer = *g_nextAnswer;
+        g_nextAnswer.reset();
+        return answer;
+    }
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return fromButton(QMessageBox::NoButton, buttons);
+
+    const bool wasShowing = MessageShowing;
+    MessageShowing = true;
+    QMessageBox box(toIcon(icon), QString::fromLatin1(Caption), text, toButtons(buttons));
+    box.setWindowModality(Qt::ApplicationModal);
+    const int result = box.exec();
+    MessageShowing = wasShowing;
+    return fromButton(result, buttons);
+}
+
+void MessageBox::setNextAnswer(MsgResult answer)
+{
+    g_nextAnswer = answer;
+}
+
+void MessageBox::clearNextAnswer()
+{
+    g_nextAnswer.reset();
+}
+
+QString MessageBox::lastText()
+{
+    return g_lastText;
+}
+
+int MessageBox::shownCount()
+{
+    return g_shownCount;
+}
+
+} // namespace vcl

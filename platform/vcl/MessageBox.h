@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace vcl {
+
+enum class MsgIcon { Warning, Error, Information, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// The program's message box: task-modal, captioned with the product name.
+// Tests queue the next answer, and the box is then not shown at all.
+class MessageBox final
+{
+public:
+    static MsgResult show(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
+
+    static void setNextAnswer(MsgResult answer);
+    static void clearNextAnswer();
+    // The text of the last box, shown or answered in advance.
+    [[nodiscard]] static QString lastText();
+    [[nodiscard]] static int shownCount();
+
+    static constexpr const char *Caption = "Quillora";
+};
+
+} // namespace vcl

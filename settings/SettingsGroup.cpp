@@ -1,0 +1,152 @@
+#include "settings/SettingsGroup.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/vcl/IniFile.h"
+#include "platform/vcl/ProgramDir.h"
+
+#include <QFileInfo>
+
+namespace settings {
+
+namespace {
+const QDate DayZero(1899, 12, 30);
+}
+
+bool PortableIniExists()
+{
+    return QFileInfo::exists(vcl::ProgramPath(QString::fromLatin1(MainIniFile)));
+}
+
+int DateToDays(const QDate &date)
+{
+    return date.isValid() ? static_cast<int>(DayZero.daysTo(date)) : 0;
+}
+
+QDate DaysToDate(int days)
+{
+    return DayZero.addDays(days);
+}
+
+SettingsGroup::SettingsGroup(bool useRegistry, const QString &subkey, const QString &iniFile, const QString &section)
+    : m_useRegistry(useRegistry)
+    , m_section(section.isEmpty() ? subkey : section)
+{
+    if (m_useRegistry) {
+        m_registry = std::make_unique<reg::Registry>();
+        QString path = QString::fromLatin1(RegistryRoot);
+        if (!subkey.isEmpty())
+            path += QLatin1Char('\\') + subkey;
+        m_registry->openKey(path, true);
+    } else {
+        m_ini = std::make_unique<vcl::IniFile>(vcl::ProgramPath(iniFile));
+    }
+}
+
+SettingsGroup::~SettingsGroup() = default;
+
+bool SettingsGroup::exists(const QString &name) const
+{
+    return m_useRegistry ? m_registry->valueExists(name) : m_ini->valueExists(m_section, name);
+}
+
+QStringList SettingsGroup::valueNames() const
+{
+    return m_useRegistry ? m_registry->getValueNames() : m_ini->readSection(m_section);
+}
+
+bool SettingsGroup::readBool(const QString &name, bool defaultValue) const
+{
+    if (!m_useRegistry)
+        return m_ini->readBool(m_section, name, defaultValue);
+    if (m_registry->valueKind(name) != reg::ValueKind::Dword)
+        return defaultValue;
+    return m_registry->readInteger(name) != 0;
+}
+
+int SettingsGroup::readInteger(const QString &name, int defaultValue) const
+{
+    if (!m_useRegistry)
+        return m_ini->readInteger(m_section, name, defaultValue);
+    if (m_registry->valueKind(name) != reg::ValueKind::Dword)
+        return defaultValue;
+    return m_registry->readInteger(name);
+}
+
+QString SettingsGroup::readString(const QString &name, const QString &defaultValue) const
+{
+    if (!m_useRegistry)
+        return m_ini->readString(m_section, name, defaultValue);
+    if (m_registry->valueKind(name) != reg::ValueKind::String)
+        return defaultValue;
+    return m_registry->readString(name);
+}
+
+double SettingsGroup::readFloat(const QString &name, double defaultValue) const
+{
+    if (!m_useRegistry)
+        return m_ini->readFloat(m_section, name, defaultValue);
+    if (m_registry->valueKind(name) != reg::ValueKind::Binary || m_registry->readBinaryData(name).size() != 8)
+        return defaultValue;
+    return m_registry->readFloat(name);
+}
+
+QDate SettingsGroup::readDate(const QString &name, const QDate &defaultValue) const
+{
+    if (!exists(name))
+        return defaultValue;
+    return DaysToDate(readInteger(name, DateToDays(defaultValue)));
+}
+
+void SettingsGroup::writeBool(const QString &name, bool value)
+{
+    if (m_useRegistry)
+        m_registry->writeInteger(name, value ? 1 : 0);
+    else
+        m_ini->writeBool(m_section, name, value);
+}
+
+void SettingsGroup::writeInteger(const QString &name, int value)
+{
+    if (m_useRegistry)
+        m_registry->writeInteger(name, value);
+    else
+        m_ini->writeInteger(m_section, name, value);
+}
+
+void SettingsGroup::writeString(const QString &name, const QString &value)
+{
+    if (m_useRegistry)
+        m_registry->writeString(name, value);
+    else
+        m_ini->writeString(m_section, name, value);
+}
+
+void SettingsGroup::writeFloat(const QString &name, double value)
+{
+    if (m_useRegistry)
+        m_registry->writeFloat(name, value);
+    else
+        m_ini->writeFloat(m_section, name, value);
+}
+
+void SettingsGroup::writeDate(const QString &name, const QDate &value)
+{
+    writeInteger(name, DateToDays(value));
+}
+
+void SettingsGroup::deleteValue(const QString &name)
+{
+    if (m_useRegistry)
+        m_registry->deleteValue(name);
+    else
+        m_ini->deleteKey(m_section, name);
+}
+
+void SettingsGroup::clear()
+{
+    const QStringList names = valueNames();
+    for (const QString &name : names)
+        deleteValue(name);
+}
+
+} // namespace settings

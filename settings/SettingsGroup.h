@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace vcl {
+class IniFile;
+}
+namespace reg {
+class Registry;
+}
+
+namespace settings {
+
+// The registry root of the program's settings.
+inline constexpr const char *RegistryRoot = "\\Software\\Tamberlit\\Quillora";
+inline constexpr const char *MainIniFile = "diary.ini";
+inline constexpr const char *ToolbarsIniFile = "toolbars.ini";
+inline constexpr const char *SpellCheckIniFile = "SpellCheck.ini";
+
+// True when "diary.ini" stands beside the executable: the run is portable.
+[[nodiscard]] bool PortableIniExists();
+
+// One group of settings in the store of a mode: in registry mode a subkey of
+// the root (opened with creation allowed, as every loader and saver does), in
+// portable mode a section of an INI file beside the executable. Reads give the
+// default for a value that is missing or of the wrong kind, so nothing stored
+// can stop the program; writes go to disk at once and throw vcl::Exception.
+class SettingsGroup final
+{
+public:
+    // subkey: relative to the root ("Options", "Databases\\Dropbox"; empty for
+    // the root itself); section defaults to the subkey.
+    SettingsGroup(bool useRegistry, const QString &subkey, const QString &iniFile = QString::fromLatin1(MainIniFile),
+                  const QString &section = {});
+    ~SettingsGroup();
+    SettingsGroup(const SettingsGroup &) = delete;
+    SettingsGroup &operator=(const SettingsGroup &) = delete;
+
+    [[nodiscard]] bool useRegistry() const { return m_useRegistry; }
+
+    [[nodiscard]] bool exists(const QString &name) const;
+    [[nodiscard]] QStringList valueNames() const;
+
+    [[nodiscard]] bool readBool(const QString &name, bool defaultValue) const;
+    [[nodiscard]] int readInteger(const QString &name, int defaultValue) const;
+    [[nodiscard]] QString readString(const QString &name, const QString &defaultValue = {}) const;
+    // Registry: an 8-byte double; INI: decimal text in the user's locale.
+    [[nodiscard]] double readFloat(const QString &name, double defaultValue) const;
+    [[nodiscard]] QDate readDate(const QString &name, const QDate &defaultValue) const;
+
+    void writeBool(const QString &name, bool value);
+    void writeInteger(const QString &name, int value);
+    void writeString(const QString &name, const QString &value);
+    void writeFloat(const QString &name, double value);
+    void writeDate(const QString &name, const QDate &value);
+    void deleteValue(const QString &name);
+    // Deletes every value of the group: lists are rewritten whole.
+    void clear();
+
+private:
+    bool m_useRegistry;
+    QString m_section;
+    std::unique_ptr<reg::Registry> m_registry;
+    std::unique_ptr<vcl::IniFile> m_ini;
+};
+
+// Dates are stored as whole days since 30 December 1899.
+[[nodiscard]] int DateToDays(const QDate &date);
+[[nodiscard]] QDate DaysToDate(int days);
+
+} // namespace settings

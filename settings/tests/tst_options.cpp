@@ -1,0 +1,427 @@
+#include "platform/registry/Registry.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/IniFile.h"
+#include "platform/vcl/ProgramDir.h"
+#include "platform/widgets/ColorComboBox.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace {
+
+QString optionsKey()
+{
+    return QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Options");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
+        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        vcl::SetProgramDirForTesting({});
+        auto *app = vcl::Application();
+        app->OnMessage = nullptr;
+        app->OnException = nullptr;
+        app->OnModalBegin = nullptr;
+        app->setMainWindow(nullptr);
+    }
+
+    void firstStartWritesDefaultsToTheRegistry()
+    {
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(QString::fromLatin1(EarlierVersionsKey) + QStringLiteral("\\Databases"), true));
+            registry.writeString(QStringLiteral("Database0"), QStringLiteral("Work|0|||/home/a/work.qlrn"));
+            registry.writeString(QStringLiteral("Database1"), QStringLiteral("Home|0|||/home/a/home.qlrn"));
+        }
+        createForm();
+        QVERIFY(m_form->cxRadioButton1->isChecked());
+        reg::Registry registry;
+        QVERIFY(registry.openKey(optionsKey(), false));
+        QCOMPARE(registry.readInteger(QStringLiteral("ShowTips")), 1);
+        QCOMPARE(registry.readInteger(QStringLiteral("CommonCategoriesOrder")), 1);
+        QCOMPARE(registry.readInteger(QStringLiteral("PTop")), 5);
+        QCOMPARE(registry.readString(QStringLiteral("TextEditorFont")), QStringLiteral("Tahoma,8,0000,-16777208,1"));
+        QVERIFY(!registry.valueExists(QStringLiteral("ProgramTrayNotifications")));
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Databases"), false));
+        QCOMPARE(registry.getValueNames(), (QStringList{QStringLiteral("Database0"), QStringLiteral("Database1")}));
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot), false));
+        QCOMPARE(registry.readString(QStringLiteral("Program")), QStringLiteral("Quillora"));
+        QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+    }
+
+    void laterStartsDoNotReapplyDefaults()
+    {
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm"), true));
+            QVERIFY(registry.openKey(optionsKey(), true));
+            registry.writeInteger(QStringLiteral("PTop"), 42);
+            registry.writeInteger(QStringLiteral("ShowTips"), 0);
+        }
+        createForm();
+        QCOMPARE(m_form->cxSpinEdit8->value(), 42);
+        QVERIFY(!m_form->ShowTips);
+        QVERIFY(m_form->cxCheckBox2->isChecked());
+    }
+
+    void emptyIniMeansPortableModeWithDefaults()
+    {
+        writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), QByteArray());
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(optionsKey(), true));
+            registry.writeInteger(QStringLiteral("PTop"), 42);
+        }
+        createForm();
+        QVERIFY(m_form->cxRadioButton2->isChecked());
+        QVERIFY(!m_form->SettingsInRegistry());
+        QCOMPARE(m_form->cxSpinEdit8->value(), 5);
+        QVERIFY(m_form->cxCheckBox2->isChecked());
+        QVERIFY(m_form->cxTextEdit1->text().isEmpty());
+        QVERIFY(m_form->cxButtonEdit1->text().isEmpty());
+        QCOMPARE(m_form->HotkeyAtom, quint16(0));
+        // No first-start initialisation, but the program record in both stores.
+        reg::Registry registry;
+        QVERIFY(registry.openKey(optionsKey(), false));
+        QVERIFY(!registry.valueExists(QStringLiteral("ShowTips")));
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot), false));
+        QCOMPARE(registry.readString(QStringLiteral("Version")), QStringLiteral("8.0"));
+        const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
+        QCOMPARE(ini.readString(QStringLiteral("Info"), QStringLiteral("Program")), QStringLiteral("Quillora"));
+    }
+
+    void storageModes_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("registry") << false;
+        QTest::newRow("portable") << true;
+    }
+
+    void optionsRoundTrip_data() { storageModes_data(); }
+    void optionsRoundTrip()
+    {
+        QFETCH(bool, portable);
+        if (portable)
+            writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), QByteArray());
+        createForm();
+        TOptionsFrm *f = m_form.get();
+        f->cxCheckBox2->setChecked(false);
+        f->cxCheckBox4->setChecked(true);
+        f->cxTextEdit1->setText(QStringLiteral("Ctrl+Alt+K"));
+        f->cxRadioButton4->setChecked(true);
+        f->cxComboBox3->setCurrentIndex(15);
+        f->CustomStickerColor = 0x00336699;
+        f->cxTextEdit7->setText(QStringLiteral("proxy.example"));
+        f->cxSpinEdit14->setValue(3128);
+        f->cxTextEdit9->setText(QStringLiteral("s3cr\u00e9t"));
+        f->cxCheckBox80->setChecked(true);
+        f->cxSpinEdit15->setValue(9);
+        f->cxRadioButton7->setChecked(true);
+        f->cxTimeEdit3->setTime(QTime(21, 45));
+        f->cxSpinEdit13->setValue(17);
+        f->TextEditorFont = vcl::TFont{QStringLiteral("Arial"), 12, true, false, false, false, 255, 0};
+        f->CalendarFont = vcl::TFont{QStringLiteral("Verdana"), 10, false, true, false, false, 255, 0};
+        f->cxColorComboBox1->setColorValue(0x0000FF00);
+        f->cxComboBox4->setCurrentIndex(7);
+        f->UpdateChecked = QDate(2024, 3, 14);
+        f->NotRemindVersion = 8002;
+        SaveOptions(f->SettingsInRegistry());
+        markMainWindowSettingsPresent();
+
+        createForm();
+        f = m_form.get();
+        QCOMPARE(f->SettingsInRegistry(), !portable);
+        QVERIFY(!f->cxCheckBox2->isChecked());
+        QVERIFY(f->cxCheckBox4->isChecked());
+        QCOMPARE(f->cxTextEdit1->text(), QStringLiteral("Ctrl+Alt+K"));
+        QVERIFY(f->cxRadioButton4->isChecked());
+        QCOMPARE(f->cxComboBox3->currentIndex(), 15);
+        QCOMPARE(f->CustomStickerColor, 0x00336699);
+        QCOMPARE(f->cxTextEdit7->text(), QStringLiteral("proxy.example"));
+        QCOMPARE(f->cxSpinEdit14->value(), 3128);
+        QCOMPARE(f->cxTextEdit9->text(), QStringLiteral("s3cr\u00e9t"));
+        QVERIFY(f->cxCheckBox80->isChecked());
+        QCOMPARE(f->cxSpinEdit15->value(), 9);
+        QVERIFY(f->cxRadioButton7->isChecked());
+        QCOMPARE(f->cxTimeEdit3->time(), QTime(21, 45));
+        QCOMPARE(f->cxSpinEdit13->value(), 17);
+        QCOMPARE(f->TextEditorFont.name, QStringLiteral("Arial"));
+        QCOMPARE(f->TextEditorFont.color, 255);
+        QCOMPARE(f->CalendarFont.name, QStringLiteral("Verdana"));
+        QCOMPARE(f->CalendarFont.color, vcl::clWindowText);
+        QCOMPARE(f->cxButtonEdit6->text(), QStringLiteral("Arial, 12"));
+        QCOMPARE(f->cxColorComboBox1->colorValue(), 0x0000FF00);
+        QCOMPARE(f->cxComboBox4->currentIndex(), 7);
+        QCOMPARE(f->UpdateChecked, QDate(2024, 3, 14));
+        QCOMPARE(f->NotRemindVersion, 8002);
+
+        // The password is never stored in the clear.
+        const settings::SettingsGroup group(!portable, QStringLiteral("Options"));
+        const QString stored = group.readString(QStringLiteral("ProtectedProxyPassword"));
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(!stored.contains(QStringLiteral("s3cr")));
+    }
+
+    void specialValuesOnLoad_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("backup mode 7 is at start-up")
+            << QByteArray("AutoBackupMode=7") << QStringLiteral("cxRadioButton5") << QVariant(true);
+        QTest::newRow("backup mode 1 is on exit")
+            << QByteArray("AutoBackupMode=1") << QStringLiteral("cxRadioButton6") << QVariant(true);
+        QTest::newRow("copies count needs its flag")
+            << QByteArray("CopiesCount=9") << QStringLiteral("cxSpinEdit15") << QVariant(3);
+        QTest::newRow("copies count with its flag")
+            << QByteArray("VerifyCopiesCount=1\r\nCopiesCount=9") << QStringLiteral("cxSpinEdit15") << QVariant(9);
+        QTest::newRow("backup time not a number")
+            << QByteArray("AutoBackupTime=half past") << QStringLiteral("cxTimeEdit3") << QVariant(QTime(8, 0));
+        QTest::newRow("bad integer gives default")
+            << QByteArray("PLeft=five") << QStringLiteral("cxSpinEdit10") << QVariant(5);
+        QTest::newRow("sticker index out of range")
+            << QByteArray("StickerColor=99") << QStringLiteral("cxComboBox3") << QVariant(0);
+        QTest::newRow("legacy clear proxy password")
+            << QByteArray("ProxyPassword=old pass") << QStringLiteral("cxTextEdit9") << QVariant(QStringLiteral("old pass"));
+        QTest::newRow("damaged protected password")
+            << QByteArray("ProtectedProxyPassword=AAAAbm90IG91cnM=\r\nProxyPassword=old")
+            << QStringLiteral("cxTextEdit9") << QVariant(QString());
+    }
+
+    void specialValuesOnLoad()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, control);
+        QFETCH(QVariant, expected);
+        writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), "[Options]\r\n" + ini + "\r\n");
+        createForm();
+        QObject *widget = m_form->findChild<QObject *>(control);
+        QVERIFY(widget);
+        if (auto *radio = qobject_cast<QRadioButton *>(widget))
+            QCOMPARE(QVariant(radio->isChecked()), expected);
+        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            QCOMPARE(QVariant(spin->value()), expected);
+        else if (auto *time = qobject_cast<QTimeEdit *>(widget))
+            QCOMPARE(QVariant(time->time()), expected);
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            QCOMPARE(QVariant(combo->currentIndex()), expected);
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            QCOMPARE(QVariant(edit->text()), expected);
+        else
+            QFAIL("unexpected control kind");
+    }
+
+    void legacyProxyPasswordIsReplacedOnSave()
+    {
+        writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), "[Options]\r\nProxyPassword=old pass\r\n");
+        createForm();
+        SaveOptions(false);
+        const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
+        QVERIFY(!ini.valueExists(QStringLiteral("Options"), QStringLiteral("ProxyPassword")));
+        QVERIFY(ini.valueExists(QStringLiteral("Options"), QStringLiteral("ProtectedProxyPassword")));
+        createForm();
+        QCOMPARE(m_form->cxTextEdit9->text(), QStringLiteral("old pass"));
+    }
+
+    void switchFromRegistryToPortable()
+    {
+        createForm();
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Shortcuts"), true));
+            registry.writeString(QStringLiteral("dxBarButtonSave"), QStringLiteral("Ctrl+S"));
+        }
+        m_form->cxSpinEdit8->setValue(33);
+        m_form->cxRadioButton2->setChecked(true);
+        m_form->cxButton1Click();
+        const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
+        QCOMPARE(ini.readString(QStringLiteral("Shortcuts"), QStringLiteral("dxBarButtonSave")), QStringLiteral("Ctrl+S"));
+        QCOMPARE(ini.readInteger(QStringLiteral("Options"), QStringLiteral("PTop"), 0), 33);
+        QVERIFY(m_form->cxRadioButton2->isChecked());
+        reg::Registry registry;
+        QVERIFY(registry.openKey(optionsKey(), false));
+        QCOMPARE(registry.readInteger(QStringLiteral("PTop")), 5);
+    }
+
+    void switchFromPortableToRegistry()
+    {
+        writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), "[Shortcuts]\r\ndxBarButtonSave=Ctrl+Shift+S\r\n");
+        writeFile(vcl::ProgramPath(QStringLiteral("toolbars.ini")), "[Bars]\r\n");
+        writeFile(vcl::ProgramPath(QStringLiteral("SpellCheck.ini")), "[Options]\r\n");
+        createForm();
+        m_form->cxSpinEdit9->setValue(44);
+        m_form->cxRadioButton1->setChecked(true);
+        m_form->cxButton1Click();
+        for (const char *name : {"diary.ini", "toolbars.ini", "SpellCheck.ini"})
+            QVERIFY2(!QFile::exists(vcl::ProgramPath(QLatin1String(name))), name);
+        reg::Registry registry;
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Shortcuts"), false));
+        QCOMPARE(registry.readString(QStringLiteral("dxBarButtonSave")), QStringLiteral("Ctrl+Shift+S"));
+        QVERIFY(registry.openKey(optionsKey(), false));
+        QCOMPARE(registry.readInteger(QStringLiteral("PBottom")), 44);
+        QVERIFY(m_form->cxRadioButton1->isChecked());
+    }
+
+    void cancelAfterChoosingTheOtherModeChangesNothing()
+    {
+        createForm();
+        m_form->cxRadioButton2->setChecked(true);
+        m_form->cxSpinEdit8->setValue(77);
+        m_form->reject();
+        QVERIFY(m_form->cxRadioButton1->isChecked());
+        QCOMPARE(m_form->cxSpinEdit8->value(), 5);
+        QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+    }
+
+    void hotkeyText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atom");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("modifiers only") << QStringLiteral("Ctrl+Alt+") << false;
+        QTest::newRow("function key") << QStringLiteral("F5") << true;
+        QTest::newRow("F13 adds the atom only") << QStringLiteral("F13") << true;
+        QTest::newRow("Fx adds the atom only") << QStringLiteral("Fx") << true;
+        QTest::newRow("lower-case f") << QStringLiteral("f5") << false;
+        QTest::newRow("letter") << QStringLiteral("Ctrl+Alt+K") << true;
+        QTest::newRow("other text") << QStringLiteral("Shift+K") << false;
+    }
+
+    void hotkeyText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, atom);
+        createForm();
+        QCOMPARE(m_form->HotkeyAtom, quint16(0));
+        RegisterShowHotkey(text);
+        QCOMPARE(m_form->HotkeyAtom != 0, atom);
+    }
+
+    void messageHookClicksTheMainWindowCommands()
+    {
+        createForm();
+        QMainWindow main;
+        int opens = 0;
+        int exits = 0;
+        auto *open = new QAction(&main);
+        open->setObjectName(QStringLiteral("dxBarButtonOpenDiary"));
+        auto *exit = new QAction(&main);
+        exit->setObjectName(QStringLiteral("dxBarButtonClose"));
+        connect(open, &QAction::triggered, this, [&] { ++opens; });
+        connect(exit, &QAction::triggered, this, [&] { ++exits; });
+        vcl::Application()->setMainWindow(&main);
+
+        auto handled = [this](quint32 msg, quint64 wParam = 0) {
+            vcl::TMessage message{nullptr, msg, wParam, 0};
+            bool done = false;
+            m_form->HandleApplicationMessage(message, done);
+            return done;
+        };
+        QVERIFY(handled(8041));
+        QCOMPARE(opens, 1);
+        QVERIFY(handled(8036));
+        QCOMPARE(exits, 1);
+        // A hot key with no atom registered, or with another id, is not ours.
+        QVERIFY(!handled(vcl::WM_HOTKEY, 0));
+        RegisterShowHotkey(QStringLiteral("F5"));
+        QVERIFY(!handled(vcl::WM_HOTKEY, m_form->HotkeyAtom + 1u));
+        QVERIFY(handled(vcl::WM_HOTKEY, m_form->HotkeyAtom));
+        QCOMPARE(opens, 2);
+        QVERIFY(!handled(1234));
+
+        // Through the application's queue, as a second start delivers it.
+        vcl::Application()->postMessage(m_form.get(), 8041);
+        QTRY_COMPARE(opens, 3);
+    }
+
+    void defaultCommandLeavesSomeValuesAlone()
+    {
+        createForm();
+        m_form->ShowTips = false;
+        m_form->cxCheckBox77->setChecked(false);
+        m_form->cxTimeEdit3->setTime(QTime(6, 30));
+        m_form->cxSpinEdit11->setValue(50);
+        m_form->cxRadioButton2->setChecked(true);
+        m_form->cxButton3Click();
+        QVERIFY(!m_form->ShowTips);
+        QVERIFY(!m_form->cxCheckBox77->isChecked());
+        QCOMPARE(m_form->cxTimeEdit3->time(), QTime(6, 30));
+        QCOMPARE(m_form->cxSpinEdit11->value(), 5);
+        QVERIFY(m_form->cxRadioButton1->isChecked());
+    }
+
+    void startupEntry()
+    {
+        createForm();
+        QVERIFY(!IsRunAtStartup());
+        m_form->cxCheckBox1->setChecked(true);
+        m_form->cxButton1Click();
+        m_form->cxButton1Click();
+        QVERIFY(IsRunAtStartup());
+        m_form->cxCheckBox1->setChecked(false);
+        m_form->cxButton1Click();
+        QVERIFY(!IsRunAtStartup());
+    }
+
+private:
+    // The main window creates its key on the first run; until then every start
+    // is a first start.
+    static void markMainWindowSettingsPresent()
+    {
+        reg::Registry registry;
+        registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm"), true);
+    }
+
+    void createForm()
+    {
+        m_form.reset();
+        m_form = std::make_unique<TOptionsFrm>();
+        m_form->FormCreate();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TOptionsFrm> m_form;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestOptions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_options.moc"
