@@ -3,12 +3,13 @@
 #include "platform/vcl/Application.h"
 
 #include <QApplication>
+#include <QList>
 #include <QMessageBox>
 
 namespace vcl {
 
 namespace {
-std::optional<MsgResult> g_nextAnswer;
+QList<MsgResult> g_nextAnswers;
 QString g_lastText;
 int g_shownCount = 0;
 
@@ -54,11 +55,8 @@ MsgResult MessageBox::show(const QString &text, MsgIcon icon, MsgButtons buttons
 {
     g_lastText = text;
     ++g_shownCount;
-    if (g_nextAnswer) {
-        const MsgResult answer = *g_nextAnswer;
-        g_nextAnswer.reset();
-        return answer;
-    }
+    if (!g_nextAnswers.isEmpty())
+        return g_nextAnswers.takeFirst();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return fromButton(QMessageBox::NoButton, buttons);
 
@@ -73,12 +71,12 @@ MsgResult MessageBox::show(const QString &text, MsgIcon icon, MsgButtons buttons
 
 void MessageBox::setNextAnswer(MsgResult answer)
 {
-    g_nextAnswer = answer;
+    g_nextAnswers.append(answer);
 }
 
 void MessageBox::clearNextAnswer()
 {
-    g_nextAnswer.reset();
+    g_nextAnswers.clear();
 }
 
 QString MessageBox::lastText()

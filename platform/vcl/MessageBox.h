@@ -13,7 +13,7 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
 // The program's message box: task-modal, captioned with the product name.
-// Tests queue the next answer, and the box is then not shown at all.
+// Tests queue the next answers, and a box that takes one is not shown at all.
 class MessageBox final
 {
 public:

@@ -1,0 +1,544 @@
+#include "platform/ipc/Ipc.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QtEndian>
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ipc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr quint32 FrameMagic = 0x51434d31;
+constexpr int HeaderSize = 4 + 1 + 4 + 8 + 8 + 4 + 4;
+constexpr int ReplySize = 4 + 1 + 8;
+constexpr int MaxPayload = 64 * 1024;
+constexpr quint32 CopyDataMessage = 0x004a;
+constexpr int ConnectTimeoutMs = 3000;
+constexpr int ListenGuardTimeoutMs = 5000;
+
+enum class Kind : quint8 { Post = 1, Send = 2, Reply = 3 };
+
+struct Frame
+{
+    Kind kind = Kind::Post;
+    Message message;
+    CopyData copyData;
+};
+
+template<typename T>
+void put(QByteArray &out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+template<typename T>
+T take(const char *&in)
+{
+    const T value = qFromLittleEndian<T>(in);
+    in += sizeof(T);
+    return value;
+}
+
+QByteArray encodeFrame(Kind kind, const Message &message, const CopyData &copyData)
+{
+    QByteArray out;
+    out.reserve(HeaderSize + copyData.data.size());
+    put<quint32>(out, FrameMagic);
+    put<quint8>(out, quint8(kind));
+    put<quint32>(out, message.msg);
+    put<quint64>(out, message.wParam);
+    put<qint64>(out, message.lParam);
+    put<quint32>(out, copyData.dwData);
+    put<quint32>(out, quint32(copyData.data.size()));
+    out.append(copyData.data);
+    return out;
+}
+
+QByteArray encodeReply(qint64 result)
+{
+    QByteArray out;
+    put<quint32>(out, FrameMagic);
+    put<quint8>(out, quint8(Kind::Reply));
+    put<qint64>(out, result);
+    return out;
+}
+
+enum class Parse { NeedMore, Bad, Complete };
+
+Parse takeFrame(QByteArray &buffer, Frame &frame)
+{
+    if (buffer.size() < HeaderSize)
+        return Parse::NeedMore;
+    const char *in = buffer.constData();
+    if (take<quint32>(in) != FrameMagic)
+        return Parse::Bad;
+    const auto kind = Kind(take<quint8>(in));
+    if (kind != Kind::Post && kind != Kind::Send)
+        return Parse::Bad;
+    frame.kind = kind;
+    frame.message.msg = take<quint32>(in);
+    frame.message.wParam = take<quint64>(in);
+    frame.message.lParam = take<qint64>(in);
+    frame.copyData.dwData = take<quint32>(in);
+    const quint32 length = take<quint32>(in);
+    if (length > quint32(MaxPayload))
+        return Parse::Bad;
+    if (buffer.size() < HeaderSize + qsizetype(length))
+        return Parse::NeedMore;
+    frame.copyData.data = buffer.mid(HeaderSize, length);
+    buffer.remove(0, HeaderSize + length);
+    return Parse::Complete;
+}
+
+QByteArray socketFileName(const QString &caption)
+{
+    const QByteArray digest =
+            QCryptographicHash::hash(caption.toUtf8(), QCryptographicHash::Sha256).left(16);
+    return "q-" + digest.toHex() + '-' + QByteArray::number(geteuid());
+}
+
+bool fitsSunPath(const QByteArray &folder, qsizetype nameLength)
+{
+    return folder.size() + 1 + nameLength < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+bool isPrivateRuntimeDir(const QByteArray &path)
+{
+    struct stat st {};
+    if (!path.startsWith('/') || ::stat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0
+            && ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+// O_NOFOLLOW and the owner check keep another user's planted folder or symlink out.
+bool ensurePrivateDir(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+    if (ok && (st.st_mode & 0777) != 0700)
+        ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QByteArray homeCacheDir()
+{
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (cache.startsWith('/'))
+        return cache;
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) {
+        if (const passwd *pw = ::getpwuid(geteuid()))
+            home = pw->pw_dir;
+    }
+    return home + "/.cache";
+}
+
+QString userFolder()
+{
+    const qsizetype nameLength = socketFileName(QString()).size();
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (isPrivateRuntimeDir(runtime) && fitsSunPath(runtime, nameLength))
+        return QString::fromLocal8Bit(runtime);
+    const QByteArray shared = "/tmp/quillora-" + QByteArray::number(geteuid());
+    if (ensurePrivateDir(shared))
+        return QString::fromLocal8Bit(shared);
+    const QByteArray cache = homeCacheDir();
+    QDir().mkpath(QString::fromLocal8Bit(cache));
+    const QByteArray own = cache + "/quillora-ipc";
+    ensurePrivateDir(own);
+    return QString::fromLocal8Bit(own);
+}
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) { }
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd pfd { fd, events, 0 };
+        const int n = ::poll(&pfd, 1, remainingMs(deadline));
+        if (n > 0)
+            return (pfd.revents & (events | POLLHUP)) != 0 && (pfd.revents & POLLNVAL) == 0;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool peerIsUs(int fd)
+{
+    ucred cred {};
+    socklen_t size = sizeof(cred);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof(cred)
+            && cred.uid == geteuid();
+}
+
+enum class Probe { Connected, Refused, Failed };
+
+// A non-blocking AF_UNIX connect fails with EAGAIN on a full backlog, so it is retried.
+Probe connectTo(const QString &path, Clock::time_point deadline, Fd &out)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof(address.sun_path)))
+        return Probe::Failed;
+    memcpy(address.sun_path, native.constData(), native.size());
+    for (;;) {
+        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!fd.valid())
+            return Probe::Failed;
+        int rc;
+        do {
+            rc = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0 && errno == EINPROGRESS) {
+            int error = 0;
+            socklen_t size = sizeof(error);
+            if (!waitFor(fd.get(), POLLOUT, deadline)
+                || ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                return Probe::Failed;
+            rc = error == 0 ? 0 : -1;
+            errno = error;
+        }
+        if (rc == 0) {
+            if (!peerIsUs(fd.get()))
+                return Probe::Failed;
+            out = std::move(fd);
+            return Probe::Connected;
+        }
+        if (errno == ECONNREFUSED || errno == ENOENT)
+            return Probe::Refused;
+        if (errno != EAGAIN || remainingMs(deadline) == 0)
+            return Probe::Failed;
+        ::poll(nullptr, 0, 10);
+    }
+}
+
+bool writeAll(int fd, const QByteArray &bytes, Clock::time_point deadline)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readExactly(int fd, char *out, qsizetype size, Clock::time_point deadline)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::recv(fd, out + done, size_t(size - done), 0);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLIN, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Connection
+{
+    QByteArray buffer;
+    bool busy = false;
+};
+
+void drop(QLocalSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+// A sent message's handler may spin an event loop, so frames that arrive
+// meanwhile wait for it instead of re-entering.
+void serve(MessageWindow *window, QLocalSocket *socket, std::shared_ptr<Connection> connection)
+{
+    if (connection->busy)
+        return;
+    connection->busy = true;
+    QPointer<QLocalSocket> alive(socket);
+    for (;;) {
+        if (socket->bytesAvailable() > 0)
+            connection->buffer += socket->readAll();
+        Frame frame;
+        const Parse parse = takeFrame(connection->buffer, frame);
+        if (parse == Parse::NeedMore)
+            break;
+        if (parse == Parse::Bad) {
+            drop(socket);
+            break;
+        }
+        if (frame.kind == Kind::Post) {
+            QMetaObject::invokeMethod(
+                    window,
+                    [window, message = frame.message] {
+                        if (window->onPosted)
+                            window->onPosted(message);
+                    },
+                    Qt::QueuedConnection);
+            continue;
+        }
+        const qint64 result = window->onCopyData
+                ? window->onCopyData(frame.message.wParam, frame.copyData)
+                : 0;
+        if (!alive)
+            return;
+        if (socket->state() != QLocalSocket::ConnectedState)
+            break;
+        socket->write(encodeReply(result));
+        socket->flush();
+        if (socket->state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    connection->busy = false;
+}
+
+} // namespace
+
+QByteArray MakeHandOverBuffer(const QString &text)
+{
+    qsizetype length = qMin<qsizetype>(text.size(), HandOverMaxLength);
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    QByteArray buffer(HandOverChars * 2, '\0');
+    char *out = buffer.data();
+    for (qsizetype i = 0; i < length; ++i)
+        qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 * i);
+    return buffer;
+}
+
+QString ReadHandOverBuffer(const QByteArray &buffer)
+{
+    const qsizetype units = qMin<qsizetype>(buffer.size() / 2, HandOverMaxLength);
+    QString text;
+    text.reserve(units);
+    for (qsizetype i = 0; i < units; ++i) {
+        const quint16 unit = qFromLittleEndian<quint16>(buffer.constData() + 2 * i);
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+MessageWindow::MessageWindow(QString caption, QObject *parent)
+    : QObject(parent), m_caption(std::move(caption))
+{
+}
+
+MessageWindow::~MessageWindow()
+{
+    // Connections hold a pointer to this window, so they go first.
+    delete m_server;
+}
+
+bool MessageWindow::listen()
+{
+    if (isListening())
+        return true;
+    const QString path = SocketPathFor(m_caption);
+
+    // Two copies starting together must not both decide the path is free.
+    QLockFile guard(path + QLatin1String(".listening"));
+    guard.setStaleLockTime(0);
+    if (!guard.tryLock(ListenGuardTimeoutMs))
+        return false;
+
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0) {
+        Fd probe;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
+        if (connectTo(path, deadline, probe) != Probe::Refused)
+            return false;
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            return false;
+    }
+
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        delete server;
+        return false;
+    }
+    connect(server, &QLocalServer::newConnection, this, &MessageWindow::acceptConnections);
+    m_server = server;
+    return true;
+}
+
+bool MessageWindow::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+QString MessageWindow::caption() const
+{
+    return m_caption;
+}
+
+void MessageWindow::acceptConnections()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!peerIsUs(int(socket->socketDescriptor()))) {
+            drop(socket);
+            continue;
+        }
+        socket->setReadBufferSize(HeaderSize + MaxPayload);
+        auto connection = std::make_shared<Connection>();
+        connect(socket, &QLocalSocket::readyRead, socket,
+                [this, socket, connection] { serve(this, socket, connection); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0)
+            serve(this, socket, connection);
+    }
+}
+
+WindowHandle::WindowHandle(QString socketPath) : m_socketPath(std::move(socketPath)) { }
+
+std::optional<WindowHandle> WindowHandle::find(const QString &caption)
+{
+    const QString path = SocketPathFor(caption);
+    Fd fd;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
+    if (connectTo(path, deadline, fd) != Probe::Connected)
+        return std::nullopt;
+    return WindowHandle(path);
+}
+
+bool WindowHandle::postMessage(quint32 msg, quint64 wParam, qint64 lParam) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
+    Fd fd;
+    if (connectTo(m_socketPath, deadline, fd) != Probe::Connected)
+        return false;
+    return writeAll(fd.get(), encodeFrame(Kind::Post, Message { msg, wParam, lParam }, {}),
+                    deadline);
+}
+
+std::optional<qint64> WindowHandle::sendCopyData(quint64 wParam, const CopyData &data,
+                                                 int timeoutMs) const
+{
+    if (data.data.size() > MaxPayload)
+        return std::nullopt;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(timeoutMs, 0));
+    Fd fd;
+    if (connectTo(m_socketPath, deadline, fd) != Probe::Connected)
+        return std::nullopt;
+    const Message message { CopyDataMessage, wParam, 0 };
+    if (!writeAll(fd.get(), encodeFrame(Kind::Send, message, data), deadline))
+        return std::nullopt;
+    char reply[ReplySize];
+    if (!readExactly(fd.get(), reply, ReplySize, deadline))
+        return std::nullopt;
+    const char *in = reply;
+    if (take<quint32>(in) != FrameMagic || Kind(take<quint8>(in)) != Kind::Reply)
+        return std::nullopt;
+    return take<qint64>(in);
+}
+
+QString SocketPathFor(const QString &caption)
+{
+    return userFolder() + QLatin1Char('/') + QString::fromLatin1(socketFileName(caption));
+}
+
+NamedMutex::NamedMutex(const QString &name)
+{
+    QString fileName = name;
+    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    m_lock = std::make_unique<QLockFile>(userFolder() + QLatin1Char('/') + fileName
+                                         + QLatin1String(".lock"));
+    m_lock->setStaleLockTime(0);
+}
+
+NamedMutex::~NamedMutex() = default;
+
+bool NamedMutex::tryLock()
+{
+    return m_lock->isLocked() || m_lock->tryLock(0);
+}
+
+bool NamedMutex::isLocked() const
+{
+    return m_lock->isLocked();
+}
+
+void NamedMutex::unlock()
+{
+    m_lock->unlock();
+}
+
+} // namespace ipc
