@@ -82,8 +82,8 @@ int main(int argc, char **argv)
         app.MainFormOnTaskBar = false;
 
         createObject<TOptionsFrm>()->FormCreate();
-        createObject<TDatabasesDM>();
-        createObject<TMainFrm>()->FormCreate();
+        createObject<TDatabasesDM>()->DataModuleCreate();
+        createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
         createObject<TRichTextActionsDM>();
         createObject<TPopupMenuControlsFrm>();
         PopupMenuControlsFrm->OpenDatabaseFile = [](const QString &path) {

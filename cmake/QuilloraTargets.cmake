@@ -21,8 +21,36 @@ function(quillora_library name)
   endif()
 endfunction()
 
+# The private Firebird server of the tests labelled server (tests/fbserver.sh).
+set(QUILLORA_FBSERVER_DIR ${CMAKE_BINARY_DIR}/fbserver)
+
+# quillora_server_fixture()
+# Registers the CTest fixture fbserver, which starts the server before the
+# first test labelled server and stops it after the last. Later calls do
+# nothing, so every place that needs the fixture may call it.
+function(quillora_server_fixture)
+  get_property(registered GLOBAL PROPERTY QUILLORA_SERVER_FIXTURE)
+  if(registered OR NOT QUILLORA_BUILD_TESTS)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QUILLORA_SERVER_FIXTURE ON)
+  add_test(NAME fbserver_start
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/fbserver.sh start ${QUILLORA_FBSERVER_DIR})
+  add_test(NAME fbserver_stop
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/fbserver.sh stop ${QUILLORA_FBSERVER_DIR})
+  set_tests_properties(fbserver_start PROPERTIES FIXTURES_SETUP fbserver)
+  set_tests_properties(fbserver_stop PROPERTIES FIXTURES_CLEANUP fbserver)
+  # The server's clock zone and locale follow the tests'.
+  set_tests_properties(fbserver_start fbserver_stop PROPERTIES
+    LABELS server
+    TIMEOUT 60
+    ENVIRONMENT "LANG=C.UTF-8;TZ=UTC")
+endfunction()
+
 # quillora_test(<name> LABEL <unit|gui|db|server> SOURCES ... [LIBS ...])
 # One test executable per file, registered with CTest under its label.
+# Tests labelled server run inside the fixture fbserver, link test_support
+# and find the server's settings through QUILLORA_FB_SERVER_ENV.
 function(quillora_test name)
   if(NOT QUILLORA_BUILD_TESTS)
     return()
@@ -31,13 +59,25 @@ function(quillora_test name)
   if(NOT ARG_LABEL MATCHES "^(unit|gui|db|server)$")
     message(FATAL_ERROR "quillora_test(${name}): LABEL must be unit, gui, db or server")
   endif()
+  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(ARG_LABEL STREQUAL "server")
+    quillora_server_fixture()
+    list(APPEND ARG_LIBS test_support)
+    list(APPEND env "QUILLORA_FB_SERVER_ENV=${QUILLORA_FBSERVER_DIR}/server.env")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE quillora_options Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quillora_pch)
+  if(ARG_LABEL MATCHES "^(db|server)$")
+    add_dependencies(${name} fbclient_root)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS ${ARG_LABEL}
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    ENVIRONMENT "${env}")
+  if(ARG_LABEL STREQUAL "server")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED fbserver)
+  endif()
 endfunction()

@@ -1,9 +1,137 @@
 #include "database/Databases.h"
 
+#include "database/Schema.h"
+#include "platform/secrets/Secrets.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
+#include "shell/Localization_functions.h"
+#include "shell/SplashScreenForm.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
 TDatabasesDM *DatabasesDM = nullptr;
+
+namespace {
+
+using fb::TransactionKind;
+
+void showMessage(const QString &key, const QString &english, vcl::MsgIcon icon)
+{
+    HideSplashScreen();
+    vcl::MessageBox::show(GetMessageString(key, english), icon);
+}
+
+// Puts `source` in the place of `target`, replacing it only once the new file
+// is complete: a rename where both share a file system, else a copy beside
+// the target renamed over it.
+bool ReplaceFile(const QString &source, const QString &target)
+{
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part))
+        return false;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    QFile::remove(source);
+    return true;
+}
+
+// A number right before `word` in the line, read back to the nearest blank.
+std::optional<int> numberBefore(const QString &line, const QString &word)
+{
+    const qsizetype at = line.indexOf(word, 0, Qt::CaseInsensitive);
+    if (at <= 0)
+        return std::nullopt;
+    qsizetype start = at - 1;
+    while (start >= 0 && !line.at(start).isSpace())
+        --start;
+    if (start < 0 && !line.at(0).isDigit())
+        return std::nullopt;
+    bool ok = false;
+    const int value = line.mid(start + 1, at - start - 1).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::optional<int>(0);
+}
+
+bool isServerProtocol(const QString &protocol)
+{
+    return protocol == QLatin1String("TCPIP");
+}
+
+} // namespace
+
+ValidationResult ParseValidationOutput(const QStringList &lines)
+{
+    ValidationResult result;
+    auto addTable = [&result](const QString &name) {
+        const QString table = name.trimmed().toUpper();
+        if (!table.isEmpty() && !result.damagedTables.contains(table, Qt::CaseInsensitive))
+            result.damagedTables.append(table);
+    };
+    for (const QString &line : lines) {
+        // "Relation 130 (CATEGORIES) : 2 ERRORS found"
+        const qsizetype relation = line.indexOf(QLatin1String("Relation "), 0, Qt::CaseInsensitive);
+        const qsizetype found = line.indexOf(QLatin1String(" ERRORS found"), 0, Qt::CaseInsensitive);
+        if (relation >= 0 && found > relation) {
+            const qsizetype open = line.indexOf(QLatin1Char('('), relation);
+            const qsizetype close = line.indexOf(QLatin1Char(')'), open + 1);
+            if (open > 0 && close > open)
+                addTable(line.mid(open + 1, close - open - 1));
+            result.errors += numberBefore(line, QStringLiteral(" ERRORS found")).value_or(1);
+            continue;
+        }
+        // The engine log's form: "Error: ... in table CATEGORIES (130)"
+        if (line.contains(QLatin1String("Error:"))) {
+            const qsizetype in = line.indexOf(QLatin1String("in table "));
+            if (in >= 0) {
+                const QString rest = line.mid(in + 9);
+                const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+                addTable(blank < 0 ? rest : rest.left(blank));
+            }
+            continue;
+        }
+        if (line.contains(QLatin1String("Validation finished"), Qt::CaseInsensitive)) {
+            result.finished = true;
+            if (const auto e = numberBefore(line, QStringLiteral(" errors")))
+                result.errors = *e;
+            if (const auto w = numberBefore(line, QStringLiteral(" warnings")))
+                result.warnings = *w;
+        }
+    }
+    if (result.errors == 0 && !result.damagedTables.isEmpty())
+        result.errors = int(result.damagedTables.size());
+    return result;
+}
 
 TDatabasesDM::TDatabasesDM(QObject *parent)
     : QObject(parent)
+    , FDTransactionRead(FDConnection1, TransactionKind::ReadCommittedReadOnly)
+    , FDTransactionDiary(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionStickers(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionSelectedItems(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionCategories(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionFavorites(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionAttachments(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionUsers(FDConnection1, TransactionKind::Snapshot)
+    , FDTransactionCommon(FDConnection1, TransactionKind::ReadCommittedWrite)
+    , FDTransactionNew(FDConnectionNew, TransactionKind::Snapshot)
+    , FDTransactionReadNew(FDConnectionNew, TransactionKind::ReadCommittedReadOnly)
 {
     DatabasesDM = this;
     setObjectName(QStringLiteral("DatabasesDM"));
@@ -11,11 +139,607 @@ TDatabasesDM::TDatabasesDM(QObject *parent)
 
 TDatabasesDM::~TDatabasesDM()
 {
+    DataModuleDestroy();
     if (DatabasesDM == this)
         DatabasesDM = nullptr;
+}
+
+void TDatabasesDM::DataModuleCreate()
+{
+    CanSeeAllUsersData = false;
+    IsAdministrator = false;
+    CanChangeData = false;
+    CanChangeCategories = false;
+    LoadDatabaseList(SettingsInRegistry());
+    {
+        const settings::SettingsGroup group(SettingsInRegistry(), QStringLiteral("Databases"));
+        const QString stored = group.readString(QStringLiteral("ProtectedAdministratorPassword"));
+        AdministratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
+    }
+    fb::Client::configureForProgramDir(vcl::ProgramDir());
+}
+
+void TDatabasesDM::DataModuleDestroy()
+{
+    disconnectMain();
+    FDConnectionNew.close();
+    ClearDatabaseList();
+    CategoriesCache.clear();
+    CategoriesCacheIds.clear();
+    CategoryFilter.clear();
+}
+
+void TDatabasesDM::ClearDatabaseList()
+{
+    qDeleteAll(DatabaseList);
+    DatabaseList.clear();
+}
+
+void TDatabasesDM::disconnectMain()
+{
+    if (!FDConnection1.isConnected())
+        return;
+    if (FDTransactionRead.isActive())
+        FDTransactionRead.commit();
+    FDConnection1.close();
+}
+
+fb::ConnectionParams TDatabasesDM::LocalParams(const QString &path) const
+{
+    fb::ConnectionParams params;
+    params.protocol = fb::Protocol::Local;
+    params.database = path;
+    params.userName = QStringLiteral("SYSDBA");
+    params.password = AdministratorPassword;
+    return params;
+}
+
+fb::ConnectionParams TDatabasesDM::ParamsFor(const TDatabaseObject &db) const
+{
+    if (!isServerProtocol(db.Protocol))
+        return LocalParams(db.Database);
+    fb::ConnectionParams params;
+    params.protocol = fb::Protocol::TCPIP;
+    params.server = db.Server;
+    bool ok = false;
+    const int port = db.Port.toInt(&ok);
+    params.port = ok && port > 0 ? port : 3050;
+    params.database = db.Database;
+    params.userName = db.User_Name;
+    params.password = db.Password;
+    return params;
+}
+
+bool TDatabasesDM::IsActiveDatabase(const TDatabaseObject *db) const
+{
+    if (!db || m_mainParams.database.isEmpty())
+        return false;
+    const bool connectionIsServer = m_mainParams.protocol == fb::Protocol::TCPIP;
+    const bool protocolsMatch = connectionIsServer ? db->Protocol == QLatin1String("TCPIP") : db->isLocal();
+    const QString server = connectionIsServer ? m_mainParams.server : QString();
+    return protocolsMatch && db->Server == server && db->Database == m_mainParams.database;
+}
+
+void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
+                                     const QString &key)
+{
+    disconnectMain();
+    m_mainParams = {};
+    if (!previousDb || parameters.database.isEmpty())
+        return;
+    m_mainParams = parameters;
+    FDConnection1.open(parameters);
+    IsServerConnection = isServerProtocol(previousDb->Protocol);
+    CryptKey = key;
+    FDTransactionRead.start();
+}
+
+void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
+{
+    Q_UNUSED(startWithEmptyKey);
+    Q_UNUSED(showLogin);
+    Q_UNUSED(showManagerButton);
+    if (!db)
+        return;
+    const QString previousKey = CryptKey;
+    fb::ConnectionParams previousParams;
+    const TDatabaseObject *previousDb = nullptr;
+    if (FDConnection1.isConnected()) {
+        previousParams = m_mainParams;
+        for (const TDatabaseObject *known : std::as_const(DatabaseList))
+            if (IsActiveDatabase(known)) {
+                previousDb = known;
+                break;
+            }
+        disconnectMain();
+        CryptKey.clear();
+    }
+    auto reconnectPrevious = [&] { ConnectWithParams(previousDb, previousParams, previousKey); };
+
+    const fb::ConnectionParams params = ParamsFor(*db);
+    m_mainParams = params;
+    try {
+        FDConnection1.open(params);
+    } catch (const fb::Error &e) {
+        HideSplashScreen();
+        if (!isServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database))
+            showMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                        vcl::MsgIcon::Warning);
+        else if (e.hasCode(335545107))
+            showMessage(QStringLiteral("Database message10"),
+                        QStringLiteral("Database is already opened by another user. Only one user can access "
+                                       "the local database at a time."),
+                        vcl::MsgIcon::Warning);
+        else
+            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        m_mainParams = {};
+        reconnectPrevious();
+        return;
+    }
+
+    const bool local = !isServerProtocol(db->Protocol);
+    try {
+        if (local && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(QString())) {
+            m_mainParams = {};
+            reconnectPrevious();
+            return;
+        }
+        CryptKey.clear();
+        IsServerConnection = !local;
+        if (!FDTransactionRead.isActive())
+            FDTransactionRead.start();
+        if (local && !CheckExclusiveAccess(false, true)) {
+            disconnectMain();
+            m_mainParams = {};
+            reconnectPrevious();
+            return;
+        }
+        if (local) {
+            CurrentUserID = QStringLiteral("1");
+            CurrentUserName = QStringLiteral("SYSDBA");
+            CanSeeAllUsersData = true;
+            IsAdministrator = true;
+            CanChangeData = true;
+            CanChangeCategories = true;
+        }
+        UpgradeSchema();
+        GrantPublicRights();
+    } catch (const vcl::Exception &e) {
+        HideSplashScreen();
+        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        disconnectMain();
+        m_mainParams = {};
+        reconnectPrevious();
+        return;
+    }
+    CurrentDatabasePath = db->Database;
+    Q_EMIT databaseOpened();
 }
 
 void TDatabasesDM::OpenDatabaseFile(const QString &path)
 {
     Q_EMIT databaseFileRequested(path);
+    if (path.isEmpty())
+        return;
+    QString file = path;
+    if (!file.contains(QLatin1Char('/')))
+        file = vcl::ProgramPath(file);
+    if (!QFileInfo(file).isFile() || !file.toLower().endsWith(QLatin1String(".qlrn")))
+        return;
+    TDatabaseObject *known = nullptr;
+    for (TDatabaseObject *db : std::as_const(DatabaseList))
+        if (db->Protocol == QLatin1String("Local") && db->Server.isEmpty() && db->Database == file) {
+            known = db;
+            break;
+        }
+    if (known && FDConnection1.isConnected() && IsActiveDatabase(known))
+        return;
+    if (vcl::MessageShowing) {
+        vcl::MessageBox::show(GetMessageString(QStringLiteral("Application message8"),
+                                               QStringLiteral("Before continuing, please close all %s windows "
+                                                              "except the main window."))
+                                  .replace(QStringLiteral("%s"), QStringLiteral("Quillora")),
+                              vcl::MsgIcon::Warning);
+        return;
+    }
+    if (!known) {
+        known = new TDatabaseObject;
+        known->Protocol = QStringLiteral("Local");
+        known->Database = file;
+        DatabaseList.append(known);
+    }
+    OpenDatabase(known, true, true, true);
+}
+
+QString TDatabasesDM::settingLanguageName(const char *english) const
+{
+    const QString name = QLatin1String(english);
+    return GetLanguageString(QStringLiteral("Categories"), name, name);
+}
+
+bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server, const QString &path,
+                                  bool withDefaultCategories)
+{
+    if (path.isEmpty())
+        return false;
+    const QString tmpDir = vcl::ProgramPath(QStringLiteral("TmpFiles"));
+    QDir().mkpath(tmpDir);
+    const QString working = tmpDir + QStringLiteral("/tmp.qlrn");
+    QFile::remove(working);
+
+    fb::ConnectionParams params = LocalParams(working);
+    if (isServerProtocol(protocol) && !server.isEmpty()) {
+        params.protocol = fb::Protocol::TCPIP;
+        params.server = server;
+        params.port = 3050;
+    }
+
+    QStringList statements;
+    statements << schema::DomainStatements() << schema::GeneratorStatements(withDefaultCategories)
+               << schema::TableStatements();
+    const int categoriesAt = int(statements.size());
+    statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
+
+    try {
+        FDConnectionNew.create(params, schema::PageSize);
+        auto run = [this](const QString &sql, const QString &name = {}) {
+            FDTransactionNew.start();
+            fb::Statement command(FDTransactionNew, sql);
+            if (!name.isNull())
+                command.setParam(QStringLiteral("Name"), name);
+            command.execute();
+            FDTransactionNew.commit();
+        };
+        for (int i = 0; i < statements.size(); ++i) {
+            if (i == categoriesAt && withDefaultCategories)
+                for (int row = 1; row <= schema::DefaultCategoryCount; ++row)
+                    run(schema::DefaultCategoryInsert(row), settingLanguageName(schema::DefaultCategories[row - 1].name));
+            if (!statements.at(i).isEmpty())
+                run(statements.at(i));
+        }
+        FDConnectionNew.close();
+    } catch (...) {
+        FDConnectionNew.close();
+        throw;
+    }
+    // The old file goes only now that the new one is complete.
+    if (!ReplaceFile(working, path))
+        throw vcl::Exception(QStringLiteral("Cannot move the new diary to %1.").arg(path));
+    return true;
+}
+
+void TDatabasesDM::UpgradeSchema()
+{
+    qint64 count = 0;
+    {
+        fb::Statement query(FDTransactionRead,
+                            QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                                           "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"));
+        query.open();
+        if (query.next())
+            count = query.value(0).toLongLong();
+    }
+    if (count != 0)
+        return;
+    FDTransactionAttachments.start();
+    fb::Statement command(FDTransactionAttachments,
+                          QStringLiteral("ALTER TABLE ATTACHMENTS ADD DESCRIPTION BLOB SUB_TYPE 1 SEGMENT SIZE 80"));
+    command.execute();
+    FDTransactionAttachments.commit();
+}
+
+void TDatabasesDM::GrantPublicRights()
+{
+    if (!IsServerConnection || !IsAdministrator)
+        return;
+    FDTransactionCommon.start();
+    qint64 count = 0;
+    {
+        fb::Statement query(FDTransactionCommon,
+                            QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
+                                           "and Lower(RDB$GRANTOR) = 'sysdba'"));
+        query.open();
+        if (query.next())
+            count = query.value(0).toLongLong();
+    }
+    if (count > 0) {
+        FDTransactionCommon.commit();
+        return;
+    }
+    fb::RunScript(FDTransactionCommon, schema::PublicGrantStatements());
+    FDTransactionCommon.commit();
+}
+
+void TDatabasesDM::RepairGenerators()
+{
+    constexpr qint64 MaxId = 2147483647;
+    for (const auto &[generator, table] : schema::IdGenerators) {
+        const QString g = QLatin1String(generator);
+        const QString t = QLatin1String(table);
+        FDTransactionCommon.start();
+        qint64 value = 0;
+        {
+            fb::Statement query(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g));
+            query.open();
+            if (query.next())
+                value = query.value(0).toLongLong();
+        }
+        FDTransactionCommon.commit();
+        if (value >= 0 && value <= MaxId)
+            continue;
+        FDTransactionCommon.start();
+        fb::Statement(FDTransactionCommon,
+                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
+            .execute();
+        FDTransactionCommon.commit();
+        FDTransactionCommon.start();
+        qint64 highest = 0;
+        {
+            fb::Statement query(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t));
+            query.open();
+            if (query.next())
+                highest = query.value(0).toLongLong();
+        }
+        fb::Statement(FDTransactionCommon, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest)).execute();
+        FDTransactionCommon.commit();
+    }
+}
+
+bool TDatabasesDM::ValidateDatabase(const QString &key)
+{
+    const fb::ConnectionParams params = m_mainParams;
+    disconnectMain();
+
+    fb::ServiceParams service;
+    service.userName = params.userName;
+    service.password = params.password;
+    if (params.protocol == fb::Protocol::TCPIP) {
+        service.protocol = fb::Protocol::TCPIP;
+        service.server = params.server;
+        service.port = params.port;
+    }
+    const ValidationResult result = ParseValidationOutput(fb::Services(service).validate(params.database));
+    if (!result.finished) {
+        // An unreadable result must never pass as a sound diary.
+        showMessage(QStringLiteral("Database message33"),
+                    QStringLiteral("The consistency check of the database did not report a result. The database "
+                                   "was not opened."),
+                    vcl::MsgIcon::Error);
+        return false;
+    }
+
+    if (result.errors != 0 || result.warnings != 0) {
+        if (result.damagedTables.contains(QStringLiteral("DIARY"), Qt::CaseInsensitive)
+            || result.damagedTables.contains(QStringLiteral("ATTACHMENTS"), Qt::CaseInsensitive)) {
+            showMessage(QStringLiteral("Database message31"),
+                        QStringLiteral("Database file is damaged. Please restore your information from a backup "
+                                       "copy or open another database."),
+                        vcl::MsgIcon::Error);
+            return false;
+        }
+        HideSplashScreen();
+        if (vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message32"),
+                                                   QStringLiteral("Database file requires optimization. Press \"OK\" "
+                                                                  "button to continue or \"Cancel\" to open another "
+                                                                  "database.")),
+                                  vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
+            != vcl::MsgResult::Ok)
+            return false;
+
+        const QFileInfo info(params.database);
+        const QString rebuilt = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".tmp");
+        QFile::remove(rebuilt);
+        CreateDatabase(QString(), QString(), rebuilt, false);
+
+        bool ok = false;
+        try {
+            FDConnectionNew.open(params);
+            m_mainParams = LocalParams(rebuilt);
+            FDConnection1.open(m_mainParams);
+            FDTransactionRead.start();
+            FDTransactionReadNew.start();
+            if (ShowOptimizeWindow)
+                ok = ShowOptimizeWindow(result.damagedTables, key);
+            else {
+                CopyDatabaseContent(result.damagedTables);
+                ok = true;
+            }
+        } catch (const vcl::Exception &e) {
+            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+            ok = false;
+        }
+        disconnectMain();
+        if (FDTransactionReadNew.isActive())
+            FDTransactionReadNew.commit();
+        FDConnectionNew.close();
+        m_mainParams = params;
+        if (!ok)
+            return false;
+        // Rows of a damaged table were left out: keep the original beside the rebuilt diary.
+        bool moved = false;
+        if (!result.damagedTables.isEmpty()) {
+            const QString keep = info.path() + QLatin1Char('/') + info.completeBaseName()
+                               + QStringLiteral(" (damaged %1).qlrn.bad")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+            moved = QFile::rename(params.database, keep);
+        } else {
+            moved = QFile::remove(params.database);
+        }
+        if (!moved || !ReplaceFile(rebuilt, params.database)) {
+            vcl::MessageBox::show(QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
+                                  vcl::MsgIcon::Error);
+            return false;
+        }
+    }
+
+    FDConnection1.open(params);
+    FDTransactionRead.start();
+    RepairGenerators();
+    return true;
+}
+
+bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption)
+{
+    const QString path = m_mainParams.database;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QStringList users;
+    FDTransactionCommon.start();
+    {
+        fb::Statement query(FDTransactionCommon,
+                            QStringLiteral("SELECT MON$USER FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
+                                           "(UPPER(MON$ATTACHMENT_NAME) = UPPER(:Path) OR "
+                                           "UPPER(MON$ATTACHMENT_NAME) = UPPER(:Canonical))"));
+        query.setParam(QStringLiteral("Path"), path);
+        query.setParam(QStringLiteral("Canonical"), canonical.isEmpty() ? path : canonical);
+        query.open();
+        while (query.next())
+            users.append(query.value(0).toString().trimmed());
+    }
+    // The event alerter shares the main attachment, so the program holds one.
+    const int own = 1;
+    bool result = true;
+    bool showUsers = false;
+    if (users.size() == own + 1) {
+        qint64 cryptPage = 0;
+        {
+            fb::Statement query(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database"));
+            query.open();
+            if (query.next())
+                cryptPage = query.value(0).toLongLong();
+        }
+        if (cryptPage > 0) {
+            result = acceptRunningEncryption;
+            if (showEncryptionMessage)
+                showMessage(QStringLiteral("Database message21"),
+                            QStringLiteral("Error. Cannot work with the database while encryption is not completed. "
+                                           "Please wait few minutes and try again."),
+                            vcl::MsgIcon::Error);
+        } else {
+            result = false;
+            showUsers = true;
+        }
+    } else if (users.size() > own + 1) {
+        result = false;
+        showUsers = true;
+    }
+    FDTransactionCommon.commit();
+    if (showUsers)
+        showMessage(QStringLiteral("Database message20"),
+                    GetMessageString(QStringLiteral("Database message20"),
+                                     QStringLiteral("Error. Cannot work with the database, because it is opened by "
+                                                    "other users:"))
+                        + QLatin1Char(' ') + users.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                    vcl::MsgIcon::Error);
+    return result;
+}
+
+void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
+{
+    struct TableCopy
+    {
+        const char *table;
+        bool mayBeLeftOut;
+        const char *where;
+        fb::Transaction TDatabasesDM::*transaction;
+        const char *insert;
+        const char *generator;
+    };
+    static const TableCopy tables[] = {
+        {"Attachments", false, "", &TDatabasesDM::FDTransactionAttachments,
+         "INSERT into Attachments (ID, Owner_ID, \"TYPE\", Name, Info_1, Info_2, Att_Size, Att_Date, Description) "
+         "VALUES (:ID, :Owner_ID, :Type, :Name, :Info_1, :Info_2, :Att_Size, :Att_Date, :Description)",
+         "G_ATTACHMENTS_ID"},
+        {"Diary", false, "", &TDatabasesDM::FDTransactionDiary,
+         "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
+         "Sort_No, FImage_Index, FImage, Type, State, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
+         "Diary_Date, Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, "
+         ":Modified_By, :Deleted_By, :Sort_No, :FImage_Index, :FImage, :Type, :State, :Has_Attachment, "
+         ":Has_Multimedia, :Title, :Diary_Data, :Diary_Text, :Diary_Date, :Category)",
+         "G_DIARY_ID"},
+        {"Categories", true, "", &TDatabasesDM::FDTransactionCategories,
+         "INSERT into Categories (ID, Name, Color, R_No) VALUES (:ID, :Name, :Color, :R_No)", "G_CATEGORIES_ID"},
+        {"Favorites", true, "", &TDatabasesDM::FDTransactionFavorites,
+         "INSERT into Favorites (ID, Owner_ID, Type, Sort_No, Title, Link, User_ID) VALUES (:ID, :Owner_ID, :Type, "
+         ":Sort_No, :Title, :Link, :User_ID)",
+         "G_FAVORITES_ID"},
+        {"Selected_Items", true, "", &TDatabasesDM::FDTransactionSelectedItems,
+         "INSERT into Selected_Items (ID, User_ID, Data_ID, Node_ID) VALUES (:ID, :User_ID, :Data_ID, :Node_ID)",
+         "G_SELECTED_ITEMS_ID"},
+        {"Stickers", true, "", &TDatabasesDM::FDTransactionStickers,
+         "INSERT into Stickers (ID, User_ID, Record_ID, S_Visible, S_Color, S_Left, S_Top, S_Width, S_Height, "
+         "S_On_Top, S_Transparency) VALUES (:ID, :User_ID, :Record_ID, :S_Visible, :S_Color, :S_Left, :S_Top, "
+         ":S_Width, :S_Height, :S_On_Top, :S_Transparency)",
+         "G_STICKERS_ID"},
+        {"Users", true, " where ID > 1", &TDatabasesDM::FDTransactionUsers,
+         "INSERT into Users (ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\", Full_Name, "
+         "Modified) VALUES (:ID, :Name, :Access_Level, :Change_Data, :Change_Categories, :Active, :Full_Name, "
+         ":Modified)",
+         "G_USERS_ID"},
+    };
+
+    for (const TableCopy &copy : tables) {
+        const QString table = QLatin1String(copy.table);
+        if (copy.mayBeLeftOut && damagedTables.contains(table, Qt::CaseInsensitive))
+            continue;
+        const QString where = QLatin1String(copy.where);
+        int count = 0;
+        {
+            fb::Statement query(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where);
+            query.open();
+            if (query.next())
+                count = query.value(0).toInt();
+        }
+        int position = 0;
+        if (CopyProgress)
+            CopyProgress(position, count);
+
+        fb::Transaction &transaction = this->*copy.transaction;
+        fb::Statement source(FDTransactionReadNew, QStringLiteral("Select * from ") + table + where);
+        fb::Statement insert(transaction, QLatin1String(copy.insert));
+        source.open();
+        QList<QPair<QString, int>> columns;
+        for (int i = 0; i < source.fieldCount(); ++i)
+            columns.append({source.fieldName(i), i});
+        int batch = 0;
+        try {
+            while (source.next()) {
+                if (!transaction.isActive()) {
+                    transaction.start();
+                    batch = 0;
+                }
+                insert.clearParams();
+                // An older source lacks the description column: it stays null.
+                if (table == QLatin1String("Attachments"))
+                    insert.setNull(QStringLiteral("Description"));
+                for (const auto &[name, index] : std::as_const(columns))
+                    insert.setParam(name, source.value(index));
+                insert.execute();
+                if (CopyProgress)
+                    CopyProgress(++position, count);
+                if (++batch == 1000)
+                    transaction.commit();
+            }
+            if (transaction.isActive())
+                transaction.commit();
+        } catch (...) {
+            if (transaction.isActive())
+                transaction.rollback();
+            throw;
+        }
+        source.close();
+
+        int value = 0;
+        {
+            fb::Statement query(FDTransactionReadNew,
+                                QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)));
+            query.open();
+            if (query.next())
+                value = query.value(0).toInt();
+        }
+        FDTransactionCommon.start();
+        fb::Statement(FDTransactionCommon,
+                      QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))
+            .execute();
+        FDTransactionCommon.commit();
+    }
 }

@@ -1,10 +1,26 @@
 #pragma once
 
+#include "database/DatabaseList.h"
+#include "platform/fb/Fb.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-// The data module: the connection to the open diary and everything that
-// reaches the database.
+#include <functional>
+#include <memory>
+
+// One cached category of the open diary.
+struct TCategoryRec
+{
+    QString Name;
+    qint64 Color = 0;
+};
+
+// The data module: the one connection to the open diary, a second one for
+// creating or filling another diary file, the transactions of each table and
+// the state of the current login.
 class TDatabasesDM final : public QObject
 {
     Q_OBJECT
@@ -13,12 +29,103 @@ public:
     explicit TDatabasesDM(QObject *parent = nullptr);
     ~TDatabasesDM() override;
 
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    // Opening.
+    void OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton);
+    [[nodiscard]] bool IsActiveDatabase(const TDatabaseObject *db) const;
+    void ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
+                           const QString &key);
     // Opens a diary file named from outside: the command line of a second
     // start or a file handed over by the desktop.
     void OpenDatabaseFile(const QString &path);
 
+    // Creating and keeping the schema.
+    bool CreateDatabase(const QString &protocol, const QString &server, const QString &path,
+                        bool withDefaultCategories);
+    void UpgradeSchema();
+    void GrantPublicRights();
+    void RepairGenerators();
+
+    // Validation, rebuild and exclusive access.
+    bool ValidateDatabase(const QString &key);
+    bool CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption);
+    void CopyDatabaseContent(const QStringList &damagedTables);
+
+    void ClearDatabaseList();
+    // The parameters of a known diary as the main connection uses them.
+    [[nodiscard]] fb::ConnectionParams ParamsFor(const TDatabaseObject &db) const;
+    // The parameters of a local file as the administrator.
+    [[nodiscard]] fb::ConnectionParams LocalParams(const QString &path) const;
+
+    // Connections and transactions.
+    fb::Connection FDConnection1;
+    fb::Connection FDConnectionNew;
+    fb::Transaction FDTransactionRead;
+    fb::Transaction FDTransactionDiary;
+    fb::Transaction FDTransactionStickers;
+    fb::Transaction FDTransactionSelectedItems;
+    fb::Transaction FDTransactionCategories;
+    fb::Transaction FDTransactionFavorites;
+    fb::Transaction FDTransactionAttachments;
+    fb::Transaction FDTransactionUsers;
+    fb::Transaction FDTransactionCommon;
+    fb::Transaction FDTransactionNew;
+    fb::Transaction FDTransactionReadNew;
+
+    // State of the run and of the current login.
+    QStringList RecentLogins;
+    QList<QPair<QString, int>> UsersList;
+    bool CanSeeAllUsersData = false;
+    bool IsAdministrator = false;
+    bool CanChangeData = false;
+    bool CanChangeCategories = false;
+    QString CurrentUserID;
+    QString CurrentUserName;
+    QList<TDatabaseObject *> DatabaseList;
+    QString DropboxPath;
+    QString GoogleDrivePath;
+    QString OneDrivePath;
+    QString CurrentDatabasePath;
+    QString CryptKey;
+    bool IsServerConnection = false;
+    bool PasswordRequest = true;
+    bool ShowDatabaseManagerRequested = false;
+    QStringList CategoriesCacheIds;
+    QList<TCategoryRec> CategoriesCache;
+    QStringList CategoryFilter;
+    // The password of the administrator account on every connection the
+    // program makes as SYSDBA; the embedded engine ignores it.
+    QString AdministratorPassword;
+
+    // Neighbours that fill or show what this module prepares.
+    std::function<void()> CreateWelcomeContent;
+    // Shows the optimisation window over a rebuild; returns true when it
+    // ended with OK. Without one the copy runs directly.
+    std::function<bool(const QStringList &damagedTables, const QString &key)> ShowOptimizeWindow;
+    // Progress of CopyDatabaseContent: (position, maximum).
+    std::function<void(int position, int maximum)> CopyProgress;
+
 Q_SIGNALS:
     void databaseFileRequested(const QString &path);
+    void databaseOpened();
+
+private:
+    void disconnectMain();
+    [[nodiscard]] QString settingLanguageName(const char *english) const;
+
+    fb::ConnectionParams m_mainParams;
 };
 
 extern TDatabasesDM *DatabasesDM;
+
+// Damaged tables and the totals read from the validation service's output.
+struct ValidationResult
+{
+    bool finished = false; // the output ended with its summary
+    int errors = 0;
+    int warnings = 0;
+    QStringList damagedTables;
+};
+[[nodiscard]] ValidationResult ParseValidationOutput(const QStringList &lines);

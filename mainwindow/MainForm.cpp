@@ -1,6 +1,12 @@
 #include "mainwindow/MainForm.h"
 
+#include "admin/OptimizeDatabaseForm.h"
+#include "database/DatabaseList.h"
 #include "database/Databases.h"
+#include "platform/vcl/MessageBox.h"
+#include "settings/Registry_functions.h"
+#include "shell/Localization_functions.h"
+#include "shell/SplashScreenForm.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
@@ -8,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -61,14 +68,39 @@ TMainFrm::~TMainFrm()
         MainFrm = nullptr;
 }
 
-void TMainFrm::FormCreate()
+void TMainFrm::FormCreate(const QString &commandLinePath)
 {
     if (auto *app = vcl::Application())
         app->setMainWindow(this);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
-    if (DatabasesDM)
-        connect(DatabasesDM, &TDatabasesDM::databaseFileRequested, this,
-                [this](const QString &path) { m_requestedDiary->setText(path); });
+    if (!DatabasesDM)
+        return;
+    DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
+    connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
+
+    if (!commandLinePath.isEmpty()) {
+        DatabasesDM->OpenDatabaseFile(commandLinePath);
+    } else {
+        TDatabaseObject *db = ResolveDefaultDatabase(SettingsInRegistry());
+        if (!DatabasesDM->FDConnection1.isConnected()) {
+            if (db->isLocal() && !QFileInfo::exists(db->Database)) {
+                HideSplashScreen();
+                vcl::MessageBox::show(
+                    GetMessageString(QStringLiteral("Database message1"), QStringLiteral("Database not found.")),
+                    vcl::MsgIcon::Warning);
+            } else {
+                DatabasesDM->OpenDatabase(db, true, true, true);
+            }
+        }
+    }
+    showOpenDiary();
+}
+
+void TMainFrm::showOpenDiary()
+{
+    m_requestedDiary->setText(DatabasesDM && DatabasesDM->FDConnection1.isConnected()
+                                  ? DatabasesDM->CurrentDatabasePath
+                                  : QStringLiteral("No diary is open."));
 }
 
 void TMainFrm::dxBarButtonOpenDiaryClick()

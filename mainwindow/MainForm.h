@@ -14,7 +14,8 @@ public:
     explicit TMainFrm(QWidget *parent = nullptr);
     ~TMainFrm() override;
 
-    void FormCreate();
+    // Opens the diary named on the command line, else the default diary.
+    void FormCreate(const QString &commandLinePath = {});
 
     // Open: bring the window up (the hot key, message 8041 and the tray reach it).
     void dxBarButtonOpenDiaryClick();
@@ -33,6 +34,7 @@ protected:
 
 private:
     void centerOverMainWindow(QWidget *dialog) const;
+    void showOpenDiary();
 
     QLabel *m_requestedDiary;
 };

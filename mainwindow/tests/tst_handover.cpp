@@ -29,6 +29,8 @@ private Q_SLOTS:
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
         QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
+        QFile::link(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient"),
+                    m_dir->path() + QStringLiteral("/bin/fbclient"));
         vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
 
         m_diary = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Diary");
@@ -106,6 +108,7 @@ private:
     {
         (new TOptionsFrm)->FormCreate();
         auto *dm = new TDatabasesDM;
+        dm->DataModuleCreate();
         connect(dm, &TDatabasesDM::databaseFileRequested, this, [this](const QString &p) { m_requested = p; });
         (new TMainFrm)->FormCreate();
         new TPopupMenuControlsFrm;

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -196,24 +198,62 @@ QLocale numberLocale()
 
 } // namespace
 
+// What identifies one written state of the file: each save renames a new file into place.
+struct FileStamp
+{
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 struct IniFile::Data
 {
     QString path;
     Mode mode;
     IniEncoding encoding = IniEncoding::Ansi;
     Content content;
+    FileStamp stamp;
 
-    const Line *entry(const QString &section, const QString &key) const
+    void load()
     {
+        stamp = stampOf(path);
+        content = {};
+        encoding = IniEncoding::Ansi;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            content = parse(decode(file.readAll(), encoding));
+    }
+
+    // Another IniFile on the same path may have written since: read what is on disk,
+    // as every profile call does.
+    void refresh()
+    {
+        if (!(stampOf(path) == stamp))
+            load();
+    }
+
+    const Line *entry(const QString &section, const QString &key)
+    {
+        refresh();
         const Section *s = findSection(content.sections, section);
         return s ? findEntry(s->lines, key) : nullptr;
     }
 
-    void checkWritable() const
+    void checkWritable()
     {
         if (mode == Mode::ReadOnly)
             throw Exception(
                     QStringLiteral("Cannot change the settings file \"%1\": it was opened read-only.").arg(path));
+        refresh();
     }
 
     void save(Content next)
@@ -223,15 +263,14 @@ struct IniFile::Data
             throw Exception(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(path, file.errorString()));
         content = std::move(next);
         encoding = IniEncoding::Utf8Bom;
+        stamp = stampOf(path);
     }
 };
 
 IniFile::IniFile(QString path, Mode mode)
-    : d(new Data{std::move(path), mode, IniEncoding::Ansi, {}})
+    : d(new Data{std::move(path), mode, IniEncoding::Ansi, {}, {}})
 {
-    QFile file(d->path);
-    if (file.open(QIODevice::ReadOnly))
-        d->content = parse(decode(file.readAll(), d->encoding));
+    d->load();
 }
 
 IniFile::~IniFile()
@@ -251,6 +290,7 @@ IniEncoding IniFile::encoding() const
 
 bool IniFile::sectionExists(const QString &section) const
 {
+    d->refresh();
     return findSection(d->content.sections, section) != nullptr;
 }
 
@@ -262,6 +302,7 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 QStringList IniFile::readSections() const
 {
     QStringList names;
+    d->refresh();
     for (const Section &section : d->content.sections) {
         if (!names.contains(section.name, Qt::CaseInsensitive))
             names.append(section.name);
@@ -280,6 +321,7 @@ QStringList IniFile::readSection(const QString &section) const
 QList<QPair<QString, QString>> IniFile::readSectionValues(const QString &section) const
 {
     QList<QPair<QString, QString>> values;
+    d->refresh();
     const Section *s = findSection(d->content.sections, section);
     if (!s)
         return values;

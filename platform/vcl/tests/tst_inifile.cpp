@@ -35,6 +35,7 @@ private Q_SLOTS:
     void readOnlyWriteThrows();
     void failedSaveThrowsAndKeepsState();
     void missingFileNotCreated();
+    void twoObjectsOnOneFileKeepEachOthersWrites();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("test.ini")); }
@@ -326,6 +327,21 @@ void TestIniFile::missingFileNotCreated()
         ini.eraseSection(QStringLiteral("S"));
     }
     QVERIFY(!QFile::exists(iniPath()));
+}
+
+
+void TestIniFile::twoObjectsOnOneFileKeepEachOthersWrites()
+{
+    vcl::IniFile first(iniPath());
+    vcl::IniFile second(iniPath());
+    first.writeString(QStringLiteral("Databases"), QStringLiteral("Database0"), QStringLiteral("a"));
+    second.writeString(QStringLiteral("Dropbox"), QStringLiteral("DropboxPath"), QStringLiteral("/cloud"));
+    first.writeString(QStringLiteral("Databases"), QStringLiteral("Database1"), QStringLiteral("b"));
+    QCOMPARE(second.readSection(QStringLiteral("Databases")),
+             (QStringList{QStringLiteral("Database0"), QStringLiteral("Database1")}));
+    const vcl::IniFile reader(iniPath(), vcl::IniFile::Mode::ReadOnly);
+    QCOMPARE(reader.readString(QStringLiteral("Dropbox"), QStringLiteral("DropboxPath")), QStringLiteral("/cloud"));
+    QCOMPARE(reader.readString(QStringLiteral("Databases"), QStringLiteral("Database0")), QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

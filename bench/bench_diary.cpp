@@ -1,0 +1,184 @@
+// Fills a diary with synthetic entries and times reading the tree's columns
+// for every row, through our data-access layer and through isql-fb.
+//
+//   bench_diary <diary file> [runs]
+//
+// The file is created and filled when it does not exist yet.
+
+#include "database/Databases.h"
+#include "platform/fb/Fb.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ProgramDir.h"
+#include "settings/OptionsForm.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Folders = 2000;
+constexpr int Entries = 100000;
+const char *const TreeQuery = "Select ID, Owner_ID, Users, Type, Sort_No, FImage_Index, FImage, Title, State, "
+                              "Diary_Date, Category, Has_Multimedia, Has_Attachment from Diary";
+
+QTextStream out(stdout);
+
+void fill(TDatabasesDM &dm, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    dm.CreateDatabase(QString(), QString(), path, true);
+    fb::Connection connection;
+    connection.open(dm.LocalParams(path));
+    fb::Transaction t(connection, fb::TransactionKind::Snapshot);
+    fb::Statement insert(t, QStringLiteral(
+                                "INSERT INTO Diary (ID, Owner_ID, Users, Created, Modified, Sort_No, FImage_Index, "
+                                "\"TYPE\", State, Has_Attachment, Has_Multimedia, Title, Diary_Text, Diary_Date, "
+                                "Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Sort_No, "
+                                ":FImage_Index, :Type, :State, FALSE, FALSE, :Title, :Diary_Text, :Diary_Date, "
+                                ":Category)"));
+    const QString text = QString(2048, QLatin1Char('x')).replace(QRegularExpression(QStringLiteral("x{8}")),
+                                                                 QStringLiteral("diary . "));
+    const QDateTime stamp(QDate(2024, 1, 1), QTime(9, 0));
+    int id = 0;
+    int inBatch = 0;
+    auto row = [&](int owner, int type, const QString &title, int sortNo, const QDate &date) {
+        if (!t.isActive())
+            t.start();
+        insert.setParam(QStringLiteral("ID"), ++id);
+        insert.setParam(QStringLiteral("Owner_ID"), owner);
+        insert.setParam(QStringLiteral("Users"), QStringLiteral("u1;\r\nu%1;\r\n").arg(id % 7 + 2));
+        insert.setParam(QStringLiteral("Created"), stamp);
+        insert.setParam(QStringLiteral("Modified"), stamp);
+        insert.setParam(QStringLiteral("Sort_No"), sortNo);
+        insert.setParam(QStringLiteral("FImage_Index"), type == 0 ? 1 : 0);
+        insert.setParam(QStringLiteral("Type"), type);
+        insert.setParam(QStringLiteral("State"), type == 0 ? QVariant(QStringLiteral("u1;\r\n")) : QVariant());
+        insert.setParam(QStringLiteral("Title"), title);
+        insert.setParam(QStringLiteral("Diary_Text"), type == 1 ? QVariant(text) : QVariant());
+        insert.setParam(QStringLiteral("Diary_Date"), type == 1 ? QVariant(QDateTime(date, QTime())) : QVariant());
+        insert.setParam(QStringLiteral("Category"),
+                        type == 1 ? QVariant(QStringLiteral("c%1;\r\n").arg(id % 7 + 1)) : QVariant());
+        insert.execute();
+        if (++inBatch == 1000) {
+            t.commit();
+            inBatch = 0;
+        }
+    };
+    for (int f = 0; f < Folders; ++f)
+        row(f < 20 ? 0 : (f % 20) + 1, 0, QStringLiteral("Folder %1").arg(f + 1), f + 1, QDate());
+    for (int e = 0; e < Entries; ++e)
+        row(e % Folders + 1, 1, QStringLiteral("Entry %1 of the synthetic diary").arg(e + 1), e / Folders + 1,
+            QDate(2000, 1, 1).addDays(e % 9000));
+    if (t.isActive())
+        t.commit();
+    {
+        fb::Statement(t, QStringLiteral("SET GENERATOR G_DIARY_ID TO %1").arg(id)).execute();
+        t.commit();
+    }
+    connection.close();
+    out << "fill: " << Folders << " folders, " << Entries << " entries in " << timer.elapsed() / 1000.0 << " s\n";
+    out << "file size: " << QFileInfo(path).size() / (1024.0 * 1024.0) << " MiB\n";
+    out.flush();
+}
+
+qint64 readThroughLayer(TDatabasesDM &dm, const QString &path, int &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fb::Connection connection;
+    connection.open(dm.LocalParams(path));
+    fb::Transaction t(connection, fb::TransactionKind::ReadCommittedReadOnly);
+    fb::Statement query(t, QLatin1String(TreeQuery));
+    query.open();
+    rows = 0;
+    qint64 checksum = 0;
+    while (query.next()) {
+        for (int i = 0; i < query.fieldCount(); ++i)
+            checksum += query.value(i).isNull() ? 0 : 1;
+        ++rows;
+    }
+    query.close();
+    t.commit();
+    connection.close();
+    return timer.nsecsElapsed() + (checksum & 0);
+}
+
+// Both readers are timed as whole processes, so each pays for loading the engine once.
+qint64 timeProcess(const QString &program, const QStringList &arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    process.waitForFinished(-1);
+    return timer.nsecsElapsed();
+}
+
+double median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    if (argc < 2) {
+        out << "usage: bench_diary <diary file> [runs]\n";
+        return 2;
+    }
+    const bool readOnce = QString::fromLocal8Bit(argv[1]) == QLatin1String("--read-once");
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[readOnce && argc > 2 ? 2 : 1])).absoluteFilePath();
+    const int runs = !readOnce && argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+
+    TOptionsFrm options;
+    options.FormCreate();
+    TDatabasesDM dm;
+    dm.DataModuleCreate();
+    if (readOnce) {
+        int rows = 0;
+        readThroughLayer(dm, path, rows);
+        return rows > 0 ? 0 : 1;
+    }
+    if (!QFileInfo::exists(path))
+        fill(dm, path);
+
+    // isql-fb must use the same private root and lock folder as this process.
+    QTemporaryFile script;
+    script.open();
+    script.write(QByteArray("SET BLOBDISPLAY ALL;\n") + TreeQuery + ";\n");
+    script.close();
+
+    const QStringList layerArgs{QStringLiteral("--read-once"), path};
+    const QStringList isqlArgs{QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                               QStringLiteral("-i"), script.fileName(), path};
+    const QString self = QCoreApplication::applicationFilePath();
+    QList<qint64> layer;
+    QList<qint64> isql;
+    int rows = 0;
+    const qint64 inProcess = readThroughLayer(dm, path, rows);
+    timeProcess(self, layerArgs);
+    timeProcess(QStringLiteral("isql-fb"), isqlArgs);
+    for (int i = 0; i < runs; ++i) {
+        layer.append(timeProcess(self, layerArgs));
+        isql.append(timeProcess(QStringLiteral("isql-fb"), isqlArgs));
+    }
+    out << "rows read: " << rows << " (" << inProcess / 1e9 << " s inside this process)\n";
+    out << "tree read through the layer (whole process), median of " << runs << ": " << median(layer) << " s\n";
+    out << "same query through isql-fb (whole process), median of " << runs << ": " << median(isql) << " s\n";
+    out << "layer / isql-fb: " << median(layer) / median(isql) << "\n";
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One known diary of the list of diaries.
+struct TDatabaseObject
+{
+    QString Protocol; // "Local", "TCPIP", or empty for a local file
+    QString Server;
+    QString Port;
+    QString Database;
+    QString User_Name;
+    QString Password;
+    bool RememberPassword = false;
+    QString DropboxPath;
+    QString GoogleDrivePath;
+    QString OneDrivePath;
+
+    [[nodiscard]] bool isLocal() const { return Protocol.isEmpty() || Protocol == QLatin1String("Local"); }
+};
+
+// The text of one known diary: "name=value" lines joined by "*".
+void ConnectionToSettingLines(QStringList *lines, const TDatabaseObject *entry);
+void SettingLinesToConnection(const QStringList *lines, TDatabaseObject *entry);
+[[nodiscard]] QString JoinSettingLines(const QStringList *lines);
+void SplitSettingText(const QString &text, QStringList *lines);
+[[nodiscard]] QString DatabaseEntryText(const TDatabaseObject &entry);
+
+// The Databases group: the data module's list of diaries and cloud folders.
+void LoadDatabaseList(bool UseRegistry);
+void SaveDatabaseList(bool UseRegistry);
+// The diary to open at start-up; creates "diary.qlrn" beside the executable
+// on the very first start.
+TDatabaseObject *ResolveDefaultDatabase(bool UseRegistry);

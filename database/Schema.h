@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The diary file's schema, as the ordered statements that create it.
+namespace schema {
+
+inline constexpr int PageSize = 16384;
+inline constexpr int DefaultCategoryCount = 7;
+
+struct DefaultCategory
+{
+    const char *name;
+    qint64 color;
+};
+inline constexpr DefaultCategory DefaultCategories[DefaultCategoryCount] = {
+    {"Red Category", 10658279},   {"Orange Category", 9026297}, {"Yellow Category", 9501436},
+    {"Green Category", 6869368},  {"Blue Category", 15251357},  {"Navy Category", 10836008},
+    {"No Color", 536870911},
+};
+
+[[nodiscard]] QStringList DomainStatements();
+// CREATE GENERATOR and SET GENERATOR for each generator, in order.
+[[nodiscard]] QStringList GeneratorStatements(bool withDefaultCategories);
+[[nodiscard]] QStringList TableStatements();
+// The insert of a default category: parameters :ID and :Name.
+[[nodiscard]] QString DefaultCategoryInsert(int row);
+[[nodiscard]] QString AdministratorRowInsert();
+[[nodiscard]] QStringList PrimaryKeyStatements();
+[[nodiscard]] QStringList TriggerStatements();
+// The grants of a server diary to PUBLIC, in order.
+[[nodiscard]] QStringList PublicGrantStatements();
+
+// Generators with the table whose IDs they give, as the repair walks them.
+struct GeneratorTable
+{
+    const char *generator;
+    const char *table;
+};
+inline constexpr GeneratorTable IdGenerators[] = {
+    {"G_ATTACHMENTS_ID", "ATTACHMENTS"},       {"G_CATEGORIES_ID", "CATEGORIES"}, {"G_DIARY_ID", "DIARY"},
+    {"G_FAVORITES_ID", "FAVORITES"},           {"G_SELECTED_ITEMS_ID", "SELECTED_ITEMS"},
+    {"G_STICKERS_ID", "STICKERS"},             {"G_USERS_ID", "USERS"},
+};
+
+inline constexpr const char *EventNames[] = {"DIARY_ATTACHMENTS", "DIARY_CATEGORIES", "DIARY_TREE", "DIARY_RECORD",
+                                             "DIARY_USERS"};
+
+} // namespace schema

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TDatabasesDM;
+class TOptionsFrm;
+
+// A program folder of its own for one test: settings in a temporary config
+// folder, the build's Firebird client linked in as "fbclient", and the
+// options form and data module created as start-up creates them.
+class DiaryTestEnv final
+{
+public:
+    DiaryTestEnv();
+    ~DiaryTestEnv();
+
+    [[nodiscard]] QString path(const QString &name) const;
+    [[nodiscard]] QString programDir() const;
+
+    TOptionsFrm *options = nullptr;
+    TDatabasesDM *dm = nullptr;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// Overwrites the first data page of a table, found through the table's
+// pointer page, so that the engine's validation reports the table damaged.
+bool DamageTable(const QString &databasePath, int pointerPage);

@@ -1,0 +1,212 @@
+#include "DiaryTestEnv.h"
+
+#include "database/Databases.h"
+#include "platform/fb/Fb.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+void exec(fb::Connection &connection, const QString &sql)
+{
+    fb::Transaction transaction(connection, fb::TransactionKind::Snapshot);
+    transaction.start();
+    fb::Statement(transaction, sql).execute();
+    transaction.commit();
+}
+
+qint64 scalar(fb::Connection &connection, const QString &sql)
+{
+    fb::Transaction transaction(connection, fb::TransactionKind::ReadCommittedReadOnly);
+    transaction.start();
+    fb::Statement query(transaction, sql);
+    query.open();
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+// The first pointer page of a table: damaging it makes the table unreadable.
+int pointerPage(fb::Connection &connection, const QString &table)
+{
+    return int(scalar(connection, QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join rdb$relations r "
+                                                 "on r.rdb$relation_id = p.rdb$relation_id where p.rdb$page_type = 4 "
+                                                 "and r.rdb$relation_name = '%1'")
+                                      .arg(table)));
+}
+
+} // namespace
+
+class TestValidation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<DiaryTestEnv>();
+        m_path = m_env->path(QStringLiteral("test.qlrn"));
+        vcl::MessageBox::clearNextAnswer();
+        QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
+        fb::Connection c;
+        c.open(m_env->dm->LocalParams(m_path));
+        exec(c, QStringLiteral("execute block as declare i int = 0; begin "
+                               "while (i < 2500) do begin "
+                               "insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
+                               "(next value for g_diary_id, 0, 1, 'Entry ' || :i, rpad('', 200, 'text '), 'u1;'); "
+                               "i = i + 1; end end"));
+        exec(c, QStringLiteral("insert into stickers (user_id, record_id, s_visible) values (1, 5, true)"));
+        exec(c, QStringLiteral("insert into users (name) values ('anna')"));
+        exec(c, QStringLiteral("set generator g_diary_id to 4000"));
+        m_categoriesPage = pointerPage(c, QStringLiteral("CATEGORIES"));
+        m_diaryPage = pointerPage(c, QStringLiteral("DIARY"));
+        QVERIFY(m_categoriesPage > 0);
+        QVERIFY(m_diaryPage > 0);
+    }
+
+    void cleanup() { m_env.reset(); }
+
+    void parseOutput_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QStringList>("tables");
+        QTest::newRow("sound") << QStringList{"Validation started", "Relation 128 (ATTACHMENTS)",
+                                              "Relation 128 (ATTACHMENTS) is ok", "Validation finished"}
+                               << true << 0 << QStringList();
+        QTest::newRow("damaged categories")
+            << QStringList{"Validation started", "Relation 129 (CATEGORIES)",
+                           "Relation 129 (CATEGORIES) : 2 ERRORS found", "Validation finished"}
+            << true << 2 << QStringList{"CATEGORIES"};
+        QTest::newRow("log form") << QStringList{"Error: Page 12 wrong type in table CATEGORIES (129)",
+                                                 "Validation finished: 1 errors, 0 warnings, 0 fixed"}
+                                  << true << 1 << QStringList{"CATEGORIES"};
+        QTest::newRow("no summary") << QStringList{"Validation started", "Relation 128 (ATTACHMENTS)"} << false
+                                    << 0 << QStringList();
+        QTest::newRow("empty") << QStringList() << false << 0 << QStringList();
+    }
+
+    void parseOutput()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, finished);
+        QFETCH(int, errors);
+        QFETCH(QStringList, tables);
+        const ValidationResult result = ParseValidationOutput(lines);
+        QCOMPARE(result.finished, finished);
+        QCOMPARE(result.errors, errors);
+        QCOMPARE(result.damagedTables, tables);
+    }
+
+    void soundDiaryOpens()
+    {
+        open();
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore);
+    }
+
+    void damagedSideTableIsRebuilt()
+    {
+        QVERIFY(DamageTable(m_path, m_categoriesPage));
+        QList<int> maxima;
+        m_env->dm->CopyProgress = [&](int position, int maximum) {
+            if (position == 0)
+                maxima.append(maximum);
+        };
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        open();
+        QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")));
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        fb::Connection &c = m_env->dm->FDConnection1;
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from diary")), qint64(2500));
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from categories")), qint64(0));
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from stickers")), qint64(1));
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from users")), qint64(2));
+        QCOMPARE(scalar(c, QStringLiteral("select gen_id(g_diary_id, 0) from rdb$database")), qint64(4000));
+        QCOMPARE(scalar(c, QStringLiteral("select gen_id(g_categories_id, 0) from rdb$database")), qint64(0));
+        // Attachments, diary, favorites, selected items, stickers, users: every table but the damaged one.
+        QCOMPARE(maxima, (QList<int>{0, 2500, 0, 0, 1, 1}));
+        // The original is kept, since rows of a damaged table were left out.
+        const QStringList kept = QDir(m_env->path(QString())).entryList({QStringLiteral("test (damaged *).qlrn.bad")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(!QFile::exists(m_env->path(QStringLiteral("test.tmp"))));
+    }
+
+    void cancelledRebuildKeepsTheDiary()
+    {
+        QVERIFY(DamageTable(m_path, m_categoriesPage));
+        const quint64 before = fileIdentity(m_path);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        open();
+        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(fileIdentity(m_path), before);
+    }
+
+    void damagedDiaryTableRefusesToOpen()
+    {
+        QVERIFY(DamageTable(m_path, m_diaryPage));
+        const quint64 before = fileIdentity(m_path);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        open();
+        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file is damaged.")));
+        QCOMPARE(fileIdentity(m_path), before);
+    }
+
+    void failedCopyNeverReplacesTheDiary()
+    {
+        QVERIFY(DamageTable(m_path, m_categoriesPage));
+        const quint64 before = fileIdentity(m_path);
+        m_env->dm->ShowOptimizeWindow = [this](const QStringList &damaged, const QString &) {
+            m_env->dm->CopyProgress = [](int position, int) {
+                if (position == 1200)
+                    throw vcl::Exception(QStringLiteral("disk full"));
+            };
+            m_env->dm->CopyDatabaseContent(damaged);
+            return true;
+        };
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        open();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("disk full"));
+        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(fileIdentity(m_path), before);
+    }
+
+private:
+    void open()
+    {
+        m_shownBefore = vcl::MessageBox::shownCount();
+        m_db.Protocol = QStringLiteral("Local");
+        m_db.Database = m_path;
+        m_env->dm->OpenDatabase(&m_db, true, true, false);
+    }
+
+    // The file's identity: opening a diary rewrites its header, but replacing it makes a new file.
+    static quint64 fileIdentity(const QString &path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+    }
+
+    std::unique_ptr<DiaryTestEnv> m_env;
+    QString m_path;
+    TDatabaseObject m_db;
+    int m_categoriesPage = 0;
+    int m_diaryPage = 0;
+    int m_shownBefore = 0;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestValidation test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_validation.moc"

@@ -1,0 +1,325 @@
+#include "platform/fb/FbPrivate.h"
+
+#include "platform/vcl/ProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fb {
+
+Error::Error(QString message, QList<qint64> gdsCodes, QString sqlState)
+    : vcl::Exception(std::move(message))
+    , m_codes(std::move(gdsCodes))
+    , m_sqlState(std::move(sqlState))
+{
+}
+
+namespace {
+
+struct Configuration
+{
+    QString libraryPath;
+    bool configured = false;
+};
+
+std::mutex g_mutex;
+Configuration g_configuration;
+// Never deleted: the engine keeps running until the process ends.
+std::atomic<Client *> g_client = nullptr;
+
+void setPath(const char *variable, const QString &path)
+{
+    if (!path.isEmpty())
+        qputenv(variable, QFile::encodeName(path));
+}
+
+void configureLocked(const QString &libraryPath, const QString &firebirdRoot, const QString &lockDir,
+                     const QString &tmpDir)
+{
+    if (!g_client.load()) {
+        setPath("FIREBIRD", firebirdRoot);
+        setPath("FIREBIRD_LOCK", lockDir);
+        setPath("FIREBIRD_TMP", tmpDir);
+        for (const QString &dir : {lockDir, tmpDir}) {
+            if (!dir.isEmpty())
+                QDir().mkpath(dir);
+        }
+    }
+    g_configuration.libraryPath = libraryPath;
+    g_configuration.configured = true;
+}
+
+// A folder only this user may enter; the engine's lock files decide who may
+// open a database, so another user must not be able to plant them.
+QString privateLockDir()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString dir = !runtime.isEmpty() ? runtime + QStringLiteral("/quillora-firebird")
+                                           : QStringLiteral("/tmp/quillora-firebird-%1").arg(getuid());
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw Error(QStringLiteral("Cannot create the Firebird lock folder %1: %2").arg(dir, qt_error_string(errno)));
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        throw Error(QStringLiteral("The Firebird lock folder %1 is not a folder of this user.").arg(dir));
+    if ((info.st_mode & 0777) != 0700)
+        ::chmod(native.constData(), 0700);
+    return dir;
+}
+
+} // namespace
+
+struct Client::Private
+{
+    QLibrary library;
+    Firebird::IMaster *master = nullptr;
+    std::atomic<Firebird::ICryptKeyCallback *> cryptKeyCallback = nullptr;
+};
+
+void Client::configure(const QString &libraryPath, const QString &firebirdRoot, const QString &lockDir,
+                       const QString &tmpDir)
+{
+    const std::lock_guard lock(g_mutex);
+    configureLocked(libraryPath, firebirdRoot, lockDir, tmpDir);
+}
+
+void Client::configureForProgramDir(const QString &programDir)
+{
+    const QString root = programDir + QStringLiteral("/fbclient");
+    const QString lockDir = privateLockDir();
+    configure(root + QStringLiteral("/libfbclient.so.2"), root, lockDir, lockDir);
+}
+
+Client &Client::instance()
+{
+    if (Client *client = g_client.load())
+        return *client;
+    bool configured = false;
+    {
+        const std::lock_guard lock(g_mutex);
+        configured = g_configuration.configured;
+    }
+    if (!configured)
+        configureForProgramDir(vcl::ProgramDir());
+
+    const std::lock_guard lock(g_mutex);
+    if (Client *client = g_client.load())
+        return *client;
+    std::unique_ptr<Client> client(new Client);
+    const QString path = g_configuration.libraryPath;
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("The Firebird client library %1 does not exist.").arg(path));
+    client->d->library.setFileName(path);
+    if (!client->d->library.load())
+        throw Error(QStringLiteral("The Firebird client library %1 cannot be loaded: %2")
+                        .arg(path, client->d->library.errorString()));
+    using GetMaster = Firebird::IMaster *(*)();
+    const auto getMaster = reinterpret_cast<GetMaster>(client->d->library.resolve("fb_get_master_interface"));
+    if (!getMaster)
+        throw Error(QStringLiteral("The library %1 has no entry fb_get_master_interface.").arg(path));
+    client->d->master = getMaster();
+    g_client = client.release();
+    return *g_client.load();
+}
+
+bool Client::isLoaded()
+{
+    return g_client.load() != nullptr;
+}
+
+Firebird::IMaster *Client::master() const
+{
+    return d->master;
+}
+
+void *Client::symbol(const char *name) const
+{
+    return reinterpret_cast<void *>(d->library.resolve(name));
+}
+
+QString Client::libraryPath() const
+{
+    return d->library.fileName();
+}
+
+void Client::setCryptKeyCallback(Firebird::ICryptKeyCallback *callback)
+{
+    d->cryptKeyCallback = callback;
+}
+
+Firebird::ICryptKeyCallback *Client::cryptKeyCallback() const
+{
+    return d->cryptKeyCallback;
+}
+
+Client::Client()
+    : d(std::make_unique<Private>())
+{
+}
+
+Client::~Client() = default;
+
+namespace detail {
+
+Firebird::IMaster *master()
+{
+    return Client::instance().master();
+}
+
+Firebird::IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
+Status::Status()
+    : m_status(master()->getStatus())
+    , m_wrapper(m_status)
+{
+}
+
+Status::~Status()
+{
+    m_status->dispose();
+}
+
+Error Status::error() const
+{
+    return errorFromStatus(const_cast<Firebird::CheckStatusWrapper *>(&m_wrapper));
+}
+
+void Status::raise(Connection *connection) const
+{
+    Error e = error();
+    if (connection)
+        connection->noteError(e);
+    throw e;
+}
+
+Error errorFromStatus(Firebird::IStatus *status)
+{
+    QList<qint64> codes;
+    QString sqlState;
+    for (const intptr_t *v = status->getErrors(); v && *v != isc_arg_end;) {
+        switch (v[0]) {
+        case isc_arg_gds:
+            codes.append(v[1]);
+            v += 2;
+            break;
+        case isc_arg_sql_state:
+            sqlState = QString::fromLatin1(reinterpret_cast<const char *>(v[1]));
+            v += 2;
+            break;
+        case isc_arg_cstring:
+            v += 3;
+            break;
+        default:
+            v += 2;
+            break;
+        }
+    }
+    if (sqlState.isEmpty()) {
+        // The 3.0 engine rarely puts the SQLSTATE into the vector; the client derives it.
+        using SqlStateFunction = void (*)(char *, const ISC_STATUS *);
+        static const auto sqlStateOf = reinterpret_cast<SqlStateFunction>(Client::instance().symbol("fb_sqlstate"));
+        if (sqlStateOf) {
+            char state[6] = {};
+            sqlStateOf(state, status->getErrors());
+            sqlState = QString::fromLatin1(state, qsizetype(qstrnlen(state, 5)));
+        }
+    }
+    char text[4096] = {};
+    util()->formatStatus(text, sizeof text - 1, status);
+    return Error(QString::fromUtf8(text).trimmed(), std::move(codes), std::move(sqlState));
+}
+
+bool meansConnectionLost(const Error &error)
+{
+    static constexpr qint64 codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
+                                       isc_lost_db_connection, isc_conn_lost, isc_shutdown,
+                                       isc_att_shutdown, isc_net_server_shutdown};
+    for (qint64 code : codes) {
+        if (error.hasCode(code))
+            return true;
+    }
+    return false;
+}
+
+Xpb::Xpb(Status &status, unsigned kind)
+    : m_status(status)
+{
+    m_builder.reset(util()->getXpbBuilder(status.get(), kind, nullptr, 0));
+    status.check();
+}
+
+Xpb &Xpb::tag(unsigned char tag)
+{
+    m_builder->insertTag(m_status.get(), tag);
+    m_status.check();
+    return *this;
+}
+
+Xpb &Xpb::integer(unsigned char tag, int value)
+{
+    m_builder->insertInt(m_status.get(), tag, value);
+    m_status.check();
+    return *this;
+}
+
+Xpb &Xpb::string(unsigned char tag, const QString &value)
+{
+    return bytes(tag, value.toUtf8());
+}
+
+Xpb &Xpb::bytes(unsigned char tag, const QByteArray &value)
+{
+    m_builder->insertBytes(m_status.get(), tag, value.constData(), unsigned(value.size()));
+    m_status.check();
+    return *this;
+}
+
+unsigned Xpb::length()
+{
+    const unsigned n = m_builder->getBufferLength(m_status.get());
+    m_status.check();
+    return n;
+}
+
+const unsigned char *Xpb::buffer()
+{
+    const unsigned char *p = m_builder->getBuffer(m_status.get());
+    m_status.check();
+    return p;
+}
+
+Ref<Firebird::IProvider> dispatcher(Status &status)
+{
+    Ref<Firebird::IProvider> provider(master()->getDispatcher());
+    if (Firebird::ICryptKeyCallback *callback = Client::instance().cryptKeyCallback()) {
+        provider->setDbCryptCallback(status.get(), callback);
+        status.check();
+    }
+    return provider;
+}
+
+qint64 littleEndian(const unsigned char *p, int length)
+{
+    quint64 value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    if (length > 0 && length < 8 && (p[length - 1] & 0x80))
+        value |= ~quint64(0) << (8 * length);
+    return qint64(value);
+}
+
+} // namespace detail
+
+} // namespace fb
