@@ -294,13 +294,13 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
             reconnectPrevious();
             return;
         }
-        if (local) {
-            CurrentUserID = QStringLiteral("1");
-            CurrentUserName = QStringLiteral("SYSDBA");
-            CanSeeAllUsersData = true;
-            IsAdministrator = true;
-            CanChangeData = true;
-            CanChangeCategories = true;
+        if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db->User_Name)) {
+            disconnectMain();
+            m_mainParams = {};
+            showMessage(QStringLiteral("Database message19"), QStringLiteral("This user is not registered in the database."),
+                        vcl::MsgIcon::Warning);
+            reconnectPrevious();
+            return;
         }
         UpgradeSchema();
         GrantPublicRights();
@@ -314,6 +314,38 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     }
     CurrentDatabasePath = db->Database;
     Q_EMIT databaseOpened();
+}
+
+bool TDatabasesDM::LoadUserRights(const QString &loginName)
+{
+    if (!IsServerConnection && loginName == QLatin1String("SYSDBA")) {
+        CanSeeAllUsersData = true;
+        IsAdministrator = false;
+        CanChangeData = true;
+        CanChangeCategories = true;
+        CurrentUserID = QStringLiteral("1");
+        CurrentUserName = QStringLiteral("SYSDBA");
+        return true;
+    }
+    try {
+        fb::Statement query(FDTransactionRead,
+                            QStringLiteral("Select ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\" "
+                                           "from Users where Lower(Name) = Lower(:Name)"));
+        query.setParam(QStringLiteral("Name"), loginName);
+        query.open();
+        if (!query.next() || !query.value(5).toBool())
+            return false;
+        const int level = query.value(2).toInt();
+        CurrentUserID = QString::number(query.value(0).toLongLong());
+        CurrentUserName = query.value(1).toString();
+        CanSeeAllUsersData = level == 1 || level == 2;
+        IsAdministrator = level == 2;
+        CanChangeData = query.value(3).toBool();
+        CanChangeCategories = query.value(4).toBool();
+        return true;
+    } catch (const vcl::Exception &) {
+        return false;
+    }
 }
 
 void TDatabasesDM::OpenDatabaseFile(const QString &path)
@@ -370,8 +402,12 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     fb::ConnectionParams params = LocalParams(working);
     if (isServerProtocol(protocol) && !server.isEmpty()) {
         params.protocol = fb::Protocol::TCPIP;
-        params.server = server;
-        params.port = 3050;
+        // "host/port" names a server on another port than the standard one.
+        const qsizetype slash = server.lastIndexOf(QLatin1Char('/'));
+        bool ok = false;
+        const int port = slash > 0 ? server.mid(slash + 1).toInt(&ok) : 0;
+        params.server = ok ? server.left(slash) : server;
+        params.port = ok && port > 0 ? port : 3050;
     }
 
     QStringList statements;

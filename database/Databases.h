@@ -37,6 +37,8 @@ public:
     [[nodiscard]] bool IsActiveDatabase(const TDatabaseObject *db) const;
     void ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
                            const QString &key);
+    // Sets the rights of the login from its USERS row; false when it may not log in.
+    bool LoadUserRights(const QString &loginName);
     // Opens a diary file named from outside: the command line of a second
     // start or a file handed over by the desktop.
     void OpenDatabaseFile(const QString &path);

@@ -89,6 +89,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 5000);
         QTRY_VERIFY(MainFrm->isVisible());
         QVERIFY(m_received.isEmpty());
+
+        // A picture of the first copy's window, for a look by eye.
+        const QImage shot = MainFrm->grab().toImage();
+        QVERIFY(!shot.isNull());
+        const QString path = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/../screenshots/main-window.png");
+        QDir().mkpath(QFileInfo(path).path());
+        QVERIFY(shot.save(path));
     }
 
     void openCommandOnlyComesForwardWhileAMessageIsUp()

@@ -1,0 +1,133 @@
+#include "DiaryTestEnv.h"
+
+#include "database/Databases.h"
+#include "platform/fb/Fb.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "tests/ServerFixture.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestServerDiary : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        const auto server = ServerFixture::load();
+        if (!server)
+            QFAIL("no test server: run the test through ctest (fixture fbserver)");
+        m_server = *server;
+        m_env = std::make_unique<DiaryTestEnv>();
+        m_env->dm->AdministratorPassword = m_server.password;
+        m_path = m_env->path(QStringLiteral("shared.qlrn"));
+        vcl::MessageBox::clearNextAnswer();
+    }
+
+    void cleanup() { m_env.reset(); }
+
+    void createAndOpenThroughTheServer()
+    {
+        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
+                                          true));
+        QVERIFY(QFile::exists(m_path));
+        TDatabaseObject db = entry(QStringLiteral("SYSDBA"), m_server.password);
+        m_env->dm->OpenDatabase(&db, true, false, false);
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->IsServerConnection);
+        QVERIFY(m_env->dm->IsAdministrator);
+        QCOMPARE(m_env->dm->CurrentUserID, QStringLiteral("1"));
+        const qint64 grants = publicGrants();
+        QVERIFY(grants > 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC' and "
+                                       "rdb$privilege = 'G'")),
+                 qint64(8));
+
+        // A later open grants nothing more.
+        m_env->dm->OpenDatabase(&db, true, false, false);
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(publicGrants(), grants);
+    }
+
+    void wrongPasswordDoesNotOpen()
+    {
+        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
+                                          false));
+        TDatabaseObject db = entry(QStringLiteral("SYSDBA"), QStringLiteral("not the password"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_env->dm->OpenDatabase(&db, true, false, false);
+        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("user name and password")));
+    }
+
+    void userWithoutRowIsRefused()
+    {
+        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
+                                          false));
+        // A known diary, so that a failed open returns to it.
+        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
+        m_env->dm->DatabaseList.append(admin);
+        m_env->dm->OpenDatabase(admin, true, false, false);
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        {
+            fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+            t.start();
+            fb::Statement(t, QStringLiteral("create or alter user quillora_tester password 'pw123' using plugin Srp"))
+                .execute();
+            t.commit();
+        }
+        TDatabaseObject tester = entry(QStringLiteral("QUILLORA_TESTER"), QStringLiteral("pw123"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_env->dm->OpenDatabase(&tester, true, false, false);
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("This user is not registered in the database."));
+        // The administrator's diary is open again.
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("SYSDBA"));
+    }
+
+private:
+    TDatabaseObject entry(const QString &user, const QString &password) const
+    {
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("TCPIP");
+        db.Server = m_server.host;
+        db.Port = QString::number(m_server.port);
+        db.Database = m_path;
+        db.User_Name = user;
+        db.Password = password;
+        return db;
+    }
+
+    qint64 scalar(const QString &sql)
+    {
+        fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
+        t.start();
+        fb::Statement query(t, sql);
+        query.open();
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
+
+    qint64 publicGrants()
+    {
+        return scalar(QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC' and "
+                                     "rdb$grantor = 'SYSDBA'"));
+    }
+
+    ServerFixture m_server;
+    std::unique_ptr<DiaryTestEnv> m_env;
+    QString m_path;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestServerDiary test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_serverdiary.moc"
