@@ -74,6 +74,14 @@ bool isServerProtocol(const QString &protocol)
     return protocol == QLatin1String("TCPIP");
 }
 
+// The first column of the first row, null when there is none.
+QVariant firstValue(fb::Transaction &transaction, const QString &sql)
+{
+    fb::Statement query(transaction, sql);
+    query.open();
+    return query.next() ? query.value(0) : QVariant();
+}
+
 } // namespace
 
 ValidationResult ParseValidationOutput(const QStringList &lines)
@@ -446,15 +454,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
-    qint64 count = 0;
-    {
-        fb::Statement query(FDTransactionRead,
-                            QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
-                                           "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"));
-        query.open();
-        if (query.next())
-            count = query.value(0).toLongLong();
-    }
+    const qint64 count = firstValue(FDTransactionRead, QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                                           "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'")).toLongLong();
     if (count != 0)
         return;
     FDTransactionAttachments.start();
@@ -469,15 +470,8 @@ void TDatabasesDM::GrantPublicRights()
     if (!IsServerConnection || !IsAdministrator)
         return;
     FDTransactionCommon.start();
-    qint64 count = 0;
-    {
-        fb::Statement query(FDTransactionCommon,
-                            QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
-                                           "and Lower(RDB$GRANTOR) = 'sysdba'"));
-        query.open();
-        if (query.next())
-            count = query.value(0).toLongLong();
-    }
+    const qint64 count = firstValue(FDTransactionCommon, QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
+                                           "and Lower(RDB$GRANTOR) = 'sysdba'")).toLongLong();
     if (count > 0) {
         FDTransactionCommon.commit();
         return;
@@ -493,13 +487,7 @@ void TDatabasesDM::RepairGenerators()
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
         FDTransactionCommon.start();
-        qint64 value = 0;
-        {
-            fb::Statement query(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g));
-            query.open();
-            if (query.next())
-                value = query.value(0).toLongLong();
-        }
+        const qint64 value = firstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g)).toLongLong();
         FDTransactionCommon.commit();
         if (value >= 0 && value <= MaxId)
             continue;
@@ -509,13 +497,7 @@ void TDatabasesDM::RepairGenerators()
             .execute();
         FDTransactionCommon.commit();
         FDTransactionCommon.start();
-        qint64 highest = 0;
-        {
-            fb::Statement query(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t));
-            query.open();
-            if (query.next())
-                highest = query.value(0).toLongLong();
-        }
+        const qint64 highest = firstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
         fb::Statement(FDTransactionCommon, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest)).execute();
         FDTransactionCommon.commit();
     }
@@ -636,13 +618,7 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     bool result = true;
     bool showUsers = false;
     if (users.size() == own + 1) {
-        qint64 cryptPage = 0;
-        {
-            fb::Statement query(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database"));
-            query.open();
-            if (query.next())
-                cryptPage = query.value(0).toLongLong();
-        }
+        const qint64 cryptPage = firstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
         if (cryptPage > 0) {
             result = acceptRunningEncryption;
             if (showEncryptionMessage)
@@ -718,13 +694,7 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         if (copy.mayBeLeftOut && damagedTables.contains(table, Qt::CaseInsensitive))
             continue;
         const QString where = QLatin1String(copy.where);
-        int count = 0;
-        {
-            fb::Statement query(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where);
-            query.open();
-            if (query.next())
-                count = query.value(0).toInt();
-        }
+        const int count = firstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
         int position = 0;
         if (CopyProgress)
             CopyProgress(position, count);
@@ -764,14 +734,7 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         }
         source.close();
 
-        int value = 0;
-        {
-            fb::Statement query(FDTransactionReadNew,
-                                QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)));
-            query.open();
-            if (query.next())
-                value = query.value(0).toInt();
-        }
+        const int value = firstValue(FDTransactionReadNew, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator))).toInt();
         FDTransactionCommon.start();
         fb::Statement(FDTransactionCommon,
                       QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))

@@ -1,6 +1,7 @@
 #include "DiaryTestEnv.h"
 
 #include "database/Databases.h"
+#include "platform/fb/Fb.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 
@@ -55,4 +56,21 @@ bool DamageTable(const QString &databasePath, int pointerPage)
         return false;
     const QByteArray junk(PageSize / 2, '\xA5');
     return file.write(junk) == junk.size();
+}
+
+void Exec(fb::Connection &connection, const QString &sql)
+{
+    fb::Transaction transaction(connection, fb::TransactionKind::Snapshot);
+    transaction.start();
+    fb::Statement(transaction, sql).execute();
+    transaction.commit();
+}
+
+QVariant Scalar(fb::Connection &connection, const QString &sql)
+{
+    fb::Transaction transaction(connection, fb::TransactionKind::ReadCommittedReadOnly);
+    transaction.start();
+    fb::Statement query(transaction, sql);
+    query.open();
+    return query.next() ? query.value(0) : QVariant();
 }

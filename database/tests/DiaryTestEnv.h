@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QTemporaryDir>
 
 #include <memory>
 
+namespace fb {
+class Connection;
+}
 class TDatabasesDM;
 class TOptionsFrm;
 
@@ -30,3 +34,8 @@ private:
 // Overwrites the first data page of a table, found through the table's
 // pointer page, so that the engine's validation reports the table damaged.
 bool DamageTable(const QString &databasePath, int pointerPage);
+
+// Runs one statement in a transaction of its own and commits.
+void Exec(fb::Connection &connection, const QString &sql);
+// The first column of the first row, read in a transaction of its own.
+[[nodiscard]] QVariant Scalar(fb::Connection &connection, const QString &sql);

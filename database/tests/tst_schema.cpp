@@ -19,14 +19,6 @@ QVariant scalar(fb::Transaction &transaction, const QString &sql)
     return query.next() ? query.value(0) : QVariant();
 }
 
-void exec(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction transaction(connection, fb::TransactionKind::Snapshot);
-    transaction.start();
-    fb::Statement(transaction, sql).execute();
-    transaction.commit();
-}
-
 QStringList column(fb::Connection &connection, const QString &sql)
 {
     fb::Transaction transaction(connection, fb::TransactionKind::ReadCommittedReadOnly);
@@ -210,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, false));
         fb::Connection c;
         c.open(m_env->dm->LocalParams(m_path));
-        exec(c, QStringLiteral(
+        Exec(c, QStringLiteral(
                     "execute block as begin "
                     "insert into diary (id, \"TYPE\", title, state) values (1, 0, 'Folder', 'u1;'); "
                     "insert into diary (id, owner_id, \"TYPE\") values (2, 1, 1); "
@@ -220,7 +212,7 @@ private Q_SLOTS:
                     "'2024-01-01 10:00'); "
                     "insert into diary (id, owner_id, \"TYPE\", deleted) values (5, -1, 1, '2019-01-01'); "
                     "end"));
-        exec(c, QStringLiteral("set generator g_diary_id to 100"));
+        Exec(c, QStringLiteral("set generator g_diary_id to 100"));
 
         QStringList names;
         for (const char *name : schema::EventNames)
@@ -233,7 +225,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         received.clear();
 
-        exec(c, update);
+        Exec(c, update);
         // Events arrive on commit; wait long enough for one that should not come.
         QTest::qWait(300);
         received.sort();
@@ -246,7 +238,7 @@ private Q_SLOTS:
         {
             fb::Connection c;
             c.open(m_env->dm->LocalParams(m_path));
-            exec(c, QStringLiteral("alter table attachments drop description"));
+            Exec(c, QStringLiteral("alter table attachments drop description"));
         }
         TDatabaseObject db;
         db.Protocol = QStringLiteral("Local");
@@ -300,9 +292,9 @@ private Q_SLOTS:
         {
             fb::Connection c;
             c.open(m_env->dm->LocalParams(m_path));
-            exec(c, QStringLiteral("insert into favorites (id, owner_id) values (10, 0)"));
-            exec(c, QStringLiteral("insert into favorites (id, owner_id) values (2147483648, 0)"));
-            exec(c, QStringLiteral("set generator g_favorites_id to %1").arg(generator));
+            Exec(c, QStringLiteral("insert into favorites (id, owner_id) values (10, 0)"));
+            Exec(c, QStringLiteral("insert into favorites (id, owner_id) values (2147483648, 0)"));
+            Exec(c, QStringLiteral("set generator g_favorites_id to %1").arg(generator));
         }
         TDatabaseObject db;
         db.Protocol = QStringLiteral("Local");

@@ -13,30 +13,13 @@
 
 namespace {
 
-void exec(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction transaction(connection, fb::TransactionKind::Snapshot);
-    transaction.start();
-    fb::Statement(transaction, sql).execute();
-    transaction.commit();
-}
-
-qint64 scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction transaction(connection, fb::TransactionKind::ReadCommittedReadOnly);
-    transaction.start();
-    fb::Statement query(transaction, sql);
-    query.open();
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
-
 // The first pointer page of a table: damaging it makes the table unreadable.
 int pointerPage(fb::Connection &connection, const QString &table)
 {
-    return int(scalar(connection, QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join rdb$relations r "
+    return int(Scalar(connection, QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join rdb$relations r "
                                                  "on r.rdb$relation_id = p.rdb$relation_id where p.rdb$page_type = 4 "
                                                  "and r.rdb$relation_name = '%1'")
-                                      .arg(table)));
+                                      .arg(table)).toLongLong());
 }
 
 } // namespace
@@ -54,14 +37,14 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
         c.open(m_env->dm->LocalParams(m_path));
-        exec(c, QStringLiteral("execute block as declare i int = 0; begin "
+        Exec(c, QStringLiteral("execute block as declare i int = 0; begin "
                                "while (i < 2500) do begin "
                                "insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
                                "(next value for g_diary_id, 0, 1, 'Entry ' || :i, rpad('', 200, 'text '), 'u1;'); "
                                "i = i + 1; end end"));
-        exec(c, QStringLiteral("insert into stickers (user_id, record_id, s_visible) values (1, 5, true)"));
-        exec(c, QStringLiteral("insert into users (name) values ('anna')"));
-        exec(c, QStringLiteral("set generator g_diary_id to 4000"));
+        Exec(c, QStringLiteral("insert into stickers (user_id, record_id, s_visible) values (1, 5, true)"));
+        Exec(c, QStringLiteral("insert into users (name) values ('anna')"));
+        Exec(c, QStringLiteral("set generator g_diary_id to 4000"));
         m_categoriesPage = pointerPage(c, QStringLiteral("CATEGORIES"));
         m_diaryPage = pointerPage(c, QStringLiteral("DIARY"));
         QVERIFY(m_categoriesPage > 0);
@@ -123,12 +106,12 @@ private Q_SLOTS:
         QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")));
         QVERIFY(m_env->dm->FDConnection1.isConnected());
         fb::Connection &c = m_env->dm->FDConnection1;
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from diary")), qint64(2500));
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from categories")), qint64(0));
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from stickers")), qint64(1));
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from users")), qint64(2));
-        QCOMPARE(scalar(c, QStringLiteral("select gen_id(g_diary_id, 0) from rdb$database")), qint64(4000));
-        QCOMPARE(scalar(c, QStringLiteral("select gen_id(g_categories_id, 0) from rdb$database")), qint64(0));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(2500));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from categories")).toLongLong(), qint64(0));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from stickers")).toLongLong(), qint64(1));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from users")).toLongLong(), qint64(2));
+        QCOMPARE(Scalar(c, QStringLiteral("select gen_id(g_diary_id, 0) from rdb$database")).toLongLong(), qint64(4000));
+        QCOMPARE(Scalar(c, QStringLiteral("select gen_id(g_categories_id, 0) from rdb$database")).toLongLong(), qint64(0));
         // Attachments, diary, favorites, selected items, stickers, users: every table but the damaged one.
         QCOMPARE(maxima, (QList<int>{0, 2500, 0, 0, 1, 1}));
         // The original is kept, since rows of a damaged table were left out.
