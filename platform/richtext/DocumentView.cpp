@@ -1,0 +1,390 @@
+#include "platform/richtext/DocumentView.h"
+
+#include "platform/richtext/Error.h"
+#include "platform/richtext/NativeStream.h"
+#include "platform/richtext/Rtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+#include <QToolTip>
+
+namespace richtext {
+
+const char *const DocumentView::NativeMimeType = "application/x-quillora-richtext";
+
+DocumentView::DocumentView(QWidget *parent)
+    : QTextEdit(parent)
+    , m_document(new TextDocument(this))
+{
+    setDocument(m_document);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+}
+
+DocumentView::~DocumentView() = default;
+
+void DocumentView::guarded(const std::function<void()> &function) const
+{
+    try {
+        function();
+    } catch (const vcl::Exception &error) {
+        Q_EMIT const_cast<DocumentView *>(this)->errorOccurred(error.message());
+    } catch (const std::exception &error) {
+        Q_EMIT const_cast<DocumentView *>(this)->errorOccurred(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void DocumentView::setRichDocument(const RichDocument &document)
+{
+    m_marks.clear();
+    m_document->setRichDocument(document);
+    moveCursor(QTextCursor::Start);
+    viewport()->update();
+}
+
+RichDocument DocumentView::richDocument() const
+{
+    return m_document->toRichDocument();
+}
+
+void DocumentView::deleteUnusedStyles()
+{
+    const bool modified = m_document->isModified();
+    const int position = textCursor().position();
+    RichDocument document = richDocument();
+    document.deleteUnusedStyles();
+    setRichDocument(document);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, position, m_document->characterCount() - 1));
+    setTextCursor(cursor);
+    m_document->setModified(modified);
+}
+
+RichDocument DocumentView::selectionDocument() const
+{
+    return m_document->selectionToRichDocument(textCursor());
+}
+
+void DocumentView::setDocumentLayout(const DocumentLayout &layout)
+{
+    m_document->setProperties(layout);
+    viewport()->update();
+}
+
+ItemPosition DocumentView::caret() const
+{
+    return m_document->itemPosition(textCursor().position());
+}
+
+void DocumentView::setCaret(const ItemPosition &position)
+{
+    const int at = m_document->documentPosition(position);
+    if (at < 0)
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(at);
+    setTextCursor(cursor);
+}
+
+std::pair<ItemPosition, ItemPosition> DocumentView::selectionBounds() const
+{
+    const QTextCursor cursor = textCursor();
+    return {m_document->itemPosition(cursor.selectionStart()), m_document->itemPosition(cursor.selectionEnd())};
+}
+
+void DocumentView::setSelection(const ItemPosition &from, const ItemPosition &to)
+{
+    const int start = m_document->documentPosition(from);
+    const int end = m_document->documentPosition(to);
+    if (start < 0 || end < 0)
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+int DocumentView::hitPosition(const QPoint &viewportPoint) const
+{
+    const QPointF point = viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return m_document->documentLayout()->hitTest(point, Qt::ExactHit);
+}
+
+QTextCharFormat DocumentView::formatAt(int position) const
+{
+    if (position < 0)
+        return {};
+    QTextCursor cursor(m_document);
+    cursor.setPosition(position);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    return cursor.charFormat();
+}
+
+ItemPosition DocumentView::itemAt(const QPoint &point) const
+{
+    const int position = hitPosition(point);
+    if (position < 0)
+        return {};
+    ItemPosition found = m_document->itemPosition(position);
+    // A hit on the character itself names the item that holds it.
+    const QList<ItemSpan> spans = m_document->partSpans(position);
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        if (spans.at(i).start <= position && position < spans.at(i).end && spans.at(i).kind != ItemKind::ListMarker) {
+            found.item = int(i);
+            found.offset = spans.at(i).kind == ItemKind::Text ? 1 + position - spans.at(i).start : 0;
+            break;
+        }
+    }
+    return found;
+}
+
+static const QList<Item> *partItems(const RichDocument &document, const QList<CellStep> &cells)
+{
+    const QList<Item> *items = &document.items();
+    for (const CellStep &step : cells) {
+        if (step.tableItem < 0 || step.tableItem >= items->size() || !items->at(step.tableItem).table())
+            return nullptr;
+        const TableCell *cell = items->at(step.tableItem).table()->cell(step.row, step.column);
+        if (!cell)
+            return nullptr;
+        items = &cell->items;
+    }
+    return items;
+}
+
+Item DocumentView::item(const ItemPosition &position) const
+{
+    const RichDocument document = richDocument();
+    const QList<Item> *items = partItems(document, position.cells);
+    if (!items || position.item < 0 || position.item >= items->size())
+        return {};
+    return items->at(position.item);
+}
+
+int DocumentView::itemCount(const QList<CellStep> &cells) const
+{
+    const RichDocument document = richDocument();
+    const QList<Item> *items = partItems(document, cells);
+    return items ? int(items->size()) : 0;
+}
+
+void DocumentView::setItemHintProvider(std::function<QString(const ItemPosition &, const QString &)> provider)
+{
+    m_hintProvider = std::move(provider);
+}
+
+bool DocumentView::searchText(const QString &text, const SearchOptions &options)
+{
+    if (text.isEmpty())
+        return false;
+    QTextDocument::FindFlags flags;
+    if (options.matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (options.wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    if (!options.down)
+        flags |= QTextDocument::FindBackward;
+    const QTextCursor found = m_document->find(text, textCursor(), flags);
+    if (found.isNull())
+        return false;
+    setTextCursor(found);
+    ensureCursorVisible();
+    return true;
+}
+
+static bool isWordCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u > 255;
+}
+
+int DocumentView::markSubstring(const QString &text, const QColor &color, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return 0;
+    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    int count = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat()
+                || fragment.charFormat().objectType() != QTextFormat::NoObject)
+                continue;
+            const QString fragmentText = fragment.text();
+            for (qsizetype at = fragmentText.indexOf(text, 0, sensitivity); at >= 0;
+                 at = fragmentText.indexOf(text, at + 1, sensitivity)) {
+                const qsizetype end = at + text.size();
+                if (wholeWord && ((at > 0 && isWordCharacter(fragmentText.at(at - 1)))
+                                  || (end < fragmentText.size() && isWordCharacter(fragmentText.at(end)))))
+                    continue;
+                QTextCursor range(m_document);
+                range.setPosition(fragment.position() + int(at));
+                range.setPosition(fragment.position() + int(end), QTextCursor::KeepAnchor);
+                m_marks.append({range, color});
+                ++count;
+                at = end - 1;
+            }
+        }
+    }
+    viewport()->update();
+    return count;
+}
+
+void DocumentView::clearSearchMarks()
+{
+    if (m_marks.isEmpty())
+        return;
+    m_marks.clear();
+    viewport()->update();
+}
+
+void DocumentView::paintEvent(QPaintEvent *event)
+{
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    {
+        QPainter painter(viewport());
+        m_document->paintBackground(&painter, viewport()->rect(), scroll);
+    }
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    painter.translate(-scroll);
+    const QRectF clip = QRectF(event->rect()).translated(scroll);
+    m_document->paintExtras(&painter, clip);
+    paintPageBreaks(painter, clip);
+    paintSearchMarks(painter);
+}
+
+void DocumentView::paintPageBreaks(QPainter &painter, const QRectF &clip) const
+{
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    painter.save();
+    painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (!(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.bottom() < clip.top() || rect.top() > clip.bottom())
+            continue;
+        painter.drawLine(QPointF(rect.left(), rect.top() + 1), QPointF(rect.right(), rect.top() + 1));
+    }
+    for (QTextFrame::iterator it = m_document->rootFrame()->begin(); !it.atEnd(); ++it) {
+        auto *table = qobject_cast<QTextTable *>(it.currentFrame());
+        if (!table || !(table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            continue;
+        const QRectF rect = layout->frameBoundingRect(table);
+        painter.drawLine(QPointF(rect.left(), rect.top() - 1), QPointF(rect.right(), rect.top() - 1));
+    }
+    painter.restore();
+}
+
+void DocumentView::paintSearchMarks(QPainter &painter) const
+{
+    if (m_marks.isEmpty())
+        return;
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    for (const Mark &mark : m_marks) {
+        const int start = mark.range.selectionStart();
+        const int end = mark.range.selectionEnd();
+        if (end <= start)
+            continue;
+        const QTextBlock block = m_document->findBlock(start);
+        const QTextLayout *textLayout = block.layout();
+        if (!textLayout)
+            continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        painter.setPen(QPen(mark.color, 1));
+        for (int i = 0; i < textLayout->lineCount(); ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            if (lineEnd <= start || lineStart >= end)
+                continue;
+            const qreal x1 = line.cursorToX(qMax(start, lineStart) - block.position());
+            const qreal x2 = line.cursorToX(qMin(end, lineEnd) - block.position());
+            painter.drawRect(QRectF(origin.x() + x1, origin.y() + line.y(), x2 - x1, line.height()).adjusted(0, 0, -1, -1));
+        }
+    }
+    painter.restore();
+}
+
+bool DocumentView::clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers)
+{
+    const bool follow = !m_linksNeedControl || (modifiers & Qt::ControlModifier);
+    if (!follow || !format.isAnchor())
+        return false;
+    Q_EMIT jumped(m_document->tagOf(format), m_document->itemPosition(position));
+    return true;
+}
+
+void DocumentView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->button() == Qt::LeftButton ? hitPosition(event->position().toPoint()) : -1;
+    QTextEdit::mousePressEvent(event);
+}
+
+void DocumentView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int position = hitPosition(event->position().toPoint());
+    if (position < 0 || position != m_pressPosition)
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    guarded([&] { clickObject(position, formatAt(position), modifiers); });
+}
+
+bool DocumentView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QPoint point = viewport()->mapFrom(this, help->pos());
+        QString hint;
+        guarded([&] {
+            const int position = hitPosition(point);
+            if (position < 0)
+                return;
+            const QTextCharFormat format = formatAt(position);
+            if (format.isAnchor())
+                hint = m_document->tagOf(format);
+            if (m_hintProvider)
+                hint = m_hintProvider(m_document->itemPosition(position), hint);
+        });
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, this);
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+QMimeData *DocumentView::createMimeDataFromSelection() const
+{
+    // QTextEdit's own mime data lists a fixed set of formats, so it cannot carry ours.
+    auto *data = new QMimeData;
+    const QTextDocumentFragment fragment = textCursor().selection();
+    data->setText(fragment.toPlainText());
+    data->setHtml(fragment.toHtml());
+    guarded([&] {
+        const RichDocument selection = selectionDocument();
+        data->setData(QString::fromLatin1(NativeMimeType), NativeStream::save(selection));
+        const QByteArray rtf = Rtf::write(selection);
+        data->setData(QStringLiteral("text/rtf"), rtf);
+        data->setData(QStringLiteral("application/rtf"), rtf);
+        if (selection.itemCount() == 1 && selection.items().first().isPicture())
+            data->setImageData(selection.items().first().picture.image());
+    });
+    return data;
+}
+
+} // namespace richtext

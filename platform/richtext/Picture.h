@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
+namespace richtext {
+
+// A picture kept in the bytes it came in, with the name of its format ("png",
+// "jpeg", "gif", "bmp", "ico", "wmf", "emf"). Copies share the bytes and the
+// decoded image.
+class Picture
+{
+public:
+    Picture();
+    Picture(QByteArray data, QByteArray format);
+
+    // The format is taken from the bytes themselves.
+    [[nodiscard]] static Picture fromData(const QByteArray &data);
+    [[nodiscard]] static Picture fromImage(const QImage &image, const QByteArray &format = "png");
+    // A grey frame of that size (at most 256 pixels a side), for pictures that
+    // cannot be shown.
+    [[nodiscard]] static Picture placeholder(QSize size);
+    [[nodiscard]] static QByteArray detectFormat(const QByteArray &data);
+
+    [[nodiscard]] bool isNull() const;
+    [[nodiscard]] QByteArray data() const;
+    [[nodiscard]] QByteArray format() const;
+    // The size the picture has in pixels; metafiles give their frame size.
+    [[nodiscard]] QSize size() const;
+    // Metafiles give a null image unless they carry a bitmap.
+    [[nodiscard]] QImage image() const;
+    // A stable key for the bytes, used as the resource name of the picture.
+    [[nodiscard]] QString key() const;
+
+    friend bool operator==(const Picture &a, const Picture &b);
+
+private:
+    struct Data;
+    std::shared_ptr<Data> d;
+};
+
+} // namespace richtext

@@ -1,0 +1,937 @@
+#include "platform/richtext/RichEditor.h"
+
+#include "platform/richtext/Html.h"
+#include "platform/richtext/NativeStream.h"
+#include "platform/richtext/Rtf.h"
+#include "platform/richtext/TableFormats.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextTable>
+
+namespace richtext {
+
+namespace {
+
+class LiveSpelling final : public QSyntaxHighlighter
+{
+public:
+    LiveSpelling(QTextDocument *document, std::function<bool(const QString &)> check)
+        : QSyntaxHighlighter(document)
+        , m_check(std::move(check))
+    {
+        m_format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        m_format.setUnderlineColor(Qt::red);
+    }
+
+    [[nodiscard]] bool isMisspelled(const QString &word) const { return m_check && m_check(word); }
+
+    static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'\'' || c == u'\u2019'; }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool inWord = i < text.size() && isWordCharacter(text.at(i));
+            if (inWord && start < 0) {
+                start = i;
+            } else if (!inWord && start >= 0) {
+                if (isMisspelled(text.mid(start, i - start)))
+                    setFormat(int(start), int(i - start), m_format);
+                start = -1;
+            }
+        }
+    }
+
+private:
+    std::function<bool(const QString &)> m_check;
+    QTextCharFormat m_format;
+};
+
+const QString RtfMime = QStringLiteral("text/rtf");
+const QString RtfMimeAlternative = QStringLiteral("application/rtf");
+const QString WmfMime = QStringLiteral("image/x-wmf");
+const QString EmfMime = QStringLiteral("image/x-emf");
+
+} // namespace
+
+RichEditor::RichEditor(QWidget *parent)
+    : DocumentView(parent)
+{
+    setLinksNeedControl(true);
+    setAcceptRichText(true);
+    connect(textDocument(), &QTextDocument::contentsChanged, this, &RichEditor::changed);
+    connect(textDocument(), &QTextDocument::modificationChanged, this, &RichEditor::modifiedChanged);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichEditor::updateCurrentTextStyle);
+    connect(this, &QTextEdit::currentCharFormatChanged, this, &RichEditor::updateCurrentTextStyle);
+}
+
+RichEditor::~RichEditor() = default;
+
+bool RichEditor::isModified() const
+{
+    return textDocument()->isModified();
+}
+
+void RichEditor::setModified(bool modified)
+{
+    textDocument()->setModified(modified);
+}
+
+void RichEditor::beginUndoGroup()
+{
+    if (m_groupDepth++ == 0) {
+        m_groupCursor = textCursor();
+        m_groupCursor.beginEditBlock();
+    }
+}
+
+void RichEditor::endUndoGroup()
+{
+    if (m_groupDepth > 0 && --m_groupDepth == 0)
+        m_groupCursor.endEditBlock();
+}
+
+void RichEditor::updateCurrentTextStyle()
+{
+    // Text typed after a picture or a check box must not become another one.
+    const QTextCharFormat typing = currentCharFormat();
+    if ((typing.isImageFormat() || typing.objectType() != QTextFormat::NoObject) && !m_resettingTyping) {
+        m_resettingTyping = true;
+        setCurrentCharFormat(textDocument()->charFormat(qMax(0, m_lastTextStyle)));
+        m_resettingTyping = false;
+    }
+    const int style = currentTextStyle();
+    if (style >= 0)
+        m_lastTextStyle = style;
+    if (style == m_currentTextStyle)
+        return;
+    m_currentTextStyle = style;
+    if (style >= 0)
+        Q_EMIT currentTextStyleChanged(style);
+}
+
+int RichEditor::currentTextStyle() const
+{
+    QTextCursor probe(textDocument());
+    probe.setPosition(textCursor().position());
+    const QTextCharFormat format = probe.charFormat();
+    if (!probe.atBlockStart() && (format.isImageFormat() || format.objectType() != QTextFormat::NoObject))
+        return -1;
+    const QTextCharFormat typing = currentCharFormat();
+    const int named = typing.intProperty(TextProperty::TextStyleNo);
+    if (typing.hasProperty(TextProperty::TextStyleNo) && textDocument()->styles().textStyles.isValid(named))
+        return named;
+    return 0;
+}
+
+int RichEditor::currentParaStyle() const
+{
+    const QTextBlockFormat format = textCursor().blockFormat();
+    const int named = format.intProperty(TextProperty::ParaStyleNo);
+    return textDocument()->styles().paraStyles.isValid(named) ? named : 0;
+}
+
+void RichEditor::insertItem(Item item)
+{
+    guarded([&] {
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        if (cursor.hasSelection())
+            cursor.removeSelectedText();
+        item.newParagraph = item.kind == ItemKind::Table || item.kind == ItemKind::Break;
+        item.paraStyle = currentParaStyle();
+        textDocument()->insertItems(cursor, {item});
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+    });
+}
+
+void RichEditor::insertText(const QString &text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text, currentCharFormat());
+    setTextCursor(cursor);
+}
+
+void RichEditor::insertTextWithTag(const QString &text, int textStyle, const QString &tag)
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text, textDocument()->charFormat(textStyle, tag));
+    setTextCursor(cursor);
+}
+
+void RichEditor::insertPicture(const Picture &picture, int width, int height, VAlign vAlign)
+{
+    insertItem(Item::makePicture(picture, width, height, vAlign));
+}
+
+void RichEditor::insertHotPicture(const Picture &picture, const QString &target)
+{
+    insertItem(Item::makeHotPicture(picture, target));
+}
+
+void RichEditor::insertCheckBox(bool checked)
+{
+    insertItem(Item::makeCheckBox(checked));
+}
+
+void RichEditor::insertLine(const QColor &color, int width, BreakStyle style)
+{
+    insertItem(Item::makeLine(color, width, style));
+}
+
+void RichEditor::insertTable(const Table &table)
+{
+    insertItem(Item::makeTable(table));
+}
+
+void RichEditor::insertDocument(const RichDocument &document)
+{
+    guarded([&] {
+        QTextCursor cursor = textCursor();
+        textDocument()->insertRichDocument(cursor, document);
+        setTextCursor(cursor);
+    });
+}
+
+void RichEditor::insertPageBreak()
+{
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    if (!cursor.atBlockStart())
+        cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.setBlockFormat(format);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+void RichEditor::removePageBreak()
+{
+    QTextCursor cursor = textCursor();
+    QTextBlockFormat format = cursor.blockFormat();
+    if (!(format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+        return;
+    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    cursor.setBlockFormat(format);
+}
+
+void RichEditor::deleteSelection()
+{
+    QTextCursor cursor = textCursor();
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+}
+
+void RichEditor::forSelectedText(const std::function<void(QTextCursor &, const QTextCharFormat &)> &function)
+{
+    QTextCursor selection = textCursor();
+    QList<std::pair<int, int>> ranges;
+    if (selection.hasComplexSelection()) {
+        int row = 0;
+        int rows = 0;
+        int column = 0;
+        int columns = 0;
+        selection.selectedTableCells(&row, &rows, &column, &columns);
+        QTextTable *table = selection.currentTable();
+        for (int r = row; r < row + rows; ++r) {
+            for (int c = column; c < column + columns; ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() == r && cell.column() == c)
+                    ranges.append({cell.firstPosition(), cell.lastPosition()});
+            }
+        }
+    } else {
+        ranges.append({selection.selectionStart(), selection.selectionEnd()});
+    }
+    QList<std::tuple<int, int, QTextCharFormat>> parts;
+    for (const auto &[start, end] : ranges) {
+        for (QTextBlock block = textDocument()->findBlock(start); block.isValid() && block.position() <= end;
+             block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QTextCharFormat format = fragment.charFormat();
+                if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
+                    continue;
+                const int from = qMax(start, fragment.position());
+                const int to = qMin(end, fragment.position() + fragment.length());
+                if (from < to)
+                    parts.append({from, to, format});
+            }
+        }
+    }
+    QTextCursor cursor(textDocument());
+    for (const auto &[from, to, format] : parts) {
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        function(cursor, format);
+    }
+}
+
+void RichEditor::applyTextStyle(int textStyle)
+{
+    if (!textDocument()->styles().textStyles.isValid(textStyle))
+        return;
+    QTextCursor selection = textCursor();
+    if (!selection.hasSelection()) {
+        setCurrentCharFormat(textDocument()->charFormat(textStyle, textDocument()->tagOf(currentCharFormat())));
+        updateCurrentTextStyle();
+        return;
+    }
+    selection.beginEditBlock();
+    forSelectedText([&](QTextCursor &range, const QTextCharFormat &format) {
+        range.setCharFormat(textDocument()->charFormat(textStyle, textDocument()->tagOf(format)));
+    });
+    selection.endEditBlock();
+    updateCurrentTextStyle();
+}
+
+void RichEditor::setStyleConversionHandler(std::function<int(int, int)> handler)
+{
+    m_styleConversion = std::move(handler);
+}
+
+void RichEditor::setParaStyleConversionHandler(std::function<int(int, int)> handler)
+{
+    m_paraConversion = std::move(handler);
+}
+
+void RichEditor::applyStyleConversion(int code)
+{
+    if (!m_styleConversion)
+        return;
+    guarded([&] {
+        QHash<int, int> converted;
+        auto convert = [&](int style) {
+            const auto found = converted.constFind(style);
+            if (found != converted.constEnd())
+                return *found;
+            const int result = m_styleConversion(style, code);
+            converted.insert(style, result);
+            return result;
+        };
+        TextDocument *document = textDocument();
+        QTextCursor selection = textCursor();
+        if (!selection.hasSelection()) {
+            const int style = convert(qMax(0, currentTextStyle()));
+            if (document->styles().textStyles.isValid(style))
+                setCurrentCharFormat(document->charFormat(style, document->tagOf(currentCharFormat())));
+            updateCurrentTextStyle();
+            return;
+        }
+        selection.beginEditBlock();
+        forSelectedText([&](QTextCursor &range, const QTextCharFormat &format) {
+            const int style = convert(document->resolveTextStyle(format));
+            if (document->styles().textStyles.isValid(style))
+                range.setCharFormat(document->charFormat(style, document->tagOf(format)));
+        });
+        selection.endEditBlock();
+        updateCurrentTextStyle();
+    });
+}
+
+void RichEditor::forSelectedBlocks(const std::function<void(QTextCursor &, const QTextBlock &)> &function)
+{
+    const QTextCursor selection = textCursor();
+    QTextCursor cursor(textDocument());
+    const int end = selection.selectionEnd();
+    for (QTextBlock block = textDocument()->findBlock(selection.selectionStart());
+         block.isValid() && block.position() <= end; block = block.next()) {
+        cursor.setPosition(block.position());
+        function(cursor, block);
+    }
+}
+
+void RichEditor::setBlockStyle(QTextCursor &cursor, const QTextBlock &block, int paraStyle)
+{
+    const QTextBlockFormat old = block.blockFormat();
+    QTextBlockFormat format = textDocument()->blockFormat(paraStyle);
+    // What belongs to the paragraph rather than to its style stays.
+    for (const int property : {int(QTextFormat::ObjectIndex), int(QTextFormat::PageBreakPolicy),
+                               int(TextProperty::LineMarker), int(TextProperty::LineColor), int(TextProperty::LineWidth),
+                               int(TextProperty::LineStyle), int(TextProperty::Tag)}) {
+        if (old.hasProperty(property))
+            format.setProperty(property, old.property(property));
+    }
+    if (old.boolProperty(TextProperty::LineMarker))
+        format.setLineHeight(old.lineHeight(), old.lineHeightType());
+    cursor.setBlockFormat(format);
+}
+
+void RichEditor::applyParaStyle(int paraStyle)
+{
+    if (!textDocument()->styles().paraStyles.isValid(paraStyle))
+        return;
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    forSelectedBlocks([&](QTextCursor &cursor, const QTextBlock &block) { setBlockStyle(cursor, block, paraStyle); });
+    group.endEditBlock();
+}
+
+void RichEditor::applyParaStyleConversion(int code)
+{
+    if (!m_paraConversion)
+        return;
+    guarded([&] {
+        QHash<int, int> converted;
+        QTextCursor group = textCursor();
+        group.beginEditBlock();
+        forSelectedBlocks([&](QTextCursor &cursor, const QTextBlock &block) {
+            const int style = textDocument()->resolveParaStyle(block.blockFormat());
+            auto found = converted.constFind(style);
+            if (found == converted.constEnd())
+                found = converted.insert(style, m_paraConversion(style, code));
+            if (textDocument()->styles().paraStyles.isValid(*found))
+                setBlockStyle(cursor, block, *found);
+        });
+        group.endEditBlock();
+    });
+}
+
+QTextCursor RichEditor::itemCursor(const ItemPosition &position) const
+{
+    TextDocument *document = textDocument();
+    ItemPosition start = position;
+    start.offset = 0;
+    const int from = document->documentPosition(start);
+    if (from < 0)
+        return {};
+    const QList<ItemSpan> spans = document->partSpans(from);
+    if (position.item < 0 || position.item >= spans.size())
+        return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(spans.at(position.item).start);
+    cursor.setPosition(spans.at(position.item).end, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+void RichEditor::setItemText(const ItemPosition &position, const QString &text)
+{
+    QTextCursor cursor = itemCursor(position);
+    if (cursor.isNull() || cursor.charFormat().objectType() != QTextFormat::NoObject)
+        return;
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.insertText(text, format);
+}
+
+void RichEditor::setItemTag(const ItemPosition &position, const QString &tag)
+{
+    QTextCursor cursor = itemCursor(position);
+    if (cursor.isNull() || !cursor.hasSelection())
+        return;
+    QTextCharFormat format = cursor.charFormat();
+    format.setProperty(TextProperty::Tag, tag);
+    if (format.isAnchor())
+        format.setAnchorHref(tag);
+    cursor.setCharFormat(format);
+}
+
+void RichEditor::setItemVAlign(const ItemPosition &position, VAlign vAlign)
+{
+    guarded([&] {
+        Item current = item(position);
+        if (!current.isPicture())
+            return;
+        if ((current.vAlign == VAlign::Left || current.vAlign == VAlign::Right)
+            != (vAlign == VAlign::Left || vAlign == VAlign::Right)) {
+            // Floating and inline pictures are built differently: insert anew.
+            QTextCursor cursor = itemCursor(position);
+            if (cursor.isNull())
+                return;
+            cursor.beginEditBlock();
+            cursor.removeSelectedText();
+            current.vAlign = vAlign;
+            current.newParagraph = false;
+            textDocument()->insertItems(cursor, {current});
+            cursor.endEditBlock();
+            return;
+        }
+        QTextCursor cursor = itemCursor(position);
+        if (cursor.isNull())
+            return;
+        current.vAlign = vAlign;
+        cursor.setCharFormat(textDocument()->pictureFormat(current));
+    });
+}
+
+void RichEditor::setPictureSize(const ItemPosition &position, int width, int height)
+{
+    guarded([&] {
+        Item current = item(position);
+        QTextCursor cursor = itemCursor(position);
+        if (!current.isPicture() || cursor.isNull())
+            return;
+        current.width = width;
+        current.height = height;
+        cursor.setCharFormat(textDocument()->pictureFormat(current));
+    });
+}
+
+void RichEditor::setCheckBox(const ItemPosition &position, bool checked)
+{
+    QTextCursor cursor = itemCursor(position);
+    if (cursor.isNull() || cursor.charFormat().objectType() != TextObject::CheckBox)
+        return;
+    QTextCharFormat format = cursor.charFormat();
+    format.setProperty(TextProperty::Checked, checked);
+    cursor.setCharFormat(format);
+}
+
+bool RichEditor::clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers)
+{
+    if (format.objectType() == TextObject::CheckBox && !isReadOnly()) {
+        QTextCursor cursor(textDocument());
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        QTextCharFormat toggled = format;
+        toggled.setProperty(TextProperty::Checked, !format.boolProperty(TextProperty::Checked));
+        cursor.setCharFormat(toggled);
+        return true;
+    }
+    return DocumentView::clickObject(position, format, modifiers);
+}
+
+bool RichEditor::isInTable() const
+{
+    return textCursor().currentTable() != nullptr;
+}
+
+CellRange RichEditor::selectedCells() const
+{
+    const QTextCursor cursor = textCursor();
+    QTextTable *table = cursor.currentTable();
+    if (!table)
+        return {};
+    if (cursor.hasComplexSelection()) {
+        CellRange range;
+        cursor.selectedTableCells(&range.row, &range.rows, &range.column, &range.columns);
+        return range;
+    }
+    const QTextTableCell cell = table->cellAt(cursor);
+    return {cell.row(), cell.column(), 1, 1};
+}
+
+void RichEditor::selectCells(const CellRange &range)
+{
+    QTextCursor cursor = textCursor();
+    QTextTable *table = cursor.currentTable();
+    if (!table || range.rows <= 0 || range.columns <= 0)
+        return;
+    const QTextTableCell first = table->cellAt(range.row, range.column);
+    const QTextTableCell last = table->cellAt(range.row + range.rows - 1, range.column + range.columns - 1);
+    if (!first.isValid() || !last.isValid())
+        return;
+    cursor.setPosition(first.firstPosition());
+    cursor.setPosition(last.lastPosition(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+Table RichEditor::currentTable() const
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return Table(1, 1);
+    const Item item = textDocument()->tableItem(table);
+    return *item.table();
+}
+
+void RichEditor::setCurrentTable(const Table &replacement)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return;
+    guarded([&] {
+        Item item = textDocument()->tableItem(table);
+        Item changed = Item::makeTable(replacement);
+        changed.paraStyle = item.paraStyle;
+        changed.tag = item.tag;
+        changed.pageBreakBefore = item.pageBreakBefore;
+        setTextCursor(textDocument()->replaceTable(table, changed));
+    });
+}
+
+void RichEditor::refreshCellFormats(QTextTable *table)
+{
+    const TableProperties properties = tablePropertiesOf(table->format());
+    const QList<QTextLength> columns = table->format().columnWidthConstraints();
+    for (int r = 0; r < table->rows(); ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            TableCell model;
+            model.colSpan = cell.columnSpan();
+            readCellFormat(cell.format().toTableCellFormat(),
+                           c < columns.size() ? columns.at(c) : QTextLength(QTextLength::VariableLength, 0), model);
+            QTextCharFormat merged = cell.format();
+            merged.merge(cellFormat(model, properties));
+            cell.setFormat(merged);
+        }
+    }
+}
+
+void RichEditor::setTableProperties(const TableProperties &properties)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return;
+    guarded([&] {
+        Item item = textDocument()->tableItem(table);
+        Table model = *item.table();
+        model.properties() = properties;
+        QTextCursor group = textCursor();
+        group.beginEditBlock();
+        QTextTableFormat format = tableFormat(model);
+        const QTextTableFormat old = table->format();
+        for (const int property : {int(TextProperty::TableParaStyle), int(TextProperty::Tag),
+                                   int(QTextFormat::PageBreakPolicy)}) {
+            if (old.hasProperty(property))
+                format.setProperty(property, old.property(property));
+        }
+        table->setFormat(format);
+        refreshCellFormats(table);
+        group.endEditBlock();
+    });
+}
+
+void RichEditor::insertRowsBelow(int count)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table || count <= 0)
+        return;
+    const CellRange range = selectedCells();
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    table->insertRows(range.row + range.rows, count);
+    refreshCellFormats(table);
+    group.endEditBlock();
+}
+
+void RichEditor::insertColumnsRight(int count)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table || count <= 0)
+        return;
+    const CellRange range = selectedCells();
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    table->insertColumns(range.column + range.columns, count);
+    QTextTableFormat format = table->format();
+    QList<QTextLength> columns = format.columnWidthConstraints();
+    if (!columns.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            columns.insert(qMin<qsizetype>(range.column + range.columns, columns.size()),
+                           QTextLength(QTextLength::VariableLength, 0));
+        format.setColumnWidthConstraints(columns);
+        table->setFormat(format);
+    }
+    refreshCellFormats(table);
+    group.endEditBlock();
+}
+
+void RichEditor::deleteSelectedRows()
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return;
+    const CellRange range = selectedCells();
+    if (range.rows >= table->rows()) {
+        QTextCursor cursor(textDocument());
+        cursor.setPosition(table->firstPosition() - 1);
+        cursor.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        return;
+    }
+    table->removeRows(range.row, range.rows);
+}
+
+void RichEditor::deleteSelectedColumns()
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return;
+    const CellRange range = selectedCells();
+    if (range.columns >= table->columns())
+        return;
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    table->removeColumns(range.column, range.columns);
+    QTextTableFormat format = table->format();
+    QList<QTextLength> columns = format.columnWidthConstraints();
+    if (columns.size() > range.column) {
+        columns.remove(range.column, qMin<qsizetype>(range.columns, columns.size() - range.column));
+        format.setColumnWidthConstraints(columns);
+        table->setFormat(format);
+    }
+    group.endEditBlock();
+}
+
+void RichEditor::mergeSelectedCells()
+{
+    QTextTable *table = textCursor().currentTable();
+    const CellRange range = selectedCells();
+    if (!table || (range.rows <= 1 && range.columns <= 1))
+        return;
+    Table model = currentTable();
+    if (!model.mergeCells(range.row, range.column, range.rows, range.columns))
+        return;
+    setCurrentTable(model);
+}
+
+void RichEditor::splitSelectedCells(Qt::Orientation orientation)
+{
+    if (!isInTable())
+        return;
+    const CellRange range = selectedCells();
+    Table model = currentTable();
+    QList<std::pair<int, int>> owners;
+    for (int r = range.row; r < range.row + range.rows; ++r) {
+        for (int c = range.column; c < range.column + range.columns; ++c) {
+            if (model.cell(r, c))
+                owners.append({r, c});
+        }
+    }
+    // Splitting from the last cell backwards keeps the earlier positions valid.
+    for (auto it = owners.crbegin(); it != owners.crend(); ++it) {
+        if (orientation == Qt::Vertical)
+            model.splitVertically(it->first, it->second);
+        else
+            model.splitHorizontally(it->first, it->second);
+    }
+    setCurrentTable(model);
+}
+
+void RichEditor::setSelectedCellsColor(const QColor &color)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table || isReadOnly())
+        return;
+    const CellRange range = selectedCells();
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    for (int r = range.row; r < range.row + range.rows; ++r) {
+        for (int c = range.column; c < range.column + range.columns; ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            QTextCharFormat format = cell.format();
+            if (color.isValid())
+                format.setBackground(color);
+            else
+                format.clearBackground();
+            cell.setFormat(format);
+        }
+    }
+    group.endEditBlock();
+}
+
+void RichEditor::setSelectedCellsVAlign(CellVAlign vAlign)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table || isReadOnly())
+        return;
+    const CellRange range = selectedCells();
+    const TableProperties properties = tablePropertiesOf(table->format());
+    const QList<QTextLength> columns = table->format().columnWidthConstraints();
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    for (int r = range.row; r < range.row + range.rows; ++r) {
+        for (int c = range.column; c < range.column + range.columns; ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            TableCell model;
+            model.colSpan = cell.columnSpan();
+            readCellFormat(cell.format().toTableCellFormat(),
+                           c < columns.size() ? columns.at(c) : QTextLength(QTextLength::VariableLength, 0), model);
+            model.vAlign = vAlign;
+            QTextCharFormat merged = cell.format();
+            merged.merge(cellFormat(model, properties));
+            cell.setFormat(merged);
+        }
+    }
+    group.endEditBlock();
+}
+
+void RichEditor::setSelectedCellsBorders(bool left, bool top, bool right, bool bottom)
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table || isReadOnly())
+        return;
+    const CellRange range = selectedCells();
+    const TableProperties properties = tablePropertiesOf(table->format());
+    const QList<QTextLength> columns = table->format().columnWidthConstraints();
+    QTextCursor group = textCursor();
+    group.beginEditBlock();
+    for (int r = range.row; r < range.row + range.rows; ++r) {
+        for (int c = range.column; c < range.column + range.columns; ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            TableCell model;
+            model.colSpan = cell.columnSpan();
+            readCellFormat(cell.format().toTableCellFormat(),
+                           c < columns.size() ? columns.at(c) : QTextLength(QTextLength::VariableLength, 0), model);
+            model.visibleLeft = left;
+            model.visibleTop = top;
+            model.visibleRight = right;
+            model.visibleBottom = bottom;
+            QTextCharFormat merged = cell.format();
+            merged.merge(cellFormat(model, properties));
+            cell.setFormat(merged);
+        }
+    }
+    group.endEditBlock();
+}
+
+QList<PasteFormat> RichEditor::availablePasteFormats() const
+{
+    QList<PasteFormat> formats;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return formats;
+    if (data->hasFormat(QString::fromLatin1(NativeMimeType)))
+        formats.append(PasteFormat::Native);
+    if (data->hasFormat(RtfMime) || data->hasFormat(RtfMimeAlternative))
+        formats.append(PasteFormat::Rtf);
+    if (data->hasText()) {
+        formats.append(PasteFormat::Text);
+        formats.append(PasteFormat::UnicodeText);
+    }
+    if (data->hasImage())
+        formats.append(PasteFormat::Bitmap);
+    if (data->hasFormat(WmfMime) || data->hasFormat(EmfMime))
+        formats.append(PasteFormat::Metafile);
+    if (data->hasHtml())
+        formats.append(PasteFormat::Html);
+    return formats;
+}
+
+bool RichEditor::pasteAs(PasteFormat format)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || isReadOnly() || !availablePasteFormats().contains(format))
+        return false;
+    bool done = false;
+    guarded([&] {
+        insertMime(data, format);
+        done = true;
+    });
+    return done;
+}
+
+void RichEditor::setPasteHandler(std::function<bool()> handler)
+{
+    m_pasteHandler = std::move(handler);
+}
+
+bool RichEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasFormat(QString::fromLatin1(NativeMimeType)) || source->hasFormat(RtfMime)
+        || source->hasFormat(RtfMimeAlternative) || source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichEditor::insertFromMimeData(const QMimeData *source)
+{
+    guarded([&] {
+        if (!m_dropping && !m_pasting && m_pasteHandler) {
+            m_pasting = true;
+            const auto reset = qScopeGuard([this] { m_pasting = false; });
+            if (m_pasteHandler())
+                return;
+        }
+        insertMime(source, std::nullopt);
+    });
+}
+
+void RichEditor::insertMime(const QMimeData *source, std::optional<PasteFormat> format)
+{
+    const QString native = QString::fromLatin1(NativeMimeType);
+    auto wants = [&](PasteFormat candidate, bool present) { return present && (!format || *format == candidate); };
+    if (wants(PasteFormat::Native, source->hasFormat(native))) {
+        insertDocument(NativeStream::load(source->data(native)));
+        return;
+    }
+    const bool hasRtf = source->hasFormat(RtfMime) || source->hasFormat(RtfMimeAlternative);
+    if (wants(PasteFormat::Rtf, hasRtf)) {
+        insertDocument(Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative)));
+        return;
+    }
+    if (wants(PasteFormat::Html, source->hasHtml())) {
+        insertDocument(Html::read(source->html()));
+        return;
+    }
+    if (wants(PasteFormat::Bitmap, source->hasImage())) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull()) {
+            insertPicture(Picture::fromImage(image));
+            return;
+        }
+    }
+    if (wants(PasteFormat::Metafile, source->hasFormat(WmfMime) || source->hasFormat(EmfMime))) {
+        insertPicture(Picture::fromData(source->data(source->hasFormat(EmfMime) ? EmfMime : WmfMime)));
+        return;
+    }
+    const bool text = !format || *format == PasteFormat::Text || *format == PasteFormat::UnicodeText;
+    if (text && source->hasText())
+        insertText(source->text());
+}
+
+void RichEditor::dropEvent(QDropEvent *event)
+{
+    guarded([&] { Q_EMIT aboutToDrop(); });
+    m_dropping = true;
+    DocumentView::dropEvent(event);
+    m_dropping = false;
+    guarded([&] { Q_EMIT dropped(); });
+}
+
+void RichEditor::keyPressEvent(QKeyEvent *event)
+{
+    guarded([&] { DocumentView::keyPressEvent(event); });
+}
+
+void RichEditor::setLiveSpellCheck(std::function<bool(const QString &)> isMisspelled)
+{
+    // Underlining is no change of the document.
+    const QSignalBlocker blocker(textDocument());
+    delete m_spelling;
+    m_spelling = nullptr;
+    if (isMisspelled) {
+        m_spelling = new LiveSpelling(textDocument(), std::move(isMisspelled));
+        m_spelling->rehighlight();
+    }
+}
+
+void RichEditor::clearLiveSpelling()
+{
+    setLiveSpellCheck({});
+}
+
+QString RichEditor::misspelledWordAt(int position) const
+{
+    auto *spelling = static_cast<LiveSpelling *>(m_spelling);
+    if (!spelling)
+        return {};
+    const QTextBlock block = textDocument()->findBlock(position);
+    const QString text = block.text();
+    qsizetype start = position - block.position();
+    qsizetype end = start;
+    while (start > 0 && LiveSpelling::isWordCharacter(text.at(start - 1)))
+        --start;
+    while (end < text.size() && LiveSpelling::isWordCharacter(text.at(end)))
+        ++end;
+    const QString word = text.mid(start, end - start);
+    return !word.isEmpty() && spelling->isMisspelled(word) ? word : QString();
+}
+
+} // namespace richtext

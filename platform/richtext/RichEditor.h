@@ -1,0 +1,140 @@
+#pragma once
+
+#include "platform/richtext/DocumentView.h"
+
+class QSyntaxHighlighter;
+
+namespace richtext {
+
+// The clipboard formats the Paste Special dialog offers, in its order.
+enum class PasteFormat { Native, Rtf, Text, UnicodeText, Bitmap, Metafile, Html };
+
+// The part of a table that a command acts on: the selected cells, or the cell
+// at the caret.
+struct CellRange
+{
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+};
+
+// The editable document view. Every change is undoable; several changes made
+// between beginUndoGroup() and endUndoGroup() undo as one step.
+class RichEditor : public DocumentView
+{
+    Q_OBJECT
+
+public:
+    explicit RichEditor(QWidget *parent = nullptr);
+    ~RichEditor() override;
+
+    [[nodiscard]] bool isModified() const;
+    void setModified(bool modified);
+    void beginUndoGroup();
+    void endUndoGroup();
+
+    // Typing and inserting at the caret; a selection is replaced.
+    void insertText(const QString &text);
+    void insertTextWithTag(const QString &text, int textStyle, const QString &tag);
+    void insertPicture(const Picture &picture, int width = 0, int height = 0, VAlign vAlign = VAlign::Baseline);
+    void insertHotPicture(const Picture &picture, const QString &target);
+    void insertCheckBox(bool checked);
+    void insertLine(const QColor &color, int width, BreakStyle style = BreakStyle::Line);
+    void insertTable(const Table &table);
+    // The paragraph at the caret (split at the caret) starts on a new page.
+    void insertPageBreak();
+    void removePageBreak();
+    // A document of its own styles, merged into this document's tables.
+    void insertDocument(const RichDocument &document);
+    void deleteSelection();
+
+    // The text style at the caret; -1 at a picture or another object.
+    [[nodiscard]] int currentTextStyle() const;
+    [[nodiscard]] int currentParaStyle() const;
+    // Gives the selection, or the typing position, that text style.
+    void applyTextStyle(int textStyle);
+    void applyParaStyle(int paraStyle);
+    // The handler gives for a style number and a code the number to use; it is
+    // asked for every text (paragraph) style in the selection.
+    void setStyleConversionHandler(std::function<int(int textStyle, int code)> handler);
+    void setParaStyleConversionHandler(std::function<int(int paraStyle, int code)> handler);
+    void applyStyleConversion(int code);
+    void applyParaStyleConversion(int code);
+
+    // Changes of one item, found by its position.
+    void setItemText(const ItemPosition &position, const QString &text);
+    void setItemTag(const ItemPosition &position, const QString &tag);
+    void setItemVAlign(const ItemPosition &position, VAlign vAlign);
+    void setPictureSize(const ItemPosition &position, int width, int height);
+    void setCheckBox(const ItemPosition &position, bool checked);
+
+    // Tables: the innermost table at the caret.
+    [[nodiscard]] bool isInTable() const;
+    [[nodiscard]] CellRange selectedCells() const;
+    void selectCells(const CellRange &range);
+    [[nodiscard]] Table currentTable() const;
+    // Replaces the table at the caret; properties, spans and cells as given.
+    void setCurrentTable(const Table &table);
+    void setTableProperties(const TableProperties &properties);
+    void insertRowsBelow(int count = 1);
+    void insertColumnsRight(int count = 1);
+    void deleteSelectedRows();
+    void deleteSelectedColumns();
+    void mergeSelectedCells();
+    void splitSelectedCells(Qt::Orientation orientation);
+    void setSelectedCellsColor(const QColor &color);
+    void setSelectedCellsVAlign(CellVAlign vAlign);
+    void setSelectedCellsBorders(bool left, bool top, bool right, bool bottom);
+
+    // Clipboard: what it holds of the formats above, and pasting one of them.
+    [[nodiscard]] QList<PasteFormat> availablePasteFormats() const;
+    bool pasteAs(PasteFormat format);
+    // Called before every paste; when it returns true the editor does not
+    // paste (the handler may paste itself through pasteAs() or paste()).
+    void setPasteHandler(std::function<bool()> handler);
+
+    // Live spell checking: the function tells whether a word is misspelled;
+    // such words are underlined while the function is set.
+    void setLiveSpellCheck(std::function<bool(const QString &word)> isMisspelled);
+    void clearLiveSpelling();
+    [[nodiscard]] QString misspelledWordAt(int position) const;
+
+Q_SIGNALS:
+    void changed();
+    void modifiedChanged(bool modified);
+    void currentTextStyleChanged(int textStyle);
+    void aboutToDrop();
+    void dropped();
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void insertItem(Item item);
+    void insertMime(const QMimeData *source, std::optional<PasteFormat> format);
+    void forSelectedText(const std::function<void(QTextCursor &range, const QTextCharFormat &format)> &function);
+    void forSelectedBlocks(const std::function<void(QTextCursor &cursor, const QTextBlock &block)> &function);
+    void setBlockStyle(QTextCursor &cursor, const QTextBlock &block, int paraStyle);
+    QTextCursor itemCursor(const ItemPosition &position) const;
+    void updateCurrentTextStyle();
+    void refreshCellFormats(QTextTable *table);
+
+    QTextCursor m_groupCursor;
+    int m_groupDepth = 0;
+    int m_currentTextStyle = 0;
+    int m_lastTextStyle = 0;
+    bool m_resettingTyping = false;
+    bool m_pasting = false;
+    bool m_dropping = false;
+    std::function<int(int, int)> m_styleConversion;
+    std::function<int(int, int)> m_paraConversion;
+    std::function<bool()> m_pasteHandler;
+    QSyntaxHighlighter *m_spelling = nullptr;
+};
+
+} // namespace richtext

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "platform/richtext/RichDocument.h"
+
+#include <QHash>
+#include <QTextDocument>
+#include <QTextFormat>
+
+class QPainter;
+class QTextBlock;
+class QTextCursor;
+class QTextFrame;
+class QTextTable;
+
+namespace richtext {
+
+// Properties that carry the model through QTextDocument formats, so that what
+// QTextDocument cannot show survives editing.
+namespace TextProperty {
+enum : int {
+    TextStyleNo = QTextFormat::UserProperty + 0x5100,
+    Tag,
+    ItemName,
+    ParaStyleNo,
+    // An empty block that only exists because QTextDocument needs a block
+    // before or after a frame.
+    Phantom,
+    LineMarker,
+    LineColor,
+    LineWidth,
+    LineStyle,
+    Checked,
+    HotPicture,
+    PictureVAlign,
+    PictureWidth,
+    PictureHeight,
+    FloatPicture,
+    ListStyleNo,
+    ListLevel,
+    TableParaStyle,
+    TableProps,
+    CellProps,
+};
+}
+
+namespace TextObject {
+enum : int { CheckBox = QTextFormat::UserObject + 0x51 };
+}
+
+// Where an item lies in the QTextDocument: [start, end) in document positions.
+// A list marker has an empty range at the start of its block.
+struct ItemSpan
+{
+    ItemKind kind = ItemKind::Text;
+    int start = 0;
+    int end = 0;
+    int blockNumber = -1;
+    QTextTable *table = nullptr;
+};
+
+// The steps from the top of a document down to a table cell: the table's item
+// number in the enclosing part, then the cell.
+struct CellStep
+{
+    int tableItem = -1;
+    int row = 0;
+    int column = 0;
+
+    friend bool operator==(const CellStep &, const CellStep &) = default;
+};
+
+// An item and an offset in it, inside the part of the document that the cell
+// steps lead to (the document itself when there are none).
+struct ItemPosition
+{
+    QList<CellStep> cells;
+    int item = -1;
+    int offset = 0;
+
+    [[nodiscard]] bool isValid() const { return item >= 0; }
+    friend bool operator==(const ItemPosition &, const ItemPosition &) = default;
+};
+
+// A QTextDocument that holds a RichDocument: its style tables, the original
+// bytes of its pictures and its layout, and formats that name style numbers
+// and tags.
+class TextDocument : public QTextDocument
+{
+    Q_OBJECT
+
+public:
+    explicit TextDocument(QObject *parent = nullptr);
+    ~TextDocument() override;
+
+    [[nodiscard]] StyleSheet &styles() { return m_styles; }
+    [[nodiscard]] const StyleSheet &styles() const { return m_styles; }
+    [[nodiscard]] const DocumentLayout &properties() const { return m_layout; }
+    void setProperties(const DocumentLayout &layout);
+
+    // Replaces everything, styles included, and clears the undo history.
+    void setRichDocument(const RichDocument &document);
+    // Styles that formats do not name (pasted text) are found or added.
+    [[nodiscard]] RichDocument toRichDocument();
+    // Inserts a document at the cursor as one undoable step; its styles are
+    // merged into this document's tables.
+    void insertRichDocument(QTextCursor &cursor, const RichDocument &document);
+    // Inserts items that already use this document's style numbers.
+    void insertItems(QTextCursor &cursor, const QList<Item> &items);
+    // The table as a model item, cells included.
+    [[nodiscard]] Item tableItem(QTextTable *table);
+    // Replaces a table by another as one undoable step; the cursor ends in the
+    // new table's first cell.
+    QTextCursor replaceTable(QTextTable *table, const Item &replacement);
+    // The selection of the cursor as a document with this document's styles.
+    [[nodiscard]] RichDocument selectionToRichDocument(const QTextCursor &cursor);
+
+    [[nodiscard]] QTextCharFormat charFormat(int textStyle, const QString &tag = {}) const;
+    [[nodiscard]] QTextBlockFormat blockFormat(int paraStyle) const;
+    [[nodiscard]] QTextImageFormat pictureFormat(const Item &item);
+    [[nodiscard]] QTextCharFormat checkBoxFormat(const Item &item) const;
+    // The style number that a format shows, finding or adding a style when the
+    // format does not match the style it names.
+    int resolveTextStyle(const QTextCharFormat &format);
+    int resolveParaStyle(const QTextBlockFormat &format);
+    [[nodiscard]] QString tagOf(const QTextCharFormat &format) const;
+
+    // Keeps the bytes and returns the resource name the picture is shown under.
+    QString registerPicture(const Picture &picture);
+    [[nodiscard]] Picture picture(const QString &name);
+    // Relative image names of imported HTML are looked for in this folder.
+    void setResourceFolder(const QString &folder) { m_resourceFolder = folder; }
+
+    // The items of the part that holds the position (the document, or the
+    // innermost table cell), without looking into tables.
+    [[nodiscard]] QList<ItemSpan> partSpans(int position);
+    [[nodiscard]] ItemPosition itemPosition(int position);
+    // -1 when the position names no item.
+    [[nodiscard]] int documentPosition(const ItemPosition &position);
+
+    // Paints what QTextDocument does not: the background picture, paragraph
+    // borders and horizontal lines. clip is in document coordinates.
+    void paintBackground(QPainter *painter, const QRectF &area, const QPointF &scroll) const;
+    void paintExtras(QPainter *painter, const QRectF &clip) const;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    friend class DocumentBuilder;
+    friend class DocumentReader;
+
+    void applyRootFormat();
+
+    StyleSheet m_styles;
+    DocumentLayout m_layout;
+    QHash<QString, Picture> m_pictures;
+    QString m_resourceFolder;
+    QObject *m_checkBoxHandler = nullptr;
+};
+
+} // namespace richtext
