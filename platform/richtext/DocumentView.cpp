@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -44,6 +45,8 @@ void DocumentView::guarded(const std::function<void()> &function) const
 void DocumentView::setRichDocument(const RichDocument &document)
 {
     m_marks.clear();
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
     m_document->setRichDocument(document);
     moveCursor(QTextCursor::Start);
     viewport()->update();

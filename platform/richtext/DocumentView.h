@@ -82,6 +82,7 @@ protected:
     bool event(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
 
+    [[nodiscard]] bool isLoading() const { return m_loading; }
     // Runs the function and reports what it throws instead of letting it out.
     void guarded(const std::function<void()> &function) const;
     [[nodiscard]] int hitPosition(const QPoint &viewportPoint) const;
@@ -94,6 +95,7 @@ private:
 
     TextDocument *m_document;
     bool m_linksNeedControl = true;
+    bool m_loading = false;
     int m_pressPosition = -1;
     std::function<QString(const ItemPosition &, const QString &)> m_hintProvider;
     struct Mark

@@ -21,9 +21,11 @@ class LiveSpelling final : public QSyntaxHighlighter
 {
 public:
     LiveSpelling(QTextDocument *document, std::function<bool(const QString &)> check)
-        : QSyntaxHighlighter(document)
+        : QSyntaxHighlighter(static_cast<QObject *>(nullptr))
         , m_check(std::move(check))
     {
+        // No parent: the editor owns the highlighter, not the document.
+        setDocument(document);
         m_format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
         m_format.setUnderlineColor(Qt::red);
     }
@@ -65,7 +67,10 @@ RichEditor::RichEditor(QWidget *parent)
 {
     setLinksNeedControl(true);
     setAcceptRichText(true);
-    connect(textDocument(), &QTextDocument::contentsChanged, this, &RichEditor::changed);
+    connect(textDocument(), &QTextDocument::contentsChanged, this, [this] {
+        if (!isLoading())
+            Q_EMIT changed();
+    });
     connect(textDocument(), &QTextDocument::modificationChanged, this, &RichEditor::modifiedChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichEditor::updateCurrentTextStyle);
     connect(this, &QTextEdit::currentCharFormatChanged, this, &RichEditor::updateCurrentTextStyle);
@@ -904,10 +909,9 @@ void RichEditor::setLiveSpellCheck(std::function<bool(const QString &)> isMisspe
 {
     // Underlining is no change of the document.
     const QSignalBlocker blocker(textDocument());
-    delete m_spelling;
-    m_spelling = nullptr;
+    m_spelling.reset();
     if (isMisspelled) {
-        m_spelling = new LiveSpelling(textDocument(), std::move(isMisspelled));
+        m_spelling = std::make_unique<LiveSpelling>(textDocument(), std::move(isMisspelled));
         m_spelling->rehighlight();
     }
 }
@@ -919,7 +923,7 @@ void RichEditor::clearLiveSpelling()
 
 QString RichEditor::misspelledWordAt(int position) const
 {
-    auto *spelling = static_cast<LiveSpelling *>(m_spelling);
+    const auto *spelling = static_cast<const LiveSpelling *>(m_spelling.get());
     if (!spelling)
         return {};
     const QTextBlock block = textDocument()->findBlock(position);

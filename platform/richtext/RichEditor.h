@@ -2,6 +2,8 @@
 
 #include "platform/richtext/DocumentView.h"
 
+#include <memory>
+
 class QSyntaxHighlighter;
 
 namespace richtext {
@@ -134,7 +136,7 @@ private:
     std::function<int(int, int)> m_styleConversion;
     std::function<int(int, int)> m_paraConversion;
     std::function<bool()> m_pasteHandler;
-    QSyntaxHighlighter *m_spelling = nullptr;
+    std::unique_ptr<QSyntaxHighlighter> m_spelling;
 };
 
 } // namespace richtext

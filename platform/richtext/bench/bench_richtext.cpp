@@ -118,7 +118,11 @@ int main(int argc, char **argv)
     textDocument.setRichDocument(model);
     const QString html = textDocument.toHtml();
 
-    out << "Document: " << pages << " A4 pages, " << model.itemCount() << " items, 50 pictures; native "
+    int tables = 0;
+    for (const Item &item : model.items())
+        tables += item.kind == ItemKind::Table;
+    out << "Document: " << pages << " A4 pages, " << model.itemCount() << " items, " << tables
+        << " tables, 50 pictures; native "
         << native.size() / 1024 << " KiB, RTF " << rtf.size() / 1024 << " KiB, Qt HTML "
         << html.toUtf8().size() / 1024 << " KiB; median of " << repeats << " runs, ms\n";
 

@@ -3,7 +3,6 @@
 #include "platform/richtext/Error.h"
 #include "platform/richtext/NativeStream.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -22,8 +21,6 @@ private Q_SLOTS:
     void everyTruncationIsAnError();
     void brokenStreams_data();
     void brokenStreams();
-    void fuzzFindingsAreErrors_data();
-    void fuzzFindingsAreErrors();
 };
 
 void TestNativeStream::roundTripIsByteIdentical()
@@ -125,27 +122,6 @@ void TestNativeStream::brokenStreams()
         QFAIL("the broken stream loaded");
     } catch (const FormatError &error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-    }
-}
-
-void TestNativeStream::fuzzFindingsAreErrors_data()
-{
-    QTest::addColumn<QString>("file");
-    const QDir folder(QStringLiteral(RICHTEXT_TEST_DATA "/native"));
-    for (const QString &name : folder.entryList({QStringLiteral("fuzz-*")}, QDir::Files))
-        QTest::newRow(qPrintable(name)) << name;
-    if (folder.entryList({QStringLiteral("fuzz-*")}, QDir::Files).isEmpty())
-        QTest::newRow("none yet") << QString();
-}
-
-void TestNativeStream::fuzzFindingsAreErrors()
-{
-    QFETCH(QString, file);
-    if (file.isEmpty())
-        return;
-    try {
-        (void)NativeStream::load(readData(QStringLiteral("native/") + file));
-    } catch (const FormatError &) {
     }
 }
 

@@ -176,10 +176,11 @@ void TestRichEditor::undoGroupsAndModifiedFlag()
 {
     RichDocument document;
     document.addText(QStringLiteral("text"));
+    QSignalSpy changed(m_editor.get(), &RichEditor::changed);
     m_editor->setRichDocument(document);
     QVERIFY(!m_editor->isModified());
+    QCOMPARE(changed.count(), 0);
     QSignalSpy modified(m_editor.get(), &RichEditor::modifiedChanged);
-    QSignalSpy changed(m_editor.get(), &RichEditor::changed);
     m_editor->moveCursor(QTextCursor::End);
     m_editor->beginUndoGroup();
     m_editor->insertText(QStringLiteral(" one"));
