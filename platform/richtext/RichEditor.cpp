@@ -739,7 +739,7 @@ void RichEditor::setSelectedCellsColor(const QColor &color)
     group.endEditBlock();
 }
 
-void RichEditor::setSelectedCellsVAlign(CellVAlign vAlign)
+void RichEditor::editSelectedCells(const std::function<void(TableCell &)> &change)
 {
     QTextTable *table = textCursor().currentTable();
     if (!table || isReadOnly())
@@ -758,7 +758,7 @@ void RichEditor::setSelectedCellsVAlign(CellVAlign vAlign)
             model.colSpan = cell.columnSpan();
             readCellFormat(cell.format().toTableCellFormat(),
                            c < columns.size() ? columns.at(c) : QTextLength(QTextLength::VariableLength, 0), model);
-            model.vAlign = vAlign;
+            change(model);
             QTextCharFormat merged = cell.format();
             merged.merge(cellFormat(model, properties));
             cell.setFormat(merged);
@@ -767,35 +767,19 @@ void RichEditor::setSelectedCellsVAlign(CellVAlign vAlign)
     group.endEditBlock();
 }
 
+void RichEditor::setSelectedCellsVAlign(CellVAlign vAlign)
+{
+    editSelectedCells([vAlign](TableCell &model) { model.vAlign = vAlign; });
+}
+
 void RichEditor::setSelectedCellsBorders(bool left, bool top, bool right, bool bottom)
 {
-    QTextTable *table = textCursor().currentTable();
-    if (!table || isReadOnly())
-        return;
-    const CellRange range = selectedCells();
-    const TableProperties properties = tablePropertiesOf(table->format());
-    const QList<QTextLength> columns = table->format().columnWidthConstraints();
-    QTextCursor group = textCursor();
-    group.beginEditBlock();
-    for (int r = range.row; r < range.row + range.rows; ++r) {
-        for (int c = range.column; c < range.column + range.columns; ++c) {
-            QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
-                continue;
-            TableCell model;
-            model.colSpan = cell.columnSpan();
-            readCellFormat(cell.format().toTableCellFormat(),
-                           c < columns.size() ? columns.at(c) : QTextLength(QTextLength::VariableLength, 0), model);
-            model.visibleLeft = left;
-            model.visibleTop = top;
-            model.visibleRight = right;
-            model.visibleBottom = bottom;
-            QTextCharFormat merged = cell.format();
-            merged.merge(cellFormat(model, properties));
-            cell.setFormat(merged);
-        }
-    }
-    group.endEditBlock();
+    editSelectedCells([=](TableCell &model) {
+        model.visibleLeft = left;
+        model.visibleTop = top;
+        model.visibleRight = right;
+        model.visibleBottom = bottom;
+    });
 }
 
 QList<PasteFormat> RichEditor::availablePasteFormats() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/richtext/DocumentView.h"
 
 #include <memory>
@@ -117,6 +119,9 @@ protected:
     bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    // Applies the change to the cell model of every selected cell, as one undo step.
+    void editSelectedCells(const std::function<void(TableCell &)> &change);
+
     void insertItem(Item item);
     void insertMime(const QMimeData *source, std::optional<PasteFormat> format);
     void forSelectedText(const std::function<void(QTextCursor &range, const QTextCharFormat &format)> &function);
