@@ -1,5 +1,6 @@
 #include "database/Databases.h"
 
+#include "database/DatabaseMessages.h"
 #include "database/Schema.h"
 #include "platform/secrets/Secrets.h"
 #include "platform/vcl/Application.h"
@@ -26,11 +27,6 @@ namespace {
 
 using fb::TransactionKind;
 
-void showMessage(const QString &key, const QString &english, vcl::MsgIcon icon)
-{
-    HideSplashScreen();
-    vcl::MessageBox::show(GetMessageString(key, english), icon);
-}
 
 // Puts `source` in the place of `target`, replacing it only once the new file
 // is complete: a rename where both share a file system, else a copy beside
@@ -69,20 +65,20 @@ std::optional<int> numberBefore(const QString &line, const QString &word)
     return ok ? std::optional<int>(value) : std::optional<int>(0);
 }
 
-bool isServerProtocol(const QString &protocol)
-{
-    return protocol == QLatin1String("TCPIP");
-}
+} // namespace
 
-// The first column of the first row, null when there is none.
-QVariant firstValue(fb::Transaction &transaction, const QString &sql)
+QVariant FirstValue(fb::Transaction &transaction, const QString &sql)
 {
     fb::Statement query(transaction, sql);
     query.open();
     return query.next() ? query.value(0) : QVariant();
 }
 
-} // namespace
+void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIcon icon)
+{
+    HideSplashScreen();
+    vcl::MessageBox::show(GetMessageString(key, english), icon);
+}
 
 ValidationResult ParseValidationOutput(const QStringList &lines)
 {
@@ -204,7 +200,7 @@ fb::ConnectionParams TDatabasesDM::LocalParams(const QString &path) const
 
 fb::ConnectionParams TDatabasesDM::ParamsFor(const TDatabaseObject &db) const
 {
-    if (!isServerProtocol(db.Protocol))
+    if (!IsServerProtocol(db.Protocol))
         return LocalParams(db.Database);
     fb::ConnectionParams params;
     params.protocol = fb::Protocol::TCPIP;
@@ -216,179 +212,6 @@ fb::ConnectionParams TDatabasesDM::ParamsFor(const TDatabaseObject &db) const
     params.userName = db.User_Name;
     params.password = db.Password;
     return params;
-}
-
-bool TDatabasesDM::IsActiveDatabase(const TDatabaseObject *db) const
-{
-    if (!db || m_mainParams.database.isEmpty())
-        return false;
-    const bool connectionIsServer = m_mainParams.protocol == fb::Protocol::TCPIP;
-    const bool protocolsMatch = connectionIsServer ? db->Protocol == QLatin1String("TCPIP") : db->isLocal();
-    const QString server = connectionIsServer ? m_mainParams.server : QString();
-    return protocolsMatch && db->Server == server && db->Database == m_mainParams.database;
-}
-
-void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
-                                     const QString &key)
-{
-    disconnectMain();
-    m_mainParams = {};
-    if (!previousDb || parameters.database.isEmpty())
-        return;
-    m_mainParams = parameters;
-    FDConnection1.open(parameters);
-    IsServerConnection = isServerProtocol(previousDb->Protocol);
-    CryptKey = key;
-    FDTransactionRead.start();
-}
-
-void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
-{
-    Q_UNUSED(startWithEmptyKey);
-    Q_UNUSED(showLogin);
-    Q_UNUSED(showManagerButton);
-    if (!db)
-        return;
-    const QString previousKey = CryptKey;
-    fb::ConnectionParams previousParams;
-    const TDatabaseObject *previousDb = nullptr;
-    if (FDConnection1.isConnected()) {
-        previousParams = m_mainParams;
-        for (const TDatabaseObject *known : std::as_const(DatabaseList))
-            if (IsActiveDatabase(known)) {
-                previousDb = known;
-                break;
-            }
-        disconnectMain();
-        CryptKey.clear();
-    }
-    auto reconnectPrevious = [&] { ConnectWithParams(previousDb, previousParams, previousKey); };
-
-    const fb::ConnectionParams params = ParamsFor(*db);
-    m_mainParams = params;
-    try {
-        FDConnection1.open(params);
-    } catch (const fb::Error &e) {
-        HideSplashScreen();
-        if (!isServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database))
-            showMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
-                        vcl::MsgIcon::Warning);
-        else if (e.hasCode(335545107))
-            showMessage(QStringLiteral("Database message10"),
-                        QStringLiteral("Database is already opened by another user. Only one user can access "
-                                       "the local database at a time."),
-                        vcl::MsgIcon::Warning);
-        else
-            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
-        m_mainParams = {};
-        reconnectPrevious();
-        return;
-    }
-
-    const bool local = !isServerProtocol(db->Protocol);
-    try {
-        if (local && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(QString())) {
-            m_mainParams = {};
-            reconnectPrevious();
-            return;
-        }
-        CryptKey.clear();
-        IsServerConnection = !local;
-        if (!FDTransactionRead.isActive())
-            FDTransactionRead.start();
-        if (local && !CheckExclusiveAccess(false, true)) {
-            disconnectMain();
-            m_mainParams = {};
-            reconnectPrevious();
-            return;
-        }
-        if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db->User_Name)) {
-            disconnectMain();
-            m_mainParams = {};
-            showMessage(QStringLiteral("Database message19"), QStringLiteral("This user is not registered in the database."),
-                        vcl::MsgIcon::Warning);
-            reconnectPrevious();
-            return;
-        }
-        UpgradeSchema();
-        GrantPublicRights();
-    } catch (const vcl::Exception &e) {
-        HideSplashScreen();
-        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
-        disconnectMain();
-        m_mainParams = {};
-        reconnectPrevious();
-        return;
-    }
-    CurrentDatabasePath = db->Database;
-    Q_EMIT databaseOpened();
-}
-
-bool TDatabasesDM::LoadUserRights(const QString &loginName)
-{
-    if (!IsServerConnection && loginName == QLatin1String("SYSDBA")) {
-        CanSeeAllUsersData = true;
-        IsAdministrator = false;
-        CanChangeData = true;
-        CanChangeCategories = true;
-        CurrentUserID = QStringLiteral("1");
-        CurrentUserName = QStringLiteral("SYSDBA");
-        return true;
-    }
-    try {
-        fb::Statement query(FDTransactionRead,
-                            QStringLiteral("Select ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\" "
-                                           "from Users where Lower(Name) = Lower(:Name)"));
-        query.setParam(QStringLiteral("Name"), loginName);
-        query.open();
-        if (!query.next() || !query.value(5).toBool())
-            return false;
-        const int level = query.value(2).toInt();
-        CurrentUserID = QString::number(query.value(0).toLongLong());
-        CurrentUserName = query.value(1).toString();
-        CanSeeAllUsersData = level == 1 || level == 2;
-        IsAdministrator = level == 2;
-        CanChangeData = query.value(3).toBool();
-        CanChangeCategories = query.value(4).toBool();
-        return true;
-    } catch (const vcl::Exception &) {
-        return false;
-    }
-}
-
-void TDatabasesDM::OpenDatabaseFile(const QString &path)
-{
-    Q_EMIT databaseFileRequested(path);
-    if (path.isEmpty())
-        return;
-    QString file = path;
-    if (!file.contains(QLatin1Char('/')))
-        file = vcl::ProgramPath(file);
-    if (!QFileInfo(file).isFile() || !file.toLower().endsWith(QLatin1String(".qlrn")))
-        return;
-    TDatabaseObject *known = nullptr;
-    for (TDatabaseObject *db : std::as_const(DatabaseList))
-        if (db->Protocol == QLatin1String("Local") && db->Server.isEmpty() && db->Database == file) {
-            known = db;
-            break;
-        }
-    if (known && FDConnection1.isConnected() && IsActiveDatabase(known))
-        return;
-    if (vcl::MessageShowing) {
-        vcl::MessageBox::show(GetMessageString(QStringLiteral("Application message8"),
-                                               QStringLiteral("Before continuing, please close all %s windows "
-                                                              "except the main window."))
-                                  .replace(QStringLiteral("%s"), QStringLiteral("Quillora")),
-                              vcl::MsgIcon::Warning);
-        return;
-    }
-    if (!known) {
-        known = new TDatabaseObject;
-        known->Protocol = QStringLiteral("Local");
-        known->Database = file;
-        DatabaseList.append(known);
-    }
-    OpenDatabase(known, true, true, true);
 }
 
 QString TDatabasesDM::settingLanguageName(const char *english) const
@@ -408,7 +231,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     QFile::remove(working);
 
     fb::ConnectionParams params = LocalParams(working);
-    if (isServerProtocol(protocol) && !server.isEmpty()) {
+    if (IsServerProtocol(protocol) && !server.isEmpty()) {
         params.protocol = fb::Protocol::TCPIP;
         // "host/port" names a server on another port than the standard one.
         const qsizetype slash = server.lastIndexOf(QLatin1Char('/'));
@@ -454,7 +277,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
-    const qint64 count = firstValue(FDTransactionRead, QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+    const qint64 count = FirstValue(FDTransactionRead, QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                            "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'")).toLongLong();
     if (count != 0)
         return;
@@ -470,7 +293,7 @@ void TDatabasesDM::GrantPublicRights()
     if (!IsServerConnection || !IsAdministrator)
         return;
     FDTransactionCommon.start();
-    const qint64 count = firstValue(FDTransactionCommon, QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
+    const qint64 count = FirstValue(FDTransactionCommon, QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
                                            "and Lower(RDB$GRANTOR) = 'sysdba'")).toLongLong();
     if (count > 0) {
         FDTransactionCommon.commit();
@@ -487,7 +310,7 @@ void TDatabasesDM::RepairGenerators()
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
         FDTransactionCommon.start();
-        const qint64 value = firstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g)).toLongLong();
+        const qint64 value = FirstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g)).toLongLong();
         FDTransactionCommon.commit();
         if (value >= 0 && value <= MaxId)
             continue;
@@ -497,7 +320,7 @@ void TDatabasesDM::RepairGenerators()
             .execute();
         FDTransactionCommon.commit();
         FDTransactionCommon.start();
-        const qint64 highest = firstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
+        const qint64 highest = FirstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
         fb::Statement(FDTransactionCommon, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest)).execute();
         FDTransactionCommon.commit();
     }
@@ -519,7 +342,7 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
     const ValidationResult result = ParseValidationOutput(fb::Services(service).validate(params.database));
     if (!result.finished) {
         // An unreadable result must never pass as a sound diary.
-        showMessage(QStringLiteral("Database message33"),
+        ShowDatabaseMessage(QStringLiteral("Database message33"),
                     QStringLiteral("The consistency check of the database did not report a result. The database "
                                    "was not opened."),
                     vcl::MsgIcon::Error);
@@ -529,7 +352,7 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
     if (result.errors != 0 || result.warnings != 0) {
         if (result.damagedTables.contains(QStringLiteral("DIARY"), Qt::CaseInsensitive)
             || result.damagedTables.contains(QStringLiteral("ATTACHMENTS"), Qt::CaseInsensitive)) {
-            showMessage(QStringLiteral("Database message31"),
+            ShowDatabaseMessage(QStringLiteral("Database message31"),
                         QStringLiteral("Database file is damaged. Please restore your information from a backup "
                                        "copy or open another database."),
                         vcl::MsgIcon::Error);
@@ -618,11 +441,11 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     bool result = true;
     bool showUsers = false;
     if (users.size() == own + 1) {
-        const qint64 cryptPage = firstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
+        const qint64 cryptPage = FirstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
         if (cryptPage > 0) {
             result = acceptRunningEncryption;
             if (showEncryptionMessage)
-                showMessage(QStringLiteral("Database message21"),
+                ShowDatabaseMessage(QStringLiteral("Database message21"),
                             QStringLiteral("Error. Cannot work with the database while encryption is not completed. "
                                            "Please wait few minutes and try again."),
                             vcl::MsgIcon::Error);
@@ -636,7 +459,7 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     }
     FDTransactionCommon.commit();
     if (showUsers)
-        showMessage(QStringLiteral("Database message20"),
+        ShowDatabaseMessage(QStringLiteral("Database message20"),
                     GetMessageString(QStringLiteral("Database message20"),
                                      QStringLiteral("Error. Cannot work with the database, because it is opened by "
                                                     "other users:"))
@@ -694,7 +517,7 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         if (copy.mayBeLeftOut && damagedTables.contains(table, Qt::CaseInsensitive))
             continue;
         const QString where = QLatin1String(copy.where);
-        const int count = firstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
+        const int count = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
         int position = 0;
         if (CopyProgress)
             CopyProgress(position, count);
@@ -734,7 +557,7 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         }
         source.close();
 
-        const int value = firstValue(FDTransactionReadNew, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator))).toInt();
+        const int value = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator))).toInt();
         FDTransactionCommon.start();
         fb::Statement(FDTransactionCommon,
                       QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))

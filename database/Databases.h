@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DatabaseHost.h"
 #include "database/DatabaseList.h"
 #include "platform/fb/Fb.h"
 
@@ -10,6 +11,9 @@
 
 #include <functional>
 #include <memory>
+
+class QFontMetrics;
+class QMenu;
 
 // One cached category of the open diary.
 struct TCategoryRec
@@ -32,16 +36,46 @@ public:
     void DataModuleCreate();
     void DataModuleDestroy();
 
-    // Opening.
+    // Opening. Callers test FDConnection1 afterwards: a diary that cannot be
+    // opened leaves the previous one open again with its key.
     void OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton);
     [[nodiscard]] bool IsActiveDatabase(const TDatabaseObject *db) const;
     void ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
                            const QString &key);
-    // Sets the rights of the login from its USERS row; false when it may not log in.
-    bool LoadUserRights(const QString &loginName);
+    // Loads categories, users, favorites, tree and stickers of the open diary.
+    void ReloadDatabaseContent();
     // Opens a diary file named from outside: the command line of a second
     // start or a file handed over by the desktop.
     void OpenDatabaseFile(const QString &path);
+    // False (with a warning) while the Find window or the attachments manager is open.
+    bool CheckOtherWindowsClosed();
+    // One checkable item per known diary that can be opened; a click calls
+    // `open` with the diary's index in DatabaseList.
+    void FillDatabaseMenu(QMenu *menu, const std::function<void(int index)> &open);
+    [[nodiscard]] static QString FormatDatabaseMenuCaption(const QString &server, const QString &path,
+                                                           const QFontMetrics &metrics, int width);
+
+    // The login and password prompts; true / the password when confirmed.
+    bool ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
+    QString AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton);
+
+    // Users and rights.
+    // Sets the rights of the login from its USERS row; false when it may not log in.
+    bool LoadUserRights(const QString &loginName);
+    void ApplyUserRightsToUI();
+    void LoadUsersList();
+    [[nodiscard]] QString GetUserDisplayName(int userID) const;
+
+    // Categories cache and filter.
+    void LoadCategories();
+    void RemoveCachedCategory(int index);
+    bool DeleteCategory(const QString &categoryID);
+    bool MoveCategory(const QString &categoryID, const QString &otherID);
+    int SaveCategory(int categoryID, const QString &name, qint64 color);
+    void RedrawEntryCategories();
+    void ClearCategoryFilter();
+    void PruneCategoryFilter(fb::Transaction *read = nullptr);
+    [[nodiscard]] const TCategoryRec *CachedCategory(const QString &id) const;
 
     // Creating and keeping the schema.
     bool CreateDatabase(const QString &protocol, const QString &server, const QString &path,
@@ -101,6 +135,12 @@ public:
     // program makes as SYSDBA; the embedded engine ignores it.
     QString AdministratorPassword;
 
+    // The main window's side: named commands, tree, stickers, favorites.
+    TDatabaseHost *Host = nullptr;
+    // Test seams in place of the login and password dialogs.
+    std::function<bool(TDatabaseObject *db, bool loginFailed, bool showManagerButton)> ServerLoginPrompt;
+    std::function<QString(const QString &path, bool wrongPassword, bool showManagerButton)> CryptKeyPrompt;
+
     // Neighbours that fill or show what this module prepares.
     std::function<void()> CreateWelcomeContent;
     // Shows the optimisation window over a rebuild; returns true when it
@@ -115,6 +155,9 @@ Q_SIGNALS:
 
 private:
     void disconnectMain();
+    void handOverKey(const QString &key);
+    void setAutoBackupOptionsEnabled();
+    void showDatabaseButton(const TDatabaseObject &db);
     [[nodiscard]] QString settingLanguageName(const char *english) const;
 
     fb::ConnectionParams m_mainParams;
@@ -131,3 +174,14 @@ struct ValidationResult
     QStringList damagedTables;
 };
 [[nodiscard]] ValidationResult ParseValidationOutput(const QStringList &lines);
+
+// How an attach failed, from the engine's GDS codes.
+enum class AttachFailure { CryptKey, Login, NotFound, InUse, Other };
+[[nodiscard]] AttachFailure ClassifyAttachError(const fb::Error &error);
+
+// The first column of the first row, null when there is none.
+[[nodiscard]] QVariant FirstValue(fb::Transaction &transaction, const QString &sql);
+
+// A path shortened to a width as file dialogs do: the root kept, leading
+// folders replaced by "...".
+[[nodiscard]] QString MinimizePath(const QString &path, const QFontMetrics &metrics, int width);

@@ -11,11 +11,22 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 
+#include "records/Navigation.h"
+#include "records/TreeLoading.h"
+
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+#include "database/DatabaseConnectionForm.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -36,7 +47,12 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarButtonClose(command(this, "dxBarButtonClose", QStringLiteral("Exit")))
     , dxBarButtonOptions(command(this, "dxBarButtonOptions", QStringLiteral("Options...")))
     , dxBarButtonTipOfTheDay(command(this, "dxBarButtonTipOfTheDay", QStringLiteral("Tip of the Day")))
+    , dxBarButtonDatabaseManager(command(this, "dxBarButtonDatabaseManager", QStringLiteral("Database Manager...")))
+    , dxBarPopupMenuDatabase(new QMenu(QStringLiteral("&Database"), this))
+    , cxDateNavigator1(new QCalendarWidget)
+    , Label5(new QLabel(QStringLiteral("Modified:")))
     , m_requestedDiary(new QLabel(this))
+    , m_entryTitle(new QLabel)
 {
     MainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
@@ -47,6 +63,39 @@ TMainFrm::TMainFrm(QWidget *parent)
     file->addAction(dxBarButtonOptions);
     file->addSeparator();
     file->addAction(dxBarButtonClose);
+    menuBar()->addMenu(dxBarPopupMenuDatabase);
+    connect(dxBarPopupMenuDatabase, &QMenu::aboutToShow, this, [this] {
+        if (DatabasesDM)
+            DatabasesDM->FillDatabaseMenu(dxBarPopupMenuDatabase, [this](int index) { DatabaseItemClick(index); });
+        dxBarPopupMenuDatabase->addSeparator();
+        dxBarPopupMenuDatabase->addAction(dxBarButtonDatabaseManager);
+    });
+    connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
+
+    QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
+    for (const char *name : {"cxButtonFirst", "cxButtonPrev", "cxButtonNext", "cxButtonLast"}) {
+        QAction *action = Command(QLatin1String(name));
+        records->addAction(action);
+        connect(action, &QAction::triggered, this, [name] { NavigateEntries(QLatin1String(name)); });
+    }
+    records->addSeparator();
+    QMenu *sort = records->addMenu(QStringLiteral("Sort"));
+    for (const char *name : {"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual", "dxBarButtonFAscending",
+                             "dxBarButtonFDescending"}) {
+        QAction *action = Command(QLatin1String(name));
+        sort->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] {
+            const bool field = QByteArray(name) != "dxBarButtonFAscending" && QByteArray(name) != "dxBarButtonFDescending";
+            const QList<const char *> group = field ? QList<const char *>{"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual"}
+                                                    : QList<const char *>{"dxBarButtonFAscending", "dxBarButtonFDescending"};
+            for (const char *other : group)
+                Command(QLatin1String(other))->setChecked(QByteArray(other) == name);
+            dxTreeDiary->SortChildren(nullptr, true, [this](const TDiaryTreeNode *a, const TDiaryTreeNode *b) {
+                return CompareDiaryNodes(a, b);
+            });
+            UpdateNavigationButtons();
+        });
+    }
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(dxBarButtonTipOfTheDay);
     addAction(dxBarButtonOpenDiary);
@@ -56,14 +105,51 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
 
-    auto *central = new QLabel(QStringLiteral("Quillora"), this);
-    central->setAlignment(Qt::AlignCenter);
-    setCentralWidget(central);
+    // The navigation side: the diary tree above the calendar; the entry side
+    // shows the focused record.
+    auto *splitter = new QSplitter(this);
+    auto *navigation = new QSplitter(Qt::Vertical, splitter);
+    navigation->addWidget(dxTreeDiary);
+    cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
+    cxDateNavigator1->setFirstDayOfWeek(Qt::Monday);
+    navigation->addWidget(cxDateNavigator1);
+    auto *entry = new QWidget(splitter);
+    auto *entryLayout = new QVBoxLayout(entry);
+    m_entryTitle->setObjectName(QStringLiteral("PaintBox3"));
+    QFont titleFont = m_entryTitle->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    m_entryTitle->setFont(titleFont);
+    entryLayout->addWidget(m_entryTitle);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    entryLayout->addWidget(Label5);
+    auto *accessRow = new QHBoxLayout;
+    accessRow->addWidget(cxComboBox4);
+    auto *users = new QPushButton(QStringLiteral("Users"));
+    users->setObjectName(QStringLiteral("cxButton1"));
+    auto *info = new QPushButton(QStringLiteral("Entry Info"));
+    info->setObjectName(QStringLiteral("cxButton2"));
+    accessRow->addWidget(users);
+    accessRow->addWidget(info);
+    accessRow->addStretch();
+    entryLayout->addLayout(accessRow);
+    entryLayout->addStretch();
+    for (QWidget *control : {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
+                             static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(m_entryTitle)})
+        RegisterControl(control);
+    splitter->addWidget(navigation);
+    splitter->addWidget(entry);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 620});
+    setCentralWidget(splitter);
+    connect(cxDateNavigator1, &QCalendarWidget::clicked, this,
+            [this](const QDate &date) { cxDateNavigator1SelectionChanged(date); });
     statusBar()->addWidget(m_requestedDiary, 1);
 }
 
 TMainFrm::~TMainFrm()
 {
+    if (DatabasesDM && DatabasesDM->Host == this)
+        DatabasesDM->Host = nullptr;
     if (MainFrm == this)
         MainFrm = nullptr;
 }
@@ -76,6 +162,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
+    DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
 
     if (!commandLinePath.isEmpty()) {
@@ -153,4 +240,94 @@ void TMainFrm::closeEvent(QCloseEvent *event)
     event->accept();
     if (auto *app = vcl::Application())
         app->terminate();
+}
+
+void TMainFrm::DatabaseItemClick(int index)
+{
+    if (!DatabasesDM || index < 0 || index >= DatabasesDM->DatabaseList.size())
+        return;
+    if (!DatabasesDM->CheckOtherWindowsClosed())
+        return;
+    TDatabaseObject *db = DatabasesDM->DatabaseList.at(index);
+    if (DatabasesDM->FDConnection1.isConnected() && DatabasesDM->IsActiveDatabase(db))
+        return;
+    DatabasesDM->OpenDatabase(db, true, true, false);
+    SaveDatabaseList(SettingsInRegistry());
+    showOpenDiary();
+}
+
+void TMainFrm::dxBarButtonDatabaseManagerClick()
+{
+    if (!DatabasesDM || !DatabasesDM->CheckOtherWindowsClosed())
+        return;
+    TDatabaseConnectionFrm dialog(this);
+    vcl::MessageShowing = true;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    vcl::MessageShowing = false;
+    if (!accepted)
+        return;
+    auto *db = new TDatabaseObject;
+    const bool server = dialog.cxComboBox4->currentIndex() == 1;
+    db->Protocol = server ? QStringLiteral("TCPIP") : QStringLiteral("Local");
+    db->Database = dialog.cxButtonEdit2->text();
+    if (server) {
+        const QString host = dialog.cxButtonEdit1->text().trimmed();
+        const qsizetype colon = host.lastIndexOf(QLatin1Char('/'));
+        db->Server = colon > 0 ? host.left(colon) : host;
+        db->Port = colon > 0 ? host.mid(colon + 1) : QStringLiteral("3050");
+    }
+    DatabasesDM->DatabaseList.append(db);
+    DatabasesDM->OpenDatabase(db, true, true, false);
+    SaveDatabaseList(SettingsInRegistry());
+    showOpenDiary();
+}
+
+void TMainFrm::SetDatabaseButton(const QString &caption, const QString &hint, int image)
+{
+    Q_UNUSED(image);
+    dxBarPopupMenuDatabase->setTitle(caption.isEmpty() ? QStringLiteral("&Database") : caption);
+    dxBarPopupMenuDatabase->setToolTip(hint);
+}
+
+void TMainFrm::cxDateNavigator1SelectionChanged(const QDate &date)
+{
+    SelectedDate = date;
+    // The folder's entry of that day, when it has one.
+    if (DayHasEntries())
+        if (TDiaryTreeNode *node = FindEntryNodeByDate(date)) {
+            dxTreeDiary->SelectOnly(node);
+            return;
+        }
+    TDiaryView::cxDateNavigator1SelectionChanged(date);
+}
+
+void TMainFrm::LoadFocusedEntry()
+{
+    const TDiaryTreeNode *node = dxTreeDiary->FocusedNode();
+    if (node && node->IsEntry()) {
+        CurrentEntryID = QString::number(node->Data.ID);
+        IsNewEntry = false;
+        EntryDate = node->Data.Date;
+        m_entryTitle->setText(node->Caption);
+        const QSignalBlocker blocker(cxDateNavigator1);
+        cxDateNavigator1->setSelectedDate(node->Data.Date.date());
+        SelectedDate = node->Data.Date.date();
+    } else {
+        CurrentEntryID.clear();
+        IsNewEntry = true;
+        EntryDate = QDateTime(SelectedDate, QTime());
+        m_entryTitle->setText(QLocale().toString(SelectedDate, QLocale::LongFormat));
+    }
+    const TDiaryTreeNode *folder = GetCurrentFolderNode();
+    CurrentEntryOwnerID = folder ? QString::number(folder->Data.ID) : QStringLiteral("0");
+}
+
+void TMainFrm::RefreshCalendar()
+{
+    cxDateNavigator1->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat marked;
+    marked.setFontWeight(QFont::Bold);
+    marked.setForeground(palette().color(QPalette::Highlight));
+    for (const QDate &day : cxSchedulerStorage1.EventDays())
+        cxDateNavigator1->setDateTextFormat(day, marked);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "records/DiaryView.h"
+
 #include <QMainWindow>
 
 class QAction;
+class QCalendarWidget;
 class QLabel;
+class QMenu;
 
 // The main window of the program.
-class TMainFrm final : public QMainWindow
+class TMainFrm final : public QMainWindow, public TDiaryView
 {
     Q_OBJECT
 
@@ -23,20 +27,35 @@ public:
     void dxBarButtonCloseClick();
     void dxBarButtonOptionsClick();
     void dxBarButtonTipOfTheDayClick();
+    // An item of the Database drop-down: the known diary of that index.
+    void DatabaseItemClick(int index);
+    // Describes a known diary and opens it.
+    void dxBarButtonDatabaseManagerClick();
+
+    // TDatabaseHost
+    void SetDatabaseButton(const QString &caption, const QString &hint, int image) override;
+    void cxDateNavigator1SelectionChanged(const QDate &date) override;
 
     QAction *dxBarButtonOpenDiary;
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
+    QAction *dxBarButtonDatabaseManager;
+    QMenu *dxBarPopupMenuDatabase;
+    QCalendarWidget *cxDateNavigator1;
+    QLabel *Label5;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void LoadFocusedEntry() override;
+    void RefreshCalendar() override;
 
 private:
     void centerOverMainWindow(QWidget *dialog) const;
     void showOpenDiary();
 
     QLabel *m_requestedDiary;
+    QLabel *m_entryTitle;
 };
 
 extern TMainFrm *MainFrm;

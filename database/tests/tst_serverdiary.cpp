@@ -100,6 +100,8 @@ private:
         db.Database = m_path;
         db.User_Name = user;
         db.Password = password;
+        // A password that is not remembered leaves the entry at the first attempt.
+        db.RememberPassword = true;
         return db;
     }
 

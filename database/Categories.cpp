@@ -1,0 +1,176 @@
+// The categories of the open diary, kept in memory in display order, and
+// the category filter of the diary tree.
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+
+void TDatabasesDM::LoadCategories()
+{
+    while (!CategoriesCache.isEmpty())
+        RemoveCachedCategory(0);
+    fb::Statement query(FDTransactionRead, QStringLiteral("Select * from Categories order by R_No"));
+    query.open();
+    while (query.next()) {
+        TCategoryRec record;
+        record.Name = query.value(QStringLiteral("NAME")).toString();
+        record.Color = qint32(query.value(QStringLiteral("COLOR")).toLongLong());
+        CategoriesCacheIds.append(QString::number(query.value(QStringLiteral("ID")).toLongLong()));
+        CategoriesCache.append(record);
+    }
+}
+
+void TDatabasesDM::RemoveCachedCategory(int index)
+{
+    if (index < 0 || index >= CategoriesCache.size())
+        return;
+    CategoriesCacheIds.removeAt(index);
+    CategoriesCache.removeAt(index);
+}
+
+const TCategoryRec *TDatabasesDM::CachedCategory(const QString &id) const
+{
+    const qsizetype index = CategoriesCacheIds.indexOf(id);
+    return index < 0 ? nullptr : &CategoriesCache.at(index);
+}
+
+bool TDatabasesDM::DeleteCategory(const QString &categoryID)
+{
+    try {
+        FDTransactionCategories.start();
+        fb::Statement command(FDTransactionCategories, QStringLiteral("DELETE from Categories where ID = :ID"));
+        command.setParam(QStringLiteral("ID"), categoryID.toLongLong());
+        command.execute();
+        FDTransactionCategories.commit();
+        return true;
+    } catch (const vcl::Exception &) {
+        FDTransactionCategories.rollback();
+        ShowDatabaseMessage(BlockedDeleteKey, BlockedDeleteText, vcl::MsgIcon::Warning);
+        return false;
+    }
+}
+
+bool TDatabasesDM::MoveCategory(const QString &categoryID, const QString &otherID)
+{
+    struct Row
+    {
+        QString name;
+        qint64 color = 0;
+        QVariant rNo;
+    };
+    auto read = [this](const QString &id) -> std::optional<Row> {
+        fb::Statement query(FDTransactionRead, QStringLiteral("Select Name, Color, R_No from Categories where ID = :ID"));
+        query.setParam(QStringLiteral("ID"), id.toLongLong());
+        query.open();
+        if (!query.next())
+            return std::nullopt;
+        return Row{query.value(0).toString(), qint32(query.value(1).toLongLong()), query.value(2)};
+    };
+    const std::optional<Row> first = read(categoryID);
+    const std::optional<Row> second = first ? read(otherID) : std::nullopt;
+    // One of them is gone: nothing to exchange; the next load shows the table as it is.
+    if (!first || !second)
+        return false;
+    try {
+        FDTransactionCategories.start();
+        fb::Statement command(FDTransactionCategories, QStringLiteral("UPDATE Categories SET R_No = :R_No where ID = :ID"));
+        command.setParam(QStringLiteral("R_No"), second->rNo);
+        command.setParam(QStringLiteral("ID"), categoryID.toLongLong());
+        command.execute();
+        command.clearParams();
+        command.setParam(QStringLiteral("R_No"), first->rNo);
+        command.setParam(QStringLiteral("ID"), otherID.toLongLong());
+        command.execute();
+        FDTransactionCategories.commit();
+    } catch (const vcl::Exception &) {
+        FDTransactionCategories.rollback();
+        ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        return false;
+    }
+    const qsizetype a = CategoriesCacheIds.indexOf(categoryID);
+    const qsizetype b = CategoriesCacheIds.indexOf(otherID);
+    if (a >= 0) {
+        CategoriesCacheIds[a] = otherID;
+        CategoriesCache[a] = {second->name, second->color};
+    }
+    if (b >= 0) {
+        CategoriesCacheIds[b] = categoryID;
+        CategoriesCache[b] = {first->name, first->color};
+    }
+    return true;
+}
+
+int TDatabasesDM::SaveCategory(int categoryID, const QString &name, qint64 color)
+{
+    try {
+        if (categoryID > 0) {
+            fb::Statement count(FDTransactionRead, QStringLiteral("Select COUNT(*) from Categories where ID = :ID"));
+            count.setParam(QStringLiteral("ID"), categoryID);
+            count.open();
+            // Another user deleted it meanwhile: the edit becomes a new category.
+            if (!count.next() || count.value(0).toLongLong() == 0)
+                categoryID = 0;
+        }
+        if (categoryID > 0) {
+            FDTransactionCategories.start();
+            fb::Statement command(FDTransactionCategories,
+                                  QStringLiteral("UPDATE Categories SET Name = :Name, Color = :Color where ID = :ID"));
+            command.setParam(QStringLiteral("Name"), name);
+            command.setParam(QStringLiteral("Color"), color);
+            command.setParam(QStringLiteral("ID"), categoryID);
+            command.execute();
+            FDTransactionCategories.commit();
+            const qsizetype index = CategoriesCacheIds.indexOf(QString::number(categoryID));
+            if (index >= 0)
+                CategoriesCache[index] = {name, color};
+            return categoryID;
+        }
+        const int highest = FirstValue(FDTransactionRead, QStringLiteral("Select MAX(R_No) from Categories")).toInt();
+        FDTransactionCategories.start();
+        fb::Statement command(FDTransactionCategories,
+                              QStringLiteral("INSERT into Categories (ID, Name, Color, R_No) VALUES (NEXT VALUE FOR "
+                                             "G_Categories_ID, :Name, :Color, :R_No) RETURNING ID"));
+        command.setParam(QStringLiteral("Name"), name);
+        command.setParam(QStringLiteral("Color"), color);
+        command.setParam(QStringLiteral("R_No"), highest + 1);
+        command.execute();
+        const int id = command.value(0).toInt();
+        FDTransactionCategories.commit();
+        CategoriesCacheIds.append(QString::number(id));
+        CategoriesCache.append({name, color});
+        return id;
+    } catch (const vcl::Exception &) {
+        FDTransactionCategories.rollback();
+        ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        return 0;
+    }
+}
+
+void TDatabasesDM::RedrawEntryCategories()
+{
+    if (Host)
+        Host->PaintEntryCategories();
+}
+
+void TDatabasesDM::ClearCategoryFilter()
+{
+    CategoryFilter.clear();
+    if (Host) {
+        Host->SetFilterByCategoryDown(false);
+        Host->ReloadDiaryTree();
+    }
+}
+
+void TDatabasesDM::PruneCategoryFilter(fb::Transaction *read)
+{
+    Q_UNUSED(read);
+    if (CategoryFilter.isEmpty())
+        return;
+    bool removed = false;
+    for (qsizetype i = CategoryFilter.size() - 1; i >= 0; --i)
+        if (CategoryFilter.at(i) != QLatin1String("0") && !CategoriesCacheIds.contains(CategoryFilter.at(i))) {
+            CategoryFilter.removeAt(i);
+            removed = true;
+        }
+    if (removed && Host)
+        Host->ReloadDiaryTree();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/vcl/MessageBox.h"
+
+#include <QString>
+
+// A message of the data module (section "Messages"), the splash window hidden first.
+void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIcon icon);
+
+[[nodiscard]] inline bool IsServerProtocol(const QString &protocol)
+{
+    return protocol == QLatin1String("TCPIP");
+}
+
+inline const QString BlockedSaveKey = QStringLiteral("Database message3");
+inline const QString BlockedSaveText = QStringLiteral(
+    "Cannot save entry. Database has been blocked by another user. Please retry this operation in few seconds.");
+inline const QString BlockedDeleteKey = QStringLiteral("Database message4");
+inline const QString BlockedDeleteText = QStringLiteral(
+    "Cannot delete entry. Database has been blocked by another user. Please retry this operation in few seconds.");

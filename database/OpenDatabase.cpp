@@ -1,0 +1,301 @@
+// Opening a diary on the main connection, switching between diaries and
+// loading the content of the one that is open.
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "settings/OptionsForm.h"
+#include "shell/Localization_functions.h"
+#include "shell/SplashScreenForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+AttachFailure ClassifyAttachError(const fb::Error &error)
+{
+    const QString text = error.message();
+    if (error.hasCode(fb::gds::bad_crypt_key) || error.hasCode(fb::gds::no_crypt_plugin)
+        || text.contains(QLatin1String("Crypt key not set"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("Invalid crypt key"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("Missing correct crypt key"), Qt::CaseInsensitive))
+        return AttachFailure::CryptKey;
+    if (error.hasCode(fb::gds::login))
+        return AttachFailure::Login;
+    // Another process holds the file with an engine of its own.
+    if (error.hasCode(335545107))
+        return AttachFailure::InUse;
+    if (error.hasCode(fb::gds::io_error)
+        && (text.contains(QLatin1String("No such file or directory")) || text.contains(QLatin1String("open\" operation"))))
+        return AttachFailure::NotFound;
+    return AttachFailure::Other;
+}
+
+bool TDatabasesDM::IsActiveDatabase(const TDatabaseObject *db) const
+{
+    if (!db || m_mainParams.database.isEmpty())
+        return false;
+    const bool connectionIsServer = m_mainParams.protocol == fb::Protocol::TCPIP;
+    const bool protocolsMatch = connectionIsServer ? db->Protocol == QLatin1String("TCPIP") : db->isLocal();
+    const QString server = connectionIsServer ? m_mainParams.server : QString();
+    return protocolsMatch && db->Server == server && db->Database == m_mainParams.database;
+}
+
+void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
+                                     const QString &key)
+{
+    disconnectMain();
+    m_mainParams = {};
+    if (!previousDb || parameters.database.isEmpty())
+        return;
+    handOverKey(key);
+    m_mainParams = parameters;
+    FDConnection1.open(parameters);
+    IsServerConnection = IsServerProtocol(previousDb->Protocol);
+    CryptKey = key;
+    FDTransactionRead.start();
+    setAutoBackupOptionsEnabled();
+    if (Host)
+        Host->RestoreStickers();
+}
+
+void TDatabasesDM::handOverKey(const QString &key)
+{
+    // The engine's key holder asks the client for the key at the next attach.
+    Q_UNUSED(key);
+}
+
+void TDatabasesDM::setAutoBackupOptionsEnabled()
+{
+    if (!OptionsFrm)
+        return;
+    const bool local = !IsServerConnection;
+    const bool every = local && OptionsFrm->cxCheckBox8->isChecked();
+    OptionsFrm->cxCheckBox8->setEnabled(local);
+    for (QWidget *dependent : {static_cast<QWidget *>(OptionsFrm->cxSpinEdit2), static_cast<QWidget *>(OptionsFrm->cxCheckBox10),
+                               static_cast<QWidget *>(OptionsFrm->cxRadioButton5), static_cast<QWidget *>(OptionsFrm->cxRadioButton6),
+                               static_cast<QWidget *>(OptionsFrm->cxRadioButton7)})
+        dependent->setEnabled(every);
+    OptionsFrm->cxTimeEdit3->setEnabled(every && OptionsFrm->cxRadioButton7->isChecked());
+}
+
+void TDatabasesDM::showDatabaseButton(const TDatabaseObject &db)
+{
+    if (!Host)
+        return;
+    QString caption = db.Database;
+    if (db.Database.right(4).toLower() == QLatin1String("qlrn")) {
+        qsizetype cut = -1;
+        for (const QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+            cut = std::max(cut, db.Database.lastIndexOf(separator));
+        caption = db.Database.mid(cut + 1);
+        caption.chop(5);
+    }
+    Host->SetDatabaseButton(caption, CurrentDatabasePath, IsServerProtocol(db.Protocol) ? 104 : 103);
+}
+
+void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
+{
+    if (!db)
+        return;
+    const QString previousKey = CryptKey;
+    QString key;
+    fb::ConnectionParams previousParams;
+    TDatabaseObject *previousDb = nullptr;
+    if (FDConnection1.isConnected()) {
+        previousParams = m_mainParams;
+        for (TDatabaseObject *known : std::as_const(DatabaseList))
+            if (IsActiveDatabase(known)) {
+                previousDb = known;
+                break;
+            }
+        disconnectMain();
+        CryptKey.clear();
+    }
+    if (Host)
+        Host->CloseAllStickers();
+
+    // Every failure brings the previous diary back with its key. Its own
+    // failure is shown here, so that the caller only sees what is open.
+    auto reconnectPrevious = [&] {
+        try {
+            ConnectWithParams(previousDb, previousParams, previousKey);
+        } catch (const vcl::Exception &e) {
+            HideSplashScreen();
+            m_mainParams = {};
+            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        }
+    };
+
+    bool loginFailed = false;
+    bool wrongPassword = false;
+    bool keyEntered = false;
+    bool connected = false;
+    bool switchedBack = false;
+    for (;;) {
+        handOverKey(key);
+        if (IsServerProtocol(db->Protocol) && showLogin) {
+            HideSplashScreen();
+            if (!ShowServerLogin(db, loginFailed, showManagerButton)) {
+                m_mainParams = {};
+                reconnectPrevious();
+                return;
+            }
+        }
+        const fb::ConnectionParams params = ParamsFor(*db);
+        // A password that is not to be remembered leaves the list at once.
+        if (IsServerProtocol(db->Protocol) && !db->RememberPassword)
+            db->Password.clear();
+        m_mainParams = params;
+        if (!startWithEmptyKey && !keyEntered && key.isEmpty() && !previousKey.isEmpty()) {
+            key = previousKey;
+            handOverKey(key);
+        }
+        try {
+            FDConnection1.open(params);
+            CryptKey = key;
+            connected = true;
+            break;
+        } catch (const fb::Error &e) {
+            HideSplashScreen();
+            m_mainParams = {};
+            const AttachFailure failure = ClassifyAttachError(e);
+            if (failure == AttachFailure::CryptKey) {
+                if (!key.isEmpty())
+                    wrongPassword = true;
+                showLogin = false;
+                key = AskCryptKey(db->Database, wrongPassword, showManagerButton);
+                keyEntered = true;
+                if (key.isEmpty()) {
+                    reconnectPrevious();
+                    if (!FDConnection1.isConnected())
+                        return;
+                    db = previousDb;
+                    key = previousKey;
+                    connected = true;
+                    switchedBack = true;
+                    break;
+                }
+                continue;
+            }
+            if (failure == AttachFailure::Login) {
+                loginFailed = true;
+                // Without the login dialog the same login would be refused
+                // again and again: the open fails instead.
+                if (showLogin)
+                    continue;
+                vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+                break;
+            }
+            if (failure == AttachFailure::NotFound || (!IsServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database)))
+                ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                                    vcl::MsgIcon::Warning);
+            else if (failure == AttachFailure::InUse)
+                ShowDatabaseMessage(QStringLiteral("Database message10"),
+                                    QStringLiteral("Database is already opened by another user. Only one user can "
+                                                   "access the local database at a time."),
+                                    vcl::MsgIcon::Warning);
+            else
+                vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+            break;
+        }
+    }
+    if (!connected) {
+        reconnectPrevious();
+        return;
+    }
+
+    const bool local = !IsServerProtocol(db->Protocol);
+    try {
+        if (!switchedBack && local && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(key)) {
+            m_mainParams = {};
+            reconnectPrevious();
+            return;
+        }
+        CryptKey = key;
+        IsServerConnection = !local;
+        if (!FDTransactionRead.isActive())
+            FDTransactionRead.start();
+        if (local && !CheckExclusiveAccess(false, true)) {
+            disconnectMain();
+            m_mainParams = {};
+            reconnectPrevious();
+            return;
+        }
+        if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db->User_Name)) {
+            disconnectMain();
+            m_mainParams = {};
+            ShowDatabaseMessage(QStringLiteral("Database message19"),
+                                QStringLiteral("This user is not registered in the database."), vcl::MsgIcon::Warning);
+            reconnectPrevious();
+            return;
+        }
+        UpgradeSchema();
+        GrantPublicRights();
+        ApplyUserRightsToUI();
+        CurrentDatabasePath = db->Database;
+        showDatabaseButton(*db);
+        if (CanChangeData && Host) {
+            const std::pair<const char *, const QString *> clouds[] = {
+                {"dxBarButtonRemoveDropbox", &db->DropboxPath},
+                {"dxBarButtonRemoveGoogleDrive", &db->GoogleDrivePath},
+                {"dxBarButtonRemoveOneDrive", &db->OneDrivePath},
+            };
+            for (const auto &[name, path] : clouds)
+                if (auto *action = qobject_cast<QAction *>(Host->FindControl(QLatin1String(name))))
+                    action->setEnabled(!path->isEmpty());
+        }
+        if (db != previousDb)
+            ReloadDatabaseContent();
+        setAutoBackupOptionsEnabled();
+    } catch (const vcl::Exception &e) {
+        HideSplashScreen();
+        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        disconnectMain();
+        m_mainParams = {};
+        reconnectPrevious();
+        return;
+    }
+    Q_EMIT databaseOpened();
+}
+
+void TDatabasesDM::ReloadDatabaseContent()
+{
+    LoadCategories();
+    LoadUsersList();
+    if (Host) {
+        Host->RebuildFavoritesMenu();
+        Host->ClearClipboardUsers();
+    }
+    QString node = QStringLiteral("0");
+    {
+        fb::Statement query(FDTransactionRead, QStringLiteral("Select Node_ID from Selected_Items where User_ID = :User_ID "
+                                                              "and Data_ID = 1"));
+        query.setParam(QStringLiteral("User_ID"), CurrentUserID.toInt());
+        query.open();
+        if (query.next())
+            node = QString::number(query.value(0).toLongLong());
+    }
+    if (Host) {
+        Host->LoadDiaryTree(node);
+        Host->RestoreStickers();
+    }
+}
+
+bool TDatabasesDM::ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)
+{
+    ShowDatabaseManagerRequested = false;
+    HideSplashScreen();
+    if (ServerLoginPrompt)
+        return ServerLoginPrompt(db, loginFailed, showManagerButton);
+    return false;
+}
+
+QString TDatabasesDM::AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton)
+{
+    if (CryptKeyPrompt)
+        return CryptKeyPrompt(path, wrongPassword, showManagerButton);
+    return {};
+}

@@ -1,0 +1,267 @@
+#include "records/AccessLists.h"
+
+#include "database/Databases.h"
+#include "platform/vcl/MessageBox.h"
+#include "records/DiaryTree.h"
+#include "records/MarkerList.h"
+#include "shell/Localization_functions.h"
+
+namespace {
+
+fb::Transaction &diaryTransaction()
+{
+    return DatabasesDM->FDTransactionDiary;
+}
+
+QString usersContaining(const QStringList &users, const QString &joiner)
+{
+    QStringList parts;
+    for (const QString &id : users)
+        parts.append(QStringLiteral("Users CONTAINING '") + UserMarker(SqlId(id)) + QLatin1Char('\''));
+    return parts.join(joiner);
+}
+
+void updateRowUsers(int id, const QString &users)
+{
+    fb::Statement update(diaryTransaction(), QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
+                                                            "Modified_By = :Modified_By where ID = :ID"));
+    update.setParam(QStringLiteral("Users"), users);
+    update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
+    update.setParam(QStringLiteral("Modified_By"), DatabasesDM->CurrentUserID.toInt());
+    update.setParam(QStringLiteral("ID"), id);
+    update.execute();
+}
+
+QStringList allUserIds()
+{
+    QStringList ids;
+    for (const auto &user : std::as_const(DatabasesDM->UsersList))
+        ids.append(QString::number(user.second));
+    return ids;
+}
+
+} // namespace
+
+QStringList IdBatches(const QList<int> &ids, int batchSize)
+{
+    QStringList batches;
+    QStringList current;
+    for (int id : ids) {
+        current.append(QString::number(id));
+        if (current.size() == batchSize) {
+            batches.append(current.join(QLatin1Char(',')));
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        batches.append(current.join(QLatin1Char(',')));
+    return batches;
+}
+
+void GetRecordUsers(int recordId, QStringList &users)
+{
+    fb::Statement query(DatabasesDM->FDTransactionRead,
+                        QStringLiteral("Select Users from Diary where ID = ") + QString::number(recordId));
+    query.open();
+    if (!query.next())
+        return;
+    users = ReadUserList(query.value(0).toString(), DatabasesDM->UsersList);
+}
+
+void ExtendAncestorUsers(int folderId, const QStringList &users)
+{
+    fb::Transaction &transaction = diaryTransaction();
+    while (folderId > 0) {
+        fb::Statement query(transaction, QStringLiteral("Select ID, Owner_ID, Users from Diary where ID = ")
+                                             + QString::number(folderId));
+        query.open();
+        if (!query.next())
+            return;
+        const int next = query.value(1).toInt();
+        const QString stored = query.value(2).toString();
+        query.close();
+        if (!ReadMarkerList(stored).isEmpty()) {
+            if (users.isEmpty()) {
+                updateRowUsers(folderId, QString());
+            } else {
+                QStringList list = ReadUserList(stored, DatabasesDM->UsersList);
+                for (const QString &id : users)
+                    if (!list.contains(id))
+                        list.append(id);
+                const QString text = WriteMarkerList(QLatin1Char('u'), list);
+                if (text != stored)
+                    updateRowUsers(folderId, text);
+            }
+        }
+        folderId = next;
+    }
+}
+
+bool CheckSubtreeAccess(const QString &folderId, const QStringList *users)
+{
+    const TDatabasesDM &dm = *DatabasesDM;
+    if (dm.CanSeeAllUsersData)
+        return true;
+    const bool withList = users && !users->isEmpty();
+    fb::Transaction &read = diaryTransaction();
+    const QString me = UserMarker(SqlId(dm.CurrentUserID));
+    QString count = QStringLiteral("Select COUNT(*) from Diary where Owner_ID = ") + SqlId(folderId)
+                  + QStringLiteral(" and (Users IS NOT NULL and Users <> '' and Users NOT CONTAINING '") + me
+                  + QStringLiteral("')");
+    if (withList)
+        count += QStringLiteral(" and (") + usersContaining(*users, QStringLiteral(" or ")) + QLatin1Char(')');
+    {
+        fb::Statement query(read, count);
+        query.open();
+        if (query.next() && query.value(0).toLongLong() > 0)
+            return false;
+    }
+    QString folders = QStringLiteral("Select ID from Diary where Owner_ID = ") + SqlId(folderId)
+                    + QStringLiteral(" and Type = 0 and (Users IS NULL or Users = ''");
+    if (withList)
+        folders += QStringLiteral(" or ") + usersContaining(*users, QStringLiteral(" or "));
+    folders += QLatin1Char(')');
+    QStringList children;
+    {
+        fb::Statement query(read, folders);
+        query.open();
+        while (query.next())
+            children.append(QString::number(query.value(0).toLongLong()));
+    }
+    for (const QString &child : std::as_const(children))
+        if (!CheckSubtreeAccess(child, users))
+            return false;
+    return true;
+}
+
+void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUsers, const QStringList &removedUsers)
+{
+    if (removedUsers.isEmpty())
+        return;
+    const TDatabasesDM &dm = *DatabasesDM;
+    QString sql = QStringLiteral("Select ID, Users, Type from Diary where Owner_ID = ") + SqlId(folderId);
+    if (dm.CanSeeAllUsersData)
+        sql += QStringLiteral(" and (Users IS NULL or Users = '' or ") + usersContaining(removedUsers, QStringLiteral(" or "))
+             + QLatin1Char(')');
+    else
+        sql += QStringLiteral(" and (Users IS NULL or Users = '' or (Users CONTAINING '") + UserMarker(SqlId(dm.CurrentUserID))
+             + QStringLiteral("' and (") + usersContaining(removedUsers, QStringLiteral(" or ")) + QStringLiteral(")))");
+    struct Row
+    {
+        int id;
+        QString stored;
+        bool folder;
+    };
+    QList<Row> rows;
+    {
+        fb::Statement query(diaryTransaction(), sql);
+        query.open();
+        while (query.next())
+            rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt() == 0});
+    }
+    QStringList folders;
+    for (const Row &row : std::as_const(rows)) {
+        if (row.folder)
+            folders.append(QString::number(row.id));
+        QStringList list = ReadUserList(row.stored, dm.UsersList);
+        QString text;
+        if (!IsRestrictedList(row.stored)) {
+            // An open row takes the folder's new list.
+            text = WriteMarkerList(QLatin1Char('u'), newUsers);
+        } else if (list.isEmpty()) {
+            // Restricted to users who no longer exist: nobody to take off.
+            text = row.stored;
+        } else {
+            for (const QString &id : removedUsers)
+                list.removeAll(id);
+            // A restricted row that loses every user stays restricted: an
+            // empty list would open it to everyone.
+            text = list.isEmpty() ? NobodyUserList() : WriteMarkerList(QLatin1Char('u'), list);
+        }
+        if (text != row.stored)
+            updateRowUsers(row.id, text);
+    }
+    for (const QString &folder : std::as_const(folders))
+        PropagateUsersToSubtree(folder, newUsers, removedUsers);
+}
+
+bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *users, QDateTime *modified)
+{
+    if (nodes.isEmpty() || !users)
+        return false;
+    const TDatabasesDM &dm = *DatabasesDM;
+    QList<int> ids;
+    for (const TDiaryTreeNode *node : nodes)
+        ids.append(node->Data.ID);
+    const TDiaryTreeNode *parentNode = nodes.first()->Parent();
+    const int parentId = parentNode ? parentNode->Data.ID : 0;
+    const bool singleFolder = nodes.size() == 1 && nodes.first()->IsFolder();
+    const QStringList &newUsers = *users;
+    const QString text = WriteMarkerList(QLatin1Char('u'), newUsers);
+
+    fb::Transaction &transaction = diaryTransaction();
+    try {
+        transaction.start();
+        if (singleFolder) {
+            const int folderId = nodes.first()->Data.ID;
+            QStringList old;
+            GetRecordUsers(folderId, old);
+            QStringList added;
+            QStringList removed;
+            if (newUsers.isEmpty()) {
+                ExtendAncestorUsers(parentId, newUsers);
+            } else {
+                if (old.isEmpty()) {
+                    for (const QString &id : allUserIds())
+                        if (!newUsers.contains(id))
+                            removed.append(id);
+                } else {
+                    for (const QString &id : newUsers)
+                        if (!old.contains(id))
+                            added.append(id);
+                    for (const QString &id : std::as_const(old))
+                        if (!newUsers.contains(id))
+                            removed.append(id);
+                }
+                if (!removed.isEmpty()) {
+                    if (!CheckSubtreeAccess(QString::number(folderId), &removed)) {
+                        transaction.rollback();
+                        vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message18"),
+                                                               QStringLiteral("There are unaccessible objects. You do not "
+                                                                              "have enough rights for this operation. "
+                                                                              "Please contact the database administrator.")),
+                                              vcl::MsgIcon::Warning);
+                        return false;
+                    }
+                    PropagateUsersToSubtree(QString::number(folderId), newUsers, removed);
+                }
+                if (!added.isEmpty())
+                    ExtendAncestorUsers(parentId, added);
+            }
+        } else {
+            ExtendAncestorUsers(parentId, newUsers);
+        }
+        QDateTime stamp;
+        for (const QString &batch : IdBatches(ids)) {
+            stamp = QDateTime::currentDateTime();
+            fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
+                                                             "Modified_By = :Modified_By where ID IN (")
+                                                  + batch + QStringLiteral(") "));
+            update.setParam(QStringLiteral("Users"), text);
+            update.setParam(QStringLiteral("Modified"), stamp);
+            update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
+            update.execute();
+        }
+        transaction.commit();
+        if (modified)
+            *modified = stamp;
+        return true;
+    } catch (const vcl::Exception &) {
+        transaction.rollback();
+        vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message3"),
+                                               QStringLiteral("Cannot save entry. Database has been blocked by another "
+                                                              "user. Please retry this operation in few seconds.")),
+                              vcl::MsgIcon::Warning);
+        return false;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDiaryTreeNode;
+
+// Fills `users` with the row's users (existing ones only); untouched when
+// the row does not exist.
+void GetRecordUsers(int recordId, QStringList &users);
+// Lets the given users (empty = everyone) into every restricted folder from
+// `folderId` up to the root, inside the caller's open diary transaction.
+void ExtendAncestorUsers(int folderId, const QStringList &users);
+// Takes the removed users off the rows below the folder that the current
+// user may see; rows below that were open get the new list.
+void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUsers, const QStringList &removedUsers);
+// False when the subtree holds rows restricted away from the current user
+// (naming one of `users` when a list is given).
+[[nodiscard]] bool CheckSubtreeAccess(const QString &folderId, const QStringList *users = nullptr);
+// Sets the access list of the selected records (the last selected first).
+bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *users, QDateTime *modified = nullptr);
+
+// Splits IDs into the comma lists of at most 1000 that statements take.
+[[nodiscard]] QStringList IdBatches(const QList<int> &ids, int batchSize = 1000);

@@ -1,0 +1,486 @@
+#include "records/DiaryTree.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+TDiaryTreeNode *TDiaryTreeNode::GetNextSibling() const
+{
+    if (!m_siblings || size_t(m_index + 1) >= m_siblings->size())
+        return nullptr;
+    return m_siblings->at(size_t(m_index + 1)).get();
+}
+
+TDiaryTreeNode *TDiaryTreeNode::GetPrevSibling() const
+{
+    if (!m_siblings || m_index == 0)
+        return nullptr;
+    return m_siblings->at(size_t(m_index - 1)).get();
+}
+
+// --- model -------------------------------------------------------------------
+
+TDiaryTreeModel::TDiaryTreeModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+TDiaryTreeModel::~TDiaryTreeModel() = default;
+
+TDiaryTreeNode *TDiaryTreeModel::nodeAt(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<TDiaryTreeNode *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TDiaryTreeModel::indexOf(const TDiaryTreeNode *node) const
+{
+    if (!node || m_updating)
+        return {};
+    return createIndex(node->m_index, 0, const_cast<TDiaryTreeNode *>(node));
+}
+
+QModelIndex TDiaryTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (m_updating || column != 0 || row < 0)
+        return {};
+    const auto &list = parent.isValid() ? nodeAt(parent)->m_children : m_top;
+    if (size_t(row) >= list.size())
+        return {};
+    return createIndex(row, 0, list.at(size_t(row)).get());
+}
+
+QModelIndex TDiaryTreeModel::parent(const QModelIndex &child) const
+{
+    const TDiaryTreeNode *node = nodeAt(child);
+    if (!node || !node->m_parent)
+        return {};
+    return indexOf(node->m_parent);
+}
+
+int TDiaryTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (m_updating || parent.column() > 0)
+        return 0;
+    return parent.isValid() ? nodeAt(parent)->Count() : int(m_top.size());
+}
+
+int TDiaryTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TDiaryTreeModel::data(const QModelIndex &index, int role) const
+{
+    const TDiaryTreeNode *node = nodeAt(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return node->Caption;
+    case Qt::DecorationRole:
+        if (node->ImageIndex < 0 && node->Data.Picture)
+            return QIcon(QPixmap::fromImage(*node->Data.Picture));
+        if (ImageProvider)
+            return ImageProvider(node->ImageIndex);
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TDiaryTreeModel::flags(const QModelIndex &index) const
+{
+    const TDiaryTreeNode *node = nodeAt(index);
+    if (!node)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (node->IsFolder())
+        flags |= Qt::ItemIsDropEnabled;
+    // The root and "Deleted Items" keep their captions.
+    if (node->m_parent && node->Data.ID > 0)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TDiaryTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TDiaryTreeNode *node = nodeAt(index);
+    if (!node || role != Qt::EditRole)
+        return false;
+    const QString caption = value.toString();
+    if (CaptionEdited && !CaptionEdited(node, caption))
+        return false;
+    node->Caption = caption;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+// --- tree --------------------------------------------------------------------
+
+TDiaryTree::TDiaryTree(QWidget *parent)
+    : QTreeView(parent)
+    , m_model(new TDiaryTreeModel(this))
+{
+    setObjectName(QStringLiteral("dxTreeDiary"));
+    setModel(m_model);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setIconSize(QSize(20, 20));
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onCurrentChanged(current); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (TDiaryTreeNode *node = m_model->nodeAt(index); node && !m_syncing) {
+            node->m_expanded = true;
+            Q_EMIT nodeExpanding(node);
+        }
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (TDiaryTreeNode *node = m_model->nodeAt(index); node && !m_syncing) {
+            node->m_expanded = false;
+            Q_EMIT nodeCollapsed(node);
+        }
+    });
+}
+
+TDiaryTree::~TDiaryTree() = default;
+
+void TDiaryTree::BeginUpdate()
+{
+    if (m_model->m_updating)
+        return;
+    m_model->beginResetModel();
+    m_model->m_updating = true;
+    m_selectionOrder.clear();
+}
+
+void TDiaryTree::EndUpdate()
+{
+    if (!m_model->m_updating)
+        return;
+    m_model->m_updating = false;
+    m_model->endResetModel();
+    m_syncing = true;
+    for (const auto &top : m_model->m_top)
+        applyExpanded(top.get());
+    m_syncing = false;
+}
+
+void TDiaryTree::applyExpanded(TDiaryTreeNode *node)
+{
+    if (!node->HasChildren())
+        return;
+    if (node->m_expanded)
+        QTreeView::expand(m_model->indexOf(node));
+    for (const auto &child : node->m_children)
+        applyExpanded(child.get());
+}
+
+void TDiaryTree::Clear()
+{
+    const bool wasUpdating = IsUpdating();
+    if (!wasUpdating)
+        BeginUpdate();
+    m_model->m_top.clear();
+    m_selectionOrder.clear();
+    if (!wasUpdating)
+        EndUpdate();
+}
+
+TDiaryTreeNode *TDiaryTree::Root() const
+{
+    return m_model->m_top.empty() ? nullptr : m_model->m_top.front().get();
+}
+
+TDiaryTreeNode *TDiaryTree::AddChild(TDiaryTreeNode *parent, const QString &caption)
+{
+    auto &list = parent ? parent->m_children : m_model->m_top;
+    const int row = int(list.size());
+    if (!IsUpdating())
+        m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    auto node = std::make_unique<TDiaryTreeNode>();
+    node->Caption = caption;
+    node->m_parent = parent;
+    node->m_siblings = &list;
+    node->m_index = row;
+    TDiaryTreeNode *raw = node.get();
+    list.push_back(std::move(node));
+    if (!IsUpdating())
+        m_model->endInsertRows();
+    return raw;
+}
+
+void TDiaryTree::DeleteNode(TDiaryTreeNode *node)
+{
+    if (!node)
+        return;
+    auto &list = *node->m_siblings;
+    const int row = node->m_index;
+    // The node and everything below it leave the selection.
+    m_selectionOrder.removeIf([node](TDiaryTreeNode *selected) {
+        for (const TDiaryTreeNode *n = selected; n; n = n->Parent())
+            if (n == node)
+                return true;
+        return false;
+    });
+    if (!IsUpdating())
+        m_model->beginRemoveRows(m_model->indexOf(node->m_parent), row, row);
+    list.erase(list.begin() + row);
+    renumber(list);
+    if (!IsUpdating())
+        m_model->endRemoveRows();
+}
+
+void TDiaryTree::renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->m_index = int(i);
+}
+
+int TDiaryTree::AbsoluteCount() const
+{
+    return int(AllNodes().size());
+}
+
+QList<TDiaryTreeNode *> TDiaryTree::AllNodes() const
+{
+    QList<TDiaryTreeNode *> nodes;
+    std::function<void(const std::vector<std::unique_ptr<TDiaryTreeNode>> &)> walk =
+        [&](const std::vector<std::unique_ptr<TDiaryTreeNode>> &list) {
+            for (const auto &node : list) {
+                nodes.append(node.get());
+                walk(node->m_children);
+            }
+        };
+    walk(m_model->m_top);
+    return nodes;
+}
+
+int TDiaryTree::AbsoluteIndex(const TDiaryTreeNode *node) const
+{
+    return int(AllNodes().indexOf(const_cast<TDiaryTreeNode *>(node)));
+}
+
+void TDiaryTree::Expand(TDiaryTreeNode *node)
+{
+    if (!node)
+        return;
+    node->m_expanded = true;
+    if (!IsUpdating()) {
+        QTreeView::expand(m_model->indexOf(node));
+    }
+}
+
+void TDiaryTree::Collapse(TDiaryTreeNode *node)
+{
+    if (!node)
+        return;
+    node->m_expanded = false;
+    if (!IsUpdating())
+        QTreeView::collapse(m_model->indexOf(node));
+}
+
+bool TDiaryTree::IsExpanded(const TDiaryTreeNode *node) const
+{
+    return node && node->m_expanded;
+}
+
+void TDiaryTree::SortChildren(TDiaryTreeNode *node, bool recursive,
+                              const std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> &less)
+{
+    const bool notify = !IsUpdating();
+    if (notify)
+        Q_EMIT m_model->layoutAboutToBeChanged();
+    const QModelIndexList before = notify ? m_model->persistentIndexList() : QModelIndexList();
+    QList<TDiaryTreeNode *> nodesBefore;
+    for (const QModelIndex &index : before)
+        nodesBefore.append(m_model->nodeAt(index));
+
+    std::function<void(std::vector<std::unique_ptr<TDiaryTreeNode>> &, bool)> sortList =
+        [&](std::vector<std::unique_ptr<TDiaryTreeNode>> &list, bool descend) {
+            std::stable_sort(list.begin(), list.end(),
+                             [&less](const auto &a, const auto &b) { return less(a.get(), b.get()); });
+            renumber(list);
+            if (descend)
+                for (auto &child : list)
+                    sortList(child->m_children, true);
+        };
+    if (node)
+        sortList(node->m_children, recursive);
+    else
+        for (auto &top : m_model->m_top)
+            sortList(top->m_children, true);
+
+    if (notify) {
+        QModelIndexList after;
+        for (TDiaryTreeNode *n : std::as_const(nodesBefore))
+            after.append(m_model->indexOf(n));
+        m_model->changePersistentIndexList(before, after);
+        Q_EMIT m_model->layoutChanged();
+    }
+}
+
+void TDiaryTree::NodeChanged(TDiaryTreeNode *node)
+{
+    const QModelIndex index = m_model->indexOf(node);
+    if (index.isValid())
+        Q_EMIT m_model->dataChanged(index, index);
+}
+
+TDiaryTreeNode *TDiaryTree::FocusedNode() const
+{
+    return IsUpdating() ? nullptr : m_model->nodeAt(currentIndex());
+}
+
+void TDiaryTree::SelectOnly(TDiaryTreeNode *node)
+{
+    if (!node || IsUpdating())
+        return;
+    const QModelIndex index = m_model->indexOf(node);
+    // Open the way to the node, as focusing a node in a tree does.
+    for (TDiaryTreeNode *p = node->Parent(); p; p = p->Parent())
+        if (!p->m_expanded) {
+            p->m_expanded = true;
+            m_syncing = true;
+            QTreeView::expand(m_model->indexOf(p));
+            m_syncing = false;
+        }
+    m_selectionOrder = {node};
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void TDiaryTree::AddToSelection(TDiaryTreeNode *node)
+{
+    if (!node || IsUpdating())
+        return;
+    selectionModel()->select(m_model->indexOf(node), QItemSelectionModel::Select);
+}
+
+QList<TDiaryTreeNode *> TDiaryTree::SelectedNodes() const
+{
+    QList<TDiaryTreeNode *> nodes;
+    for (auto it = m_selectionOrder.crbegin(); it != m_selectionOrder.crend(); ++it)
+        nodes.append(*it);
+    return nodes;
+}
+
+void TDiaryTree::onSelectionChanged()
+{
+    if (IsUpdating())
+        return;
+    QList<TDiaryTreeNode *> selected;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        selected.append(m_model->nodeAt(index));
+    // Keep the order of selection: drop what left, add what came.
+    m_selectionOrder.removeIf([&selected](TDiaryTreeNode *n) { return !selected.contains(n); });
+    for (TDiaryTreeNode *n : std::as_const(selected))
+        if (!m_selectionOrder.contains(n))
+            m_selectionOrder.append(n);
+}
+
+void TDiaryTree::onCurrentChanged(const QModelIndex &)
+{
+    if (Tag == 0 && !IsUpdating())
+        Q_EMIT focusedNodeChanged();
+}
+
+void TDiaryTree::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                             : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setDragEnabled(!readOnly);
+    setAcceptDrops(!readOnly);
+}
+
+// --- calendar store -----------------------------------------------------------
+
+TSchedulerStorage::TSchedulerStorage(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TSchedulerStorage::BeginUpdate()
+{
+    m_updating = true;
+}
+
+void TSchedulerStorage::EndUpdate()
+{
+    m_updating = false;
+    if (m_dirty) {
+        m_dirty = false;
+        Q_EMIT changed();
+    }
+}
+
+void TSchedulerStorage::Clear()
+{
+    m_events.clear();
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
+}
+
+TSchedulerEvent &TSchedulerStorage::Add(TSchedulerEvent event)
+{
+    m_events.push_back(std::move(event));
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
+    return m_events.back();
+}
+
+void TSchedulerStorage::Remove(const QString &recordId)
+{
+    std::erase_if(m_events, [&recordId](const TSchedulerEvent &e) { return e.RecordID == recordId; });
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
+}
+
+TSchedulerEvent *TSchedulerStorage::Find(const QString &recordId)
+{
+    for (TSchedulerEvent &event : m_events)
+        if (event.RecordID == recordId)
+            return &event;
+    return nullptr;
+}
+
+bool TSchedulerStorage::passes(const TSchedulerEvent &event) const
+{
+    return event.OwnerID == m_ownerFilterText;
+}
+
+QList<const TSchedulerEvent *> TSchedulerStorage::GetEvents(const QDateTime &from, const QDateTime &to) const
+{
+    QList<const TSchedulerEvent *> found;
+    for (const TSchedulerEvent &event : m_events)
+        if (passes(event) && event.Start <= to && event.Finish > from)
+            found.append(&event);
+    return found;
+}
+
+QList<QDate> TSchedulerStorage::EventDays() const
+{
+    QList<QDate> days;
+    for (const TSchedulerEvent &event : m_events)
+        if (passes(event))
+            days.append(event.Start.date());
+    return days;
+}
+
+void TSchedulerStorage::SetOwnerFilter(int ownerId)
+{
+    if (m_ownerFilter == ownerId)
+        return;
+    m_ownerFilter = ownerId;
+    m_ownerFilterText = QString::number(ownerId);
+    Q_EMIT changed();
+}

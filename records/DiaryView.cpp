@@ -1,0 +1,222 @@
+#include "records/DiaryView.h"
+
+#include "database/Databases.h"
+#include "records/MarkerList.h"
+#include "records/Navigation.h"
+#include "records/TreeLoading.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QIcon>
+#include <QWidget>
+
+TDiaryView *DiaryView = nullptr;
+
+namespace {
+
+struct CommandDef
+{
+    const char *name;
+    const char *caption;
+    bool checkable = false;
+};
+
+// The record, folder, access and database commands of the main window.
+const CommandDef Commands[] = {
+    {"dxBarButtonNew", "New Entry"},
+    {"dxBarLargeButtonNew", "New Entry"},
+    {"dxBarButtonRename", "Rename"},
+    {"dxBarLargeButtonRename", "Rename"},
+    {"dxBarButtonDelete", "Delete"},
+    {"dxBarLargeButtonDelete", "Delete"},
+    {"dxBarButtonSave", "Save"},
+    {"dxBarLargeButtonSave", "Save"},
+    {"dxBarButtonNewFolder", "New Folder"},
+    {"dxBarLargeButtonNewFolder", "New Folder"},
+    {"dxBarButtonRenameFolder", "Rename Folder"},
+    {"dxBarLargeButtonRenameFolder", "Rename Folder"},
+    {"dxBarButtonDeleteFolder", "Delete Folder"},
+    {"dxBarLargeButtonDeleteFolder", "Delete Folder"},
+    {"dxBarButtonEmptyDeleted", "Empty \"Deleted Items\" Folder"},
+    {"dxBarSubItemChangeIcon", "Change Icon"},
+    {"dxBarButtonCutRecord", "Cut Record"},
+    {"dxBarButtonCopyRecord", "Copy Record"},
+    {"dxBarButtonPasteRecord", "Paste Record"},
+    {"dxBarButtonCategories", "Categories..."},
+    {"dxBarButtonFilterByCategory", "Filter by Category", true},
+    {"dxBarButtonAddToFavorites", "Add to Favorites"},
+    {"dxBarButtonOrganizeFavorites", "Organize Favorites"},
+    {"dxBarSubItemAccess", "Access"},
+    {"dxBarButtonPrivate", "Private", true},
+    {"dxBarButtonPublic", "Public", true},
+    {"dxBarButtonSelectedUsers", "Selected Users...", true},
+    {"dxBarButtonInfo", "Information..."},
+    {"dxBarButtonUsersManagement", "Users Manager..."},
+    {"dxBarButtonBackup", "Backup..."},
+    {"dxBarButtonRestore", "Restore..."},
+    {"dxBarButtonPasswordProtection", "Password Protection..."},
+    {"dxBarLargeButtonPasswordProtection", "Password Protection..."},
+    {"dxBarSubItemTemplates", "Templates"},
+    {"dxBarButtonImport", "Import..."},
+    {"dxBarButtonSaveDropbox", "Save to Dropbox"},
+    {"dxBarButtonLoadDropbox", "Load from Dropbox"},
+    {"dxBarButtonRemoveDropbox", "Remove from Dropbox"},
+    {"dxBarButtonSaveGoogleDrive", "Save to Google Drive"},
+    {"dxBarButtonLoadGoogleDrive", "Load from Google Drive"},
+    {"dxBarButtonRemoveGoogleDrive", "Remove from Google Drive"},
+    {"dxBarButtonSaveOneDrive", "Save to OneDrive"},
+    {"dxBarButtonLoadOneDrive", "Load from OneDrive"},
+    {"dxBarButtonRemoveOneDrive", "Remove from OneDrive"},
+    {"dxBarButtonSendEmail", "Send by Email..."},
+    {"dxBarButtonAsSticker", "Show as Sticker"},
+    {"dxBarButtonHideShowStickers", "Hide/Show all Stickers"},
+    {"dxBarButtonCloseStickers", "Close all Stickers"},
+    {"dxBarButtonFMoveUp", "Move Up"},
+    {"dxBarButtonFMoveDown", "Move Down"},
+    {"dxBarButtonFTitle", "Sort by Title", true},
+    {"dxBarButtonFDate", "Sort by Date", true},
+    {"dxBarButtonFManual", "Manual Sort", true},
+    {"dxBarButtonFAscending", "Ascending", true},
+    {"dxBarButtonFDescending", "Descending", true},
+    {"cxButtonFirst", "First Record"},
+    {"cxButtonPrev", "Previous Record"},
+    {"cxButtonNext", "Next Record"},
+    {"cxButtonLast", "Last Record"},
+    {"dxBarButtonDatabase", "Database"},
+};
+
+} // namespace
+
+TDiaryView::TDiaryView()
+    : dxTreeDiary(new TDiaryTree)
+    , cxComboBox4(new QComboBox)
+    , m_commands(std::make_unique<QObject>())
+{
+    DiaryView = this;
+    createCommands();
+    cxComboBox4->setObjectName(QStringLiteral("cxComboBox4"));
+    cxComboBox4->addItems({QStringLiteral("Private"), QStringLiteral("Public"), QStringLiteral("Selected Users")});
+    RegisterControl(cxComboBox4);
+    RegisterControl(dxTreeDiary);
+    dxTreeDiary->Model()->ImageProvider = [this](int index) { return TreeImage(index); };
+    QObject::connect(dxTreeDiary, &TDiaryTree::focusedNodeChanged, dxTreeDiary,
+                     [this] { dxTreeDiaryFocusedNodeChanged(); });
+    QObject::connect(&cxSchedulerStorage1, &TSchedulerStorage::changed, dxTreeDiary, [this] { RefreshCalendar(); });
+}
+
+TDiaryView::~TDiaryView()
+{
+    // Widgets placed in a window belong to it; the others are ours.
+    for (QWidget *widget : {static_cast<QWidget *>(dxTreeDiary), static_cast<QWidget *>(cxComboBox4)})
+        if (!widget->parent())
+            delete widget;
+    if (DiaryView == this)
+        DiaryView = nullptr;
+}
+
+void TDiaryView::createCommands()
+{
+    for (const CommandDef &def : Commands) {
+        auto *action = new QAction(QString::fromUtf8(def.caption), m_commands.get());
+        action->setObjectName(QLatin1String(def.name));
+        action->setCheckable(def.checkable);
+    }
+    // The sort buttons form groups: one field, one direction.
+    Command(QStringLiteral("dxBarButtonFTitle"))->setChecked(true);
+    Command(QStringLiteral("dxBarButtonFAscending"))->setChecked(true);
+}
+
+QAction *TDiaryView::Command(const QString &name) const
+{
+    return m_commands->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TDiaryView::RegisterControl(QWidget *control)
+{
+    m_controls.insert(control->objectName(), control);
+}
+
+QObject *TDiaryView::FindControl(const QString &name) const
+{
+    if (QAction *action = Command(name))
+        return action;
+    return m_controls.value(name).data();
+}
+
+void TDiaryView::SetDataReadOnly(bool readOnly)
+{
+    dxTreeDiary->SetReadOnly(readOnly);
+    for (const char *name : {"cxRichViewEdit1", "cxListView2"})
+        if (QWidget *control = m_controls.value(QLatin1String(name)).data())
+            control->setProperty("readOnly", readOnly);
+}
+
+void TDiaryView::LoadDiaryTree(const QString &nodeId)
+{
+    ::LoadDiaryTree(nodeId, QStringLiteral("0"));
+}
+
+void TDiaryView::ReloadDiaryTree()
+{
+    ::ReloadDiaryTree();
+}
+
+void TDiaryView::SetFilterByCategoryDown(bool down)
+{
+    Command(QStringLiteral("dxBarButtonFilterByCategory"))->setChecked(down);
+}
+
+bool TDiaryView::CompareDiaryNodes(const TDiaryTreeNode *a, const TDiaryTreeNode *b) const
+{
+    // Folders before entries, "Deleted Items" after the other folders.
+    if (a->Data.Kind != b->Data.Kind)
+        return a->Data.Kind < b->Data.Kind;
+    const bool aDeleted = a->Data.ID == DeletedItemsFolderId;
+    const bool bDeleted = b->Data.ID == DeletedItemsFolderId;
+    if (aDeleted != bDeleted)
+        return bDeleted;
+    const bool descending = Command(QStringLiteral("dxBarButtonFDescending"))->isChecked();
+    auto byCaption = [descending](const TDiaryTreeNode *x, const TDiaryTreeNode *y) {
+        const int c = x->Caption.compare(y->Caption, Qt::CaseInsensitive);
+        return descending ? c > 0 : c < 0;
+    };
+    if (Command(QStringLiteral("dxBarButtonFManual"))->isChecked())
+        return a->Data.SortNo < b->Data.SortNo;
+    if (Command(QStringLiteral("dxBarButtonFDate"))->isChecked()) {
+        if (a->IsFolder())
+            return byCaption(a, b);
+        return descending ? a->Data.Date > b->Data.Date : a->Data.Date < b->Data.Date;
+    }
+    return byCaption(a, b);
+}
+
+QIcon TDiaryView::TreeImage(int) const
+{
+    return {};
+}
+
+void TDiaryView::dxTreeDiaryFocusedNodeChanged()
+{
+    if (dxTreeDiary->Tag == 1)
+        return;
+    TDiaryTreeNode *folder = GetCurrentFolderNode();
+    if (!folder)
+        return;
+    if (CurrentDiaryID != folder->Data.ID) {
+        CurrentDiaryID = folder->Data.ID;
+        cxSchedulerStorage1.SetOwnerFilter(CurrentDiaryID);
+    }
+    if (m_lastFolderId != folder->Data.ID || dxTreeDiary->FocusedNode() == folder) {
+        m_lastFolderId = folder->Data.ID;
+        SaveSelectedNode();
+    }
+    LoadFocusedEntry();
+    UpdateNavigationButtons();
+}
+
+void TDiaryView::cxDateNavigator1SelectionChanged(const QDate &date)
+{
+    SelectedDate = date;
+    LoadFocusedEntry();
+    UpdateNavigationButtons();
+}

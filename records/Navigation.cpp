@@ -1,0 +1,177 @@
+#include "records/Navigation.h"
+
+#include "database/Databases.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+
+#include <QAction>
+#include <QComboBox>
+
+namespace {
+
+void setEnabled(const char *name, bool enabled)
+{
+    if (QAction *action = DiaryView->Command(QLatin1String(name)))
+        action->setEnabled(enabled);
+}
+
+void setEnabled(std::initializer_list<const char *> names, bool enabled)
+{
+    for (const char *name : names)
+        setEnabled(name, enabled);
+}
+
+bool isChecked(const char *name)
+{
+    const QAction *action = DiaryView->Command(QLatin1String(name));
+    return action && action->isChecked();
+}
+
+TDiaryTreeNode *firstEntry(const TDiaryTreeNode *folder)
+{
+    TDiaryTreeNode *node = folder->GetFirstChild();
+    while (node && node->IsFolder())
+        node = node->GetNextSibling();
+    return node;
+}
+
+} // namespace
+
+TDiaryTreeNode *GetCurrentFolderNode()
+{
+    if (!DiaryView)
+        return nullptr;
+    TDiaryTreeNode *focused = DiaryView->dxTreeDiary->FocusedNode();
+    if (!focused)
+        return nullptr;
+    return focused->IsFolder() ? focused : focused->Parent();
+}
+
+bool DayHasEntries()
+{
+    const QDate day = DiaryView->SelectedDate;
+    const QDateTime from = QDateTime(day, QTime(0, 0)).addMSecs(1);
+    const QDateTime to(day, QTime(23, 59, 59, 999));
+    return !DiaryView->cxSchedulerStorage1.GetEvents(from, to).isEmpty();
+}
+
+TDiaryTreeNode *FindEntryNodeByDate(const QDate &date)
+{
+    const TDiaryTreeNode *folder = GetCurrentFolderNode();
+    if (!folder)
+        return nullptr;
+    for (int i = 0; i < folder->Count(); ++i) {
+        TDiaryTreeNode *child = folder->Item(i);
+        if (child->IsEntry() && child->Data.Date.date() == date)
+            return child;
+    }
+    return nullptr;
+}
+
+void NavigateEntries(NavigateTo where)
+{
+    TDiaryTreeNode *folder = GetCurrentFolderNode();
+    TDiaryTreeNode *focused = DiaryView->dxTreeDiary->FocusedNode();
+    if (!folder || !focused)
+        return;
+    TDiaryTreeNode *target = nullptr;
+    switch (where) {
+    case NavigateTo::First:
+        target = firstEntry(folder);
+        break;
+    case NavigateTo::Previous:
+        target = focused->GetPrevSibling();
+        break;
+    case NavigateTo::Next:
+        target = focused->IsEntry() ? focused->GetNextSibling() : firstEntry(folder);
+        break;
+    case NavigateTo::Last:
+        target = folder->GetLastChild();
+        break;
+    }
+    if (target && target->IsEntry())
+        DiaryView->dxTreeDiary->SelectOnly(target);
+}
+
+void NavigateEntries(const QString &senderName)
+{
+    static const QHash<QString, NavigateTo> buttons{
+        {QStringLiteral("cxButtonFirst"), NavigateTo::First},
+        {QStringLiteral("cxButtonPrev"), NavigateTo::Previous},
+        {QStringLiteral("cxButtonNext"), NavigateTo::Next},
+        {QStringLiteral("cxButtonLast"), NavigateTo::Last},
+    };
+    const auto found = buttons.constFind(senderName);
+    if (found != buttons.constEnd())
+        NavigateEntries(*found);
+}
+
+void UpdateNavigationButtons()
+{
+    TDiaryTree &tree = *DiaryView->dxTreeDiary;
+    const TDiaryTreeNode *focused = tree.FocusedNode();
+    if (!focused)
+        return;
+    const TDatabasesDM &dm = *DatabasesDM;
+    const bool entry = focused->IsEntry();
+    const bool realFolder = focused->IsFolder() && focused != tree.Root() && focused->Data.ID >= 0;
+    const bool stored = !DiaryView->CurrentEntryID.isEmpty();
+
+    bool nextLast = false;
+    bool firstPrev = false;
+    if (entry) {
+        nextLast = focused->GetNextSibling() != nullptr;
+        const TDiaryTreeNode *previous = focused->GetPrevSibling();
+        firstPrev = previous && previous->IsEntry();
+    } else {
+        nextLast = focused->HasChildren() && focused->GetLastChild()->IsEntry();
+    }
+    setEnabled({"cxButtonNext", "cxButtonLast"}, nextLast);
+    setEnabled({"cxButtonFirst", "cxButtonPrev"}, firstPrev);
+
+    if (dm.CanChangeData) {
+        setEnabled({"dxBarButtonRenameFolder", "dxBarLargeButtonRenameFolder", "dxBarButtonDeleteFolder",
+                    "dxBarLargeButtonDeleteFolder", "dxBarSubItemChangeIcon"},
+                   realFolder);
+        setEnabled({"dxBarButtonRename", "dxBarLargeButtonRename", "dxBarButtonDelete", "dxBarLargeButtonDelete",
+                    "dxBarButtonCategories"},
+                   stored);
+        setEnabled({"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"}, realFolder || stored);
+    }
+    setEnabled({"dxBarButtonSendEmail", "dxBarButtonAsSticker"}, stored);
+    setEnabled({"dxBarSubItemAccess", "dxBarButtonInfo"}, realFolder || stored);
+    const bool movable = isChecked("dxBarButtonFManual") && focused != tree.Root() && focused->Data.ID != DeletedItemsFolderId;
+    setEnabled({"dxBarButtonFMoveUp", "dxBarButtonFMoveDown"}, movable);
+
+    if (!dm.IsServerConnection)
+        return;
+    const bool info = realFolder || entry;
+    setEnabled("dxBarButtonInfo", info);
+    int pressed = -1;
+    if (tree.SelectedNodes().size() >= 2)
+        pressed = -1;
+    else if (realFolder)
+        pressed = GetRecordUsersForButtons(QString::number(focused->Data.ID));
+    else if (entry) {
+        const int index = DiaryView->cxComboBox4->currentIndex();
+        pressed = index == 0 ? AccessPrivate : index == 1 ? AccessPublic : AccessSelectedUsers;
+    }
+    const char *access[] = {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"};
+    for (int i = 0; i < 3; ++i)
+        if (QAction *action = DiaryView->Command(QLatin1String(access[i])))
+            action->setChecked(pressed == i);
+    setEnabled({"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"}, dm.CanChangeData && info);
+}
+
+int GetRecordUsersForButtons(const QString &recordId)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    fb::Statement query(dm.FDTransactionRead, QStringLiteral("Select Users from Diary where ID = ") + SqlId(recordId));
+    query.open();
+    if (!query.next())
+        return -1;
+    const QString stored = query.value(0).toString();
+    query.close();
+    return AccessKindOf(ReadUserList(stored, dm.UsersList), dm.CurrentUserID, int(dm.UsersList.size()),
+                        IsRestrictedList(stored));
+}

@@ -1,0 +1,273 @@
+#include "records/TreeLoading.h"
+
+#include "database/Databases.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/Navigation.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <vector>
+
+namespace {
+
+// One row of DIARY as the tree needs it.
+struct TreeRow
+{
+    int id = 0;
+    int ownerId = 0;
+    int type = 0;
+    int sortNo = 0;
+    int imageIndex = 0;
+    bool deleted = false;
+    bool hasAttachment = false;
+    bool hasMultimedia = false;
+    QString title;
+    QString state;
+    QString category;
+    QDateTime date;
+    QByteArray picture;
+};
+
+QString treeQuery()
+{
+    const TDatabasesDM &dm = *DatabasesDM;
+    QString sql = QStringLiteral("Select ID, Owner_ID, Users, Type, Sort_No, FImage_Index, FImage, Title, State, "
+                                 "Diary_Date, Category, Has_Multimedia, Has_Attachment, Deleted from Diary "
+                                 "where Owner_ID IS NOT NULL");
+    if (!dm.CanSeeAllUsersData)
+        sql += QStringLiteral(" and (") + VisibleToUserCondition(dm.CurrentUserID) + QLatin1Char(')');
+    sql += QStringLiteral(" and (Type = 0 or (Type = 1");
+    if (!dm.CategoryFilter.isEmpty()) {
+        sql += QStringLiteral(" and (");
+        for (const QString &id : dm.CategoryFilter) {
+            if (id == QLatin1String("0"))
+                sql += QStringLiteral("Category IS NULL or Category = '' or ");
+            else
+                sql += QStringLiteral("Category CONTAINING '") + CategoryMarker(SqlId(id)) + QStringLiteral("' or ");
+        }
+        sql.chop(3);
+        sql += QLatin1Char(')');
+    }
+    sql += QStringLiteral("))");
+    return sql;
+}
+
+// The rows the user may see, grouped by folder in the order delivered.
+QHash<int, std::vector<TreeRow>> readRows(fb::Transaction &read)
+{
+    QHash<int, std::vector<TreeRow>> byOwner;
+    fb::Statement query(read, treeQuery());
+    query.open();
+    while (query.next()) {
+        TreeRow row;
+        row.id = query.value(0).toInt();
+        row.ownerId = query.value(1).toInt();
+        row.type = query.value(3).toInt();
+        row.sortNo = query.value(4).toInt();
+        row.title = query.value(7).toString();
+        row.deleted = !query.value(13).isNull();
+        if (row.type == 0) {
+            row.imageIndex = query.value(5).toInt();
+            if (row.imageIndex < 1)
+                row.picture = query.value(6).toByteArray();
+            row.state = query.value(8).toString();
+        } else {
+            row.date = query.value(9).toDateTime();
+            row.category = query.value(10).toString();
+            row.hasMultimedia = query.value(11).toBool();
+            row.hasAttachment = query.value(12).toBool();
+        }
+        byOwner[row.ownerId].push_back(std::move(row));
+    }
+    return byOwner;
+}
+
+int entryImage(bool attachment, bool multimedia)
+{
+    if (attachment && multimedia)
+        return 46;
+    if (multimedia)
+        return 45;
+    return attachment ? 44 : 43;
+}
+
+// Adds the children of one folder and, below them, their subfolders; a row
+// is shown only at a place whose rule it satisfies: DELETED set in the
+// recycle bin, DELETED null elsewhere.
+void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int ownerId, TDiaryTreeNode *parent,
+              bool recycleBin)
+{
+    TDiaryTree &tree = *view.dxTreeDiary;
+    const QString userMarker = UserMarker(DatabasesDM->CurrentUserID);
+    const auto found = rows.find(ownerId);
+    if (found == rows.end())
+        return;
+    std::vector<TreeRow> children = std::move(found.value());
+    rows.erase(found);
+
+    QList<TDiaryTreeNode *> folders;
+    QList<TDiaryTreeNode *> toExpand;
+    for (TreeRow &row : children) {
+        if (row.deleted != recycleBin)
+            continue;
+        if (row.type == 0) {
+            TDiaryTreeNode *node = tree.AddChild(parent, row.title);
+            node->Data.ID = row.id;
+            node->Data.SortNo = row.sortNo;
+            node->Data.Kind = 0;
+            if (row.imageIndex < 1 && !row.picture.isEmpty()) {
+                QImage picture;
+                if (picture.loadFromData(row.picture) && !picture.isNull())
+                    node->Data.Picture = std::make_unique<QImage>(picture.convertToFormat(QImage::Format_ARGB32));
+            }
+            node->ImageIndex = row.imageIndex >= 1 ? row.imageIndex : (node->Data.Picture ? -1 : 1);
+            folders.append(node);
+            if (MarkerListHas(row.state, userMarker))
+                toExpand.append(node);
+        } else {
+            const QStringList categories = ReadMarkerList(row.category);
+            TDiaryTreeNode *node = tree.AddChild(parent, row.title.isEmpty() ? EntryDateCaption(row.date) : row.title);
+            node->Data.ID = row.id;
+            node->Data.SortNo = row.sortNo;
+            node->Data.Kind = 1;
+            node->Data.Date = row.date;
+            node->ImageIndex = entryImage(row.hasAttachment, row.hasMultimedia);
+            TSchedulerEvent event;
+            event.Start = row.date;
+            event.Finish = row.date.addDays(1);
+            event.RecordID = QString::number(row.id);
+            event.OwnerID = QString::number(row.ownerId);
+            for (const QString &category : categories)
+                event.Category += category + QStringLiteral("\r\n");
+            view.cxSchedulerStorage1.Add(std::move(event));
+        }
+    }
+    for (TDiaryTreeNode *folder : std::as_const(folders))
+        addLevel(view, rows, folder->Data.ID, folder, recycleBin);
+    for (TDiaryTreeNode *folder : std::as_const(toExpand))
+        tree.Expand(folder);
+}
+
+} // namespace
+
+QString EntryDateCaption(const QDateTime &date)
+{
+    const QLocale locale;
+    QString text = locale.toString(date.date(), QLocale::ShortFormat);
+    if (date.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(date.time(), QLocale::ShortFormat);
+    return text;
+}
+
+void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Transaction *read)
+{
+    TDiaryView &view = *DiaryView;
+    TDiaryTree &tree = *view.dxTreeDiary;
+    view.cxSchedulerStorage1.BeginUpdate();
+    view.cxSchedulerStorage1.Clear();
+    tree.Tag = 1;
+    tree.BeginUpdate();
+    // However the load ends, both controls leave their update mode.
+    struct EndUpdate
+    {
+        TDiaryView &view;
+        ~EndUpdate()
+        {
+            view.dxTreeDiary->EndUpdate();
+            view.cxSchedulerStorage1.EndUpdate();
+            view.dxTreeDiary->Tag = 0;
+            view.CurrentDiaryID = -1;
+        }
+    };
+    {
+        EndUpdate guard{view};
+        tree.Clear();
+        TDiaryTreeNode *root = tree.AddChild(nullptr, view.DiaryCaption);
+        root->Data.ID = RootFolderId;
+        root->ImageIndex = 0;
+        TDiaryTreeNode *deleted = tree.AddChild(root, view.DeletedItemsCaption);
+        deleted->Data.ID = DeletedItemsFolderId;
+        deleted->ImageIndex = 47;
+
+        QHash<int, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->FDTransactionRead);
+        addLevel(view, rows, RootFolderId, root, false);
+        addLevel(view, rows, DeletedItemsFolderId, deleted, true);
+        tree.Expand(root);
+        tree.SortChildren(nullptr, true,
+                          [&view](const TDiaryTreeNode *a, const TDiaryTreeNode *b) { return view.CompareDiaryNodes(a, b); });
+    }
+    view.cxSchedulerStorage1.SetOwnerFilter(-1);
+
+    TDiaryTreeNode *node = preferredId != QLatin1String("0") ? FindTreeNodeById(preferredId) : nullptr;
+    if (!node)
+        node = FindTreeNodeById(fallbackId);
+    if (!node)
+        node = tree.Root();
+    tree.SelectOnly(node);
+}
+
+void ReloadDiaryTree(fb::Transaction *read)
+{
+    TDiaryView &view = *DiaryView;
+    view.SetFilterByCategoryDown(!DatabasesDM->CategoryFilter.isEmpty());
+    const QString preferred = view.CurrentEntryID.isEmpty() ? QStringLiteral("0") : view.CurrentEntryID;
+    const QString fallback = QString::number(view.CurrentDiaryID);
+    LoadDiaryTree(fallback, preferred, read);
+    view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+}
+
+TDiaryTreeNode *FindTreeNodeById(const QString &id)
+{
+    if (!DiaryView)
+        return nullptr;
+    for (TDiaryTreeNode *node : DiaryView->dxTreeDiary->AllNodes())
+        if (QString::number(node->Data.ID) == id)
+            return node;
+    return nullptr;
+}
+
+bool MatchesCategoryFilter(const QStringList &categories)
+{
+    const QStringList &filter = DatabasesDM->CategoryFilter;
+    if (filter.isEmpty())
+        return true;
+    if (!categories.isEmpty())
+        return std::any_of(filter.cbegin(), filter.cend(), [&](const QString &id) { return categories.contains(id); });
+    return filter.first() == QLatin1String("0");
+}
+
+bool IsInRecycleBin(const TDiaryTreeNode *node)
+{
+    if (!node)
+        return false;
+    while (node->Data.ID != RootFolderId && node->Data.ID != DeletedItemsFolderId && node->Parent())
+        node = node->Parent();
+    return node->Data.ID == DeletedItemsFolderId;
+}
+
+void SaveSelectedNode()
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    if (!dm.FDConnection1.isConnected() || !DiaryView->dxTreeDiary->FocusedNode())
+        return;
+    const TDiaryTreeNode *folder = GetCurrentFolderNode();
+    if (!folder)
+        return;
+    fb::Transaction &transaction = dm.FDTransactionSelectedItems;
+    try {
+        transaction.start();
+        fb::Statement command(transaction, QStringLiteral("UPDATE or INSERT into Selected_Items (Node_ID, User_ID, Data_ID) "
+                                                          "VALUES (:Node_ID, :User_ID, :Data_ID) MATCHING (Data_ID, User_ID)"));
+        command.setParam(QStringLiteral("Node_ID"), folder->Data.ID);
+        command.setParam(QStringLiteral("User_ID"), dm.CurrentUserID.toInt());
+        command.setParam(QStringLiteral("Data_ID"), 1);
+        command.execute();
+        transaction.commit();
+    } catch (const vcl::Exception &) {
+        // Remembering the node is a convenience: a lock or a lost
+        // connection must not disturb the user's move through the tree.
+        transaction.rollback();
+    }
+}
