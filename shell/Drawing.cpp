@@ -1,6 +1,7 @@
 #include "shell/Drawing.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MessageShowing.h"
 #include "platform/widgets/DrawGrid.h"
 #include "shell/ColorScheme.h"
 
@@ -243,7 +244,7 @@ void SetNextPictureFileName(const QString &fileName)
 
 bool LoadFolderPicture(QImage &bitmap)
 {
-    vcl::MessageShowing = true;
+    const vcl::PlainMessageShowing showing;
     QString fileName;
     if (g_nextPictureFile) {
         fileName = *g_nextPictureFile;
@@ -270,7 +271,6 @@ bool LoadFolderPicture(QImage &bitmap)
             result = true;
         }
     }
-    vcl::MessageShowing = false;
     return result;
 }
 

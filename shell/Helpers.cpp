@@ -3,6 +3,7 @@
 #include "platform/shell/ShellOpen.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageShowing.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
@@ -59,13 +60,10 @@ bool ShowDateRangeError(const QDateTime &from, const QDateTime &to)
 {
     if (from <= to)
         return true;
-    const bool setHere = !vcl::MessageShowing;
-    vcl::MessageShowing = true;
+    const vcl::GuardedMessageShowing showing;
     vcl::MessageBox::show(GetMessageString(QStringLiteral("Controls message2"),
                                            QStringLiteral("The end date you entered occurs before the start date.")),
                           vcl::MsgIcon::Warning);
-    if (setHere)
-        vcl::MessageShowing = false;
     return false;
 }
 
