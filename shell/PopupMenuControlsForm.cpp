@@ -202,11 +202,7 @@ void TPopupMenuControlsFrm::buildPanels()
         g->OnDrawCell = [this](DrawGrid *s, QPainter &p, int c, int r, const QRect &rect) {
             ColorsDrawGridDrawCell(s, p, c, r, rect);
         };
-        g->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) {
-            const QPoint cell = m_hover.value(s, NoCell);
-            if (cell != NoCell)
-                drawHover(s, p, s->CellRect(cell.x(), cell.y()));
-        };
+        g->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) { drawHover(s, p); };
         g->OnMouseMove = [this](DrawGrid *s, const QPoint &pos) { ColorsDrawGridMouseMove(s, pos); };
         g->OnMouseLeave = [this](DrawGrid *s) { ClearColorHover(s); };
     }
@@ -237,11 +233,7 @@ void TPopupMenuControlsFrm::buildPanels()
     FoldersDrawGrid->OnDrawCell = [this](DrawGrid *s, QPainter &p, int c, int r, const QRect &rect) {
         FoldersDrawGridDrawCell(s, p, c, r, rect);
     };
-    FoldersDrawGrid->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) {
-        const QPoint cell = m_hover.value(s, NoCell);
-        if (cell != NoCell)
-            drawHover(s, p, s->CellRect(cell.x(), cell.y()));
-    };
+    FoldersDrawGrid->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) { drawHover(s, p); };
     FoldersDrawGrid->OnMouseMove = [this](DrawGrid *s, const QPoint &pos) { FoldersDrawGridMouseMove(s, pos); };
     FoldersDrawGrid->OnMouseLeave = [this](DrawGrid *s) { FoldersDrawGridMouseLeave(s); };
     FoldersDrawGrid->OnMouseUp = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) {
@@ -262,11 +254,7 @@ void TPopupMenuControlsFrm::buildPanels()
     CategoryDrawGrid->OnDrawCell = [this](DrawGrid *s, QPainter &p, int c, int r, const QRect &rect) {
         CategoryDrawGridDrawCell(s, p, c, r, rect);
     };
-    CategoryDrawGrid->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) {
-        const QPoint cell = m_hover.value(s, NoCell);
-        if (cell != NoCell)
-            drawHover(s, p, CategorySquare(s->CellRect(cell.x(), cell.y())));
-    };
+    CategoryDrawGrid->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) { drawHover(s, p); };
     CategoryDrawGrid->OnMouseMove = [this](DrawGrid *s, const QPoint &pos) { CategoryDrawGridMouseMove(s, pos); };
     CategoryDrawGrid->OnMouseLeave = [this](DrawGrid *s) { CategoryDrawGridMouseLeave(s); };
     CategoryDrawGrid->OnMouseUp = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) {
@@ -437,10 +425,14 @@ void TPopupMenuControlsFrm::setHover(widgets::DrawGrid *grid, int col, int row)
         grid->update(grid->CellRect(now.x(), now.y()));
 }
 
-void TPopupMenuControlsFrm::drawHover(widgets::DrawGrid *grid, QPainter &painter, const QRect &outline)
+void TPopupMenuControlsFrm::drawHover(widgets::DrawGrid *grid, QPainter &painter)
 {
-    Q_UNUSED(grid);
-    outlineRect(painter, outline, HoverFrame);
+    const QPoint cell = m_hover.value(grid, NoCell);
+    if (cell == NoCell)
+        return;
+    const QRect rect = grid->CellRect(cell.x(), cell.y());
+    // Category cells are framed around their square only.
+    outlineRect(painter, grid == CategoryDrawGrid ? CategorySquare(rect) : rect, HoverFrame);
 }
 
 void TPopupMenuControlsFrm::ColorsDrawGridDrawCell(widgets::DrawGrid *sender, QPainter &painter, int col, int row,

@@ -155,7 +155,7 @@ private:
     [[nodiscard]] int currentFolderPicture() const;
     [[nodiscard]] vcl::TColor chosenCategoryColor() const;
     void setHover(widgets::DrawGrid *grid, int col, int row);
-    void drawHover(widgets::DrawGrid *grid, QPainter &painter, const QRect &outline);
+    void drawHover(widgets::DrawGrid *grid, QPainter &painter);
 
     ipc::MessageWindow *m_window;
     // The cell with a hover frame, per grid; -1 when none.
