@@ -1,4 +1,5 @@
 #include "database/Databases.h"
+#include "database/FolderPicture.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "platform/ipc/Ipc.h"
@@ -89,6 +90,13 @@ int main(int argc, char **argv)
         PopupMenuControlsFrm->OpenDatabaseFile = [](const QString &path) {
             if (DatabasesDM)
                 DatabasesDM->OpenDatabaseFile(path);
+        };
+        PopupMenuControlsFrm->RecordExists = [](const QString &id) {
+            return DatabasesDM && DiaryRowExists(*DatabasesDM, id);
+        };
+        PopupMenuControlsFrm->SaveFolderImageIndex = [](qint64 id, int imageIndex) {
+            if (DatabasesDM)
+                SaveFolderImageIndex(*DatabasesDM, id, imageIndex);
         };
         app.ShowMainForm = false;
 

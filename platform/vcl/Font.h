@@ -1,15 +1,11 @@
 #pragma once
 
+#include "platform/vcl/Color.h"
+
 #include <QFont>
 #include <QString>
 
 namespace vcl {
-
-// Colour values are 0x00BBGGRR; the high byte marks system colours and the
-// special values below.
-constexpr qint32 clNone = 0x1FFFFFFF;
-constexpr qint32 clDefault = 0x20000000;
-constexpr qint32 clWindowText = static_cast<qint32>(0xFF000008);
 
 constexpr int DEFAULT_CHARSET = 1;
 

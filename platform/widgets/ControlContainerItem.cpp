@@ -1,0 +1,79 @@
+#include "platform/widgets/ControlContainerItem.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace widgets {
+
+ControlContainerItem::ControlContainerItem(QObject *parent)
+    : QWidgetAction(parent)
+{
+}
+
+ControlContainerItem::~ControlContainerItem()
+{
+    setControl(nullptr);
+}
+
+void ControlContainerItem::setControl(QWidget *control)
+{
+    if (control == m_control)
+        return;
+    if (m_control) {
+        m_control->removeEventFilter(this);
+        m_control->hide();
+        m_control->setParent(m_home);
+    }
+    m_control = control;
+    m_home = control ? control->parentWidget() : nullptr;
+    if (m_control)
+        m_control->installEventFilter(this);
+    place();
+}
+
+bool ControlContainerItem::eventFilter(QObject *watched, QEvent *event)
+{
+    // The borrower sizes the control after lending it.
+    if (watched == m_control && event->type() == QEvent::Resize)
+        place();
+    return QWidgetAction::eventFilter(watched, event);
+}
+
+QWidget *ControlContainerItem::createWidget(QWidget *parent)
+{
+    auto *container = new QWidget(parent);
+    m_containers.append(container);
+    place();
+    return container;
+}
+
+void ControlContainerItem::deleteWidget(QWidget *widget)
+{
+    if (m_control && m_control->parentWidget() == widget) {
+        m_control->hide();
+        m_control->setParent(m_home);
+    }
+    m_containers.removeAll(widget);
+    QWidgetAction::deleteWidget(widget);
+}
+
+void ControlContainerItem::place()
+{
+    m_containers.removeAll(nullptr);
+    for (const QPointer<QWidget> &container : std::as_const(m_containers)) {
+        if (m_control) {
+            if (m_control->parentWidget() != container)
+                m_control->setParent(container);
+            m_control->move(0, 0);
+            m_control->show();
+            container->setFixedSize(m_control->size());
+        } else {
+            container->setFixedSize(0, 0);
+        }
+    }
+    // The menu measures its items again only when one of them changes.
+    setVisible(!isVisible());
+    setVisible(!isVisible());
+}
+
+} // namespace widgets

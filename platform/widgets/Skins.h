@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/vcl/Color.h"
+
+#include <QHash>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+namespace widgets {
+
+// One element of a skin: its colour, its text colour and, for strips such as
+// the menu separator, its height in pixels.
+struct SkinElement
+{
+    vcl::TColor color = vcl::clDefault;
+    vcl::TColor textColor = vcl::clDefault;
+    int height = 0;
+};
+
+// A skin: a named colour table in groups ("Editors", "Docking", "Form",
+// "Bars", "Ribbon") of properties and elements, and the colours its painter
+// gives the controls that follow it. Names are matched exactly.
+struct Skin
+{
+    QString name;
+
+    vcl::TColor gridContentColor = vcl::clWindow;
+    vcl::TColor gridContentTextColor = vcl::clWindowText;
+    vcl::TColor selectionColor = vcl::clHighlight;
+    vcl::TColor selectionTextColor = vcl::clHighlightText;
+    vcl::TColor disabledEditorTextColor = vcl::clGrayText;
+    vcl::TColor treeLineColor = vcl::clGrayText;
+
+    QHash<QString, QHash<QString, vcl::TColor>> properties;
+    QHash<QString, QHash<QString, SkinElement>> elements;
+
+    [[nodiscard]] bool hasGroup(const QString &group) const;
+    // The property, or clDefault when the group or the property is missing.
+    [[nodiscard]] vcl::TColor property(const QString &group, const QString &name) const;
+    [[nodiscard]] const SkinElement *element(const QString &group, const QString &name) const;
+
+    // The Qt palette that paints standard widgets in this skin's colours.
+    [[nodiscard]] QPalette palette() const;
+};
+
+// The installed skins, in the order they were registered.
+[[nodiscard]] QStringList SkinNames();
+// The skin of that name (exact, case included), or null.
+[[nodiscard]] const Skin *FindSkin(const QString &name);
+// Adds a skin, replacing one of the same name.
+void RegisterSkin(const Skin &skin);
+
+// The program-wide look and feel that the controls follow: a skin by name,
+// or the desktop's own colours.
+struct LookAndFeelController
+{
+    QString SkinName;
+    bool NativeStyle = true;
+};
+[[nodiscard]] LookAndFeelController &RootLookAndFeel();
+
+// The skin of the root look and feel, null in native style or when no skin
+// of that name is installed.
+[[nodiscard]] const Skin *CurrentSkin();
+
+} // namespace widgets

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QTabWidget;
+class QToolBar;
+class QAction;
+template<typename T>
+class QList;
+
+// Opens "Help.chm" beside the executable at a topic (0: its default page);
+// without the file or a help viewer, says that help cannot be opened.
+void ShowHelp(int topic);
+
+// True when from <= to; otherwise warns that the end date comes first.
+bool ShowDateRangeError(const QDateTime &from, const QDateTime &to);
+
+// Opens a file or an address with the desktop; parameters, when given, are
+// the arguments of the program `file`. Failures are not reported.
+void OpenWithShell(const QString &file, const QString &parameters = {});
+
+// Deletes what can be deleted in "TmpFiles" beside the executable.
+void ClearTempFiles();
+
+// Gives the main window's calendar and diary tree their fonts; with fit, also
+// sizes the calendar's panels to the new font.
+void AdjustDateNavigator(bool fit);
+
+// The items a bar shows after a reset (its designed items).
+void SetDesignedBarItems(QToolBar *bar, const QList<QAction *> &actions);
+
+// What the ribbon repair needs of the window that owns the ribbon.
+struct RibbonRepairHooks
+{
+    // The bar manager's after-reset handler, detached during the repair.
+    std::function<void(QToolBar *bar)> *afterReset = nullptr;
+    // Loads a bar layout file.
+    std::function<void(const QString &file)> loadLayout;
+    // Rebuilds the Language menu (for the main window's ribbon only).
+    std::function<void()> fillLanguageMenu;
+};
+
+// The ribbon is a tab widget whose pages hold the group bars; the window's
+// bars are the bar manager's. Empty tabs, empty or hidden bars are reset to
+// their designed items, and "interface.dat" is loaded when a bar stays empty.
+// Returns whether a repair was needed.
+bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks = {});
+
+// A size in bytes as "1.50 KB", "1.00 MB", "2.25 GB" (the locale's separator).
+[[nodiscard]] QString FormatFileSize(qint32 size);
+
+// Tells how to open the program from the tray, at most counted three times
+// by the caller; counts and stores each showing.
+void ShowTrayBalloon();

@@ -1,0 +1,321 @@
+#include "platform/shell/ShellOpen.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
+#include "platform/widgets/DrawPanel.h"
+#include "settings/OptionsForm.h"
+#include "settings/SettingsGroup.h"
+#include "shell/Drawing.h"
+#include "shell/Helpers.h"
+
+#include <QCalendarWidget>
+#include <QFile>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+class TestHelpers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
+        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        vcl::MessageBox::clearNextAnswer();
+    }
+
+    void cleanup()
+    {
+        vcl::SetProgramDirForTesting({});
+        shell::SetHelpViewerForTesting({});
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void formatFileSize_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << "C" << 0 << "0.00 KB";
+        QTest::newRow("1536") << "C" << 1536 << "1.50 KB";
+        QTest::newRow("1023 rounds up") << "C" << 1023 << "1.00 KB";
+        QTest::newRow("1048575 stays KB") << "C" << 1048575 << "1024.00 KB";
+        QTest::newRow("1048576 is MB") << "C" << 1048576 << "1.00 MB";
+        QTest::newRow("half to even down") << "C" << 128 << "0.12 KB";
+        QTest::newRow("half to even up") << "C" << 384 << "0.38 KB";
+        QTest::newRow("last MB value") << "C" << 1073741823 << "1024.00 MB";
+        QTest::newRow("GB") << "C" << 1073741824 << "1.00 GB";
+        QTest::newRow("largest") << "C" << 2147483647 << "2.00 GB";
+        QTest::newRow("locale separator") << "de_DE" << 1536 << "1,50 KB";
+    }
+    void formatFileSize()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, size);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(FormatFileSize(size), text);
+    }
+
+    void dateRange()
+    {
+        const QDateTime from(QDate(2026, 3, 1), QTime(10, 0, 0));
+        const int shown = vcl::MessageBox::shownCount();
+        QVERIFY(ShowDateRangeError(from, from));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!ShowDateRangeError(from.addSecs(1), from));
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("The end date you entered occurs before the start date."));
+        QVERIFY(!vcl::MessageShowing);
+
+        // Another prompt is up: the flag stays set.
+        vcl::MessageShowing = true;
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!ShowDateRangeError(from.addDays(1), from));
+        QVERIFY(vcl::MessageShowing);
+        vcl::MessageShowing = false;
+    }
+
+    void helpWithoutFileOrViewerWarnsOncePerCall()
+    {
+        shell::SetHelpViewerForTesting(QStringLiteral("/bin/true"));
+        for (int topic : {0, 7}) {
+            const int shown = vcl::MessageBox::shownCount();
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            ShowHelp(topic);
+            QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+            QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Cannot open Help file."));
+        }
+        // The file is there but no viewer is installed.
+        QFile help(vcl::ProgramPath(QStringLiteral("Help.chm")));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        shell::SetHelpViewerForTesting({});
+        if (shell::FindHelpViewer().isEmpty()) {
+            const int shown = vcl::MessageBox::shownCount();
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            ShowHelp(0);
+            QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        }
+        shell::SetHelpViewerForTesting(QStringLiteral("/bin/true"));
+        const int shown = vcl::MessageBox::shownCount();
+        ShowHelp(0);
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+    }
+
+    void clearTempFilesSkipsFolders()
+    {
+        ClearTempFiles(); // no folder: nothing happens
+        const QString tmp = vcl::ProgramPath(QStringLiteral("TmpFiles"));
+        QDir().mkpath(tmp + QStringLiteral("/sub"));
+        for (const char *name : {"a.rvf", ".hidden", "noext"}) {
+            QFile file(tmp + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ClearTempFiles();
+        QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("sub")});
+    }
+
+    void fitTextToWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QString>("expected");
+        // extra: the width is that of the expected text plus this many pixels.
+        QTest::newRow("fits unchanged") << "Diary" << 0 << "Diary";
+        QTest::newRow("cut to fit") << "Diary entries" << 0 << "Diary...";
+        QTest::newRow("width 0 keeps one letter") << "abc" << -1000 << "a...";
+        QTest::newRow("one letter too wide") << "W" << -1000 << "W...";
+    }
+    void fitTextToWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, extra);
+        QFETCH(QString, expected);
+        const QFontMetrics metrics(QFont(QStringLiteral("Tahoma"), 9));
+        const int width = qMax(0, metrics.horizontalAdvance(expected) + extra);
+        QCOMPARE(FitTextToWidth(text, metrics, width), expected);
+    }
+
+    void fillGradientLines()
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            FillGradient(painter, QRect(0, 0, 4, 3), vcl::RGB(200, 0, 100), vcl::RGB(0, 200, 100), false);
+        }
+        QCOMPARE(image.pixelColor(0, 1), QColor(200, 0, 100));
+        QCOMPARE(image.pixelColor(1, 1), QColor(150, 50, 100));
+        QCOMPARE(image.pixelColor(3, 2), QColor(50, 150, 100)); // one step short of the end
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            FillGradient(painter, QRect(0, 0, 4, 1), vcl::RGB(200, 0, 100), vcl::clWhite, true);
+            FillGradient(painter, QRect(0, 2, 4, 0), vcl::clWhite, vcl::clWhite, true);
+        }
+        QCOMPARE(image.pixelColor(2, 0), QColor(200, 0, 100));
+        QCOMPARE(image.pixelColor(2, 2), QColor(Qt::black));
+    }
+
+    void folderPictureRect_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("10x10 centred") << QSize(10, 10) << QRect(5, 5, 10, 10);
+        QTest::newRow("20x20 as is") << QSize(20, 20) << QRect(0, 0, 20, 20);
+        QTest::newRow("20x10 narrow only in height") << QSize(20, 10) << QRect(0, 5, 20, 10);
+        QTest::newRow("100x50 wide") << QSize(100, 50) << QRect(0, 5, 20, 10);
+        QTest::newRow("50x100 high") << QSize(50, 100) << QRect(5, 0, 10, 20);
+        QTest::newRow("40x40 square") << QSize(40, 40) << QRect(0, 0, 20, 20);
+        QTest::newRow("30x20 truncates the inset") << QSize(30, 20) << QRect(0, 3, 20, 14);
+    }
+    void folderPictureRect()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, place);
+        QCOMPARE(FolderPictureRect(picture, FolderPictureSize), place);
+    }
+
+    void folderPictureFromFiles()
+    {
+        QImage wide(100, 50, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        const QString file = m_dir->filePath(QStringLiteral("wide.png"));
+        QVERIFY(wide.save(file));
+        QImage bitmap;
+        SetNextPictureFileName(file);
+        QVERIFY(LoadFolderPicture(bitmap));
+        QCOMPARE(bitmap.size(), FolderPictureSize);
+        QCOMPARE(bitmap.pixelColor(10, 2).alpha(), 0);
+        QCOMPARE(bitmap.pixelColor(10, 10), QColor(Qt::red));
+        QVERIFY(!vcl::MessageShowing);
+
+        SetNextPictureFileName({});
+        QVERIFY(!LoadFolderPicture(bitmap));
+
+        const QString broken = m_dir->filePath(QStringLiteral("broken.png"));
+        QFile junk(broken);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+        junk.close();
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        SetNextPictureFileName(broken);
+        QVERIFY(!LoadFolderPicture(bitmap));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        QCOMPARE(bitmap.size(), FolderPictureSize);
+        QCOMPARE(bitmap.pixelColor(10, 10).alpha(), 0);
+        QVERIFY(!vcl::MessageShowing);
+    }
+
+    void drawPanelFrameAndRepaints()
+    {
+        TMyDrawPanel panel;
+        panel.SetColor(vcl::RGB(10, 20, 30));
+        panel.SetBorderColor(vcl::RGB(200, 0, 0));
+        int draws = 0;
+        panel.OnDraw = [&](TMyDrawPanel *sender, QPainter &) { QCOMPARE(sender, &panel); ++draws; };
+        QImage shot = panel.grab().toImage();
+        QCOMPARE(shot.pixelColor(0, 0), QColor(200, 0, 0));
+        QCOMPARE(shot.pixelColor(50, 50), QColor(10, 20, 30));
+        panel.SetBorders(false);
+        shot = panel.grab().toImage();
+        QCOMPARE(shot.pixelColor(0, 0), QColor(10, 20, 30));
+        QCOMPARE(draws, 2);
+
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_VERIFY(panel.paintCount() > 0);
+        QTest::qWait(20);
+        const int painted = panel.paintCount();
+        panel.SetColor(panel.Color());
+        panel.SetBorders(panel.Borders());
+        QTest::qWait(50);
+        QCOMPARE(panel.paintCount(), painted);
+        panel.SetColor(vcl::clWhite);
+        QTRY_COMPARE(panel.paintCount(), painted + 1);
+    }
+
+    void ribbonRepair()
+    {
+        QMainWindow window;
+        auto *ribbon = new QTabWidget(&window);
+        ribbon->setObjectName(QStringLiteral("dxRibbon1"));
+        auto *page = new QWidget;
+        ribbon->addTab(page, QStringLiteral("Home"));
+        auto *bar = new QToolBar(page);
+        QAction *save = bar->addAction(QStringLiteral("Save"));
+        SetDesignedBarItems(bar, {save});
+        int languageMenus = 0, loads = 0, resets = 0;
+        std::function<void(QToolBar *)> afterReset = [&](QToolBar *) { ++resets; };
+        RibbonRepairHooks hooks{&afterReset, [&](const QString &) { ++loads; }, [&] { ++languageMenus; }};
+
+        QVERIFY(!RepairRibbonBars(ribbon, hooks));
+        QCOMPARE(languageMenus, 0);
+
+        bar->clear();
+        auto *empty = new QToolBar(page);
+        QFile layout(vcl::ProgramPath(QStringLiteral("interface.dat")));
+        QVERIFY(layout.open(QIODevice::WriteOnly));
+        layout.close();
+        QVERIFY(RepairRibbonBars(ribbon, hooks));
+        QCOMPARE(bar->actions(), QList<QAction *>{save});
+        QVERIFY(empty->actions().isEmpty());
+        QCOMPARE(loads, 1);
+        QCOMPARE(languageMenus, 1);
+        QCOMPARE(resets, 0);
+        QVERIFY(afterReset); // attached again
+    }
+
+    void trayBalloonCountsAndStores()
+    {
+        auto *options = new TOptionsFrm;
+        options->FormCreate();
+        QMainWindow main;
+        main.setObjectName(QStringLiteral("MainFrm"));
+        vcl::Application()->setMainWindow(&main);
+        const int before = options->ProgramTrayNotifications;
+        ShowTrayBalloon();
+        QCOMPARE(options->ProgramTrayNotifications, before + 1);
+        settings::SettingsGroup stored(true, QStringLiteral("Options"));
+        QCOMPARE(stored.readInteger(QStringLiteral("ProgramTrayNotifications"), -1), before + 1);
+
+        // Fonts only without fit.
+        auto *calendar = new QCalendarWidget(&main);
+        calendar->setObjectName(QStringLiteral("cxDateNavigator1"));
+        auto *tree = new QTreeWidget(&main);
+        tree->setObjectName(QStringLiteral("dxTreeDiary"));
+        calendar->resize(50, 40);
+        options->CalendarFont.size = 14;
+        options->DocumentsTreeFont.name = QStringLiteral("Courier");
+        AdjustDateNavigator(false);
+        QCOMPARE(calendar->font().pointSize(), 14);
+        QCOMPARE(tree->font().family(), QStringLiteral("Courier"));
+        QCOMPARE(calendar->size(), QSize(50, 40));
+        vcl::Application()->setMainWindow(nullptr);
+        delete options;
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestHelpers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_helpers.moc"
