@@ -1,9 +1,11 @@
+#include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
@@ -81,6 +83,7 @@ int main(int argc, char **argv)
         app.setTitle(QStringLiteral("Quillora"));
         app.MainFormOnTaskBar = false;
 
+        settings::SetDatabaseListSaver(&SaveDatabaseList);
         createObject<TOptionsFrm>()->FormCreate();
         createObject<TDatabasesDM>()->DataModuleCreate();
         createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());

@@ -43,12 +43,14 @@ TMainFrm::TMainFrm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillora"));
     resize(900, 640);
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(dxBarButtonOptions);
-    file->addSeparator();
-    file->addAction(dxBarButtonClose);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(dxBarButtonTipOfTheDay);
+    dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
+    dxBarSubItemFile->addAction(dxBarButtonOptions);
+    dxBarSubItemFile->addSeparator();
+    dxBarSubItemFile->addAction(dxBarButtonClose);
+    dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
+    dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
+    dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    dxBarSubItemHelp->addAction(dxBarButtonTipOfTheDay);
     addAction(dxBarButtonOpenDiary);
 
     connect(dxBarButtonOpenDiary, &QAction::triggered, this, &TMainFrm::dxBarButtonOpenDiaryClick);
@@ -64,14 +66,34 @@ TMainFrm::TMainFrm(QWidget *parent)
 
 TMainFrm::~TMainFrm()
 {
-    if (MainFrm == this)
+    UnregisterLanguageClient(this);
+    if (MainFrm == this) {
         MainFrm = nullptr;
+        ReleaseLanguageFile();
+    }
+}
+
+void TMainFrm::ApplyLanguage()
+{
+    if (!LanguageFile())
+        return;
+    const QString toolbars = QStringLiteral("Toolbars");
+    dxBarSubItemFile->setTitle(GetLanguageCaption(toolbars, QStringLiteral("File")));
+    dxBarSubItemLanguage->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Language")));
+    dxBarSubItemHelp->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Help")));
+    dxBarButtonOpenDiary->setText(GetLanguageCaption(toolbars, QStringLiteral("Open")));
+    dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
+    dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
+    dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
+    AssignMenuAccelerators(menuBar()->actions());
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)
 {
     if (auto *app = vcl::Application())
         app->setMainWindow(this);
+    RegisterLanguageClient(LanguageSlot::MainFrm, this, [this]() { ApplyLanguage(); });
+    FillLanguageMenu(dxBarSubItemLanguage, true);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;

@@ -4,6 +4,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 
 // The main window of the program.
 class TMainFrm final : public QMainWindow
@@ -23,11 +24,17 @@ public:
     void dxBarButtonCloseClick();
     void dxBarButtonOptionsClick();
     void dxBarButtonTipOfTheDayClick();
+    // Translates the captions from the language file.
+    void ApplyLanguage();
 
     QAction *dxBarButtonOpenDiary;
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
+    QMenu *dxBarSubItemFile;
+    QMenu *dxBarSubItemHelp;
+    // One checkable item per language file.
+    QMenu *dxBarSubItemLanguage;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
