@@ -5,7 +5,9 @@
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
+#include "settings/Registry_functions.h"
 #include "settings/OptionsForm.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
@@ -100,6 +102,7 @@ int main(int argc, char **argv)
             SplashScreenFrm = nullptr;
         }
         if (!app.terminated()) {
+            ApplySavedShortcuts(MainFrm, SettingsInRegistry());
             MainFrm->show();
             if (OptionsFrm->ShowTips)
                 MainFrm->dxBarButtonTipOfTheDayClick();

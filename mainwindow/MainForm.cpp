@@ -4,6 +4,7 @@
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
 #include "shell/Localization_functions.h"
 #include "shell/SplashScreenForm.h"
@@ -94,6 +95,8 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
         app->setMainWindow(this);
     RegisterLanguageClient(LanguageSlot::MainFrm, this, [this]() { ApplyLanguage(); });
     FillLanguageMenu(dxBarSubItemLanguage, true);
+    // Also creates the group MainForm, which marks every later start as no first start.
+    LoadToolbarsLayout(this, SettingsInRegistry());
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;
@@ -173,6 +176,7 @@ void TMainFrm::dxBarButtonTipOfTheDayClick()
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    SaveToolbarsLayout(this, SettingsInRegistry());
     if (auto *app = vcl::Application())
         app->terminate();
 }

@@ -1,7 +1,9 @@
 #include "mainwindow/MainForm.h"
+#include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
+#include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
 
@@ -73,6 +75,8 @@ private Q_SLOTS:
         QCOMPARE(window.dxBarSubItemFile->title(), QStringLiteral("&File"));
         QVERIFY(window.dxBarSubItemLanguage->actions().isEmpty());
         QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        // The main window's creation marks the next start as no first start.
+        QVERIFY(reg::Registry().keyExists(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm")));
     }
 
 private:
