@@ -22,20 +22,13 @@ QStringList loadHistory(bool UseRegistry, const QString &subkey)
         if (!registry.keyExists(QString::fromLatin1(settings::RegistryRoot) + QLatin1Char('\\') + subkey))
             return {};
     }
-    const SettingsGroup group(UseRegistry, subkey);
-    QStringList history;
-    const QStringList names = group.valueNames();
-    for (const QString &name : names)
-        history.append(group.readString(name));
-    return history;
+    return settings::ReadListTexts(SettingsGroup(UseRegistry, subkey));
 }
 
 void saveHistory(bool UseRegistry, const QString &subkey, const QStringList &history)
 {
     SettingsGroup group(UseRegistry, subkey);
-    group.clear();
-    for (qsizetype i = 0; i < history.size(); ++i)
-        group.writeString(QStringLiteral("String") + QString::number(i), history.at(i));
+    settings::RewriteList(group, QStringLiteral("String"), history);
 }
 
 bool loadBars(QMainWindow *window, bool UseRegistry, const settings::BarLayoutPlace &place, const QString &group,

@@ -165,4 +165,20 @@ void SettingsGroup::clear()
         deleteValue(name);
 }
 
+QStringList ReadListTexts(const SettingsGroup &group)
+{
+    QStringList texts;
+    const QStringList names = group.valueNames();
+    for (const QString &name : names)
+        texts.append(group.readString(name));
+    return texts;
+}
+
+void RewriteList(SettingsGroup &group, const QString &stem, const QStringList &items)
+{
+    group.clear();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        group.writeString(stem + QString::number(i), items.at(i));
+}
+
 } // namespace settings

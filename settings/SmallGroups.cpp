@@ -173,20 +173,13 @@ void SaveEmailSettings(bool UseRegistry, const settings::EmailSettings &email)
 
 QStringList LoadUserNames(bool UseRegistry)
 {
-    const SettingsGroup group(UseRegistry, QStringLiteral("Users"));
-    QStringList logins;
-    const QStringList names = group.valueNames();
-    for (const QString &name : names)
-        logins.append(group.readString(name));
-    return logins;
+    return settings::ReadListTexts(SettingsGroup(UseRegistry, QStringLiteral("Users")));
 }
 
 void SaveUserName(bool UseRegistry, const QStringList &RecentLogins)
 {
     SettingsGroup group(UseRegistry, QStringLiteral("Users"));
-    group.clear();
-    for (qsizetype i = 0; i < RecentLogins.size(); ++i)
-        group.writeString(QStringLiteral("User") + QString::number(i), RecentLogins.at(i));
+    settings::RewriteList(group, QStringLiteral("User"), RecentLogins);
 }
 
 bool FindPlennicPath()
