@@ -1,3 +1,4 @@
+#include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "database/FolderPicture.h"
 #include "editor/RichTextActions.h"
@@ -5,6 +6,9 @@
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "settings/DialogSettings.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/Registry_functions.h"
 #include "settings/OptionsForm.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
@@ -82,6 +86,7 @@ int main(int argc, char **argv)
         app.setTitle(QStringLiteral("Quillora"));
         app.MainFormOnTaskBar = false;
 
+        settings::SetDatabaseListSaver(&SaveDatabaseList);
         createObject<TOptionsFrm>()->FormCreate();
         createObject<TDatabasesDM>()->DataModuleCreate();
         createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
@@ -105,6 +110,7 @@ int main(int argc, char **argv)
             SplashScreenFrm = nullptr;
         }
         if (!app.terminated()) {
+            ApplySavedShortcuts(MainFrm, SettingsInRegistry());
             MainFrm->show();
             if (OptionsFrm->ShowTips)
                 MainFrm->dxBarButtonTipOfTheDayClick();

@@ -4,6 +4,7 @@
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
 #include "shell/Localization_functions.h"
 #include "shell/SplashScreenForm.h"
@@ -59,10 +60,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillora"));
     resize(900, 640);
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(dxBarButtonOptions);
-    file->addSeparator();
-    file->addAction(dxBarButtonClose);
+    dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
+    dxBarSubItemFile->addAction(dxBarButtonOptions);
+    dxBarSubItemFile->addSeparator();
+    dxBarSubItemFile->addAction(dxBarButtonClose);
     menuBar()->addMenu(dxBarPopupMenuDatabase);
     connect(dxBarPopupMenuDatabase, &QMenu::aboutToShow, this, [this] {
         if (DatabasesDM)
@@ -96,8 +97,10 @@ TMainFrm::TMainFrm(QWidget *parent)
             UpdateNavigationButtons();
         });
     }
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(dxBarButtonTipOfTheDay);
+    dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
+    dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
+    dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    dxBarSubItemHelp->addAction(dxBarButtonTipOfTheDay);
     addAction(dxBarButtonOpenDiary);
 
     connect(dxBarButtonOpenDiary, &QAction::triggered, this, &TMainFrm::dxBarButtonOpenDiaryClick);
@@ -150,14 +153,36 @@ TMainFrm::~TMainFrm()
 {
     if (DatabasesDM && DatabasesDM->Host == this)
         DatabasesDM->Host = nullptr;
-    if (MainFrm == this)
+    UnregisterLanguageClient(this);
+    if (MainFrm == this) {
         MainFrm = nullptr;
+        ReleaseLanguageFile();
+    }
+}
+
+void TMainFrm::ApplyLanguage()
+{
+    if (!LanguageFile())
+        return;
+    const QString toolbars = QStringLiteral("Toolbars");
+    dxBarSubItemFile->setTitle(GetLanguageCaption(toolbars, QStringLiteral("File")));
+    dxBarSubItemLanguage->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Language")));
+    dxBarSubItemHelp->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Help")));
+    dxBarButtonOpenDiary->setText(GetLanguageCaption(toolbars, QStringLiteral("Open")));
+    dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
+    dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
+    dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
+    AssignMenuAccelerators(menuBar()->actions());
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)
 {
     if (auto *app = vcl::Application())
         app->setMainWindow(this);
+    RegisterLanguageClient(LanguageSlot::MainFrm, this, [this]() { ApplyLanguage(); });
+    FillLanguageMenu(dxBarSubItemLanguage, true);
+    // Also creates the group MainForm, which marks every later start as no first start.
+    LoadToolbarsLayout(this, SettingsInRegistry());
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;
@@ -238,6 +263,7 @@ void TMainFrm::dxBarButtonTipOfTheDayClick()
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    SaveToolbarsLayout(this, SettingsInRegistry());
     if (auto *app = vcl::Application())
         app->terminate();
 }

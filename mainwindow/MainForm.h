@@ -35,6 +35,8 @@ public:
     // TDatabaseHost
     void SetDatabaseButton(const QString &caption, const QString &hint, int image) override;
     void cxDateNavigator1SelectionChanged(const QDate &date) override;
+    // Translates the captions from the language file.
+    void ApplyLanguage();
 
     QAction *dxBarButtonOpenDiary;
     QAction *dxBarButtonClose;
@@ -44,6 +46,10 @@ public:
     QMenu *dxBarPopupMenuDatabase;
     QCalendarWidget *cxDateNavigator1;
     QLabel *Label5;
+    QMenu *dxBarSubItemFile;
+    QMenu *dxBarSubItemHelp;
+    // One checkable item per language file.
+    QMenu *dxBarSubItemLanguage;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev
+  libhunspell-dev hunspell-en-us
   libgtest-dev
   xvfb xauth
 )

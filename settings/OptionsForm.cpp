@@ -3,7 +3,9 @@
 #include "platform/shell/GlobalHotkey.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/widgets/ColorComboBox.h"
+#include "settings/DialogSettings.h"
 #include "settings/Registry_functions.h"
+#include "settings/SmallGroups.h"
 #include "settings/SettingsGroup.h"
 
 #include <QButtonGroup>
@@ -273,10 +275,12 @@ void TOptionsFrm::FormCreate()
     }
     WriteProgramInfo(SettingsInRegistry());
     LoadOptions(SettingsInRegistry());
+    Email = LoadEmailSettings(SettingsInRegistry());
 
     const QString hotkey = cxTextEdit1->text();
     if (!hotkey.isEmpty() && hotkey != QLatin1String("Ctrl+Alt+"))
         RegisterShowHotkey(hotkey);
+    CustomColors = LoadCustomColors(SettingsInRegistry());
 }
 
 void TOptionsFrm::FormDestroy()
@@ -418,5 +422,6 @@ void TOptionsFrm::FormClose()
     else
         cxRadioButton1->setChecked(true);
     LoadOptions(SettingsInRegistry());
+    SaveCustomColors(SettingsInRegistry(), CustomColors);
     vcl::MessageShowing = false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Font.h"
+#include "settings/SmallGroups.h"
 
 #include <QDate>
 #include <QDialog>
@@ -65,6 +66,9 @@ public:
     vcl::TFont TextEditorFont;
     vcl::TFont CalendarFont;
     vcl::TFont DocumentsTreeFont;
+    // The e-mail settings of the run, and the colour dialog's custom colours.
+    settings::EmailSettings Email;
+    QStringList CustomColors;
     // Whether the backup-time editor shows a 24-hour clock.
     bool TwentyFourHourClock = true;
 

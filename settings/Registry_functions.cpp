@@ -7,7 +7,10 @@
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/ProgramDir.h"
 #include "platform/widgets/ColorComboBox.h"
+#include "settings/DialogSettings.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
+#include "settings/SpellSettings.h"
 #include "settings/SettingsGroup.h"
 
 #include <QCheckBox>
@@ -310,11 +313,18 @@ void InitFirstRunSettings()
     const QString earlier = QString::fromLatin1(EarlierVersionsKey) + QLatin1String("\\Databases");
     if (!registry.keyExists(earlier) || !registry.openKey(earlier, false))
         return;
+    // Every value is taken over as text, whatever its kind.
     QList<QPair<QString, QString>> values;
     const QStringList names = registry.getValueNames();
-    for (const QString &name : names)
-        if (registry.valueKind(name) == reg::ValueKind::String)
+    for (const QString &name : names) {
+        const reg::ValueKind kind = registry.valueKind(name);
+        if (kind == reg::ValueKind::String)
             values.append({name, registry.readString(name)});
+        else if (kind == reg::ValueKind::Dword)
+            values.append({name, QString::number(registry.readInteger(name))});
+        else if (kind == reg::ValueKind::Binary)
+            values.append({name, QString::fromUtf8(registry.readBinaryData(name))});
+    }
     registry.closeKey();
     if (values.isEmpty())
         return;
@@ -361,5 +371,16 @@ void SwitchStorageMode()
             if (QFile::exists(path))
                 QFile::remove(path);
         }
-    SaveOptions(SettingsInRegistry());
+    const bool useRegistry = SettingsInRegistry();
+    SaveOptions(useRegistry);
+    SaveSessionSettings(useRegistry);
+    if (settings::MainWindowSettingsSource *source = settings::mainWindowSettingsSource()) {
+        SaveToolbarsLayout(source->barManager(), useRegistry);
+        if (spell::SpellChecker *checker = source->spellChecker())
+            SaveAutoSpellCheck(useRegistry, false, *checker);
+    }
+    if (!settings::CurrentLanguageName().isEmpty())
+        SaveLanguage(settings::CurrentLanguageName(), useRegistry);
+    SaveEmailSettings(useRegistry, OptionsFrm->Email);
+    SaveCustomColors(useRegistry, OptionsFrm->CustomColors);
 }

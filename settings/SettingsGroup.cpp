@@ -5,12 +5,28 @@
 #include "platform/vcl/ProgramDir.h"
 
 #include <QFileInfo>
+#include <QLocale>
+
+#include <optional>
 
 namespace settings {
 
 namespace {
 const QDate DayZero(1899, 12, 30);
+
+// The text is written with the decimal separator of the locale of the moment:
+// a point or a comma is taken as the separator whatever the locale now is.
+std::optional<double> parseDecimal(QString text)
+{
+    text = text.trimmed();
+    if (text.count(QLatin1Char(',')) + text.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
 }
+} // namespace
 
 bool PortableIniExists()
 {
@@ -84,7 +100,7 @@ QString SettingsGroup::readString(const QString &name, const QString &defaultVal
 double SettingsGroup::readFloat(const QString &name, double defaultValue) const
 {
     if (!m_useRegistry)
-        return m_ini->readFloat(m_section, name, defaultValue);
+        return parseDecimal(m_ini->readString(m_section, name)).value_or(defaultValue);
     if (m_registry->valueKind(name) != reg::ValueKind::Binary || m_registry->readBinaryData(name).size() != 8)
         return defaultValue;
     return m_registry->readFloat(name);
@@ -147,6 +163,22 @@ void SettingsGroup::clear()
     const QStringList names = valueNames();
     for (const QString &name : names)
         deleteValue(name);
+}
+
+QStringList ReadListTexts(const SettingsGroup &group)
+{
+    QStringList texts;
+    const QStringList names = group.valueNames();
+    for (const QString &name : names)
+        texts.append(group.readString(name));
+    return texts;
+}
+
+void RewriteList(SettingsGroup &group, const QString &stem, const QStringList &items)
+{
+    group.clear();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        group.writeString(stem + QString::number(i), items.at(i));
 }
 
 } // namespace settings

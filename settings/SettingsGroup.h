@@ -68,6 +68,11 @@ private:
     std::unique_ptr<vcl::IniFile> m_ini;
 };
 
+// The texts of every value of a list group, in the store's order, whatever their names.
+[[nodiscard]] QStringList ReadListTexts(const SettingsGroup &group);
+// Rewrites a list group whole: stem0, stem1 ... in list order, nothing else left.
+void RewriteList(SettingsGroup &group, const QString &stem, const QStringList &items);
+
 // Dates are stored as whole days since 30 December 1899.
 [[nodiscard]] int DateToDays(const QDate &date);
 [[nodiscard]] QDate DaysToDate(int days);

@@ -3,6 +3,7 @@
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/ProgramDir.h"
 #include "platform/widgets/ColorComboBox.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
@@ -81,6 +82,31 @@ private Q_SLOTS:
         QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot), false));
         QCOMPARE(registry.readString(QStringLiteral("Program")), QStringLiteral("Quillora"));
         QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+    }
+
+    void secondStartKeepsOptionsAndCopiesNothing()
+    {
+        const QString earlier = QString::fromLatin1(EarlierVersionsKey) + QStringLiteral("\\Databases");
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(earlier, true));
+            registry.writeString(QStringLiteral("Database0"), QStringLiteral("Work|0|||/home/a/work.qlrn"));
+            registry.writeInteger(QStringLiteral("Count"), 1);
+        }
+        createForm();
+        reg::Registry registry;
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Databases"), false));
+        QCOMPARE(registry.readString(QStringLiteral("Count")), QStringLiteral("1"));
+        // The main window's creation writes its group; from then on no start is a first start.
+        (void)LoadToolbarsLayout(nullptr, true);
+        QVERIFY(registry.openKey(optionsKey(), false));
+        registry.writeInteger(QStringLiteral("PTop"), 42);
+        QVERIFY(registry.openKey(earlier, false));
+        registry.writeString(QStringLiteral("Database1"), QStringLiteral("Home|0|||/home/a/home.qlrn"));
+        createForm();
+        QCOMPARE(m_form->cxSpinEdit8->value(), 42);
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Databases"), false));
+        QCOMPARE(registry.getValueNames(), (QStringList{QStringLiteral("Database0"), QStringLiteral("Count")}));
     }
 
     void laterStartsDoNotReapplyDefaults()

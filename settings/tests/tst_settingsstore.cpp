@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(ini.readBool(QStringLiteral("Splash"), true), true);
         QCOMPARE(ini.readInteger(QStringLiteral("PTop"), 5), 5);
         // Written under a locale with a decimal comma, read under one with a point.
-        QCOMPARE(ini.readFloat(QStringLiteral("AutoBackupTime"), 1.0 / 3.0), 1.0 / 3.0);
+        QCOMPARE(ini.readFloat(QStringLiteral("AutoBackupTime"), 1.0 / 3.0), 0.3333);
     }
 
     void clearedListKeepsOnlyNewItems_data() { bothModes_data(); }

@@ -1,0 +1,93 @@
+#include "mainwindow/MainForm.h"
+#include "platform/registry/Registry.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
+#include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
+#include "shell/Localization_functions.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The main window's creation loads the stored language; choosing another one
+// in the Language menu translates the open window again.
+class TestMainLanguage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        const QString language = m_dir->path() + QStringLiteral("/bin/Language");
+        QDir().mkpath(language);
+        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        for (const char *name : {"French.qlrk", "Deutsch.qlrk"})
+            QVERIFY(QFile::copy(QStringLiteral(QUILLORA_TEST_DATA "/Language/") + QLatin1String(name),
+                                language + QLatin1Char('/') + QLatin1String(name)));
+    }
+
+    void cleanup() { vcl::SetProgramDirForTesting({}); }
+
+    void storedLanguageTranslatesAndASecondOneSwitches()
+    {
+        SaveLanguage(QStringLiteral("French"), true);
+        auto window = std::make_unique<TMainFrm>();
+        window->FormCreate();
+
+        QCOMPARE(window->dxBarSubItemFile->title(), QStringLiteral("&Fichier"));
+        QCOMPARE(window->dxBarButtonOptions->text(), QStringLiteral("&Options du programme..."));
+        QCOMPARE(window->dxBarSubItemLanguage->title(), QStringLiteral("&Langue"));
+        QCOMPARE(GetMessageString(QStringLiteral("Database message1"), QStringLiteral("Database not found.")),
+                 QStringLiteral("Journal introuvable.\r\nVérifiez le chemin."));
+        const QList<QAction *> items = window->dxBarSubItemLanguage->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0)->text(), QStringLiteral("Deutsch"));
+        QVERIFY(items.at(1)->isChecked());
+
+        items.at(0)->trigger();
+        QCOMPARE(window->dxBarSubItemFile->title(), QStringLiteral("&Datei"));
+        // The translation carries its own dots: no second ellipsis.
+        QCOMPARE(window->dxBarButtonOptions->text(), QStringLiteral("&Einstellungen..."));
+        QVERIFY(items.at(0)->isChecked());
+        QVERIFY(!items.at(1)->isChecked());
+        QCOMPARE(LoadLanguage(true), QStringLiteral("Deutsch"));
+        QCOMPARE(items.at(0)->text(), QStringLiteral("Deutsch"));
+
+        window.reset();
+        QVERIFY(!LanguageFile());
+    }
+
+    void noLanguageFileKeepsTheDesignedTexts()
+    {
+        QDir(vcl::ProgramPath(QStringLiteral("Language"))).removeRecursively();
+        const int shown = vcl::MessageBox::shownCount();
+        TMainFrm window;
+        window.FormCreate();
+        QCOMPARE(window.dxBarSubItemFile->title(), QStringLiteral("&File"));
+        QVERIFY(window.dxBarSubItemLanguage->actions().isEmpty());
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        // The main window's creation marks the next start as no first start.
+        QVERIFY(reg::Registry().keyExists(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm")));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestMainLanguage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainlanguage.moc"

@@ -1,0 +1,132 @@
+#include "platform/spell/SpellChecker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <hunspell.hxx>
+
+#include <vector>
+
+namespace spell {
+
+QString HunspellLocaleName(int lcid)
+{
+    for (const LanguageName &entry : LanguageNames)
+        if (entry.lcid == lcid)
+            return QString::fromLatin1(entry.locale);
+    return {};
+}
+
+int LanguageIdFromLocale(const QString &locale)
+{
+    for (const LanguageName &entry : LanguageNames)
+        if (locale.compare(QLatin1String(entry.locale), Qt::CaseInsensitive) == 0)
+            return entry.lcid;
+    return 0;
+}
+
+namespace {
+
+bool readable(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isReadable();
+}
+
+} // namespace
+
+// One engine per list item: a Hunspell object, or the words of a user list.
+struct SpellChecker::Engines
+{
+    struct Engine
+    {
+        std::unique_ptr<Hunspell> hunspell;
+        bool utf8 = true;
+        QSet<QString> words;
+    };
+    std::vector<Engine> items;
+};
+
+SpellChecker::SpellChecker(QObject *parent)
+    : QObject(parent)
+    , m_engines(std::make_unique<Engines>())
+{
+}
+
+SpellChecker::~SpellChecker() = default;
+
+void SpellChecker::clearDictionaries()
+{
+    m_dictionaries.clear();
+    m_engines->items.clear();
+}
+
+int SpellChecker::addHunspellDictionary(const QString &grammarFile, const QString &dictionaryFile, int language,
+                                        bool enabled)
+{
+    m_dictionaries.append({DictionaryKind::Hunspell, dictionaryFile, grammarFile, language, enabled, false});
+    m_engines->items.emplace_back();
+    return int(m_dictionaries.size() - 1);
+}
+
+int SpellChecker::addUserDictionary(const QString &wordList, bool enabled)
+{
+    m_dictionaries.append({DictionaryKind::User, wordList, QString(), 0, enabled, false});
+    m_engines->items.emplace_back();
+    return int(m_dictionaries.size() - 1);
+}
+
+bool SpellChecker::loadDictionary(int index)
+{
+    if (index < 0 || index >= m_dictionaries.size())
+        return false;
+    Dictionary &item = m_dictionaries[index];
+    Engines::Engine &engine = m_engines->items[size_t(index)];
+    item.Loaded = false;
+    engine = {};
+    if (item.Kind == DictionaryKind::User) {
+        QFile file(item.DictionaryFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            if (const QString word = line.trimmed(); !word.isEmpty())
+                engine.words.insert(word);
+    } else {
+        // The engine reports unreadable files only on its error output.
+        if (!readable(item.GrammarFile) || !readable(item.DictionaryFile))
+            return false;
+        engine.hunspell = std::make_unique<Hunspell>(QFile::encodeName(item.GrammarFile).constData(),
+                                                     QFile::encodeName(item.DictionaryFile).constData());
+        engine.utf8 = QString::fromStdString(engine.hunspell->get_dict_encoding()).compare(
+                              QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    }
+    item.Loaded = true;
+    return true;
+}
+
+bool SpellChecker::isCorrect(const QString &word) const
+{
+    for (qsizetype i = 0; i < m_dictionaries.size(); ++i) {
+        const Dictionary &item = m_dictionaries.at(i);
+        if (!item.Enabled || !item.Loaded)
+            continue;
+        const Engines::Engine &engine = m_engines->items[size_t(i)];
+        if (engine.hunspell) {
+            const QByteArray bytes = engine.utf8 ? word.toUtf8() : word.toLatin1();
+            if (engine.hunspell->spell(bytes.toStdString()))
+                return true;
+        } else if (engine.words.contains(word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SpellChecker::refreshEditors()
+{
+    Q_EMIT editorsRefreshRequested(CheckAsYouType);
+}
+
+} // namespace spell

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+// The groups of single dialogs and modules: the colour dialog's custom
+// colours, the Symbol dialog, the default table type, the video codec's own
+// defaults, and the keyboard shortcuts of the bar commands.
+
+namespace settings {
+
+// The last state of the Symbol dialog; -1 means nothing stored.
+struct SymbolSettings
+{
+    int FontIndex = -1;
+    int CharsetIndex = -1;
+    int BlockIndex = -1;
+    int Symbol_C = -1;
+    int Symbol_R = -1;
+    bool operator==(const SymbolSettings &) const = default;
+};
+
+} // namespace settings
+
+// The custom colours are "name=value" lines, kept as the colour dialog gives them.
+void SaveCustomColors(bool UseRegistry, const QStringList &customColors);
+[[nodiscard]] QStringList LoadCustomColors(bool UseRegistry);
+
+void SaveSymbolSettings(bool UseRegistry, const settings::SymbolSettings &symbol);
+[[nodiscard]] settings::SymbolSettings LoadSymbolSettings(bool UseRegistry);
+
+void SaveDefaultTableType(bool UseRegistry, int DefaultTableType);
+[[nodiscard]] int LoadDefaultTableType(bool UseRegistry);
+
+// Written into the codec's own key before a video recording, in both modes.
+void SetVideoCodecDefaults();
+inline constexpr const char *VideoCodecKey = "\\Software\\GNU\\XviD";
+
+// A shortcut text ("Shift+", "Ctrl+", "Alt+", then a key name) as a key
+// combination; the empty text and one that names no key give none.
+[[nodiscard]] QKeySequence TextToShortcut(const QString &text);
+[[nodiscard]] QString ShortcutToText(const QKeySequence &shortcut);
+
+// Sets the shortcuts of the buttons of a bar manager (the actions among its
+// children) from the store; a large button uses its small twin's entry, and a
+// button without an entry keeps its shortcut.
+void ApplySavedShortcuts(QObject *barManager, bool UseRegistry);

@@ -1,0 +1,188 @@
+#include "settings/SmallGroups.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/secrets/Secrets.h"
+#include "settings/OptionsForm.h"
+#include "settings/SettingsGroup.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+
+using settings::SettingsGroup;
+
+namespace {
+
+const QString Options = QStringLiteral("Options");
+
+void saveOptionsFlag(bool UseRegistry, const QString &name, bool value)
+{
+    SettingsGroup(UseRegistry, Options).writeBool(name, value);
+}
+
+// The companion program's record names its executable; anything else, a
+// script for a shell included, is not started.
+bool startCompanion(const QString &key)
+{
+    reg::Registry registry;
+    if (!registry.openKey(key, false) || registry.valueKind(QStringLiteral("File")) != reg::ValueKind::String)
+        return false;
+    const QString path = registry.readString(QStringLiteral("File"));
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isExecutable())
+        return false;
+    QProcess::startDetached(file.absoluteFilePath(), {});
+    return true;
+}
+
+} // namespace
+
+void SaveDeleteConfirmation(bool UseRegistry)
+{
+    if (OptionsFrm)
+        saveOptionsFlag(UseRegistry, QStringLiteral("DeleteConfirmation"), OptionsFrm->cxCheckBox6->isChecked());
+}
+
+void SaveSaveConfirmation(bool UseRegistry)
+{
+    if (OptionsFrm)
+        saveOptionsFlag(UseRegistry, QStringLiteral("SaveConfirmation"), OptionsFrm->cxCheckBox11->isChecked());
+}
+
+void SaveBackupConfirmation(bool UseRegistry)
+{
+    if (OptionsFrm)
+        saveOptionsFlag(UseRegistry, QStringLiteral("BackupConfirmation"), OptionsFrm->cxCheckBox10->isChecked());
+}
+
+void SaveCommonCategoriesOrder(bool UseRegistry)
+{
+    if (OptionsFrm)
+        saveOptionsFlag(UseRegistry, QStringLiteral("CommonCategoriesOrder"), OptionsFrm->CommonCategoriesOrder);
+}
+
+void SaveAutoBackupPath(bool UseRegistry)
+{
+    if (OptionsFrm)
+        SettingsGroup(UseRegistry, Options).writeString(QStringLiteral("AutoBackupPath"), OptionsFrm->cxButtonEdit1->text());
+}
+
+QString LoadBackupPath(bool UseRegistry)
+{
+    const QString automatic = OptionsFrm ? OptionsFrm->cxButtonEdit1->text() : QString();
+    const SettingsGroup group(UseRegistry, Options);
+    return group.exists(QStringLiteral("BackupPath")) ? group.readString(QStringLiteral("BackupPath"), automatic)
+                                                      : automatic;
+}
+
+void SaveBackupPath(const QString &Path, bool UseRegistry)
+{
+    SettingsGroup(UseRegistry, Options).writeString(QStringLiteral("BackupPath"), Path);
+}
+
+QDate LoadLastBackupDate(bool UseRegistry)
+{
+    return SettingsGroup(UseRegistry, Options).readDate(QStringLiteral("BackupDate"), settings::DaysToDate(0));
+}
+
+void SaveLastBackupDate(bool UseRegistry, const QDate &today)
+{
+    SettingsGroup(UseRegistry, Options).writeDate(QStringLiteral("BackupDate"), today);
+}
+
+settings::TipsSettings LoadTipsSettings(bool UseRegistry)
+{
+    const SettingsGroup group(UseRegistry, Options);
+    settings::TipsSettings tips;
+    tips.ShowTips = group.readBool(QStringLiteral("ShowTips"), tips.ShowTips);
+    tips.TipNumber = group.readInteger(QStringLiteral("TipNumber"), tips.TipNumber);
+    return tips;
+}
+
+void SaveTipsSettings(bool UseRegistry, const settings::TipsSettings &tips)
+{
+    SettingsGroup group(UseRegistry, Options);
+    group.writeBool(QStringLiteral("ShowTips"), tips.ShowTips);
+    group.writeInteger(QStringLiteral("TipNumber"), tips.TipNumber);
+}
+
+QString &settings::CurrentLanguageName()
+{
+    static QString name;
+    return name;
+}
+
+QString LoadLanguage(bool UseRegistry)
+{
+    return SettingsGroup(UseRegistry, Options).readString(QStringLiteral("Language"));
+}
+
+void SaveLanguage(const QString &Name, bool UseRegistry)
+{
+    SettingsGroup(UseRegistry, Options).writeString(QStringLiteral("Language"), Name);
+}
+
+bool LoadPasswordRequest(bool UseRegistry)
+{
+    return SettingsGroup(UseRegistry, Options).readBool(QStringLiteral("PasswordRequest"), true);
+}
+
+void SavePasswordRequest(bool PasswordRequest, bool UseRegistry)
+{
+    saveOptionsFlag(UseRegistry, QStringLiteral("PasswordRequest"), PasswordRequest);
+}
+
+settings::EmailSettings LoadEmailSettings(bool UseRegistry)
+{
+    settings::EmailSettings email;
+    const SettingsGroup group(UseRegistry, QStringLiteral("Email"));
+    email.Host = group.readString(QStringLiteral("Host"));
+    email.Port = group.readInteger(QStringLiteral("Port"), email.Port);
+    email.UserID = group.readString(QStringLiteral("UserID"));
+    if (group.exists(QStringLiteral("ProtectedUserPassword"))) {
+        // Protected for another user or damaged: no password, without a message.
+        email.UserPassword =
+                secrets::UnprotectFromBase64(group.readString(QStringLiteral("ProtectedUserPassword"))).value_or(QString());
+    } else {
+        email.UserPassword = group.readString(QStringLiteral("UserPassword"));
+    }
+    email.FromAddress = group.readString(QStringLiteral("FromAddress"));
+    email.ToAddress = group.readString(QStringLiteral("ToAddress"));
+    email.Authentication = group.readBool(QStringLiteral("Authentication"), email.Authentication);
+    email.SSLConnection = group.readBool(QStringLiteral("SSLConnection"), email.SSLConnection);
+    email.RememberPassword = group.readBool(QStringLiteral("RememberPassword"), email.RememberPassword);
+    return email;
+}
+
+void SaveEmailSettings(bool UseRegistry, const settings::EmailSettings &email)
+{
+    SettingsGroup group(UseRegistry, QStringLiteral("Email"));
+    group.writeString(QStringLiteral("Host"), email.Host);
+    group.writeInteger(QStringLiteral("Port"), email.Port);
+    group.writeString(QStringLiteral("UserID"), email.UserID);
+    group.writeString(QStringLiteral("ProtectedUserPassword"), secrets::ProtectToBase64(email.UserPassword));
+    if (group.exists(QStringLiteral("UserPassword")))
+        group.deleteValue(QStringLiteral("UserPassword"));
+    group.writeString(QStringLiteral("FromAddress"), email.FromAddress);
+    group.writeString(QStringLiteral("ToAddress"), email.ToAddress);
+    group.writeBool(QStringLiteral("Authentication"), email.Authentication);
+    group.writeBool(QStringLiteral("SSLConnection"), email.SSLConnection);
+    group.writeBool(QStringLiteral("RememberPassword"), email.RememberPassword);
+}
+
+QStringList LoadUserNames(bool UseRegistry)
+{
+    return settings::ReadListTexts(SettingsGroup(UseRegistry, QStringLiteral("Users")));
+}
+
+void SaveUserName(bool UseRegistry, const QStringList &RecentLogins)
+{
+    SettingsGroup group(UseRegistry, QStringLiteral("Users"));
+    settings::RewriteList(group, QStringLiteral("User"), RecentLogins);
+}
+
+bool FindPlennicPath()
+{
+    return startCompanion(QString::fromLatin1(PlennicProKey)) || startCompanion(QString::fromLatin1(PlennicLiteKey));
+}
