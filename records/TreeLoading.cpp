@@ -135,8 +135,10 @@ void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int owne
             node->Data.Date = row.date;
             node->ImageIndex = entryImage(row.hasAttachment, row.hasMultimedia);
             TSchedulerEvent event;
-            event.Start = row.date;
-            event.Finish = row.date.addDays(1);
+            // An all-day event covers the entry's day, whatever time the
+            // stored date carries.
+            event.Start = QDateTime(row.date.date(), QTime(0, 0));
+            event.Finish = event.Start.addDays(1);
             event.RecordID = QString::number(row.id);
             event.OwnerID = QString::number(row.ownerId);
             for (const QString &category : categories)

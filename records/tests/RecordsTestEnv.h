@@ -1,0 +1,51 @@
+#pragma once
+
+#include "../../database/tests/DiaryTestEnv.h"
+
+#include "database/Databases.h"
+#include "records/DiaryView.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+// A local diary opened the way the program opens it, with a diary view as
+// the main window's side, and helpers that write rows behind its back.
+class RecordsTestEnv final
+{
+public:
+    RecordsTestEnv();
+    ~RecordsTestEnv();
+
+    struct Row
+    {
+        int id;
+        int owner;
+        int type; // 0 folder, 1 entry
+        QString title;
+        QString users = {};
+        bool deleted = false;
+        QString state = {};
+        QString category = {};
+        QDateTime date = {};
+        int sortNo = 1;
+    };
+    void add(const Row &row);
+    void exec(const QString &sql);
+    [[nodiscard]] QVariant scalar(const QString &sql);
+    void addUser(int id, const QString &name, int level = 0, bool active = true);
+
+    // Acts as the user with that ID who does not see all users' data.
+    void actAsUser(int id);
+    // Rebuilds the tree, focusing the node of `preferred` when it is shown.
+    void reload(const QString &preferred = QStringLiteral("0"));
+    // The IDs of the shown nodes in absolute order, root and bin included.
+    [[nodiscard]] QList<int> shownIds() const;
+
+    DiaryTestEnv env;
+    TDiaryView view;
+    TDatabasesDM &dm;
+    TDatabaseObject *diary = nullptr;
+    QString path;
+};
