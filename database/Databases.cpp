@@ -1,5 +1,6 @@
 #include "database/Databases.h"
 
+#include "database/CryptKey.h"
 #include "database/Schema.h"
 #include "platform/secrets/Secrets.h"
 #include "platform/vcl/Application.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -143,6 +145,9 @@ TDatabasesDM::TDatabasesDM(QObject *parent)
 {
     DatabasesDM = this;
     setObjectName(QStringLiteral("DatabasesDM"));
+    CryptTimer = new QTimer(this);
+    CryptTimer->setInterval(500);
+    connect(CryptTimer, &QTimer::timeout, this, &TDatabasesDM::CryptTimerTimer);
 }
 
 TDatabasesDM::~TDatabasesDM()
@@ -171,6 +176,8 @@ void TDatabasesDM::DataModuleDestroy()
 {
     disconnectMain();
     FDConnectionNew.close();
+    WipeText(CryptKey);
+    MainCryptCallback().wipe();
     ClearDatabaseList();
     CategoriesCache.clear();
     CategoriesCacheIds.clear();
@@ -236,6 +243,7 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
     if (!previousDb || parameters.database.isEmpty())
         return;
     m_mainParams = parameters;
+    HandCryptKeyToClient(key);
     FDConnection1.open(parameters);
     IsServerConnection = isServerProtocol(previousDb->Protocol);
     CryptKey = key;
@@ -244,9 +252,7 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
 
 void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
 {
-    Q_UNUSED(startWithEmptyKey);
     Q_UNUSED(showLogin);
-    Q_UNUSED(showManagerButton);
     if (!db)
         return;
     const QString previousKey = CryptKey;
@@ -266,8 +272,13 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
 
     const fb::ConnectionParams params = ParamsFor(*db);
     m_mainParams = params;
+    QString key = startWithEmptyKey ? QString() : previousKey;
     try {
-        FDConnection1.open(params);
+        if (!ConnectAskingCryptKey(params, db->Database, key, showManagerButton)) {
+            m_mainParams = {};
+            reconnectPrevious();
+            return;
+        }
     } catch (const fb::Error &e) {
         HideSplashScreen();
         if (!isServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database))
@@ -287,12 +298,14 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
 
     const bool local = !isServerProtocol(db->Protocol);
     try {
-        if (local && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(QString())) {
+        // The engine's validation service attaches without the client's key,
+        // so an encrypted diary is not checked before opening.
+        if (local && key.isEmpty() && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(key)) {
             m_mainParams = {};
             reconnectPrevious();
             return;
         }
-        CryptKey.clear();
+        CryptKey = key;
         IsServerConnection = !local;
         if (!FDTransactionRead.isActive())
             FDTransactionRead.start();

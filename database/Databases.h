@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 
+class QProgressBar;
+class QTimer;
+
 // One cached category of the open diary.
 struct TCategoryRec
 {
@@ -39,6 +42,24 @@ public:
                            const QString &key);
     // Sets the rights of the login from its USERS row; false when it may not log in.
     bool LoadUserRights(const QString &loginName);
+    // The prompts of an open: the server login and the diary password
+    // (empty when cancelled); the list of recent logins.
+    bool ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
+    [[nodiscard]] QString AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton);
+    bool AddRecentLogin(const QString &login);
+    // Attaches the main connection with the key, asking for the password
+    // again for as long as the engine refuses the key; false when the prompt
+    // was cancelled. key is the one that opened the diary afterwards.
+    bool ConnectAskingCryptKey(const fb::ConnectionParams &params, const QString &path, QString &key,
+                               bool showManagerButton);
+
+    // Encryption: the engine works in the background after the statement
+    // commits; the timer given is started to follow it.
+    void EncryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer);
+    void DecryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer);
+    void CryptTimerTimer();
+    QTimer *CryptTimer = nullptr;
+
     // Opens a diary file named from outside: the command line of a second
     // start or a file handed over by the desktop.
     void OpenDatabaseFile(const QString &path);
