@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "admin/OptimizeDatabaseForm.h"
+#include "admin/PasswordProtectionForm.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -36,6 +37,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarButtonClose(command(this, "dxBarButtonClose", QStringLiteral("Exit")))
     , dxBarButtonOptions(command(this, "dxBarButtonOptions", QStringLiteral("Options...")))
     , dxBarButtonTipOfTheDay(command(this, "dxBarButtonTipOfTheDay", QStringLiteral("Tip of the Day")))
+    , dxBarButtonPasswordProtection(
+          command(this, "dxBarButtonPasswordProtection", QStringLiteral("&Password protection...")))
     , m_requestedDiary(new QLabel(this))
 {
     MainFrm = this;
@@ -47,6 +50,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     file->addAction(dxBarButtonOptions);
     file->addSeparator();
     file->addAction(dxBarButtonClose);
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(dxBarButtonPasswordProtection);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(dxBarButtonTipOfTheDay);
     addAction(dxBarButtonOpenDiary);
@@ -55,6 +60,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonClose, &QAction::triggered, this, &TMainFrm::dxBarButtonCloseClick);
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
+    connect(dxBarButtonPasswordProtection, &QAction::triggered, this,
+            &TMainFrm::dxBarButtonPasswordProtectionClick);
 
     auto *central = new QLabel(QStringLiteral("Quillora"), this);
     central->setAlignment(Qt::AlignCenter);
@@ -98,9 +105,15 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
 
 void TMainFrm::showOpenDiary()
 {
-    m_requestedDiary->setText(DatabasesDM && DatabasesDM->FDConnection1.isConnected()
-                                  ? DatabasesDM->CurrentDatabasePath
-                                  : QStringLiteral("No diary is open."));
+    const bool open = DatabasesDM && DatabasesDM->FDConnection1.isConnected();
+    m_requestedDiary->setText(open ? DatabasesDM->CurrentDatabasePath : QStringLiteral("No diary is open."));
+    dxBarButtonPasswordProtection->setEnabled(open
+                                              && (!DatabasesDM->IsServerConnection || DatabasesDM->IsAdministrator));
+}
+
+void TMainFrm::dxBarButtonPasswordProtectionClick()
+{
+    RunPasswordProtection(this);
 }
 
 void TMainFrm::dxBarButtonOpenDiaryClick()

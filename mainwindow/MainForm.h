@@ -23,11 +23,13 @@ public:
     void dxBarButtonCloseClick();
     void dxBarButtonOptionsClick();
     void dxBarButtonTipOfTheDayClick();
+    void dxBarButtonPasswordProtectionClick();
 
     QAction *dxBarButtonOpenDiary;
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
+    QAction *dxBarButtonPasswordProtection;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
