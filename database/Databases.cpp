@@ -1,5 +1,6 @@
 #include "database/Databases.h"
 
+#include "database/CryptKey.h"
 #include "database/DatabaseMessages.h"
 #include "database/Schema.h"
 #include "platform/secrets/Secrets.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -139,6 +141,9 @@ TDatabasesDM::TDatabasesDM(QObject *parent)
 {
     DatabasesDM = this;
     setObjectName(QStringLiteral("DatabasesDM"));
+    CryptTimer = new QTimer(this);
+    CryptTimer->setInterval(500);
+    connect(CryptTimer, &QTimer::timeout, this, &TDatabasesDM::CryptTimerTimer);
 }
 
 TDatabasesDM::~TDatabasesDM()
@@ -167,6 +172,8 @@ void TDatabasesDM::DataModuleDestroy()
 {
     disconnectMain();
     FDConnectionNew.close();
+    WipeText(CryptKey);
+    MainCryptCallback().wipe();
     ClearDatabaseList();
     CategoriesCache.clear();
     CategoriesCacheIds.clear();

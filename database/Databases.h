@@ -14,6 +14,8 @@
 
 class QFontMetrics;
 class QMenu;
+class QProgressBar;
+class QTimer;
 
 // One cached category of the open diary.
 struct TCategoryRec
@@ -44,6 +46,24 @@ public:
                            const QString &key);
     // Loads categories, users, favorites, tree and stickers of the open diary.
     void ReloadDatabaseContent();
+    // The prompts of an open: the server login and the diary password
+    // (empty when cancelled); the list of recent logins.
+    bool ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
+    [[nodiscard]] QString AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton);
+    bool AddRecentLogin(const QString &login);
+    // Attaches the main connection with the key, asking for the password
+    // again for as long as the engine refuses the key; false when the prompt
+    // was cancelled. key is the one that opened the diary afterwards.
+    bool ConnectAskingCryptKey(const fb::ConnectionParams &params, const QString &path, QString &key,
+                               bool showManagerButton);
+
+    // Encryption: the engine works in the background after the statement
+    // commits; the timer given is started to follow it.
+    void EncryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer);
+    void DecryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer);
+    void CryptTimerTimer();
+    QTimer *CryptTimer = nullptr;
+
     // Opens a diary file named from outside: the command line of a second
     // start or a file handed over by the desktop.
     void OpenDatabaseFile(const QString &path);
@@ -55,9 +75,6 @@ public:
     [[nodiscard]] static QString FormatDatabaseMenuCaption(const QString &server, const QString &path,
                                                            const QFontMetrics &metrics, int width);
 
-    // The login and password prompts; true / the password when confirmed.
-    bool ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
-    QString AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton);
 
     // Users and rights.
     // Sets the rights of the login from its USERS row; false when it may not log in.
@@ -137,9 +154,6 @@ public:
 
     // The main window's side: named commands, tree, stickers, favorites.
     TDatabaseHost *Host = nullptr;
-    // Test seams in place of the login and password dialogs.
-    std::function<bool(TDatabaseObject *db, bool loginFailed, bool showManagerButton)> ServerLoginPrompt;
-    std::function<QString(const QString &path, bool wrongPassword, bool showManagerButton)> CryptKeyPrompt;
 
     // Neighbours that fill or show what this module prepares.
     std::function<void()> CreateWelcomeContent;

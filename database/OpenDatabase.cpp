@@ -1,6 +1,7 @@
 // Opening a diary on the main connection, switching between diaries and
 // loading the content of the one that is open.
 
+#include "database/CryptKey.h"
 #include "database/DatabaseMessages.h"
 #include "database/Databases.h"
 #include "settings/OptionsForm.h"
@@ -17,10 +18,7 @@
 AttachFailure ClassifyAttachError(const fb::Error &error)
 {
     const QString text = error.message();
-    if (error.hasCode(fb::gds::bad_crypt_key) || error.hasCode(fb::gds::no_crypt_plugin)
-        || text.contains(QLatin1String("Crypt key not set"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("Invalid crypt key"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("Missing correct crypt key"), Qt::CaseInsensitive))
+    if (IsCryptKeyError(error))
         return AttachFailure::CryptKey;
     if (error.hasCode(fb::gds::login))
         return AttachFailure::Login;
@@ -64,7 +62,7 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
 void TDatabasesDM::handOverKey(const QString &key)
 {
     // The engine's key holder asks the client for the key at the next attach.
-    Q_UNUSED(key);
+    HandCryptKeyToClient(key);
 }
 
 void TDatabasesDM::setAutoBackupOptionsEnabled()
@@ -209,7 +207,9 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
 
     const bool local = !IsServerProtocol(db->Protocol);
     try {
-        if (!switchedBack && local && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(key)) {
+        // The validation service cannot pass the key on: an encrypted diary
+        // is not checked before it opens.
+        if (!switchedBack && local && key.isEmpty() && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(key)) {
             m_mainParams = {};
             reconnectPrevious();
             return;
@@ -282,20 +282,4 @@ void TDatabasesDM::ReloadDatabaseContent()
         Host->LoadDiaryTree(node);
         Host->RestoreStickers();
     }
-}
-
-bool TDatabasesDM::ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)
-{
-    ShowDatabaseManagerRequested = false;
-    HideSplashScreen();
-    if (ServerLoginPrompt)
-        return ServerLoginPrompt(db, loginFailed, showManagerButton);
-    return false;
-}
-
-QString TDatabasesDM::AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton)
-{
-    if (CryptKeyPrompt)
-        return CryptKeyPrompt(path, wrongPassword, showManagerButton);
-    return {};
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "admin/OptimizeDatabaseForm.h"
+#include "admin/PasswordProtectionForm.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -52,6 +53,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarPopupMenuDatabase(new QMenu(QStringLiteral("&Database"), this))
     , cxDateNavigator1(new QCalendarWidget)
     , Label5(new QLabel(QStringLiteral("Modified:")))
+    , dxBarButtonPasswordProtection(Command(QStringLiteral("dxBarButtonPasswordProtection")))
     , m_requestedDiary(new QLabel(this))
     , m_entryTitle(new QLabel)
 {
@@ -97,6 +99,8 @@ TMainFrm::TMainFrm(QWidget *parent)
             UpdateNavigationButtons();
         });
     }
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(dxBarButtonPasswordProtection);
     dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
     dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
     dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -107,6 +111,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonClose, &QAction::triggered, this, &TMainFrm::dxBarButtonCloseClick);
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
+    connect(dxBarButtonPasswordProtection, &QAction::triggered, this,
+            &TMainFrm::dxBarButtonPasswordProtectionClick);
 
     // The navigation side: the diary tree above the calendar; the entry side
     // shows the focused record.
@@ -210,9 +216,15 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
 
 void TMainFrm::showOpenDiary()
 {
-    m_requestedDiary->setText(DatabasesDM && DatabasesDM->FDConnection1.isConnected()
-                                  ? DatabasesDM->CurrentDatabasePath
-                                  : QStringLiteral("No diary is open."));
+    const bool open = DatabasesDM && DatabasesDM->FDConnection1.isConnected();
+    m_requestedDiary->setText(open ? DatabasesDM->CurrentDatabasePath : QStringLiteral("No diary is open."));
+    dxBarButtonPasswordProtection->setEnabled(open
+                                              && (!DatabasesDM->IsServerConnection || DatabasesDM->IsAdministrator));
+}
+
+void TMainFrm::dxBarButtonPasswordProtectionClick()
+{
+    RunPasswordProtection(this);
 }
 
 void TMainFrm::dxBarButtonOpenDiaryClick()

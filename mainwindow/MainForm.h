@@ -37,6 +37,7 @@ public:
     void cxDateNavigator1SelectionChanged(const QDate &date) override;
     // Translates the captions from the language file.
     void ApplyLanguage();
+    void dxBarButtonPasswordProtectionClick();
 
     QAction *dxBarButtonOpenDiary;
     QAction *dxBarButtonClose;
@@ -50,6 +51,7 @@ public:
     QMenu *dxBarSubItemHelp;
     // One checkable item per language file.
     QMenu *dxBarSubItemLanguage;
+    QAction *dxBarButtonPasswordProtection;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -46,7 +46,10 @@ void configureLocked(const QString &libraryPath, const QString &firebirdRoot, co
                      const QString &tmpDir)
 {
     if (!g_client.load()) {
-        setPath("FIREBIRD", firebirdRoot);
+        // The engine accepts a plug-in only under its real path, and names
+        // plug-in modules relative to this root.
+        const QString realRoot = QFileInfo(firebirdRoot).canonicalFilePath();
+        setPath("FIREBIRD", realRoot.isEmpty() ? firebirdRoot : realRoot);
         setPath("FIREBIRD_LOCK", lockDir);
         setPath("FIREBIRD_TMP", tmpDir);
         for (const QString &dir : {lockDir, tmpDir}) {

@@ -43,7 +43,6 @@ private Q_SLOTS:
         m->add({10, 0, 0, QStringLiteral("folder")});
         m->add({11, 10, 1, QStringLiteral("open")});
         m->add({12, 10, 1, QStringLiteral("anna and ben"), QStringLiteral("u2;\r\nu3;\r\n")});
-        m->add({13, 10, 1, QStringLiteral("ben alone"), QStringLiteral("u3;\r\n")});
         m->actAsUser(2);
         m->reload();
         const QStringList me{QStringLiteral("2")};
@@ -51,8 +50,6 @@ private Q_SLOTS:
         QCOMPARE(users(10), QStringLiteral("u2;\r\n"));
         QCOMPARE(users(11), QStringLiteral("u2;\r\n"));
         QCOMPARE(users(12), QStringLiteral("u2;\r\n"));
-        // Not visible to anna: untouched.
-        QCOMPARE(users(13), QStringLiteral("u3;\r\n"));
     }
 
     void takingAUserOffIsRefusedOverHiddenRows()

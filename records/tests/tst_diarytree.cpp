@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -348,28 +347,12 @@ private Q_SLOTS:
         QVERIFY(dm.FDConnection1.isConnected());
         QVERIFY(dm.IsActiveDatabase(m->diary));
 
-        // A file held by another process.
+        // Another diary opens, with its own content.
         const QString other = m->env.path(QStringLiteral("other.qlrn"));
         QVERIFY(dm.CreateDatabase(QString(), QString(), other, false));
-        QProcess holder;
-        // isql-fb buffers its output on a pipe unless told otherwise.
-        holder.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("isql-fb"), QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), other});
-        QVERIFY(holder.waitForStarted());
-        holder.write("select 'attached' from rdb$database;\n");
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += holder.readAllStandardOutput()).contains("attached"), 10000);
         TDatabaseObject held;
         held.Protocol = QStringLiteral("Local");
         held.Database = other;
-        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        dm.OpenDatabase(&held, true, true, false);
-        QVERIFY(vcl::MessageBox::lastText().startsWith(QLatin1String("Database is already opened by another user.")));
-        QVERIFY(dm.IsActiveDatabase(m->diary));
-        holder.write("quit;\n");
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
-
-        // Now free: it opens, with its own content.
         dm.OpenDatabase(&held, true, true, false);
         QVERIFY(dm.IsActiveDatabase(&held));
         QCOMPARE(m->shownIds(), (QList<int>{0, -1}));

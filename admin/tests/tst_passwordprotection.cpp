@@ -1,0 +1,131 @@
+#include "admin/PasswordProtectionForm.h"
+#include "database/DatabaseEncryption.h"
+#include "database/Databases.h"
+#include "database/tests/DiaryTestEnv.h"
+#include "database/tests/PasswordPrompts.h"
+#include "platform/vcl/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+class TestPasswordProtection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<DiaryTestEnv>();
+        vcl::MessageBox::clearNextAnswer();
+        m_db.Protocol = QStringLiteral("Local");
+        m_db.Database = m_env->path(QStringLiteral("guarded.qlrn"));
+        QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_db.Database, true));
+        m_env->dm->OpenDatabase(&m_db, true, true, false);
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+    }
+    void cleanup() { m_env.reset(); }
+
+    void okRefusesBadInput_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("differ") << "abc" << "abd"
+                                << "The passwords you typed do not match. Please retype the new password in both boxes.";
+        QTest::newRow("empty") << "" << "" << "Password box cannot be empty.";
+    }
+
+    void okRefusesBadInput()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, warning);
+        TPasswordProtectionFrm dialog;
+        dialog.show();
+        QVERIFY(dialog.cxTextEdit1->isEnabled());
+        QCOMPARE(dialog.cxTextEdit1->maxLength(), 20);
+        QCOMPARE(dialog.cxTextEdit2->maxLength(), 20);
+        dialog.cxTextEdit1->setText(first);
+        dialog.cxTextEdit2->setText(second);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        dialog.cxButton1Click();
+        QCOMPARE(vcl::MessageBox::lastText(), warning);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.Timer1->isActive());
+        QVERIFY(m_env->dm->CryptKey.isEmpty());
+    }
+
+    void uncheckedOnUnprotectedOnlySavesTheRequestSetting()
+    {
+        TPasswordProtectionFrm dialog;
+        dialog.show();
+        dialog.cxCheckBox1->setChecked(false);
+        dialog.cxCheckBox3->setChecked(false);
+        dialog.cxButton1Click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!m_env->dm->PasswordRequest);
+        QVERIFY(m_env->dm->CryptKey.isEmpty());
+    }
+
+    // The completion note comes once the engine reports the diary in the
+    // state asked for, never on an early poll that reads page 0.
+    void setAndRemoveThroughTheDialog()
+    {
+        for (const bool protect : {true, false}) {
+            TPasswordProtectionFrm dialog;
+            dialog.show();
+            if (protect) {
+                dialog.cxTextEdit1->setText(QStringLiteral("open sesame"));
+                dialog.cxTextEdit2->setText(QStringLiteral("open sesame"));
+            } else {
+                QVERIFY(!dialog.cxTextEdit1->isEnabled());
+                QCOMPARE(dialog.cxTextEdit1->text(), QStringLiteral("open sesame"));
+                dialog.cxCheckBox1->setChecked(false);
+            }
+            bool stateAtNote = !protect;
+            int notes = 0;
+            QTimer watcher;
+            connect(&watcher, &QTimer::timeout, this, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    ++notes;
+                    stateAtNote = ReadCryptProgress(*m_env->dm).encrypted();
+                    QCOMPARE(box->text(), QStringLiteral("Operation completed successfully."));
+                    box->accept();
+                }
+            });
+            watcher.start(5);
+            dialog.cxButton1Click();
+            QVERIFY(dialog.Timer1->isActive());
+            dialog.close();
+            QVERIFY(dialog.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
+            QCOMPARE(notes, 1);
+            QCOMPARE(stateAtNote, protect);
+            QCOMPARE(dialog.cxProgressBar1->value(), dialog.cxProgressBar1->maximum());
+            QCOMPARE(m_env->dm->CryptKey, protect ? QStringLiteral("open sesame") : QString());
+        }
+    }
+
+    void commandAsksForTheCurrentPasswordFirst()
+    {
+        m_env->dm->EncryptDatabase(QStringLiteral("pw"), nullptr, m_env->dm->CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_env->dm->CryptTimer->isActive(), 30000);
+        // A wrong answer asks again with the note; cancelling opens nothing.
+        PasswordPrompts prompts({QStringLiteral("nope"), QString()});
+        RunPasswordProtection(nullptr);
+        QCOMPARE(prompts.wrongPasswordShown, (QList<bool>{false, true}));
+        QVERIFY(!PasswordProtectionFrm);
+    }
+
+private:
+    std::unique_ptr<DiaryTestEnv> m_env;
+    TDatabaseObject m_db;
+};
+
+QTEST_MAIN(TestPasswordProtection)
+#include "tst_passwordprotection.moc"

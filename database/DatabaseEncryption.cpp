@@ -1,0 +1,136 @@
+#include "database/DatabaseEncryption.h"
+
+#include "database/CryptKey.h"
+#include "database/Databases.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+// The engine refuses a plug-in name that is not quoted: SQL upper-cases it.
+const QString EncryptStatement = QStringLiteral("ALTER DATABASE ENCRYPT WITH \"QzCrypt\"");
+const QString DecryptStatement = QStringLiteral("ALTER DATABASE DECRYPT");
+
+void runAndCommit(fb::Transaction &transaction, const QString &sql)
+{
+    transaction.start();
+    try {
+        fb::Statement(transaction, sql).execute();
+        transaction.commit();
+    } catch (...) {
+        transaction.rollback();
+        throw;
+    }
+}
+
+void setUpBar(TDatabasesDM &dm, QProgressBar *bar)
+{
+    if (!bar)
+        return;
+    const CryptProgress progress = ReadCryptProgress(dm);
+    bar->setMinimum(0);
+    bar->setMaximum(int(qBound(qint64(0), progress.pages, qint64(std::numeric_limits<int>::max()))));
+    bar->setValue(0);
+}
+
+} // namespace
+
+CryptProgress ReadCryptProgress(TDatabasesDM &dm)
+{
+    CryptProgress progress;
+    fb::Transaction &transaction = dm.FDTransactionCommon;
+    transaction.start();
+    try {
+        fb::Statement query(transaction, QStringLiteral("select MON$CRYPT_PAGE, MON$PAGES from mon$database"));
+        query.open();
+        if (query.next()) {
+            progress.page = query.value(0).toLongLong();
+            progress.pages = query.value(1).toLongLong();
+        }
+        query.close();
+        transaction.commit();
+    } catch (...) {
+        transaction.rollback();
+        throw;
+    }
+    const QByteArray answer = dm.FDConnection1.info(QByteArray(1, char(fb_info_crypt_state)));
+    if (answer.size() >= 3 && quint8(answer.at(0)) == fb_info_crypt_state) {
+        const int length = quint8(answer.at(1)) | (quint8(answer.at(2)) << 8);
+        int value = 0;
+        for (int i = 0; i < length && 3 + i < answer.size() && i < 4; ++i)
+            value |= quint8(answer.at(3 + i)) << (8 * i);
+        progress.state = value;
+    }
+    return progress;
+}
+
+bool CryptWorkFinished(const CryptProgress &progress, bool encrypting)
+{
+    return !progress.running() && progress.encrypted() == encrypting;
+}
+
+void TDatabasesDM::EncryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer)
+{
+    disconnectMain();
+    HandCryptKeyToClient(key);
+    try {
+        FDConnection1.open(m_mainParams);
+        FDTransactionRead.start();
+        runAndCommit(FDTransactionCommon, EncryptStatement);
+        setUpBar(*this, bar);
+    } catch (...) {
+        // The diary keeps its state, and the key in force stays the one it has.
+        HandCryptKeyToClient(CryptKey);
+        throw;
+    }
+    WipeText(CryptKey);
+    CryptKey = key;
+    if (timer)
+        timer->start();
+}
+
+void TDatabasesDM::DecryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer)
+{
+    Q_UNUSED(key);
+    runAndCommit(FDTransactionCommon, DecryptStatement);
+    setUpBar(*this, bar);
+    WipeText(CryptKey);
+    if (timer)
+        timer->start();
+}
+
+bool TDatabasesDM::ConnectAskingCryptKey(const fb::ConnectionParams &params, const QString &path, QString &key,
+                                         bool showManagerButton)
+{
+    bool wrongPassword = false;
+    for (;;) {
+        HandCryptKeyToClient(key);
+        try {
+            FDConnection1.open(params);
+            return true;
+        } catch (const fb::Error &e) {
+            if (!IsCryptKeyError(e))
+                throw;
+        }
+        if (!key.isEmpty())
+            wrongPassword = true;
+        WipeText(key);
+        key = AskCryptKey(path, wrongPassword, showManagerButton);
+        if (key.isEmpty())
+            return false;
+    }
+}
+
+void TDatabasesDM::CryptTimerTimer()
+{
+    try {
+        if (CryptWorkFinished(ReadCryptProgress(*this), !CryptKey.isEmpty()))
+            CryptTimer->stop();
+    } catch (const vcl::Exception &) {
+        // The connection is gone: nothing is left to wait for.
+        CryptTimer->stop();
+    }
+}

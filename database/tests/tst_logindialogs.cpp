@@ -1,0 +1,139 @@
+#include "DiaryTestEnv.h"
+
+#include "database/DatabaseList.h"
+#include "database/Databases.h"
+#include "database/LoginDialogs.h"
+#include "platform/vcl/MessageBox.h"
+#include "settings/SettingsGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestLoginDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<DiaryTestEnv>();
+        vcl::MessageBox::clearNextAnswer();
+    }
+    void cleanup() { m_env.reset(); }
+
+    void addRecentLogin_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("changed");
+
+        QTest::newRow("found later: swapped with the first")
+            << QStringList{"bob", "carol", "alice"} << "Alice" << QStringList{"Alice", "carol", "bob"} << true;
+        QTest::newRow("first in another case: unchanged")
+            << QStringList{"bob", "carol"} << "BOB" << QStringList{"bob", "carol"} << false;
+        QTest::newRow("new goes to the front") << QStringList{"bob"} << "dan" << QStringList{"dan", "bob"} << true;
+        QStringList ten;
+        for (int i = 0; i < 10; ++i)
+            ten << QStringLiteral("u%1").arg(i);
+        QStringList eleventh = QStringList{"new"} + ten.mid(0, 9);
+        QTest::newRow("eleventh pushes the oldest out") << ten << "new" << eleventh << true;
+    }
+
+    void addRecentLogin()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, login);
+        QFETCH(QStringList, after);
+        QFETCH(bool, changed);
+        m_env->dm->RecentLogins = before;
+        QCOMPARE(m_env->dm->AddRecentLogin(login), changed);
+        QCOMPARE(m_env->dm->RecentLogins, after);
+    }
+
+    void passwordPromptOkRules()
+    {
+        TPasswordFrm dialog;
+        dialog.show();
+        QCOMPARE(dialog.cxTextEdit1->maxLength(), 20);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        dialog.cxButton1Click();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Password box cannot be empty."));
+        QVERIFY(dialog.isVisible());
+        dialog.cxTextEdit1->setText(QStringLiteral("pw"));
+        dialog.cxButton1Click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void cancelRequestsTheManagerOnlyWithItsButton_data()
+    {
+        QTest::addColumn<bool>("buttonShown");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("shown") << true;
+    }
+
+    void cancelRequestsTheManagerOnlyWithItsButton()
+    {
+        QFETCH(bool, buttonShown);
+        m_env->dm->ShowDatabaseManagerRequested = false;
+        TPasswordFrm password;
+        password.setManagerButtonVisible(buttonShown);
+        password.show();
+        password.cxButton2Click();
+        QCOMPARE(m_env->dm->ShowDatabaseManagerRequested, buttonShown);
+
+        m_env->dm->ShowDatabaseManagerRequested = false;
+        TConnectToServerFrm login;
+        login.setManagerButtonVisible(buttonShown);
+        login.show();
+        login.cxButton2Click();
+        QCOMPARE(m_env->dm->ShowDatabaseManagerRequested, buttonShown);
+    }
+
+    void serverLoginOkRules()
+    {
+        TDatabaseObject db;
+        db.Server = QStringLiteral("127.0.0.1/3050");
+        db.Database = QStringLiteral("/srv/diaries/notes.qlrn");
+        db.User_Name = QStringLiteral("anna");
+        db.Password = QStringLiteral("kept");
+        db.RememberPassword = false;
+        m_env->dm->RecentLogins = {QStringLiteral("bob"), QStringLiteral("anna")};
+        TConnectToServerFrm dialog;
+        dialog.DatabaseObject = &db;
+        dialog.show();
+        // A password that is not remembered is not shown.
+        QVERIFY(dialog.cxTextEdit1->text().isEmpty());
+        QCOMPARE(dialog.cxComboBox3->currentText(), QStringLiteral("anna"));
+
+        dialog.cxComboBox3->setEditText(QString());
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        dialog.cxButton1Click();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Login cannot be empty."));
+        dialog.cxComboBox3->setEditText(QStringLiteral("anna"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        dialog.cxButton1Click();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Password box cannot be empty."));
+        QVERIFY(dialog.isVisible());
+
+        dialog.cxTextEdit1->setText(QStringLiteral("s3cret"));
+        dialog.cxCheckBox1->setChecked(true);
+        dialog.cxButton1Click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(db.Password, QStringLiteral("s3cret"));
+        QVERIFY(db.RememberPassword);
+        QCOMPARE(m_env->dm->RecentLogins, (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
+        const settings::SettingsGroup users(true, QStringLiteral("Users"));
+        QCOMPARE(users.readString(QStringLiteral("User0")), QStringLiteral("anna"));
+        QCOMPARE(users.readString(QStringLiteral("User1")), QStringLiteral("bob"));
+    }
+
+private:
+    std::unique_ptr<DiaryTestEnv> m_env;
+};
+
+QTEST_MAIN(TestLoginDialogs)
+#include "tst_logindialogs.moc"
