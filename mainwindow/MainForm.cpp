@@ -1,5 +1,9 @@
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/richtext/RichEditor.h"
+
 #include "admin/OptimizeDatabaseForm.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
@@ -135,7 +139,17 @@ TMainFrm::TMainFrm(QWidget *parent)
     accessRow->addWidget(info);
     accessRow->addStretch();
     entryLayout->addLayout(accessRow);
-    entryLayout->addStretch();
+    // The entry editor page below the entry's controls; the bars and the
+    // ribbon around the window.
+    EntryEditorPage = new TEntryEditorPage(entry);
+    cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
+    EntryEditorPage->MyDrawPanel3 = m_entryTitle;
+    m_entryTitle->setFocusPolicy(Qt::ClickFocus);
+    entryLayout->addWidget(EntryEditorPage, 1);
+    RegisterControl(cxRichViewEdit1);
+    WindowBars = new TWindowBars(this, EntryEditorPage);
+    WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
+    WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
     for (QWidget *control : {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
                              static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(m_entryTitle)})
         RegisterControl(control);

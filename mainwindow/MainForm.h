@@ -8,6 +8,11 @@ class QAction;
 class QCalendarWidget;
 class QLabel;
 class QMenu;
+class TEntryEditorPage;
+class TWindowBars;
+namespace richtext {
+class RichEditor;
+}
 
 // The main window of the program.
 class TMainFrm final : public QMainWindow, public TDiaryView
@@ -50,6 +55,11 @@ public:
     QMenu *dxBarSubItemHelp;
     // One checkable item per language file.
     QMenu *dxBarSubItemLanguage;
+
+    // The entry editor page and the bars or ribbon around it.
+    TEntryEditorPage *EntryEditorPage;
+    richtext::RichEditor *cxRichViewEdit1;
+    TWindowBars *WindowBars;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
