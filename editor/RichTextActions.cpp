@@ -275,8 +275,9 @@ void TRichTextActionsDM::createActions()
         const QString name = QLatin1String(info.name);
         action->setObjectName(name);
         action->setProperty("Category", QString::fromUtf8(info.category));
-        action->setToolTip(info.hasHint ? hintOf(action->text()) : QString());
-        action->setStatusTip(action->toolTip());
+        // The hint; a tool tip without one shows the caption.
+        action->setStatusTip(info.hasHint ? hintOf(action->text()) : QString());
+        action->setToolTip(info.hasHint ? action->statusTip() : QString());
         QList<QKeySequence> keys;
         if (*info.shortcut)
             keys.append(QKeySequence(QString::fromLatin1(info.shortcut)));
@@ -962,9 +963,25 @@ void TRichTextActionsDM::InsertDefaultTable(RichEditor *editor, int columns, int
     const int textStyle = editor->styles().textStyles.findOrAppend(style, 0);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            if (richtext::TableCell *cell = table.cell(r, c))
+            if (richtext::TableCell *cell = table.cell(r, c)) {
                 cell->items = {richtext::Item::makeText(QString(), textStyle)};
+                // Empty cells of a table sized by its content stay wide
+                // enough to click into.
+                if (tableType == 0)
+                    cell->bestWidth = 80;
+            }
+    const int before = editor->textCursor().selectionStart();
     editor->insertTable(table);
+    // Typing goes on in the new table's first cell.
+    QTextCursor probe(editor->document());
+    for (int position = before; position <= before + 3 && position <= probe.document()->characterCount() - 1;
+         ++position) {
+        probe.setPosition(position);
+        if (QTextTable *inserted = probe.currentTable()) {
+            editor->setTextCursor(inserted->cellAt(0, 0).firstCursorPosition());
+            break;
+        }
+    }
     editor->setFocus();
 }
 

@@ -104,6 +104,7 @@ public:
     // A dialog action is enabled once a dialog is registered for it.
     void SetDialogOpener(const QString &actionName,
                          std::function<void(richtext::RichEditor *target, QAction *action)> opener);
+    [[nodiscard]] bool HasDialogOpener(const QString &actionName) const { return m_openers.contains(actionName); }
 
     // Character formatting.
     int ApplyFontStyleConversion(richtext::RichEditor *editor, int StyleNo, int code, const QString &fontName,

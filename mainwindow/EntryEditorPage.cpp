@@ -303,7 +303,9 @@ TEntryEditorPage::TEntryEditorPage(QWidget *parent)
     dxBarComboSizeItem->setDefaultWidget(dxBarComboSize);
     connect(cxBarEditItemFont, &QComboBox::currentTextChanged, this,
             [this] { cxBarEditItemFontPropertiesEditValueChanged(); });
+    // A size picked from the list, or typed and confirmed with Enter.
     connect(dxBarComboSize, &QComboBox::textActivated, this, [this] { dxBarComboSizeChange(); });
+    connect(dxBarComboSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { dxBarComboSizeChange(); });
 
     createBarItems();
     createMenus();
@@ -626,6 +628,12 @@ void TEntryEditorPage::ConnectEditingActions()
         });
     }
     window()->addActions(dm->RVEActionList);
+    // Until the Insert Table dialog is there, the command opens the grid.
+    if (!dm->HasDialogOpener(QStringLiteral("rvActionInsertTable1")))
+        dm->SetDialogOpener(QStringLiteral("rvActionInsertTable1"), [this](RichEditor *target, QAction *) {
+            if (target == cxRichViewEdit1)
+                variant(dxBarPopupMenuTable, dxRibbonPopupMenuTable)->popup(QCursor::pos());
+        });
     SetColorTag(dxBarButtonFontColor, dm->FontColor);
     SetColorTag(dxBarButtonHighlight, dm->HighlightColor);
     SetColorTag(dxBarButtonCellColor, dm->CellColor);

@@ -1,0 +1,186 @@
+#include "editor/RichTextActions.h"
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/richtext/Picture.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/spell/SpellChecker.h"
+#include "platform/vcl/ProgramDir.h"
+#include "shell/PopupMenuControlsForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFontComboBox>
+#include <QLinearGradient>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolBar>
+
+#include <memory>
+
+// The switch between the classic bars and the ribbon.
+class TestWindowStyle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        m_dm = std::make_unique<TRichTextActionsDM>();
+        m_panels = std::make_unique<TPopupMenuControlsFrm>();
+        m_window = std::make_unique<TMainFrm>();
+        m_window->resize(1100, 720);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_panels.reset();
+        m_dm.reset();
+        vcl::SetProgramDirForTesting({});
+    }
+
+    // The ribbon hides the menu and every toolbar; back in the classic style
+    // the toolbars the user had hidden stay hidden; the caption never changes.
+    void switchKeepsCaptionAndBarVisibility()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        m_window->setWindowTitle(QStringLiteral("My diary - Quillora"));
+        QToolBar *hidden = bars->Bars.at(2);
+        hidden->hide();
+
+        bars->dxBarButtonRibbon->trigger();
+        QVERIFY(!bars->IsClassic());
+        QVERIFY(bars->dxBarLargeButtonRibbon->isChecked());
+        QVERIFY(!m_window->menuBar()->isVisible());
+        for (QToolBar *bar : std::as_const(bars->Bars))
+            QVERIFY2(!bar->isVisible(), qPrintable(bar->objectName()));
+        QVERIFY(bars->dxRibbon1Host->isVisible());
+        QCOMPARE(bars->dxRibbon1->currentIndex(), 0);
+        QVERIFY(m_window->EntryEditorPage->cxBarEditItemFont->isVisible());
+        QCOMPARE(m_window->EntryEditorPage->dxBarButtonFontColor->menu(),
+                 m_window->EntryEditorPage->dxRibbonPopupMenuFontColor);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("My diary - Quillora"));
+        grab(QStringLiteral("ribbon.png"));
+
+        bars->dxBarLargeButtonStandard->trigger();
+        QVERIFY(bars->IsClassic());
+        QVERIFY(bars->dxBarButtonStandard->isChecked());
+        QVERIFY(m_window->menuBar()->isVisible());
+        QVERIFY(!bars->dxRibbon1Host->isVisible());
+        for (QToolBar *bar : std::as_const(bars->Bars))
+            QCOMPARE(bar->isVisible(), bar != hidden);
+        QVERIFY(m_window->EntryEditorPage->cxBarEditItemFont->isVisible());
+        QCOMPARE(m_window->EntryEditorPage->dxBarButtonFontColor->menu(),
+                 m_window->EntryEditorPage->dxBarPopupMenuFontColor);
+        QCOMPARE(m_window->EntryEditorPage->dxBarButtonLineSpacing->menu(),
+                 m_window->EntryEditorPage->dxBarPopupMenuLineSpacing);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("My diary - Quillora"));
+        hidden->show();
+        grab(QStringLiteral("classic.png"));
+    }
+
+    // Minimising hides the tab groups; the quick-access bar moves below.
+    void ribbonMinimisesAndMovesTheQuickAccessBar()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        bars->dxBarButtonRibbon->trigger();
+        const int full = bars->dxRibbon1->height();
+        bars->dxBarLargeButtonMinimizedRibbon->trigger();
+        QVERIFY(bars->RibbonMinimized());
+        QVERIFY(bars->dxBarLargeButtonMinimizedRibbon->isChecked());
+        QTRY_VERIFY(bars->dxRibbon1->height() < full);
+        bars->dxBarButtonBelowRibbon->trigger();
+        QTRY_VERIFY(bars->dxRibbon1QuickAccessToolbar->y() > bars->dxRibbon1->y());
+        bars->dxBarButtonVisible->trigger();
+        QVERIFY(!bars->dxRibbon1QuickAccessToolbar->isVisible());
+        QVERIFY(!bars->dxBarButtonAboveRibbon->isEnabled());
+    }
+
+private:
+    // With QUILLORA_SCREENSHOTS set, a sample entry is written and the
+    // window saved there as a picture.
+    void grab(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        fillSample();
+        QTest::qWait(50);
+        QDir().mkpath(folder);
+        QVERIFY(m_window->grab().save(folder + QLatin1Char('/') + name));
+    }
+
+    void fillSample()
+    {
+        richtext::RichEditor *editor = m_window->cxRichViewEdit1;
+        TEntryEditorPage *page = m_window->EntryEditorPage;
+        editor->clear();
+        editor->setFocus();
+        m_dm->SetTargetEditor(editor);
+        auto run = [this](const char *name) { m_dm->Action(QLatin1String(name))->trigger(); };
+        auto typed = [editor](const QString &text) { QTest::keyClicks(editor, text); };
+        run("rvActionAlignCenter1");
+        page->dxBarComboSize->setCurrentText(QStringLiteral("16"));
+        page->dxBarComboSizeChange();
+        run("rvActionFontBold1");
+        typed(QStringLiteral("A walk by the river"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        run("rvActionFontBold1");
+        page->dxBarComboSize->setCurrentText(QStringLiteral("10"));
+        page->dxBarComboSizeChange();
+        run("rvActionAlignLeft1");
+        typed(QStringLiteral("The morning was "));
+        run("rvActionFontItalic1");
+        typed(QStringLiteral("cold and bright"));
+        run("rvActionFontItalic1");
+        typed(QStringLiteral(", the water "));
+        TEntryEditorPage::SetColorTag(page->dxBarButtonFontColor, 0x2020C0);
+        m_dm->ApplyTextColor(editor, 0x2020C0, page->dxBarButtonFontColor);
+        typed(QStringLiteral("loud"));
+        TEntryEditorPage::SetColorTag(page->dxBarButtonFontColor, vcl::clWindowText);
+        m_dm->ApplyTextColor(editor, vcl::clWindowText, page->dxBarButtonFontColor);
+        typed(QStringLiteral(" after the rain. Notes at www.example.com"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        run("rvActionParaBullets1");
+        typed(QStringLiteral("herons near the bridge"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        typed(QStringLiteral("a speling mistake"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        run("rvActionParaBullets1");
+        m_dm->InsertDefaultTable(editor, 3, 2, 0, 0);
+        typed(QStringLiteral("Time"));
+        QImage image(120, 60, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 120, 60);
+        gradient.setColorAt(0, QColor(80, 140, 220));
+        gradient.setColorAt(1, QColor(250, 220, 120));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        QTextCursor end = editor->textCursor();
+        end.movePosition(QTextCursor::End);
+        editor->setTextCursor(end);
+        editor->insertPicture(richtext::Picture::fromImage(image));
+        spell::SpellChecker *checker = page->RvDxSpellChecker1;
+        const QString dictionaries = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries/en_US");
+        checker->loadDictionary(checker->addHunspellDictionary(dictionaries + QStringLiteral(".aff"),
+                                                               dictionaries + QStringLiteral(".dic"), 1033, true));
+        m_dm->StartLiveSpelling(editor);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TRichTextActionsDM> m_dm;
+    std::unique_ptr<TPopupMenuControlsFrm> m_panels;
+    std::unique_ptr<TMainFrm> m_window;
+};
+
+QTEST_MAIN(TestWindowStyle)
+#include "tst_windowstyle.moc"
