@@ -197,6 +197,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     FillLanguageMenu(dxBarSubItemLanguage, true);
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
+    WindowBars->ApplyInterfaceSettings(LoadInterfaceSettings(SettingsInRegistry()));
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;

@@ -459,6 +459,32 @@ void TWindowBars::placeQuickAccess(bool above)
     panel->insertWidget(above ? 0 : 1, dxRibbon1QuickAccessToolbar);
 }
 
+void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
+{
+    const bool ribbon = settings::IsRibbonStyle(style.Interface);
+    (ribbon ? dxBarButtonRibbon : dxBarButtonStandard)->setChecked(true);
+    SetWindowStyle(ribbon ? dxBarButtonRibbon : dxBarButtonStandard);
+    if (style.MinimizedRibbon != m_minimized)
+        dxBarLargeButtonMinimizedRibbonClick();
+    dxBarButtonVisible->setChecked(style.QATVisible);
+    dxBarButtonVisibleClick();
+    if (style.QATAbove)
+        dxBarButtonAboveRibbonClick();
+    else
+        dxBarButtonBelowRibbonClick();
+    m_page->dxBarButtonShowRuler->setChecked(style.ShowRuler);
+    m_page->dxBarButtonShowRulerClick(m_page->dxBarButtonShowRuler);
+}
+
+void TWindowBars::FillInterfaceSettings(settings::InterfaceSettings &style) const
+{
+    style.Interface = IsClassic() ? 0 : 1;
+    style.MinimizedRibbon = m_minimized;
+    style.QATVisible = dxBarButtonVisible->isChecked();
+    style.QATAbove = dxBarButtonAboveRibbon->isChecked();
+    style.ShowRuler = m_page->dxBarButtonShowRuler->isChecked();
+}
+
 bool TWindowBars::RibbonMinimized() const
 {
     return m_minimized;

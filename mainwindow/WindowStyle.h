@@ -15,6 +15,9 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TEntryEditorPage;
+namespace settings {
+struct InterfaceSettings;
+}
 
 // The main window's two interface styles: the classic menus and toolbars,
 // or a ribbon of tabs with grouped large and small buttons and a
@@ -50,6 +53,10 @@ public:
     QToolButton *dxRibbon1ApplicationButton;
 
     [[nodiscard]] bool IsClassic() const;
+    // The stored interface style, ribbon state and ruler at start-up.
+    void ApplyInterfaceSettings(const settings::InterfaceSettings &style);
+    // The same state as it is now, for saving.
+    void FillInterfaceSettings(settings::InterfaceSettings &style) const;
     void SetWindowStyle(QAction *sender);
     // The colours of the skin or of the desktop; save stores the settings.
     void SetWindowColor(bool save);

@@ -189,6 +189,45 @@ private Q_SLOTS:
         QVERIFY(checker->isCorrect(QStringLiteral("qwxzv")));
     }
 
+    // A right click up to 5 pixels right of a tab mark opens the tab menu
+    // for that tab; further right, or on a ruler without tabs, nothing.
+    void rulerTabMenuOpensNearATab_data()
+    {
+        QTest::addColumn<bool>("withTabs");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("on the mark") << true << 0 << 1;
+        QTest::newRow("5 right") << true << 5 << 1;
+        QTest::newRow("6 right") << true << 6 << -1;
+        QTest::newRow("left of it") << true << -1 << -1;
+        QTest::newRow("no tabs") << false << 0 << -1;
+    }
+    void rulerTabMenuOpensNearATab()
+    {
+        QFETCH(bool, withTabs);
+        QFETCH(int, offset);
+        QFETCH(int, tab);
+        richtext::RichDocument document;
+        richtext::ParaStyle para;
+        if (withTabs)
+            para.tabs = {{40, richtext::TabAlign::Left, {}}, {120, richtext::TabAlign::Left, {}}};
+        document.addText(QStringLiteral("a\tb"), 0, document.styles().paraStyles.append(para));
+        editor()->setRichDocument(document);
+        editor()->setCaret({{}, 0, 1});
+        m_page->RVRuler1->Tag = -1;
+        const int x = withTabs ? m_page->RVRuler1->TabPositions().at(1) + offset : 40;
+        m_page->RVRuler1MouseDown(Qt::RightButton, QPoint(x, 5));
+        QCOMPARE(m_page->RVRuler1->Tag, tab);
+        QCOMPARE(m_page->dxBarPopupMenuRuler->isVisible(), tab >= 0);
+        if (tab < 0)
+            return;
+        m_page->BarItem(QStringLiteral("dxBarButtonRulerCenter"))->trigger();
+        const richtext::RichDocument changed = editor()->richDocument();
+        const richtext::ParaStyle &now = changed.styles().paraStyles.at(changed.items().at(0).paraStyle);
+        QCOMPARE(now.tabs.at(1).align, richtext::TabAlign::Center);
+        QCOMPARE(now.tabs.at(0).align, richtext::TabAlign::Left);
+    }
+
     void barItemsFollowTheNamingRule_data()
     {
         QTest::addColumn<QString>("item");
