@@ -689,6 +689,14 @@ bool TEntryEditorPage::isCellMenu(const QMenu *menu) const
     return menu && (menu == dxBarPopupMenuCellColor || menu == dxRibbonPopupMenuCellColor);
 }
 
+QAction *TEntryEditorPage::colorButtonOf(const QMenu *menu) const
+{
+    return isFontMenu(menu)        ? dxBarButtonFontColor
+           : isHighlightMenu(menu) ? dxBarButtonHighlight
+           : isCellMenu(menu)      ? dxBarButtonCellColor
+                                   : nullptr;
+}
+
 void TEntryEditorPage::colorMenuPopup(QMenu *menu)
 {
     TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
@@ -697,8 +705,7 @@ void TEntryEditorPage::colorMenuPopup(QMenu *menu)
     dxBarControlContainerColorsPanel->setControl(panels->ColorsPopupPanel);
     panels->ArrangePopupPanels(true, false, false, false);
     panels->OwnerMenu = menu;
-    QAction *button = isFontMenu(menu) ? dxBarButtonFontColor : isHighlightMenu(menu) ? dxBarButtonHighlight
-                                                                                      : dxBarButtonCellColor;
+    QAction *button = colorButtonOf(menu);
     panels->CurrentColor = ColorTag(button);
     dxBarButtonColorAutomatic->setChecked(isFontMenu(menu) && ColorTag(button) == vcl::clWindowText);
     dxBarButtonColorNone->setChecked(!isFontMenu(menu) && ColorTag(button) == vcl::clNone);
@@ -749,12 +756,10 @@ void TEntryEditorPage::ColorGridCellClick(widgets::DrawGrid *sender, const QPoin
     if (!panels)
         return;
     const std::optional<vcl::TColor> color = panels->ColorAt(sender, pos);
-    const QMenu *owner = panels->OwnerMenu;
-    if (!color || !(isFontMenu(owner) || isHighlightMenu(owner) || isCellMenu(owner)))
+    QAction *button = colorButtonOf(panels->OwnerMenu);
+    if (!color || !button)
         return;
-    SetColorTag(isFontMenu(owner) ? dxBarButtonFontColor : isHighlightMenu(owner) ? dxBarButtonHighlight
-                                                                                  : dxBarButtonCellColor,
-                *color);
+    SetColorTag(button, *color);
     panels->CloseOwnerMenu();
     applyOwnerColor();
 }
@@ -776,10 +781,7 @@ void TEntryEditorPage::dxBarButtonColorAutomaticClick(QAction *sender)
 
 void TEntryEditorPage::dxBarButtonFontMoreColorsClick()
 {
-    const QMenu *owner = PopupMenuControlsFrm ? PopupMenuControlsFrm->OwnerMenu.data() : nullptr;
-    QAction *button = isFontMenu(owner) ? dxBarButtonFontColor : isHighlightMenu(owner) ? dxBarButtonHighlight
-                                                               : isCellMenu(owner)      ? dxBarButtonCellColor
-                                                                                        : nullptr;
+    QAction *button = colorButtonOf(PopupMenuControlsFrm ? PopupMenuControlsFrm->OwnerMenu.data() : nullptr);
     if (!button)
         return;
     std::optional<vcl::TColor> picked;

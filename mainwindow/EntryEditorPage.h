@@ -176,6 +176,8 @@ private:
     [[nodiscard]] bool isFontMenu(const QMenu *menu) const;
     [[nodiscard]] bool isHighlightMenu(const QMenu *menu) const;
     [[nodiscard]] bool isCellMenu(const QMenu *menu) const;
+    // The colour button whose drop-down the menu is; null for other menus.
+    [[nodiscard]] QAction *colorButtonOf(const QMenu *menu) const;
 
     QHash<QString, QAction *> m_items;
     bool m_bound = false;

@@ -1,3 +1,4 @@
+#include "EditorTestEnv.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "platform/richtext/RichEditor.h"
@@ -28,11 +29,9 @@ class TestEntryEditorPage : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
-        m_dm = std::make_unique<TRichTextActionsDM>();
-        m_panels = std::make_unique<TPopupMenuControlsFrm>();
+        m_env = std::make_unique<EditorTestEnv>();
+        m_dm = m_env->dm.get();
+        m_panels = m_env->panels.get();
         m_page = std::make_unique<TEntryEditorPage>();
         m_page->resize(600, 400);
         m_page->show();
@@ -41,9 +40,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_page.reset();
-        m_panels.reset();
-        m_dm.reset();
-        vcl::SetProgramDirForTesting({});
+        m_env.reset();
     }
 
     // Arial 10 and Times New Roman 14: the boxes show the caret's font and
@@ -176,7 +173,7 @@ private Q_SLOTS:
     // A word added from the suggestions is in the user list file at once.
     void addedWordIsWrittenAtOnce()
     {
-        const QString list = m_dir->path() + QStringLiteral("/User.dic");
+        const QString list = m_env->dir.path() + QStringLiteral("/User.dic");
         QFile file(list);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("first");
@@ -253,9 +250,9 @@ private Q_SLOTS:
 private:
     RichEditor *editor() const { return m_page->cxRichViewEdit1; }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TRichTextActionsDM> m_dm;
-    std::unique_ptr<TPopupMenuControlsFrm> m_panels;
+    std::unique_ptr<EditorTestEnv> m_env;
+    TRichTextActionsDM *m_dm = nullptr;
+    TPopupMenuControlsFrm *m_panels = nullptr;
     std::unique_ptr<TEntryEditorPage> m_page;
 };
 

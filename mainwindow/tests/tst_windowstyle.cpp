@@ -1,3 +1,4 @@
+#include "EditorTestEnv.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
@@ -30,11 +31,9 @@ class TestWindowStyle : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
-        m_dm = std::make_unique<TRichTextActionsDM>();
-        m_panels = std::make_unique<TPopupMenuControlsFrm>();
+        m_env = std::make_unique<EditorTestEnv>();
+        m_dm = m_env->dm.get();
+        m_panels = m_env->panels.get();
         m_window = std::make_unique<TMainFrm>();
         m_window->resize(1100, 720);
         m_window->show();
@@ -43,9 +42,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        m_panels.reset();
-        m_dm.reset();
-        vcl::SetProgramDirForTesting({});
+        m_env.reset();
     }
 
     // The ribbon hides the menu and every toolbar; back in the classic style
@@ -176,9 +173,9 @@ private:
         m_dm->StartLiveSpelling(editor);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TRichTextActionsDM> m_dm;
-    std::unique_ptr<TPopupMenuControlsFrm> m_panels;
+    std::unique_ptr<EditorTestEnv> m_env;
+    TRichTextActionsDM *m_dm = nullptr;
+    TPopupMenuControlsFrm *m_panels = nullptr;
     std::unique_ptr<TMainFrm> m_window;
 };
 
