@@ -1186,12 +1186,25 @@ void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
     editor->endUndoGroup();
 }
 
+bool TRichTextActionsDM::IsMisspelled(const spell::SpellChecker &checker, const QString &word)
+{
+    const spell::SpellingOptions &options = checker.Options;
+    const QString target = WebAddressTarget(word);
+    if (!target.isEmpty() && (target.startsWith(QLatin1String("mailto:")) ? options.IgnoreEmails : options.IgnoreUrls))
+        return false;
+    if (options.IgnoreWordsWithNumbers && std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    if (options.IgnoreUpperCaseWords && word.size() > 1 && word == word.toUpper() && word != word.toLower())
+        return false;
+    return !checker.isCorrect(word);
+}
+
 void TRichTextActionsDM::StartLiveSpelling(RichEditor *editor)
 {
     if (!editor || !SpellChecker)
         return;
     QPointer<spell::SpellChecker> checker = SpellChecker;
-    editor->setLiveSpellCheck([checker](const QString &word) { return checker && !checker->isCorrect(word); });
+    editor->setLiveSpellCheck([checker](const QString &word) { return checker && IsMisspelled(*checker, word); });
 }
 
 void TRichTextActionsDM::ClearLiveSpelling(RichEditor *editor)

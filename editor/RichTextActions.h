@@ -127,6 +127,9 @@ public:
 
     // Live spelling of one editor, and of all when the switch changes.
     void StartLiveSpelling(richtext::RichEditor *editor);
+    // Misspelled for live checking: unknown, and not skipped by the options
+    // (web and mail addresses, words with digits, words in capitals).
+    [[nodiscard]] static bool IsMisspelled(const spell::SpellChecker &checker, const QString &word);
     void ClearLiveSpelling(richtext::RichEditor *editor);
 
     // Follows an entry link ("ZedovAR-" and a record ID) in the program.

@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/RichEditor.h"
 
@@ -158,6 +159,13 @@ TMainFrm::TMainFrm(QWidget *parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({280, 620});
     setCentralWidget(splitter);
+    // The navigation panel's header, docking side and size limits.
+    NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
+    NavigationPanel->OnToday = [this](const QDate &day) { cxDateNavigator1SelectionChanged(day); };
+    WindowBars->dxBarSubItemView->addSeparator();
+    WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
+                                              NavigationPanel->dxBarButtonLeftAlign,
+                                              NavigationPanel->dxBarButtonRightAlign});
     connect(cxDateNavigator1, &QCalendarWidget::clicked, this,
             [this](const QDate &date) { cxDateNavigator1SelectionChanged(date); });
     statusBar()->addWidget(m_requestedDiary, 1);

@@ -10,6 +10,7 @@ class QLabel;
 class QMenu;
 class TEntryEditorPage;
 class TWindowBars;
+class TNavigationPanel;
 namespace richtext {
 class RichEditor;
 }
@@ -60,6 +61,7 @@ public:
     TEntryEditorPage *EntryEditorPage;
     richtext::RichEditor *cxRichViewEdit1;
     TWindowBars *WindowBars;
+    TNavigationPanel *NavigationPanel;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "editor/RichTextActions.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/spell/SpellChecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,6 +146,24 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QCOMPARE(TRichTextActionsDM::SizeFromText(text), size);
         QCOMPARE(TRichTextActionsDM::WebAddressTarget(text), target);
+    }
+
+    void liveSpellingSkipsWhatTheOptionsSay_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("misspelled");
+        QTest::newRow("unknown") << "qwxzv" << true;
+        QTest::newRow("address") << "www.example.com" << false;
+        QTest::newRow("mail") << "anna@example.com" << false;
+        QTest::newRow("digits") << "qw2x" << false;
+        QTest::newRow("capitals") << "QWXZV" << false;
+    }
+    void liveSpellingSkipsWhatTheOptionsSay()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, misspelled);
+        spell::SpellChecker checker;
+        QCOMPARE(TRichTextActionsDM::IsMisspelled(checker, word), misspelled);
     }
 
     // The strip covers the bottom four rows across the whole icon.

@@ -2,6 +2,7 @@
 #include "editor/RichTextActions.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RichEditor.h"
@@ -10,16 +11,19 @@
 #include "shell/PopupMenuControlsForm.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFontComboBox>
 #include <QLinearGradient>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -100,6 +104,53 @@ private Q_SLOTS:
         bars->dxBarButtonVisible->trigger();
         QVERIFY(!bars->dxRibbon1QuickAccessToolbar->isVisible());
         QVERIFY(!bars->dxBarButtonAboveRibbon->isEnabled());
+    }
+
+    // The date text selects today; the rest of the box folds the calendar.
+    void todayBoxSelectsTodayOrFoldsTheCalendar()
+    {
+        TNavigationPanel *nav = m_window->NavigationPanel;
+        QWidget *box = nav->PaintBox2;
+        const QRect text = nav->TodayTextRect();
+        QVERIFY(text.width() > 0);
+        m_window->cxDateNavigator1->setSelectedDate(QDate::currentDate().addDays(-40));
+        nav->PaintBox2Click(QPoint(box->width() - 3, box->height() / 2));
+        QVERIFY(!m_window->cxDateNavigator1->isVisible());
+        nav->PaintBox2Click(QPoint(box->width() - 3, box->height() / 2));
+        QVERIFY(m_window->cxDateNavigator1->isVisible());
+        nav->PaintBox2Click(text.center());
+        QCOMPARE(nav->TodayTag, 1);
+        QCOMPARE(m_window->cxDateNavigator1->selectedDate(), QDate::currentDate());
+        QCOMPARE(m_window->SelectedDate, QDate::currentDate());
+    }
+
+    // Docking at the right and back keeps the panel's width; the pin hides it.
+    void panelDocksLeftOrRightAndHides()
+    {
+        TNavigationPanel *nav = m_window->NavigationPanel;
+        auto *site = qobject_cast<QSplitter *>(m_window->centralWidget());
+        QVERIFY(site);
+        QWidget *panel = m_window->dxTreeDiary->parentWidget();
+        const int width = panel->width();
+        nav->dxBarButtonRightAlign->trigger();
+        QVERIFY(!nav->DockedLeft());
+        QCOMPARE(site->widget(site->count() - 1), panel);
+        QTRY_COMPARE(panel->width(), width);
+        nav->dxBarButtonLeftAlign->trigger();
+        QVERIFY(nav->DockedLeft());
+        QTRY_COMPARE(panel->width(), width);
+
+        nav->MyDrawPanelButton->click();
+        QVERIFY(nav->AutoHides());
+        QVERIFY(nav->dxBarButtonFloatingPanel->isChecked());
+        QVERIFY(!panel->isVisible());
+        nav->dxBarButtonFloatingPanel->trigger();
+        QVERIFY(panel->isVisible());
+
+        // The main area never gets narrower than 300 pixels.
+        site->setSizes({site->width() - 50, 50});
+        QTRY_VERIFY(m_window->EntryEditorPage->width() >= TNavigationPanel::MainAreaMinimum - 20);
+        QVERIFY(panel->width() >= m_window->cxDateNavigator1->minimumSizeHint().width());
     }
 
 private:
