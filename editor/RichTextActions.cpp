@@ -352,6 +352,8 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
         return hint;
     });
     editor->setLinksNeedControl(true);
+    // Made read-only by the rights code: the commands follow at once.
+    editor->installEventFilter(this);
 
     auto follow = [this, editor] {
         if (editor == m_target)
@@ -385,6 +387,13 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
         SetTargetEditor(editor);
 }
 
+bool TRichTextActionsDM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ReadOnlyChange && watched == m_target)
+        UpdateActions();
+    return QObject::eventFilter(watched, event);
+}
+
 void TRichTextActionsDM::UnbindEditor(RichEditor *editor)
 {
     for (qsizetype i = 0; i < m_bindings.size(); ++i) {
@@ -392,6 +401,8 @@ void TRichTextActionsDM::UnbindEditor(RichEditor *editor)
             continue;
         for (const auto &connection : std::as_const(m_bindings.at(i)->connections))
             disconnect(connection);
+        if (RichEditor *bound = m_bindings.at(i)->editor)
+            bound->removeEventFilter(this);
         m_bindings.removeAt(i--);
     }
     if (m_target == editor || !m_target)

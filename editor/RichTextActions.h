@@ -179,6 +179,9 @@ public:
 Q_SIGNALS:
     void targetEditorChanged(richtext::RichEditor *editor);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Binding;
     void createActions();

@@ -106,6 +106,18 @@ private Q_SLOTS:
         QVERIFY(!bars->dxBarButtonAboveRibbon->isEnabled());
     }
 
+    // The rights code reaches the editor by name and makes it read-only;
+    // the editing commands follow.
+    void editorIsReachedByNameForRights()
+    {
+        QObject *control = m_window->FindControl(QStringLiteral("cxRichViewEdit1"));
+        QCOMPARE(control, static_cast<QObject *>(m_window->cxRichViewEdit1));
+        m_dm->SetTargetEditor(m_window->cxRichViewEdit1);
+        QVERIFY(m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->isEnabled());
+        QVERIFY(control->setProperty("readOnly", true));
+        QVERIFY(!m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->isEnabled());
+    }
+
     // The date text selects today; the rest of the box folds the calendar.
     void todayBoxSelectsTodayOrFoldsTheCalendar()
     {
