@@ -170,6 +170,38 @@ private Q_SLOTS:
         m_dm->UnbindEditor(&report);
     }
 
+    // A right click on a misspelled word offers the suggestions, which
+    // replace it; elsewhere the editor's menu of the window style opens.
+    void rightClickShowsSuggestionsOrTheEditorMenu()
+    {
+        spell::SpellChecker *checker = m_page->RvDxSpellChecker1;
+        const QString base = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries/en_US");
+        QVERIFY(checker->loadDictionary(
+            checker->addHunspellDictionary(base + QStringLiteral(".aff"), base + QStringLiteral(".dic"), 1033, true)));
+        editor()->setPlainText(QStringLiteral("a speling mistake"));
+        m_dm->StartLiveSpelling(editor());
+        QTextCursor probe = editor()->textCursor();
+        probe.setPosition(4);
+        const QPoint onWord = editor()->cursorRect(probe).center();
+        probe.setPosition(14);
+        const QPoint elsewhere = editor()->cursorRect(probe).center();
+
+        m_page->cxRichViewEdit1PropertiesRVMouseDown(Qt::RightButton, Qt::NoModifier, elsewhere);
+        QVERIFY(m_page->dxBarPopupMenuRVF->isVisible());
+        QVERIFY(!m_page->SpellingMenu->isVisible());
+        m_page->dxBarPopupMenuRVF->hide();
+
+        m_page->cxRichViewEdit1PropertiesRVMouseDown(Qt::RightButton, Qt::NoModifier, onWord);
+        QVERIFY(m_page->SpellingMenu->isVisible());
+        QAction *suggestion = nullptr;
+        for (QAction *action : m_page->SpellingMenu->actions())
+            if (action->text() == QLatin1String("spelling"))
+                suggestion = action;
+        QVERIFY(suggestion);
+        suggestion->trigger();
+        QCOMPARE(editor()->toPlainText(), QStringLiteral("a spelling mistake"));
+    }
+
     // A word added from the suggestions is in the user list file at once.
     void addedWordIsWrittenAtOnce()
     {
