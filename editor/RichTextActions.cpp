@@ -1,16 +1,1238 @@
 #include "editor/RichTextActions.h"
 
+#include "platform/richtext/Item.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/richtext/Rtf.h"
+#include "platform/spell/SpellChecker.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageShowing.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SpellSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+using richtext::RichEditor;
+
 TRichTextActionsDM *RichTextActionsDM = nullptr;
+
+namespace {
+
+// Conversion codes of the module's own commands, past the window's five.
+enum PackCode {
+    PackBold = 100,
+    PackItalic,
+    PackUnderline,
+    PackStrikeOut,
+    PackSubscript,
+    PackSuperscript,
+    PackGrow,
+    PackShrink,
+    PackHyperlink,
+    PackFormatPainter,
+    // A flag command applies "on" with this added, "off" without.
+    PackOn = 50,
+};
+
+enum ParaCode {
+    ParaAlignLeft = 1,
+    ParaAlignCenter,
+    ParaAlignRight,
+    ParaAlignJustify,
+    ParaIndentInc = 10,
+    ParaIndentDec,
+    ParaSpacing100 = 20,
+    ParaSpacing150,
+    ParaSpacing200,
+    // The ruler tab takes the alignment (code - ParaRulerTab), or is deleted.
+    ParaRulerTab = 30,
+    ParaRulerDelete = 40,
+};
+
+constexpr int IndentStep = 24;
+constexpr int IndentLimit = 200;
+
+const QList<TEditingActionInfo> actionTable = {
+    {"rvActionCut1", "RVE Edit", "Cu&t", "Ctrl+X", true},
+    {"rvActionCopy1", "RVE Edit", "&Copy", "Ctrl+C", true},
+    {"rvActionPaste1", "RVE Edit", "&Paste", "Ctrl+V", true},
+    {"rvActionSelectAll1", "RVE Edit", "Select &All", "Ctrl+A", true},
+    {"rvActionUndo1", "RVE Edit", "&Undo", "Ctrl+Z", true},
+    {"rvActionRedo1", "RVE Edit", "&Redo", "Ctrl+Y", true},
+    {"rvActionFontBold1", "RVE Text", "&Bold", "Ctrl+B", true},
+    {"rvActionFontItalic1", "RVE Text", "&Italic", "Ctrl+I", true},
+    {"rvActionFontUnderline1", "RVE Text", "&Underline", "Ctrl+U", true},
+    {"rvActionFontStrikeout1", "RVE Text", "&Strike out", "", true},
+    {"rvActionSubscript1", "RVE Text", "Subscript", "Ctrl+Shift+=", true},
+    {"rvActionSuperscript1", "RVE Text", "S&uperscript", "Ctrl+=", true},
+    {"rvActionAlignLeft1", "RVE Paragraph", "Align &Left", "Ctrl+L", true},
+    {"rvActionAlignRight1", "RVE Paragraph", "Align &Right", "Ctrl+R", true},
+    {"rvActionAlignCenter1", "RVE Paragraph", "Align &Center", "Ctrl+N", true},
+    {"rvActionAlignJustify1", "RVE Paragraph", "&Justify", "Ctrl+J", true},
+    {"rvActionIndentInc1", "RVE Paragraph", "&Increase Indent", "Ctrl+Alt+I", true},
+    {"rvActionIndentDec1", "RVE Paragraph", "&Decrease Indent", "Ctrl+Alt+C", true},
+    {"rvActionParaBullets1", "RVE List", "&Bullets", "Ctrl+Shift+B", true},
+    {"rvActionParaNumbering1", "RVE List", "&Numbering", "Ctrl+Shift+N", true},
+    {"rvActionInsertDateTime1", "RVE Insert", "&Date and Time", "Ctrl+Shift+D", true},
+    {"rvActionInsertDate1", "RVE Insert", "D&ate", "Ctrl+D", true},
+    {"rvActionInsertTime1", "RVE Insert", "&Time", "Ctrl+T", true},
+    {"rvActionInsertHyperlink1", "RVE Custom", "&Hyperlink...", "Ctrl+Shift+H", true},
+    {"rvActionInsertPicture1", "RVE Insert", "&Picture...", "Ctrl+Shift+I", true},
+    {"rvActionHorizontalLine1", "RVE Custom", "Horizontal &Line...", "Ctrl+Shift+L", true},
+    {"rvActionFonts1", "RVE Text", "&Font...", "Ctrl+Alt+T", true},
+    {"rvActionParagraph1", "RVE Custom", "&Paragraph...", "", true},
+    {"rvActionInsertTable1", "RVE Custom", "Insert &Table...", "Ctrl+Shift+T", true},
+    {"rvActionTableProperties1", "RVE Custom", "Table &Properties...", "", true},
+    {"rvActionTableInsertRowsBelow1", "RVE Table", "Insert &Row", "", true},
+    {"rvActionTableInsertColRight1", "RVE Table", "Insert &Column", "", true},
+    {"rvActionTableDeleteRows1", "RVE Table", "Delete R&ows", "", true},
+    {"rvActionTableDeleteCols1", "RVE Table", "Delete &Columns", "", true},
+    {"rvActionTableMergeCells1", "RVE Table", "&Merge Cells", "", true},
+    {"rvActionSplitVertically1", "RVE Custom", "Split &Vertically", "", true},
+    {"rvActionSplitHorizontally1", "RVE Custom", "Split &Horizontally", "", true},
+    {"rvActionTableCellVAlignTop1", "RVE Table", " Align &Top", "", true},
+    {"rvActionTableCellVAlignMiddle1", "RVE Table", "Align &Middle", "", true},
+    {"rvActionTableCellVAlignBottom1", "RVE Table", "Align &Bottom", "", true},
+    {"rvActionTableCellLeftBorder1", "RVE Table", "&Left Border", "", true},
+    {"rvActionTableCellTopBorder1", "RVE Table", "&Top Border", "", true},
+    {"rvActionTableCellRightBorder1", "RVE Table", "&Right Border", "", true},
+    {"rvActionTableCellBottomBorder1", "RVE Table", "&Bottom Border", "", true},
+    {"rvActionTableCellAllBorders1", "RVE Table", "&All Borders", "", true},
+    {"rvActionTableCellNoBorders1", "RVE Table", "&No Borders", "", true},
+    {"rvActionSymbol1", "RVE Custom", "S&ymbol...", "", true},
+    {"rvActionLineSpacing100Main", "RVE Paragraph", "Line &Spacing", "", true},
+    {"rvActionLineSpacing100", "RVE Paragraph", "1.0", "", true},
+    {"rvActionLineSpacing150", "RVE Paragraph", "1.5", "", true},
+    {"rvActionLineSpacing200", "RVE Paragraph", "2.0", "", true},
+    {"rvActionFontGrowOnePoint1", "RVE Text", "G&row Font", "", true},
+    {"rvActionFontShrinkOnePoint1", "RVE Text", "Shri&nk Font", "", true},
+    {"rvActionInsertFile1", "RVE Insert", "Text from &File...", "Ctrl+Shift+F", true},
+    {"rvActionCharCase1", "RVE Edit", "C&haracter Case", "Shift+F3", true},
+    {"rvActionTableGrid1", "RVE Table", "Show &Grid Lines", "", true},
+    {"rvActionInsertPageBreak1", "RVE Miscellaneous", "&Insert Page Break", "Ctrl+Return", true},
+    {"rvActionRemovePageBreak1", "RVE Miscellaneous", "&Remove Page Break", "", true},
+    {"rvActionShowSpecialCharacters1", "RVE Miscellaneous", "&Non-printing Characters", "", true},
+    {"rvActionBackground1", "RVE Custom", "Back&ground...", "", true},
+    {"rvActionFind1", "RVE Custom", "&Find...", "Ctrl+F", true},
+    {"rvActionReplace1", "RVE Custom", "&Replace...", "Ctrl+H", true},
+    {"rvActionFindNext1", "RVE Custom", "Find &Next", "F3", true},
+    {"rvActionPasteSpecial1", "RVE Custom", "Paste &Special...", "Ctrl+Alt+V", true},
+    {"rvActionSpellChecking1", "RVE Custom", "&Spell Checking...", "F7", true},
+    {"ActionRulerLeft1", "", "Left align", "", false},
+    {"ActionRulerCenter1", "", "Center align", "", false},
+    {"ActionRulerRight1", "", "Right align", "", false},
+    {"ActionRulerDecimal1", "", "Decimal align", "", false},
+    {"ActionRulerWordBar1", "", "Word Bar align", "", false},
+    {"ActionRulerDelete1", "", "Delete", "", false},
+    {"rvActionInsertHyperlink2", "RVE Insert", "Hypertext &Link...", "", false},
+    {"rvActionPrintDescription1", "RVE Custom", "&Print Description...", "Ctrl+P", true},
+    {"rvActionFontColor1", "RVE Custom", "Font Color", "", true},
+    {"rvActionHighlight1", "RVE Custom", "Highlight", "", true},
+    {"rvActionCellColor1", "RVE Custom", "&Cell Color", "", true},
+    {"rvActionPPSave1", "RVE Custom", "&Save", "Ctrl+S", true},
+    {"rvActionPPSaveAs1", "RVE Custom", "Save &As...", "", true},
+    {"ActionPageSetup1", "", "Pa&ge Setup...", "", true},
+    {"ActionPrintPreview1", "", "Print Pre&view...", "", true},
+    {"rvActionPrint1", "RVE File", "&Print...", "Ctrl+P", false},
+    {"rvActionVAlign1", "RVE Miscellaneous", "Text Wrapping...", "", true},
+    {"rvActionEventToGetRVE1", "RVE Custom", "rvActionEventToGetRVE1", "", false},
+    {"rvActionAddDictionary1", "RVE Custom", "Add Dictionary...", "", true},
+    {"rvActionCheckBox1", "RVE Custom", "CheckBox", "", false},
+    {"rvActionFormatPainter1", "RVE Custom", "Format Painter", "Ctrl+Shift+C", true},
+    {"rvActionClearTextFormat1", "RVE Styles", "Clear Format", "Ctrl+Space", true},
+};
+
+// Check actions: the editor's state decides their tick.
+const QStringList checkActions = {
+    QStringLiteral("rvActionFontBold1"), QStringLiteral("rvActionFontItalic1"),
+    QStringLiteral("rvActionFontUnderline1"), QStringLiteral("rvActionFontStrikeout1"),
+    QStringLiteral("rvActionSubscript1"), QStringLiteral("rvActionSuperscript1"),
+    QStringLiteral("rvActionAlignLeft1"), QStringLiteral("rvActionAlignRight1"),
+    QStringLiteral("rvActionAlignCenter1"), QStringLiteral("rvActionAlignJustify1"),
+    QStringLiteral("rvActionParaBullets1"), QStringLiteral("rvActionParaNumbering1"),
+    QStringLiteral("rvActionLineSpacing100Main"), QStringLiteral("rvActionLineSpacing100"),
+    QStringLiteral("rvActionLineSpacing150"), QStringLiteral("rvActionLineSpacing200"),
+    QStringLiteral("rvActionTableGrid1"), QStringLiteral("rvActionShowSpecialCharacters1"),
+    QStringLiteral("rvActionFormatPainter1"),
+    QStringLiteral("rvActionTableCellLeftBorder1"), QStringLiteral("rvActionTableCellTopBorder1"),
+    QStringLiteral("rvActionTableCellRightBorder1"), QStringLiteral("rvActionTableCellBottomBorder1"),
+};
+
+// Actions whose handler is a dialog of its own; without one they stay off.
+const QStringList dialogActions = {
+    QStringLiteral("rvActionInsertHyperlink1"), QStringLiteral("rvActionHorizontalLine1"),
+    QStringLiteral("rvActionParagraph1"), QStringLiteral("rvActionInsertTable1"),
+    QStringLiteral("rvActionTableProperties1"), QStringLiteral("rvActionSymbol1"),
+    QStringLiteral("rvActionBackground1"), QStringLiteral("rvActionPasteSpecial1"),
+    QStringLiteral("rvActionVAlign1"), QStringLiteral("rvActionFind1"), QStringLiteral("rvActionReplace1"),
+    QStringLiteral("rvActionFindNext1"), QStringLiteral("rvActionSpellChecking1"),
+    QStringLiteral("rvActionInsertHyperlink2"), QStringLiteral("rvActionPrintDescription1"),
+    QStringLiteral("rvActionPPSave1"), QStringLiteral("rvActionPPSaveAs1"), QStringLiteral("ActionPageSetup1"),
+    QStringLiteral("ActionPrintPreview1"), QStringLiteral("rvActionPrint1"),
+    QStringLiteral("rvActionAddDictionary1"),
+};
+
+QString hintOf(const QString &caption)
+{
+    QString hint = caption;
+    hint.remove(QLatin1Char('&'));
+    if (hint.endsWith(QLatin1String("...")))
+        hint.chop(3);
+    if (hint.startsWith(QLatin1Char(' ')))
+        hint.remove(0, 1);
+    return hint;
+}
+
+QColor textColor(vcl::TColor color)
+{
+    return color == vcl::clWindowText || color == vcl::clDefault ? QColor() : vcl::ToQColor(color);
+}
+
+QColor backColor(vcl::TColor color)
+{
+    return color == vcl::clNone || color == vcl::clDefault ? QColor() : vcl::ToQColor(color);
+}
+
+richtext::Alignment alignmentOf(const QTextBlockFormat &format)
+{
+    const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignHCenter)
+        return richtext::Alignment::Center;
+    if (align & Qt::AlignJustify)
+        return richtext::Alignment::Justify;
+    if (align & (Qt::AlignRight))
+        return richtext::Alignment::Right;
+    return richtext::Alignment::Left;
+}
+
+} // namespace
+
+struct TRichTextActionsDM::Binding
+{
+    QPointer<RichEditor> editor;
+    TEditorWindowControls controls;
+    QList<QMetaObject::Connection> connections;
+};
 
 TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     : QObject(parent)
 {
     RichTextActionsDM = this;
     setObjectName(QStringLiteral("RichTextActionsDM"));
+    createActions();
+    connectActions();
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+        connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TRichTextActionsDM::UpdateActions);
+        HeaderFont.name = QApplication::font().family();
+        FooterFont = HeaderFont;
+    }
+    UpdateActions();
 }
 
 TRichTextActionsDM::~TRichTextActionsDM()
 {
+    for (const auto &binding : std::as_const(m_bindings))
+        for (const auto &connection : std::as_const(binding->connections))
+            disconnect(connection);
     if (RichTextActionsDM == this)
         RichTextActionsDM = nullptr;
+}
+
+const QList<TEditingActionInfo> &TRichTextActionsDM::ActionTable()
+{
+    return actionTable;
+}
+
+QAction *TRichTextActionsDM::Action(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+void TRichTextActionsDM::createActions()
+{
+    for (const TEditingActionInfo &info : actionTable) {
+        auto *action = new QAction(QString::fromUtf8(info.caption), this);
+        const QString name = QLatin1String(info.name);
+        action->setObjectName(name);
+        action->setProperty("Category", QString::fromUtf8(info.category));
+        // The hint; a tool tip without one shows the caption.
+        action->setStatusTip(info.hasHint ? hintOf(action->text()) : QString());
+        action->setToolTip(info.hasHint ? action->statusTip() : QString());
+        QList<QKeySequence> keys;
+        if (*info.shortcut)
+            keys.append(QKeySequence(QString::fromLatin1(info.shortcut)));
+        if (name == QLatin1String("rvActionFormatPainter1"))
+            keys.append(QKeySequence(QStringLiteral("Shift+Ctrl+V")));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setCheckable(checkActions.contains(name));
+        m_actions.insert(name, action);
+        RVEActionList.append(action);
+    }
+    for (const char *name : {"rvActionAlignLeft1", "rvActionLineSpacing100Main", "rvActionLineSpacing100",
+                             "rvActionTableGrid1"})
+        Action(QLatin1String(name))->setChecked(true);
+}
+
+void TRichTextActionsDM::connectActions()
+{
+    for (QAction *action : std::as_const(RVEActionList)) {
+        const QString name = action->objectName();
+        connect(action, &QAction::triggered, this, [this, name, action] { execute(name, action); });
+    }
+}
+
+void TRichTextActionsDM::DataModuleCreate(spell::SpellChecker *checker)
+{
+    SpellChecker = checker;
+    if (SpellChecker) {
+        const bool registry = SettingsInRegistry();
+        LoadAutoSpellCheck(registry, *SpellChecker);
+        LoadDictionaries(registry, *SpellChecker);
+        LoadAutoCorrectOptions(registry, *SpellChecker);
+        connect(SpellChecker, &spell::SpellChecker::editorsRefreshRequested, this,
+                &TRichTextActionsDM::spellingSwitched);
+    }
+}
+
+TRichTextActionsDM::Binding *TRichTextActionsDM::binding(RichEditor *editor) const
+{
+    for (const auto &item : m_bindings)
+        if (item->editor == editor)
+            return item.get();
+    return nullptr;
+}
+
+void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowControls &controls)
+{
+    if (!editor || binding(editor))
+        return;
+    auto item = std::make_shared<Binding>();
+    item->editor = editor;
+    item->controls = controls;
+    m_bindings.append(item);
+    Binding *raw = item.get();
+
+    editor->setStyleConversionHandler([this, editor, raw](int style, int code) {
+        if (code >= PackBold)
+            return packConversion(editor, style, code);
+        const TEditorWindowControls &c = raw->controls;
+        const QString name = c.FontNameBox ? c.FontNameBox->currentText() : QString();
+        const int size = c.FontSizeBox ? SizeFromText(c.FontSizeBox->currentText()) : 10;
+        return ApplyFontStyleConversion(editor, style, code, name, size,
+                                        c.TextColor ? c.TextColor() : FontColor,
+                                        c.HighlightColor ? c.HighlightColor() : HighlightColor);
+    });
+    editor->setParaStyleConversionHandler([this, editor](int para, int code) { return paraConversion(editor, para, code); });
+    editor->setItemHintProvider([this, editor](const richtext::ItemPosition &position, const QString &hint) {
+        const richtext::Item item = editor->item(position);
+        const auto &styles = editor->styles().textStyles;
+        if (item.isText() && styles.isValid(item.textStyle) && styles.at(item.textStyle).hyperlink)
+            return LinkHintText;
+        return hint;
+    });
+    editor->setLinksNeedControl(true);
+    // Made read-only by the rights code: the commands follow at once.
+    editor->installEventFilter(this);
+
+    auto follow = [this, editor] {
+        if (editor == m_target)
+            UpdateActions();
+    };
+    item->connections << connect(editor, &QTextEdit::cursorPositionChanged, this, follow)
+                      << connect(editor, &QTextEdit::selectionChanged, this, follow)
+                      << connect(editor, &QTextEdit::undoAvailable, this, follow)
+                      << connect(editor, &QTextEdit::redoAvailable, this, follow)
+                      << connect(editor, &QTextEdit::currentCharFormatChanged, this, follow)
+                      << connect(editor, &RichEditor::currentTextStyleChanged, this, [this, editor, raw] {
+                             const TEditorWindowControls &c = raw->controls;
+                             bool local = false;
+                             bool *flag = c.FontControlsUpdating ? c.FontControlsUpdating : &local;
+                             *flag = true;
+                             UpdateFontControls(editor, c.FontNameBox, c.FontSizeBox);
+                             *flag = false;
+                         })
+                      << connect(editor, &RichEditor::jumped, this, [this](const QString &target) {
+                             if (target.startsWith(QLatin1String(EntryLinkPrefix))) {
+                                 if (OpenEntryLink)
+                                     OpenEntryLink(target.mid(int(qstrlen(EntryLinkPrefix))));
+                             } else if (!target.isEmpty()) {
+                                 QDesktopServices::openUrl(QUrl::fromUserInput(target));
+                             }
+                         })
+                      << connect(editor, &QObject::destroyed, this, [this, editor] { UnbindEditor(editor); });
+    if (!controls.SpellOnFocusOnly && SpellChecker && SpellChecker->CheckAsYouType)
+        StartLiveSpelling(editor);
+    if (!m_target)
+        SetTargetEditor(editor);
+}
+
+bool TRichTextActionsDM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ReadOnlyChange && watched == m_target)
+        UpdateActions();
+    return QObject::eventFilter(watched, event);
+}
+
+void TRichTextActionsDM::UnbindEditor(RichEditor *editor)
+{
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        if (m_bindings.at(i)->editor != editor && m_bindings.at(i)->editor)
+            continue;
+        for (const auto &connection : std::as_const(m_bindings.at(i)->connections))
+            disconnect(connection);
+        if (RichEditor *bound = m_bindings.at(i)->editor)
+            bound->removeEventFilter(this);
+        m_bindings.removeAt(i--);
+    }
+    if (m_target == editor || !m_target)
+        SetTargetEditor(m_bindings.isEmpty() ? nullptr : m_bindings.constLast()->editor.data());
+}
+
+RichEditor *TRichTextActionsDM::TargetEditor() const
+{
+    return m_target;
+}
+
+void TRichTextActionsDM::SetTargetEditor(RichEditor *editor)
+{
+    if (m_target == editor) {
+        UpdateActions();
+        return;
+    }
+    m_target = editor;
+    UpdateActions();
+    Q_EMIT targetEditorChanged(editor);
+}
+
+void TRichTextActionsDM::focusChanged(QWidget *now)
+{
+    for (QWidget *widget = now; widget; widget = widget->parentWidget()) {
+        if (auto *editor = qobject_cast<RichEditor *>(widget); editor && binding(editor)) {
+            SetTargetEditor(editor);
+            return;
+        }
+    }
+    // Focus went to a bar or a box of another window: that window's editor.
+    if (!now || (m_target && m_target->window() == now->window()))
+        return;
+    for (const auto &item : std::as_const(m_bindings))
+        if (item->editor && item->editor->window() == now->window()) {
+            SetTargetEditor(item->editor);
+            return;
+        }
+}
+
+void TRichTextActionsDM::UpdateActions()
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    RichEditor *editor = m_target;
+    const bool has = editor != nullptr;
+    const bool writable = has && !editor->isReadOnly();
+    const QTextCursor cursor = has ? editor->textCursor() : QTextCursor();
+    const bool selection = has && cursor.hasSelection();
+    const bool inTable = writable && editor->isInTable();
+    const bool canPaste = writable && editor->canPaste();
+    auto set = [this](const char *name, bool enabled) { Action(QLatin1String(name))->setEnabled(enabled); };
+
+    set("rvActionCut1", writable && selection);
+    set("rvActionCopy1", selection);
+    set("rvActionPaste1", canPaste);
+    set("rvActionSelectAll1", has);
+    set("rvActionUndo1", writable && editor->document()->isUndoAvailable());
+    set("rvActionRedo1", writable && editor->document()->isRedoAvailable());
+    for (const TEditingActionInfo &info : actionTable) {
+        const QString name = QLatin1String(info.name);
+        const QString category = QString::fromUtf8(info.category);
+        if (category == QLatin1String("RVE Text") || category == QLatin1String("RVE Paragraph")
+            || category == QLatin1String("RVE List") || category == QLatin1String("RVE Insert")
+            || category == QLatin1String("RVE Styles") || name.startsWith(QLatin1String("ActionRuler"))
+            || name == QLatin1String("rvActionCharCase1") || name == QLatin1String("rvActionInsertPageBreak1")
+            || name == QLatin1String("rvActionFontColor1") || name == QLatin1String("rvActionHighlight1")
+            || name == QLatin1String("rvActionCheckBox1") || name == QLatin1String("rvActionFormatPainter1"))
+            Action(name)->setEnabled(writable);
+        if (category == QLatin1String("RVE Table"))
+            Action(name)->setEnabled(inTable);
+    }
+    set("rvActionTableGrid1", has);
+    set("rvActionShowSpecialCharacters1", has);
+    set("rvActionCellColor1", inTable);
+    set("rvActionSplitVertically1", inTable);
+    set("rvActionSplitHorizontally1", inTable);
+    const richtext::CellRange cells = inTable ? editor->selectedCells() : richtext::CellRange{};
+    set("rvActionTableMergeCells1", inTable && cells.rows * cells.columns > 1);
+    set("rvActionRemovePageBreak1", writable && cursor.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    int ruler = -1;
+    if (Binding *b = binding(editor); b && b->controls.RulerTab)
+        ruler = b->controls.RulerTab();
+    for (const char *name : {"ActionRulerLeft1", "ActionRulerCenter1", "ActionRulerRight1", "ActionRulerDecimal1",
+                             "ActionRulerWordBar1", "ActionRulerDelete1"})
+        Action(QLatin1String(name))->setEnabled(writable && ruler >= 0);
+    // The dialog actions follow the command they belong with, once a
+    // dialog is there to open.
+    const QHash<QString, bool> follows = {
+        {QStringLiteral("rvActionInsertHyperlink1"), writable},
+        {QStringLiteral("rvActionHorizontalLine1"), writable},
+        {QStringLiteral("rvActionInsertTable1"), writable},
+        {QStringLiteral("rvActionSymbol1"), writable},
+        {QStringLiteral("rvActionTableProperties1"), inTable},
+        {QStringLiteral("rvActionPasteSpecial1"), canPaste},
+    };
+    for (const QString &name : dialogActions)
+        Action(name)->setEnabled(m_openers.contains(name) && follows.value(name, has));
+
+    if (has) {
+        const auto &styles = editor->styles().textStyles;
+        const int style = editor->currentTextStyle();
+        if (styles.isValid(style)) {
+            const richtext::TextStyle &s = styles.at(style);
+            Action(QStringLiteral("rvActionFontBold1"))->setChecked(s.bold);
+            Action(QStringLiteral("rvActionFontItalic1"))->setChecked(s.italic);
+            Action(QStringLiteral("rvActionFontUnderline1"))->setChecked(s.underline);
+            Action(QStringLiteral("rvActionFontStrikeout1"))->setChecked(s.strikeOut);
+            Action(QStringLiteral("rvActionSubscript1"))->setChecked(s.script == richtext::ScriptPosition::Subscript);
+            Action(QStringLiteral("rvActionSuperscript1"))->setChecked(s.script == richtext::ScriptPosition::Superscript);
+        }
+        const richtext::Alignment align = alignmentOf(cursor.blockFormat());
+        Action(QStringLiteral("rvActionAlignLeft1"))->setChecked(align == richtext::Alignment::Left);
+        Action(QStringLiteral("rvActionAlignCenter1"))->setChecked(align == richtext::Alignment::Center);
+        Action(QStringLiteral("rvActionAlignRight1"))->setChecked(align == richtext::Alignment::Right);
+        Action(QStringLiteral("rvActionAlignJustify1"))->setChecked(align == richtext::Alignment::Justify);
+        const QTextList *list = cursor.currentList();
+        const bool numbered = list && list->format().style() <= QTextListFormat::ListDecimal
+                              && list->format().style() != QTextListFormat::ListDisc
+                              && list->format().style() != QTextListFormat::ListCircle
+                              && list->format().style() != QTextListFormat::ListSquare;
+        Action(QStringLiteral("rvActionParaBullets1"))->setChecked(list && !numbered);
+        Action(QStringLiteral("rvActionParaNumbering1"))->setChecked(numbered);
+        const auto &paras = editor->styles().paraStyles;
+        const int para = editor->currentParaStyle();
+        const int spacing = paras.isValid(para) && paras.at(para).lineSpacingKind == richtext::LineSpacingKind::Percent
+                                ? paras.at(para).lineSpacing
+                                : 0;
+        Action(QStringLiteral("rvActionLineSpacing100Main"))->setChecked(spacing == 100);
+        Action(QStringLiteral("rvActionLineSpacing100"))->setChecked(spacing == 100);
+        Action(QStringLiteral("rvActionLineSpacing150"))->setChecked(spacing == 150);
+        Action(QStringLiteral("rvActionLineSpacing200"))->setChecked(spacing == 200);
+        Action(QStringLiteral("rvActionShowSpecialCharacters1"))
+            ->setChecked(editor->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces);
+    }
+    Action(QStringLiteral("rvActionFormatPainter1"))->setChecked(FormatPainterStyle.has_value());
+    m_updating = false;
+}
+
+QWidget *TRichTextActionsDM::GetActionForm(QAction *action) const
+{
+    if (action) {
+        const QList<QObject *> objects = action->associatedObjects();
+        for (QObject *object : objects)
+            if (auto *menu = qobject_cast<QMenu *>(object); menu && menu->isVisible())
+                return menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
+        if (QWidget *fired = action->property("FiredFrom").value<QWidget *>())
+            return fired->window();
+    }
+    return m_target ? m_target->window() : nullptr;
+}
+
+void TRichTextActionsDM::ShowEditorDialog(QDialog *dialog, QAction *action)
+{
+    if (!dialog)
+        return;
+    if (QWidget *form = GetActionForm(action))
+        dialog->move(form->x() + (form->width() - dialog->width()) / 2,
+                     form->y() + (form->height() - dialog->height()) / 2);
+    dialog->setProperty("TargetEditor", QVariant::fromValue<QObject *>(m_target.data()));
+    const vcl::GuardedMessageShowing showing;
+    dialog->exec();
+}
+
+void TRichTextActionsDM::SetDialogOpener(const QString &actionName,
+                                         std::function<void(RichEditor *, QAction *)> opener)
+{
+    if (opener)
+        m_openers.insert(actionName, std::move(opener));
+    else
+        m_openers.remove(actionName);
+    UpdateActions();
+}
+
+void TRichTextActionsDM::execute(const QString &name, QAction *action)
+{
+    RichEditor *editor = m_target;
+    if (const auto opener = m_openers.constFind(name); opener != m_openers.constEnd()) {
+        if (editor)
+            (*opener)(editor, action);
+        return;
+    }
+    if (!editor)
+        return;
+    static const QHash<QString, int> textFlags = {
+        {QStringLiteral("rvActionFontBold1"), PackBold},
+        {QStringLiteral("rvActionFontItalic1"), PackItalic},
+        {QStringLiteral("rvActionFontUnderline1"), PackUnderline},
+        {QStringLiteral("rvActionFontStrikeout1"), PackStrikeOut},
+        {QStringLiteral("rvActionSubscript1"), PackSubscript},
+        {QStringLiteral("rvActionSuperscript1"), PackSuperscript},
+    };
+    static const QHash<QString, int> paraCodes = {
+        {QStringLiteral("rvActionAlignLeft1"), ParaAlignLeft},
+        {QStringLiteral("rvActionAlignCenter1"), ParaAlignCenter},
+        {QStringLiteral("rvActionAlignRight1"), ParaAlignRight},
+        {QStringLiteral("rvActionAlignJustify1"), ParaAlignJustify},
+        {QStringLiteral("rvActionIndentInc1"), ParaIndentInc},
+        {QStringLiteral("rvActionIndentDec1"), ParaIndentDec},
+        {QStringLiteral("rvActionLineSpacing100Main"), ParaSpacing100},
+        {QStringLiteral("rvActionLineSpacing100"), ParaSpacing100},
+        {QStringLiteral("rvActionLineSpacing150"), ParaSpacing150},
+        {QStringLiteral("rvActionLineSpacing200"), ParaSpacing200},
+        {QStringLiteral("ActionRulerLeft1"), ParaRulerTab + int(richtext::TabAlign::Left)},
+        {QStringLiteral("ActionRulerCenter1"), ParaRulerTab + int(richtext::TabAlign::Center)},
+        {QStringLiteral("ActionRulerRight1"), ParaRulerTab + int(richtext::TabAlign::Right)},
+        {QStringLiteral("ActionRulerDecimal1"), ParaRulerTab + int(richtext::TabAlign::Decimal)},
+        {QStringLiteral("ActionRulerWordBar1"), ParaRulerTab + int(richtext::TabAlign::Bar)},
+        {QStringLiteral("ActionRulerDelete1"), ParaRulerDelete},
+    };
+    if (editor->isReadOnly() && name != QLatin1String("rvActionCopy1") && name != QLatin1String("rvActionSelectAll1")
+        && name != QLatin1String("rvActionShowSpecialCharacters1") && name != QLatin1String("rvActionTableGrid1"))
+        return;
+    if (const auto flag = textFlags.constFind(name); flag != textFlags.constEnd()) {
+        applyTextFlag(editor, *flag);
+    } else if (const auto para = paraCodes.constFind(name); para != paraCodes.constEnd()) {
+        editor->applyParaStyleConversion(*para);
+    } else if (name == QLatin1String("rvActionCut1")) {
+        editor->cut();
+    } else if (name == QLatin1String("rvActionCopy1")) {
+        editor->copy();
+    } else if (name == QLatin1String("rvActionPaste1")) {
+        editor->paste();
+    } else if (name == QLatin1String("rvActionSelectAll1")) {
+        editor->selectAll();
+    } else if (name == QLatin1String("rvActionUndo1")) {
+        editor->undo();
+    } else if (name == QLatin1String("rvActionRedo1")) {
+        editor->redo();
+    } else if (name == QLatin1String("rvActionParaBullets1") || name == QLatin1String("rvActionParaNumbering1")) {
+        toggleList(editor, name == QLatin1String("rvActionParaNumbering1"));
+    } else if (name == QLatin1String("rvActionInsertDateTime1")) {
+        const QDateTime now = QDateTime::currentDateTime();
+        editor->insertText(QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                           + QLocale().toString(now.time(), QLocale::ShortFormat));
+    } else if (name == QLatin1String("rvActionInsertDate1")) {
+        editor->insertText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    } else if (name == QLatin1String("rvActionInsertTime1")) {
+        editor->insertText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+    } else if (name == QLatin1String("rvActionInsertPicture1")) {
+        insertPicture(editor);
+    } else if (name == QLatin1String("rvActionInsertFile1")) {
+        insertTextFile(editor);
+    } else if (name == QLatin1String("rvActionFonts1")) {
+        const auto &styles = editor->styles().textStyles;
+        const int style = qMax(0, editor->currentTextStyle());
+        QFont start;
+        if (styles.isValid(style)) {
+            start.setFamily(styles.at(style).fontName);
+            start.setPointSizeF(styles.at(style).size);
+        }
+        bool ok = false;
+        QFont font;
+        {
+            const vcl::GuardedMessageShowing showing;
+            font = QFontDialog::getFont(&ok, start, editor->window());
+        }
+        if (ok) {
+            editor->setProperty("PendingFont", font);
+            editor->applyStyleConversion(PackFormatPainter + 1);
+            editor->setProperty("PendingFont", QVariant());
+        }
+    } else if (name == QLatin1String("rvActionTableInsertRowsBelow1")) {
+        editor->insertRowsBelow(1);
+    } else if (name == QLatin1String("rvActionTableInsertColRight1")) {
+        editor->insertColumnsRight(1);
+    } else if (name == QLatin1String("rvActionTableDeleteRows1")) {
+        editor->deleteSelectedRows();
+    } else if (name == QLatin1String("rvActionTableDeleteCols1")) {
+        editor->deleteSelectedColumns();
+    } else if (name == QLatin1String("rvActionTableMergeCells1")) {
+        editor->mergeSelectedCells();
+    } else if (name == QLatin1String("rvActionSplitVertically1")) {
+        editor->splitSelectedCells(Qt::Vertical);
+    } else if (name == QLatin1String("rvActionSplitHorizontally1")) {
+        editor->splitSelectedCells(Qt::Horizontal);
+    } else if (name == QLatin1String("rvActionTableCellVAlignTop1")) {
+        editor->setSelectedCellsVAlign(richtext::CellVAlign::Top);
+    } else if (name == QLatin1String("rvActionTableCellVAlignMiddle1")) {
+        editor->setSelectedCellsVAlign(richtext::CellVAlign::Middle);
+    } else if (name == QLatin1String("rvActionTableCellVAlignBottom1")) {
+        editor->setSelectedCellsVAlign(richtext::CellVAlign::Bottom);
+    } else if (name.startsWith(QLatin1String("rvActionTableCell")) && name.endsWith(QLatin1String("Border1"))) {
+        const bool all = name == QLatin1String("rvActionTableCellAllBorders1");
+        const bool none = name == QLatin1String("rvActionTableCellNoBorders1");
+        const bool on = action && action->isChecked();
+        auto side = [&](const char *which) {
+            return all || (!none && name == QLatin1String("rvActionTableCell") + QLatin1String(which)
+                                                + QLatin1String("Border1") && on);
+        };
+        editor->setSelectedCellsBorders(side("Left"), side("Top"), side("Right"), side("Bottom"));
+    } else if (name == QLatin1String("rvActionInsertPageBreak1")) {
+        editor->insertPageBreak();
+    } else if (name == QLatin1String("rvActionRemovePageBreak1")) {
+        editor->removePageBreak();
+    } else if (name == QLatin1String("rvActionShowSpecialCharacters1")) {
+        QTextOption option = editor->document()->defaultTextOption();
+        option.setFlags(action && action->isChecked()
+                            ? option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                            : option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
+        editor->document()->setDefaultTextOption(option);
+    } else if (name == QLatin1String("rvActionFontGrowOnePoint1")) {
+        editor->applyStyleConversion(PackGrow);
+    } else if (name == QLatin1String("rvActionFontShrinkOnePoint1")) {
+        editor->applyStyleConversion(PackShrink);
+    } else if (name == QLatin1String("rvActionCharCase1")) {
+        changeCharCase(editor);
+    } else if (name == QLatin1String("rvActionFontColor1")) {
+        editor->applyStyleConversion(ConvertTextColor);
+    } else if (name == QLatin1String("rvActionHighlight1")) {
+        editor->applyStyleConversion(ConvertHighlightColor);
+    } else if (name == QLatin1String("rvActionCellColor1")) {
+        const QVariant tag = action ? action->property("Tag") : QVariant();
+        SetSelectedCellsColor(editor, tag.isValid() ? vcl::TColor(tag.toUInt()) : CellColor);
+    } else if (name == QLatin1String("rvActionCheckBox1")) {
+        editor->insertCheckBox(false);
+    } else if (name == QLatin1String("rvActionClearTextFormat1")) {
+        editor->applyStyleConversion(ConvertEditorDefaults);
+    } else if (name == QLatin1String("rvActionFormatPainter1")) {
+        // A click arms it with the style at the caret; a second click disarms it.
+        if (FormatPainterStyle) {
+            FormatPainterStyle.reset();
+        } else {
+            const auto &styles = editor->styles().textStyles;
+            const int style = editor->currentTextStyle();
+            if (styles.isValid(style))
+                FormatPainterStyle = styles.at(style);
+        }
+    }
+    UpdateActions();
+}
+
+void TRichTextActionsDM::applyTextFlag(RichEditor *editor, int code)
+{
+    // Every selected character takes the state opposite to the caret's.
+    const auto &styles = editor->styles().textStyles;
+    const int style = editor->currentTextStyle();
+    bool on = false;
+    if (styles.isValid(style)) {
+        const richtext::TextStyle &s = styles.at(style);
+        switch (code) {
+        case PackBold: on = !s.bold; break;
+        case PackItalic: on = !s.italic; break;
+        case PackUnderline: on = !s.underline; break;
+        case PackStrikeOut: on = !s.strikeOut; break;
+        case PackSubscript: on = s.script != richtext::ScriptPosition::Subscript; break;
+        case PackSuperscript: on = s.script != richtext::ScriptPosition::Superscript; break;
+        default: break;
+        }
+    }
+    editor->applyStyleConversion(on ? code + PackOn : code);
+}
+
+void TRichTextActionsDM::ApplyFormatPainter(RichEditor *editor)
+{
+    if (!editor || !FormatPainterStyle)
+        return;
+    if (editor->textCursor().hasSelection() && !editor->isReadOnly())
+        editor->applyStyleConversion(PackFormatPainter);
+    FormatPainterStyle.reset();
+    UpdateActions();
+}
+
+int TRichTextActionsDM::packConversion(RichEditor *editor, int styleNo, int code)
+{
+    auto &table = editor->styles().textStyles;
+    if (!table.isValid(styleNo))
+        return styleNo;
+    richtext::TextStyle style = table.at(styleNo);
+    const bool on = code >= PackBold + PackOn && code < PackBold + 2 * PackOn;
+    switch (on ? code - PackOn : code) {
+    case PackBold: style.bold = on; break;
+    case PackItalic: style.italic = on; break;
+    case PackUnderline: style.underline = on; break;
+    case PackStrikeOut: style.strikeOut = on; break;
+    case PackSubscript: style.script = on ? richtext::ScriptPosition::Subscript : richtext::ScriptPosition::Normal; break;
+    case PackSuperscript:
+        style.script = on ? richtext::ScriptPosition::Superscript : richtext::ScriptPosition::Normal;
+        break;
+    case PackGrow: style.size = qMin(1638.0, style.size + 1); break;
+    case PackShrink: style.size = qMax(1.0, style.size - 1); break;
+    case PackHyperlink:
+        style.hyperlink = true;
+        style.underline = true;
+        style.color = QColor(0, 0, 255);
+        break;
+    case PackFormatPainter:
+        if (!FormatPainterStyle)
+            return styleNo;
+        style = *FormatPainterStyle;
+        style.hyperlink = table.at(styleNo).hyperlink;
+        break;
+    case PackFormatPainter + 1: {
+        const QFont font = editor->property("PendingFont").value<QFont>();
+        style.fontName = font.family();
+        style.size = font.pointSizeF() > 0 ? font.pointSizeF() : style.size;
+        style.bold = font.bold();
+        style.italic = font.italic();
+        style.underline = font.underline();
+        style.strikeOut = font.strikeOut();
+        break;
+    }
+    default: return styleNo;
+    }
+    return table.findOrAppend(style, styleNo);
+}
+
+int TRichTextActionsDM::paraConversion(RichEditor *editor, int paraNo, int code)
+{
+    auto &table = editor->styles().paraStyles;
+    if (!table.isValid(paraNo))
+        return paraNo;
+    richtext::ParaStyle style = table.at(paraNo);
+    switch (code) {
+    case ParaAlignLeft: style.alignment = richtext::Alignment::Left; break;
+    case ParaAlignCenter: style.alignment = richtext::Alignment::Center; break;
+    case ParaAlignRight: style.alignment = richtext::Alignment::Right; break;
+    case ParaAlignJustify: style.alignment = richtext::Alignment::Justify; break;
+    case ParaIndentInc: style.leftIndent = qMin(IndentLimit, style.leftIndent + IndentStep); break;
+    case ParaIndentDec: style.leftIndent = qMax(0, style.leftIndent - IndentStep); break;
+    case ParaSpacing100:
+    case ParaSpacing150:
+    case ParaSpacing200:
+        style.lineSpacingKind = richtext::LineSpacingKind::Percent;
+        style.lineSpacing = code == ParaSpacing100 ? 100 : code == ParaSpacing150 ? 150 : 200;
+        break;
+    default: {
+        Binding *b = binding(editor);
+        const int tab = b && b->controls.RulerTab ? b->controls.RulerTab() : -1;
+        if (tab < 0 || tab >= style.tabs.size())
+            return paraNo;
+        if (code == ParaRulerDelete)
+            style.tabs.removeAt(tab);
+        else if (code >= ParaRulerTab && code <= ParaRulerTab + int(richtext::TabAlign::Bar))
+            style.tabs[tab].align = richtext::TabAlign(code - ParaRulerTab);
+        else
+            return paraNo;
+    }
+    }
+    return table.findOrAppend(style, paraNo);
+}
+
+int TRichTextActionsDM::ApplyFontStyleConversion(RichEditor *editor, int StyleNo, int code, const QString &fontName,
+                                                 int size, vcl::TColor color, vcl::TColor backgroundColor)
+{
+    auto &table = editor->styles().textStyles;
+    if (!table.isValid(StyleNo))
+        return StyleNo;
+    richtext::TextStyle style = table.at(StyleNo);
+    switch (code) {
+    case ConvertFontName: style.fontName = fontName; break;
+    case ConvertFontSize: style.size = size; break;
+    case ConvertTextColor: style.color = textColor(color); break;
+    case ConvertHighlightColor: style.backColor = backColor(backgroundColor); break;
+    case ConvertEditorDefaults: {
+        const vcl::TFont font = OptionsFrm ? OptionsFrm->TextEditorFont : vcl::TFont{};
+        style.fontName = font.name;
+        style.size = font.size;
+        style.bold = font.bold;
+        style.italic = font.italic;
+        style.underline = font.underline;
+        style.strikeOut = font.strikeOut;
+        style.color = textColor(vcl::TColor(font.color));
+        style.charset = font.charset;
+        break;
+    }
+    default: break;
+    }
+    return table.findOrAppend(style, StyleNo);
+}
+
+int TRichTextActionsDM::SizeFromText(const QString &text)
+{
+    bool ok = false;
+    const int size = text.trimmed().toInt(&ok);
+    return ok ? size : 10;
+}
+
+void TRichTextActionsDM::ApplyFontName(RichEditor *editor)
+{
+    if (editor)
+        editor->applyStyleConversion(ConvertFontName);
+}
+
+void TRichTextActionsDM::ApplyFontSize(RichEditor *editor)
+{
+    if (editor)
+        editor->applyStyleConversion(ConvertFontSize);
+}
+
+void TRichTextActionsDM::ApplyTextColor(RichEditor *editor, vcl::TColor color, QAction *button)
+{
+    if (editor)
+        editor->applyStyleConversion(ConvertTextColor);
+    if (button)
+        PaintColorSwatch(button, color);
+}
+
+void TRichTextActionsDM::ApplyHighlightColor(RichEditor *editor, vcl::TColor color, QAction *button)
+{
+    if (editor)
+        editor->applyStyleConversion(ConvertHighlightColor);
+    if (button)
+        PaintColorSwatch(button, color);
+}
+
+void TRichTextActionsDM::ApplyCellColor(RichEditor *editor, vcl::TColor color, QAction *button)
+{
+    SetSelectedCellsColor(editor, color);
+    if (button)
+        PaintColorSwatch(button, color);
+}
+
+void TRichTextActionsDM::SetSelectedCellsColor(RichEditor *editor, vcl::TColor color)
+{
+    if (!editor || editor->isReadOnly() || !editor->isInTable())
+        return;
+    editor->setSelectedCellsColor(backColor(color));
+}
+
+void TRichTextActionsDM::PaintColorSwatch(QAction *button, vcl::TColor color)
+{
+    if (!button)
+        return;
+    QPixmap glyph = button->icon().pixmap(16, 16);
+    if (glyph.isNull()) {
+        glyph = QPixmap(16, 16);
+        glyph.fill(Qt::transparent);
+    }
+    QPainter painter(&glyph);
+    const QColor fill = color == vcl::clNone ? QColor(Qt::transparent) : vcl::ToQColor(color);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, glyph.height() - 4, glyph.width(), 4), fill);
+    painter.end();
+    button->setIcon(QIcon(glyph));
+}
+
+void TRichTextActionsDM::UpdateFontControls(RichEditor *editor, QComboBox *fontNameBox, QComboBox *sizeBox)
+{
+    if (!editor)
+        return;
+    const int style = editor->currentTextStyle();
+    const auto &styles = editor->styles().textStyles;
+    if (style < 0 || !styles.isValid(style))
+        return;
+    if (fontNameBox)
+        fontNameBox->setCurrentText(styles.at(style).fontName);
+    if (sizeBox)
+        sizeBox->setCurrentText(QString::number(qRound(styles.at(style).size)));
+}
+
+void TRichTextActionsDM::InsertDefaultTable(RichEditor *editor, int columns, int rows, int tableType, int width)
+{
+    if (!editor || editor->isReadOnly() || columns <= 0 || rows <= 0)
+        return;
+    richtext::Table table(rows, columns);
+    if (tableType == 1)
+        table.properties().bestWidth = -qBound(1, width == 0 ? 100 : qAbs(width), 100);
+    else if (tableType == 2)
+        table.properties().bestWidth = width > 0 ? width : qMax(1, editor->viewport()->width() - 20);
+    table.properties().borderWidth = 1;
+    table.properties().cellBorderWidth = 1;
+    // The cells' text in the options' editor font.
+    richtext::TextStyle style = editor->styles().textStyles.at(0);
+    const vcl::TFont font = OptionsFrm ? OptionsFrm->TextEditorFont : vcl::TFont{};
+    style.fontName = font.name;
+    style.size = font.size;
+    const int textStyle = editor->styles().textStyles.findOrAppend(style, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (richtext::TableCell *cell = table.cell(r, c)) {
+                cell->items = {richtext::Item::makeText(QString(), textStyle)};
+                // Empty cells of a table sized by its content stay wide
+                // enough to click into.
+                if (tableType == 0)
+                    cell->bestWidth = 80;
+            }
+    const int before = editor->textCursor().selectionStart();
+    editor->insertTable(table);
+    // Typing goes on in the new table's first cell.
+    QTextCursor probe(editor->document());
+    for (int position = before; position <= before + 3 && position <= probe.document()->characterCount() - 1;
+         ++position) {
+        probe.setPosition(position);
+        if (QTextTable *inserted = probe.currentTable()) {
+            editor->setTextCursor(inserted->cellAt(0, 0).firstCursorPosition());
+            break;
+        }
+    }
+    editor->setFocus();
+}
+
+void TRichTextActionsDM::insertPicture(RichEditor *editor)
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    QString file;
+    {
+        const vcl::GuardedMessageShowing showing;
+        file = QFileDialog::getOpenFileName(editor->window(), QString(), QString(),
+                                            QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' '))
+                                                + QStringLiteral(")"));
+    }
+    if (file.isEmpty())
+        return;
+    QFile input(file);
+    const QByteArray data = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    const richtext::Picture picture = richtext::Picture::fromData(data);
+    if (data.isEmpty() || picture.isNull()) {
+        vcl::MessageBox::show(QStringLiteral("The file is no picture that can be shown."), vcl::MsgIcon::Warning);
+        return;
+    }
+    editor->insertPicture(picture, 0, 0, richtext::VAlign::Baseline);
+}
+
+void TRichTextActionsDM::insertTextFile(RichEditor *editor)
+{
+    QString file;
+    {
+        const vcl::GuardedMessageShowing showing;
+        file = QFileDialog::getOpenFileName(editor->window(), QString(), QString(),
+                                            QStringLiteral("RTF Files (*.rtf);;Text Files (*.txt);;All Files (*)"));
+    }
+    if (file.isEmpty())
+        return;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) {
+        vcl::MessageBox::show(QStringLiteral("The file cannot be read."), vcl::MsgIcon::Warning);
+        return;
+    }
+    const QByteArray bytes = input.readAll();
+    try {
+        if (richtext::Rtf::looksLikeRtf(bytes))
+            editor->insertDocument(richtext::Rtf::read(bytes));
+        else
+            editor->insertText(QString::fromUtf8(bytes));
+    } catch (const std::exception &) {
+        vcl::MessageBox::show(QStringLiteral("The file is damaged and cannot be inserted."), vcl::MsgIcon::Warning);
+    }
+}
+
+void TRichTextActionsDM::toggleList(RichEditor *editor, bool numbered)
+{
+    QTextCursor cursor = editor->textCursor();
+    const QTextListFormat::Style wanted = numbered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
+    cursor.beginEditBlock();
+    if (QTextList *list = cursor.currentList(); list && list->format().style() == wanted) {
+        const QTextBlock first = editor->document()->findBlock(cursor.selectionStart());
+        const QTextBlock last = editor->document()->findBlock(cursor.selectionEnd());
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            if (QTextList *in = block.textList())
+                in->remove(block);
+            QTextCursor plain(block);
+            QTextBlockFormat format = plain.blockFormat();
+            format.setIndent(0);
+            plain.setBlockFormat(format);
+            if (block == last)
+                break;
+        }
+    } else {
+        QTextListFormat format;
+        format.setStyle(wanted);
+        cursor.createList(format);
+    }
+    cursor.endEditBlock();
+}
+
+void TRichTextActionsDM::changeCharCase(RichEditor *editor)
+{
+    QTextCursor cursor = editor->textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::WordUnderCursor);
+    const QString text = cursor.selectedText();
+    if (text.isEmpty())
+        return;
+    // lower → UPPER → Title → lower
+    QString changed;
+    if (text == text.toLower()) {
+        changed = text.toUpper();
+    } else if (text == text.toUpper()) {
+        changed = text.toLower();
+        bool start = true;
+        for (QChar &c : changed) {
+            if (start && c.isLetter())
+                c = c.toUpper();
+            start = !c.isLetterOrNumber();
+        }
+        if (changed == text)
+            changed = text.toLower();
+    } else {
+        changed = text.toLower();
+    }
+    const int from = cursor.selectionStart();
+    editor->beginUndoGroup();
+    // Character by character, so that every character keeps its format.
+    for (int i = 0; i < changed.size(); ++i) {
+        if (changed.at(i) == text.at(i))
+            continue;
+        QTextCursor one(editor->document());
+        one.setPosition(from + i);
+        one.setPosition(from + i + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat format = one.charFormat();
+        one.insertText(QString(changed.at(i)), format);
+    }
+    editor->endUndoGroup();
+    QTextCursor selection(editor->document());
+    selection.setPosition(from);
+    selection.setPosition(from + int(changed.size()), QTextCursor::KeepAnchor);
+    editor->setTextCursor(selection);
+}
+
+QString TRichTextActionsDM::WebAddressTarget(const QString &word)
+{
+    static const QRegularExpression scheme(QStringLiteral("^(https?|ftp|file)://\\S+$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression www(QStringLiteral("^www\\.[^.\\s]+\\.\\S+$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression mail(QStringLiteral("^(mailto:)?[^@\\s:/]+@[^@\\s.]+\\.[^@\\s]+$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (scheme.match(word).hasMatch())
+        return word;
+    if (www.match(word).hasMatch())
+        return QStringLiteral("http://") + word;
+    if (mail.match(word).hasMatch())
+        return word.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? word : QStringLiteral("mailto:") + word;
+    return {};
+}
+
+void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
+{
+    if (!editor || editor->isReadOnly())
+        return;
+    if (key != Qt::Key_Space && key != Qt::Key_Tab && key != Qt::Key_Return && key != Qt::Key_Enter && key != 13)
+        return;
+    QTextCursor cursor = editor->textCursor();
+    if (cursor.hasSelection())
+        return;
+    // The word that ends at the caret (up to the previous blank).
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    const int end = cursor.position() - block.position();
+    int start = end;
+    while (start > 0 && !text.at(start - 1).isSpace())
+        --start;
+    QString word = text.mid(start, end - start);
+    // Closing punctuation does not belong to an address.
+    int trimmed = int(word.size());
+    while (trimmed > 0 && QStringLiteral(".,;:!?)]}\"'").contains(word.at(trimmed - 1)))
+        --trimmed;
+    word.truncate(trimmed);
+    if (word.isEmpty())
+        return;
+    QTextCursor range(editor->document());
+    range.setPosition(block.position() + start);
+    range.setPosition(block.position() + start + trimmed, QTextCursor::KeepAnchor);
+    const QTextCharFormat format = range.charFormat();
+    const int styleNo = editor->textDocument()->resolveTextStyle(format);
+    const auto &styles = editor->styles().textStyles;
+    if (styles.isValid(styleNo) && styles.at(styleNo).hyperlink)
+        return;
+
+    if (SpellChecker && SpellChecker->AutoCorrect.Active && SpellChecker->AutoCorrect.ReplaceTextAsYouType) {
+        for (const auto &[typed, replacement] : std::as_const(SpellChecker->AutoCorrect.Replacements)) {
+            if (typed == word && !replacement.isEmpty() && replacement != word) {
+                const QTextCursor keep = editor->textCursor();
+                editor->beginUndoGroup();
+                editor->setTextCursor(range);
+                editor->insertText(replacement);
+                editor->endUndoGroup();
+                Q_UNUSED(keep);
+                return;
+            }
+        }
+    }
+
+    const QString target = WebAddressTarget(word);
+    if (target.isEmpty())
+        return;
+    const int linkStyle = packConversion(editor, styles.isValid(styleNo) ? styleNo : 0, PackHyperlink);
+    const int after = editor->textCursor().position() + 0;
+    editor->beginUndoGroup();
+    editor->setTextCursor(range);
+    editor->insertTextWithTag(word, linkStyle, target);
+    QTextCursor back(editor->document());
+    back.setPosition(after);
+    // Typing goes on in the text's own style, not in the link.
+    back.setCharFormat(back.charFormat());
+    editor->setTextCursor(back);
+    editor->setCurrentCharFormat(editor->textDocument()->charFormat(styles.isValid(styleNo) ? styleNo : 0));
+    editor->endUndoGroup();
+}
+
+bool TRichTextActionsDM::IsMisspelled(const spell::SpellChecker &checker, const QString &word)
+{
+    const spell::SpellingOptions &options = checker.Options;
+    const QString target = WebAddressTarget(word);
+    if (!target.isEmpty() && (target.startsWith(QLatin1String("mailto:")) ? options.IgnoreEmails : options.IgnoreUrls))
+        return false;
+    if (options.IgnoreWordsWithNumbers && std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    if (options.IgnoreUpperCaseWords && word.size() > 1 && word == word.toUpper() && word != word.toLower())
+        return false;
+    return !checker.isCorrect(word);
+}
+
+void TRichTextActionsDM::StartLiveSpelling(RichEditor *editor)
+{
+    if (!editor || !SpellChecker)
+        return;
+    QPointer<spell::SpellChecker> checker = SpellChecker;
+    editor->setLiveSpellCheck([checker](const QString &word) { return checker && IsMisspelled(*checker, word); });
+}
+
+void TRichTextActionsDM::ClearLiveSpelling(RichEditor *editor)
+{
+    if (editor)
+        editor->clearLiveSpelling();
+}
+
+void TRichTextActionsDM::spellingSwitched(bool on)
+{
+    for (const auto &item : std::as_const(m_bindings)) {
+        RichEditor *editor = item->editor;
+        if (!editor)
+            continue;
+        if (!on)
+            ClearLiveSpelling(editor);
+        else if (!item->controls.SpellOnFocusOnly || editor->hasFocus())
+            StartLiveSpelling(editor);
+    }
 }

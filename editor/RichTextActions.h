@@ -1,15 +1,208 @@
 #pragma once
 
-#include <QObject>
+#include "platform/richtext/Styles.h"
+#include "platform/vcl/Color.h"
+#include "platform/vcl/Font.h"
 
-// The editing actions shared by every rich-text window.
+#include <QHash>
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QAbstractButton;
+class QComboBox;
+class QDialog;
+class QWidget;
+
+namespace richtext {
+class RichEditor;
+}
+namespace spell {
+class SpellChecker;
+}
+
+// What a rich-text window lends the editing actions for one of its editors:
+// its font name and size boxes and the colours of its colour buttons.
+struct TEditorWindowControls
+{
+    QComboBox *FontNameBox = nullptr;
+    QComboBox *FontSizeBox = nullptr;
+    std::function<vcl::TColor()> TextColor;
+    std::function<vcl::TColor()> HighlightColor;
+    // The ruler tab the ruler's tab menu was opened on; -1 without a ruler.
+    std::function<int()> RulerTab;
+    // True while the window sets its boxes from the caret; their change
+    // handlers apply nothing then.
+    bool *FontControlsUpdating = nullptr;
+    // Live spelling runs only while the editor has the focus (the window
+    // starts and clears it itself); otherwise whenever checking is on.
+    bool SpellOnFocusOnly = false;
+};
+
+// One row of the action list.
+struct TEditingActionInfo
+{
+    const char *name;
+    const char *category;
+    const char *caption;
+    const char *shortcut;
+    bool hasHint;
+};
+
+// The editing actions shared by every rich-text window: one action list the
+// windows' bars and menus bind to by name, acting on the focused bound
+// editor, and the state that outlives one window.
 class TRichTextActionsDM final : public QObject
 {
     Q_OBJECT
 
 public:
+    // Codes of the editor's style conversion.
+    enum StyleConversionCode {
+        ConvertFontName = 1,
+        ConvertFontSize = 2,
+        ConvertTextColor = 3,
+        ConvertHighlightColor = 4,
+        ConvertEditorDefaults = 5,
+    };
+
     explicit TRichTextActionsDM(QObject *parent = nullptr);
     ~TRichTextActionsDM() override;
+
+    [[nodiscard]] static const QList<TEditingActionInfo> &ActionTable();
+    // The action of that name, or null.
+    [[nodiscard]] QAction *Action(const QString &name) const;
+    QList<QAction *> RVEActionList;
+
+    // The spell checker every editor follows; loaded at creation.
+    spell::SpellChecker *SpellChecker = nullptr;
+    void DataModuleCreate(spell::SpellChecker *checker);
+
+    // Binds an editor of a window; the editor's events go to the module.
+    void BindEditor(richtext::RichEditor *editor, const TEditorWindowControls &controls);
+    void UnbindEditor(richtext::RichEditor *editor);
+    // The editor the actions act on: the bound editor that had the focus
+    // last in the active window (or last anywhere).
+    [[nodiscard]] richtext::RichEditor *TargetEditor() const;
+    void SetTargetEditor(richtext::RichEditor *editor);
+    // Follows the target editor's state (enabled, checked).
+    void UpdateActions();
+
+    // The form an action runs on: the window of the control that fired it,
+    // else the target editor's window.
+    [[nodiscard]] QWidget *GetActionForm(QAction *action) const;
+
+    // Opens an editor dialog for the target: centred over the action's form,
+    // its TargetEditor property set, shown modally with MessageShowing up.
+    void ShowEditorDialog(QDialog *dialog, QAction *action);
+    // A dialog action is enabled once a dialog is registered for it.
+    void SetDialogOpener(const QString &actionName,
+                         std::function<void(richtext::RichEditor *target, QAction *action)> opener);
+    [[nodiscard]] bool HasDialogOpener(const QString &actionName) const { return m_openers.contains(actionName); }
+
+    // Character formatting.
+    int ApplyFontStyleConversion(richtext::RichEditor *editor, int StyleNo, int code, const QString &fontName,
+                                 int size, vcl::TColor color, vcl::TColor backColor);
+    void ApplyFontName(richtext::RichEditor *editor);
+    void ApplyFontSize(richtext::RichEditor *editor);
+    void ApplyTextColor(richtext::RichEditor *editor, vcl::TColor color, QAction *button = nullptr);
+    void ApplyHighlightColor(richtext::RichEditor *editor, vcl::TColor color, QAction *button = nullptr);
+    void ApplyCellColor(richtext::RichEditor *editor, vcl::TColor color, QAction *button = nullptr);
+    void SetSelectedCellsColor(richtext::RichEditor *editor, vcl::TColor color);
+    // The colour strip across the bottom four pixel rows of the button's icon.
+    static void PaintColorSwatch(QAction *button, vcl::TColor color);
+    void UpdateFontControls(richtext::RichEditor *editor, QComboBox *fontNameBox, QComboBox *sizeBox);
+    // The size box's text as points: 10 when it is not a whole number.
+    [[nodiscard]] static int SizeFromText(const QString &text);
+
+    // Autocorrection and web addresses when a word ends (Space, Tab, Enter).
+    void HandleEditorKey(richtext::RichEditor *editor, int key);
+    [[nodiscard]] static QString WebAddressTarget(const QString &word);
+
+    // Live spelling of one editor, and of all when the switch changes.
+    void StartLiveSpelling(richtext::RichEditor *editor);
+    // Misspelled for live checking: unknown, and not skipped by the options
+    // (web and mail addresses, words with digits, words in capitals).
+    [[nodiscard]] static bool IsMisspelled(const spell::SpellChecker &checker, const QString &word);
+    void ClearLiveSpelling(richtext::RichEditor *editor);
+
+    // Follows an entry link ("ZedovAR-" and a record ID) in the program.
+    std::function<void(const QString &recordId)> OpenEntryLink;
+    static constexpr const char *EntryLinkPrefix = "ZedovAR-";
+
+    // The format painter: armed while it holds a copied style.
+    std::optional<richtext::TextStyle> FormatPainterStyle;
+    // Gives the selection the copied style and disarms the painter.
+    void ApplyFormatPainter(richtext::RichEditor *editor);
+    QString FormatPainterTemplate;
+
+    vcl::TColor FontColor = vcl::clWindowText;
+    vcl::TColor HighlightColor = 0xFF6633;
+    vcl::TColor CellColor = 0xFF6633;
+
+    // The search request of the whole program.
+    QStringList SearchHistory;
+    QStringList ReplaceHistory;
+    QString FindText;
+    QString ReplaceText;
+    bool CaseSensitive = false;
+    bool WholeWords = false;
+    bool AllFolders = false;
+    bool RegularExpressions = false;
+
+    qint32 DefaultTableType = 0;
+
+    QString UntitledText = QStringLiteral("Untitled");
+    QString ReadyStatusText = QStringLiteral("Ready");
+    QString ModifiedStatusText = QStringLiteral("Modified");
+    QString PrintPreviewText = QStringLiteral("Print Preview");
+    QString LinkHintText = QStringLiteral("CTRL + Click to follow link");
+
+    vcl::TFont HeaderFont;
+    vcl::TFont FooterFont;
+    QString HeaderAlignment = QStringLiteral("Center");
+    QString FooterAlignment = QStringLiteral("Right");
+    QString HeaderText = QStringLiteral("- &p -");
+    QString FooterText = QStringLiteral("&d");
+    bool HeaderOnFirstPage = true;
+    bool FooterOnFirstPage = true;
+
+    // Inserts a table of the size; its width follows DefaultTableType.
+    void InsertDefaultTable(richtext::RichEditor *editor, int columns, int rows, int tableType, int width);
+
+Q_SIGNALS:
+    void targetEditorChanged(richtext::RichEditor *editor);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Binding;
+    void createActions();
+    void connectActions();
+    void execute(const QString &name, QAction *action);
+    int packConversion(richtext::RichEditor *editor, int styleNo, int code);
+    int paraConversion(richtext::RichEditor *editor, int paraNo, int code);
+    void applyTextFlag(richtext::RichEditor *editor, int code);
+    void focusChanged(QWidget *now);
+    void insertPicture(richtext::RichEditor *editor);
+    void insertTextFile(richtext::RichEditor *editor);
+    void toggleList(richtext::RichEditor *editor, bool numbered);
+    void changeCharCase(richtext::RichEditor *editor);
+    void spellingSwitched(bool on);
+    [[nodiscard]] Binding *binding(richtext::RichEditor *editor) const;
+
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, std::function<void(richtext::RichEditor *, QAction *)>> m_openers;
+    QList<std::shared_ptr<Binding>> m_bindings;
+    QPointer<richtext::RichEditor> m_target;
+    bool m_updating = false;
 };
 
 extern TRichTextActionsDM *RichTextActionsDM;

@@ -1,5 +1,10 @@
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/NavigationPanel.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/richtext/RichEditor.h"
+
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
 #include "database/DatabaseList.h"
@@ -141,7 +146,17 @@ TMainFrm::TMainFrm(QWidget *parent)
     accessRow->addWidget(info);
     accessRow->addStretch();
     entryLayout->addLayout(accessRow);
-    entryLayout->addStretch();
+    // The entry editor page below the entry's controls; the bars and the
+    // ribbon around the window.
+    EntryEditorPage = new TEntryEditorPage(entry);
+    cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
+    EntryEditorPage->MyDrawPanel3 = m_entryTitle;
+    m_entryTitle->setFocusPolicy(Qt::ClickFocus);
+    entryLayout->addWidget(EntryEditorPage, 1);
+    RegisterControl(cxRichViewEdit1);
+    WindowBars = new TWindowBars(this, EntryEditorPage);
+    WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
+    WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
     for (QWidget *control : {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
                              static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(m_entryTitle)})
         RegisterControl(control);
@@ -150,6 +165,13 @@ TMainFrm::TMainFrm(QWidget *parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({280, 620});
     setCentralWidget(splitter);
+    // The navigation panel's header, docking side and size limits.
+    NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
+    NavigationPanel->OnToday = [this](const QDate &day) { cxDateNavigator1SelectionChanged(day); };
+    WindowBars->dxBarSubItemView->addSeparator();
+    WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
+                                              NavigationPanel->dxBarButtonLeftAlign,
+                                              NavigationPanel->dxBarButtonRightAlign});
     connect(cxDateNavigator1, &QCalendarWidget::clicked, this,
             [this](const QDate &date) { cxDateNavigator1SelectionChanged(date); });
     statusBar()->addWidget(m_requestedDiary, 1);
@@ -189,6 +211,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     FillLanguageMenu(dxBarSubItemLanguage, true);
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
+    WindowBars->ApplyInterfaceSettings(LoadInterfaceSettings(SettingsInRegistry()));
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;

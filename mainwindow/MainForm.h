@@ -8,6 +8,12 @@ class QAction;
 class QCalendarWidget;
 class QLabel;
 class QMenu;
+class TEntryEditorPage;
+class TWindowBars;
+class TNavigationPanel;
+namespace richtext {
+class RichEditor;
+}
 
 // The main window of the program.
 class TMainFrm final : public QMainWindow, public TDiaryView
@@ -52,6 +58,12 @@ public:
     // One checkable item per language file.
     QMenu *dxBarSubItemLanguage;
     QAction *dxBarButtonPasswordProtection;
+
+    // The entry editor page and the bars or ribbon around it.
+    TEntryEditorPage *EntryEditorPage;
+    richtext::RichEditor *cxRichViewEdit1;
+    TWindowBars *WindowBars;
+    TNavigationPanel *NavigationPanel;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -43,7 +43,7 @@ protected:
             if (inWord && start < 0) {
                 start = i;
             } else if (!inWord && start >= 0) {
-                if (isMisspelled(text.mid(start, i - start)))
+                if (!inLink(start) && isMisspelled(text.mid(start, i - start)))
                     setFormat(int(start), int(i - start), m_format);
                 start = -1;
             }
@@ -51,6 +51,17 @@ protected:
     }
 
 private:
+    // Link texts are addresses, not words.
+    [[nodiscard]] bool inLink(qsizetype offset) const
+    {
+        const QTextBlock block = currentBlock();
+        const int position = block.position() + int(offset);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment fragment = it.fragment(); fragment.contains(position))
+                return fragment.charFormat().isAnchor();
+        return false;
+    }
+
     std::function<bool(const QString &)> m_check;
     QTextCharFormat m_format;
 };

@@ -108,6 +108,8 @@ bool SpellChecker::loadDictionary(int index)
 
 bool SpellChecker::isCorrect(const QString &word) const
 {
+    if (m_ignored.contains(word))
+        return true;
     for (qsizetype i = 0; i < m_dictionaries.size(); ++i) {
         const Dictionary &item = m_dictionaries.at(i);
         if (!item.Enabled || !item.Loaded)
@@ -122,6 +124,62 @@ bool SpellChecker::isCorrect(const QString &word) const
         }
     }
     return false;
+}
+
+QStringList SpellChecker::suggestions(const QString &word, int max) const
+{
+    QStringList result;
+    for (qsizetype i = 0; i < m_dictionaries.size() && result.size() < max; ++i) {
+        const Dictionary &item = m_dictionaries.at(i);
+        const Engines::Engine &engine = m_engines->items[size_t(i)];
+        if (!item.Enabled || !item.Loaded || !engine.hunspell)
+            continue;
+        const QByteArray bytes = engine.utf8 ? word.toUtf8() : word.toLatin1();
+        for (const std::string &found : engine.hunspell->suggest(bytes.toStdString())) {
+            const QString text = engine.utf8 ? QString::fromStdString(found) : QString::fromLatin1(found.c_str());
+            if (!result.contains(text))
+                result.append(text);
+            if (result.size() >= max)
+                break;
+        }
+    }
+    return result;
+}
+
+bool SpellChecker::addToUserDictionary(const QString &word)
+{
+    const QString clean = word.trimmed();
+    if (clean.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < m_dictionaries.size(); ++i) {
+        const Dictionary &item = m_dictionaries.at(i);
+        if (item.Kind != DictionaryKind::User || !item.Loaded)
+            continue;
+        Engines::Engine &engine = m_engines->items[size_t(i)];
+        if (engine.words.contains(clean))
+            return true;
+        QFile file(item.DictionaryFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        if (file.size() > 0) {
+            // The last line may lack its line break.
+            QFile reader(item.DictionaryFile);
+            if (reader.open(QIODevice::ReadOnly) && reader.seek(reader.size() - 1) && reader.read(1) != "\n")
+                file.write("\n");
+        }
+        const QByteArray line = clean.toUtf8() + '\n';
+        if (file.write(line) != line.size() || !file.flush())
+            return false;
+        engine.words.insert(clean);
+        return true;
+    }
+    return false;
+}
+
+void SpellChecker::ignoreWord(const QString &word)
+{
+    if (!word.isEmpty() && !m_ignored.contains(word))
+        m_ignored.append(word);
 }
 
 void SpellChecker::refreshEditors()

@@ -93,6 +93,14 @@ public:
 
     // True when an enabled, loaded dictionary knows the word.
     [[nodiscard]] bool isCorrect(const QString &word) const;
+    // Corrections the Hunspell dictionaries offer, best first, at most max.
+    [[nodiscard]] QStringList suggestions(const QString &word, int max = 8) const;
+    // Adds the word to the first loaded user dictionary and writes its file
+    // at once; false (nothing written) when no user dictionary is loaded or
+    // its file cannot be written.
+    bool addToUserDictionary(const QString &word);
+    // Words taken for correct for the rest of the run.
+    void ignoreWord(const QString &word);
 
     // Asks the editors to follow the check-as-you-type switch (an editor
     // clears its marks when the switch is off).
@@ -105,6 +113,7 @@ private:
     struct Engines;
     QList<Dictionary> m_dictionaries;
     std::unique_ptr<Engines> m_engines;
+    QStringList m_ignored;
 };
 
 } // namespace spell

@@ -1,0 +1,990 @@
+#include "mainwindow/EntryEditorPage.h"
+
+#include "editor/RichTextActions.h"
+#include "platform/richtext/DocumentViewer.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/spell/SpellChecker.h"
+#include "platform/vcl/MessageShowing.h"
+#include "platform/widgets/ControlContainerItem.h"
+#include "platform/widgets/DrawGrid.h"
+#include "platform/widgets/DrawPanel.h"
+#include "settings/Registry_functions.h"
+#include "settings/SpellSettings.h"
+#include "shell/Drawing.h"
+#include "shell/PopupMenuControlsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using richtext::RichEditor;
+
+namespace {
+
+// Bar items that run an action of another name.
+const QHash<QString, QString> &exceptions()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("dxBarButtonFromFile"), QStringLiteral("rvActionInsertFile1")},
+        {QStringLiteral("dxBarLargeButtonFromFile"), QStringLiteral("rvActionInsertFile1")},
+        {QStringLiteral("dxBarButtonHyperlink"), QStringLiteral("rvActionInsertHyperlink1")},
+        {QStringLiteral("dxBarLargeButtonHyperlink"), QStringLiteral("rvActionInsertHyperlink1")},
+        {QStringLiteral("dxBarButtonPicture"), QStringLiteral("rvActionInsertPicture1")},
+        {QStringLiteral("dxBarLargeButtonPicture"), QStringLiteral("rvActionInsertPicture1")},
+        {QStringLiteral("dxBarButtonDateandTime"), QStringLiteral("rvActionInsertDateTime1")},
+        {QStringLiteral("dxBarButtonDate"), QStringLiteral("rvActionInsertDate1")},
+        {QStringLiteral("dxBarButtonTime"), QStringLiteral("rvActionInsertTime1")},
+        {QStringLiteral("dxBarButtonFont"), QStringLiteral("rvActionFonts1")},
+        {QStringLiteral("dxBarButtonGrowFont"), QStringLiteral("rvActionFontGrowOnePoint1")},
+        {QStringLiteral("dxBarButtonShrinkFont"), QStringLiteral("rvActionFontShrinkOnePoint1")},
+        {QStringLiteral("dxBarButtonCharacterCase"), QStringLiteral("rvActionCharCase1")},
+        {QStringLiteral("dxBarButtonBold"), QStringLiteral("rvActionFontBold1")},
+        {QStringLiteral("dxBarButtonItalic"), QStringLiteral("rvActionFontItalic1")},
+        {QStringLiteral("dxBarButtonUnderline"), QStringLiteral("rvActionFontUnderline1")},
+        {QStringLiteral("dxBarButtonStrikeout"), QStringLiteral("rvActionFontStrikeout1")},
+        {QStringLiteral("dxBarButtonLeft"), QStringLiteral("rvActionAlignLeft1")},
+        {QStringLiteral("dxBarButtonCenter"), QStringLiteral("rvActionAlignCenter1")},
+        {QStringLiteral("dxBarButtonRight"), QStringLiteral("rvActionAlignRight1")},
+        {QStringLiteral("dxBarButtonJustify"), QStringLiteral("rvActionAlignJustify1")},
+        {QStringLiteral("dxBarButtonBullets"), QStringLiteral("rvActionParaBullets1")},
+        {QStringLiteral("dxBarButtonNumbering"), QStringLiteral("rvActionParaNumbering1")},
+        {QStringLiteral("dxBarButtonDecreaseIndent"), QStringLiteral("rvActionIndentDec1")},
+        {QStringLiteral("dxBarButtonIncreaseIndent"), QStringLiteral("rvActionIndentInc1")},
+        {QStringLiteral("dxBarButtonTextWrapping"), QStringLiteral("rvActionVAlign1")},
+        {QStringLiteral("dxBarButtonLineSpacing"), QStringLiteral("rvActionLineSpacing100Main")},
+        {QStringLiteral("dxBarButtonSingleLine"), QStringLiteral("rvActionLineSpacing100")},
+        {QStringLiteral("dxBarButton1_5Line"), QStringLiteral("rvActionLineSpacing150")},
+        {QStringLiteral("dxBarButtonDoubleLine"), QStringLiteral("rvActionLineSpacing200")},
+        {QStringLiteral("dxBarButtonCharacrers"), QStringLiteral("rvActionShowSpecialCharacters1")},
+        {QStringLiteral("dxBarButtonTable"), QStringLiteral("rvActionInsertTable1")},
+        {QStringLiteral("dxBarLargeButtonTable"), QStringLiteral("rvActionInsertTable1")},
+        {QStringLiteral("dxBarButtonInsertRow"), QStringLiteral("rvActionTableInsertRowsBelow1")},
+        {QStringLiteral("dxBarButtonInsertColumn"), QStringLiteral("rvActionTableInsertColRight1")},
+        {QStringLiteral("dxBarButtonDeleteRows"), QStringLiteral("rvActionTableDeleteRows1")},
+        {QStringLiteral("dxBarButtonDeleteColumns"), QStringLiteral("rvActionTableDeleteCols1")},
+        {QStringLiteral("dxBarButtonMergeCells"), QStringLiteral("rvActionTableMergeCells1")},
+        {QStringLiteral("dxBarLargeButtonMergeCells"), QStringLiteral("rvActionTableMergeCells1")},
+        {QStringLiteral("dxBarButtonAligmentTop"), QStringLiteral("rvActionTableCellVAlignTop1")},
+        {QStringLiteral("dxBarButtonAligmentMiddle"), QStringLiteral("rvActionTableCellVAlignMiddle1")},
+        {QStringLiteral("dxBarButtonAligmentBottom"), QStringLiteral("rvActionTableCellVAlignBottom1")},
+        {QStringLiteral("dxBarButtonLeftBorder"), QStringLiteral("rvActionTableCellLeftBorder1")},
+        {QStringLiteral("dxBarButtonTopBorder"), QStringLiteral("rvActionTableCellTopBorder1")},
+        {QStringLiteral("dxBarButtonRightBorder"), QStringLiteral("rvActionTableCellRightBorder1")},
+        {QStringLiteral("dxBarButtonBottomBorder"), QStringLiteral("rvActionTableCellBottomBorder1")},
+        {QStringLiteral("dxBarButtonAllBorders"), QStringLiteral("rvActionTableCellAllBorders1")},
+        {QStringLiteral("dxBarButtonNoBorders"), QStringLiteral("rvActionTableCellNoBorders1")},
+        {QStringLiteral("dxBarButtonGridLines"), QStringLiteral("rvActionTableGrid1")},
+        {QStringLiteral("dxBarButtonRulerLeft"), QStringLiteral("ActionRulerLeft1")},
+        {QStringLiteral("dxBarButtonRulerCenter"), QStringLiteral("ActionRulerCenter1")},
+        {QStringLiteral("dxBarButtonRulerRight"), QStringLiteral("ActionRulerRight1")},
+        {QStringLiteral("dxBarButtonRulerDecimal"), QStringLiteral("ActionRulerDecimal1")},
+        {QStringLiteral("dxBarButtonRulerWordBar"), QStringLiteral("ActionRulerWordBar1")},
+        {QStringLiteral("dxBarButtonRulerDelete"), QStringLiteral("ActionRulerDelete1")},
+    };
+    return table;
+}
+
+// Bar items named after their action.
+const QStringList ruleItems = {
+    QStringLiteral("dxBarButtonUndo"), QStringLiteral("dxBarButtonRedo"), QStringLiteral("dxBarButtonCut"),
+    QStringLiteral("dxBarButtonCopy"), QStringLiteral("dxBarButtonPaste"), QStringLiteral("dxBarButtonPasteSpecial"),
+    QStringLiteral("dxBarButtonSelectAll"), QStringLiteral("dxBarButtonFormatPainter"),
+    QStringLiteral("dxBarButtonClearTextFormat"), QStringLiteral("dxBarButtonSymbol"),
+    QStringLiteral("dxBarButtonHorizontalLine"), QStringLiteral("dxBarButtonCheckBox"),
+    QStringLiteral("dxBarButtonInsertPageBreak"), QStringLiteral("dxBarButtonRemovePageBreak"),
+    QStringLiteral("dxBarButtonSuperscript"), QStringLiteral("dxBarButtonSubscript"),
+    QStringLiteral("dxBarButtonFontColor"), QStringLiteral("dxBarButtonHighlight"),
+    QStringLiteral("dxBarButtonCellColor"), QStringLiteral("dxBarButtonParagraph"),
+    QStringLiteral("dxBarButtonBackground"), QStringLiteral("dxBarButtonSplitVertically"),
+    QStringLiteral("dxBarButtonSplitHorizontally"), QStringLiteral("dxBarButtonTableProperties"),
+    QStringLiteral("dxBarButtonSpellChecking"), QStringLiteral("dxBarButtonFind"),
+    QStringLiteral("dxBarButtonFindNext"), QStringLiteral("dxBarButtonReplace"),
+    QStringLiteral("dxBarLargeButtonSymbol"), QStringLiteral("dxBarLargeButtonHorizontalLine"),
+    QStringLiteral("dxBarLargeButtonCheckBox"), QStringLiteral("dxBarLargeButtonSpellChecking"),
+    QStringLiteral("dxBarLargeButtonFind"),
+};
+
+// A small picture for the commands whose look is a letter.
+QIcon letterIcon(const QString &text, const std::function<void(QFont &)> &style = {})
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(text.size() > 1 ? 9 : 12);
+    font.setBold(true);
+    if (style)
+        style(font);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TRuler::TRuler(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RVRuler1"));
+    setMinimumHeight(22);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void TRuler::SetEditor(RichEditor *editor)
+{
+    m_editor = editor;
+    if (editor)
+        connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
+}
+
+QList<int> TRuler::TabPositions() const
+{
+    QList<int> result;
+    if (!m_editor)
+        return result;
+    const auto &paras = m_editor->styles().paraStyles;
+    const int para = m_editor->currentParaStyle();
+    if (!paras.isValid(para))
+        return result;
+    const int origin = int(m_editor->document()->documentMargin()) + m_editor->frameWidth();
+    for (const richtext::TabStop &tab : paras.at(para).tabs)
+        result.append(origin + tab.position);
+    return result;
+}
+
+void TRuler::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+    const int origin = m_editor ? int(m_editor->document()->documentMargin()) + m_editor->frameWidth() : 0;
+    const double unit = MetricUnits ? logicalDpiX() / 2.54 : logicalDpiX();
+    const int steps = MetricUnits ? 2 : 8;
+    QFont small = font();
+    small.setPixelSize(9);
+    painter.setFont(small);
+    for (int i = 0; origin + i * unit / steps < width(); ++i) {
+        const int x = origin + int(i * unit / steps);
+        if (i % steps == 0) {
+            painter.drawLine(x, height() - 8, x, height() - 1);
+            if (i > 0)
+                painter.drawText(QRect(x - 10, 0, 20, height() - 8), Qt::AlignCenter, QString::number(i / steps));
+        } else {
+            painter.drawLine(x, height() - 4, x, height() - 1);
+        }
+    }
+    if (!m_editor)
+        return;
+    const auto &paras = m_editor->styles().paraStyles;
+    const int para = m_editor->currentParaStyle();
+    if (paras.isValid(para)) {
+        const richtext::ParaStyle &style = paras.at(para);
+        painter.setBrush(QColor(120, 120, 120));
+        painter.setPen(Qt::NoPen);
+        const int first = origin + style.leftIndent + style.firstIndent;
+        const int left = origin + style.leftIndent;
+        painter.drawPolygon(QPolygon({QPoint(first - 4, 0), QPoint(first + 4, 0), QPoint(first, 5)}));
+        painter.drawPolygon(QPolygon({QPoint(left - 4, height() - 1), QPoint(left + 4, height() - 1), QPoint(left, height() - 6)}));
+        const int right = m_editor->viewport()->width() + m_editor->frameWidth() - int(m_editor->document()->documentMargin()) - style.rightIndent;
+        painter.drawPolygon(QPolygon({QPoint(right - 4, height() - 1), QPoint(right + 4, height() - 1), QPoint(right, height() - 6)}));
+    }
+    painter.setPen(QPen(Qt::black, 2));
+    for (int x : TabPositions())
+        painter.drawLine(x, height() - 7, x, height() - 2), painter.drawLine(x, height() - 2, x + 5, height() - 2);
+}
+
+void TRuler::mousePressEvent(QMouseEvent *event)
+{
+    if (OnMouseDown)
+        OnMouseDown(event->button(), event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+TEntryEditorPage::TEntryEditorPage(QWidget *parent)
+    : QWidget(parent)
+    , MyDrawPanel4(new TMyDrawPanel(this))
+    , RVRuler1(new TRuler(MyDrawPanel4))
+    , MyDrawPanel8(new QWidget)
+    , cxRichViewEdit1(new RichEditor(MyDrawPanel8))
+    , Splitter2(new QSplitter(Qt::Vertical, this))
+    , MyDrawPanel11(new QWidget)
+    , cxRichView1(new richtext::DocumentViewer(MyDrawPanel11))
+    , RvDxSpellChecker1(new spell::SpellChecker(this))
+    , cxBarEditItemFont(new QFontComboBox)
+    , dxBarComboSize(new QComboBox)
+    , cxBarEditItemFontItem(new QWidgetAction(this))
+    , dxBarComboSizeItem(new QWidgetAction(this))
+    , dxBarControlContainerColorsPanel(new widgets::ControlContainerItem(this))
+    , dxBarControlContainerTablePanel(new widgets::ControlContainerItem(this))
+{
+    setObjectName(QStringLiteral("cxTabSheet1"));
+    MyDrawPanel3 = this;
+    setFocusPolicy(Qt::ClickFocus);
+    MyDrawPanel4->setObjectName(QStringLiteral("MyDrawPanel4"));
+    MyDrawPanel4->setFixedHeight(30);
+    auto *rulerLayout = new QVBoxLayout(MyDrawPanel4);
+    rulerLayout->setContentsMargins(0, 4, 0, 4);
+    rulerLayout->addWidget(RVRuler1);
+    RVRuler1->SetEditor(cxRichViewEdit1);
+    RVRuler1->OnMouseDown = [this](Qt::MouseButton button, const QPoint &pos) { RVRuler1MouseDown(button, pos); };
+
+    MyDrawPanel8->setObjectName(QStringLiteral("MyDrawPanel8"));
+    MyDrawPanel8->setMinimumHeight(100);
+    auto *editorLayout = new QVBoxLayout(MyDrawPanel8);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(cxRichViewEdit1);
+    cxRichViewEdit1->setObjectName(QStringLiteral("cxRichViewEdit1"));
+    cxRichViewEdit1->setFrameShape(QFrame::NoFrame);
+    cxRichViewEdit1->setContextMenuPolicy(Qt::PreventContextMenu);
+    cxRichViewEdit1->installEventFilter(this);
+    cxRichViewEdit1->viewport()->installEventFilter(this);
+    cxRichViewEdit1->viewport()->setMouseTracking(true);
+
+    MyDrawPanel11->setObjectName(QStringLiteral("MyDrawPanel11"));
+    MyDrawPanel11->setMinimumHeight(40);
+    auto *emoticonLayout = new QVBoxLayout(MyDrawPanel11);
+    emoticonLayout->setContentsMargins(0, 0, 0, 0);
+    emoticonLayout->addWidget(cxRichView1);
+    cxRichView1->setObjectName(QStringLiteral("cxRichView1"));
+    // The emoticon view shows no context menu.
+    cxRichView1->setContextMenuPolicy(Qt::PreventContextMenu);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(3);
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->addWidget(MyDrawPanel8);
+    Splitter2->addWidget(MyDrawPanel11);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setSizes({400, 80});
+    MyDrawPanel11->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MyDrawPanel4);
+    layout->addWidget(Splitter2, 1);
+
+    cxBarEditItemFont->setObjectName(QStringLiteral("cxBarEditItemFont"));
+    cxBarEditItemFont->setFixedWidth(130);
+    cxBarEditItemFont->setInsertPolicy(QComboBox::NoInsert);
+    cxBarEditItemFontItem->setObjectName(QStringLiteral("cxBarEditItemFontItem"));
+    cxBarEditItemFontItem->setDefaultWidget(cxBarEditItemFont);
+    dxBarComboSize->setObjectName(QStringLiteral("dxBarComboSize"));
+    dxBarComboSize->setEditable(true);
+    dxBarComboSize->setInsertPolicy(QComboBox::NoInsert);
+    dxBarComboSize->setFixedWidth(50);
+    dxBarComboSize->addItems({QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"),
+                              QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"),
+                              QStringLiteral("20"), QStringLiteral("22"), QStringLiteral("24"), QStringLiteral("26"),
+                              QStringLiteral("28"), QStringLiteral("36"), QStringLiteral("48"), QStringLiteral("72")});
+    dxBarComboSizeItem->setObjectName(QStringLiteral("dxBarComboSizeItem"));
+    dxBarComboSizeItem->setDefaultWidget(dxBarComboSize);
+    connect(cxBarEditItemFont, &QComboBox::currentTextChanged, this,
+            [this] { cxBarEditItemFontPropertiesEditValueChanged(); });
+    // A size picked from the list, or typed and confirmed with Enter.
+    connect(dxBarComboSize, &QComboBox::textActivated, this, [this] { dxBarComboSizeChange(); });
+    connect(dxBarComboSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { dxBarComboSizeChange(); });
+
+    createBarItems();
+    createMenus();
+    ConnectEditingActions();
+}
+
+TEntryEditorPage::~TEntryEditorPage()
+{
+    if (RichTextActionsDM) {
+        RichTextActionsDM->UnbindEditor(cxRichViewEdit1);
+        if (RichTextActionsDM->SpellChecker == RvDxSpellChecker1)
+            RichTextActionsDM->SpellChecker = nullptr;
+    }
+    dxBarControlContainerColorsPanel->setControl(nullptr);
+    dxBarControlContainerTablePanel->setControl(nullptr);
+}
+
+QString TEntryEditorPage::ActionNameOf(const QString &barItem)
+{
+    if (const auto found = exceptions().constFind(barItem); found != exceptions().constEnd())
+        return *found;
+    for (const char *prefix : {"dxBarLargeButton", "dxBarButton"})
+        if (barItem.startsWith(QLatin1String(prefix)))
+            return QStringLiteral("rvAction") + barItem.mid(int(qstrlen(prefix))) + QLatin1Char('1');
+    return {};
+}
+
+QStringList TEntryEditorPage::BoundBarItemNames()
+{
+    QStringList names = ruleItems;
+    names += exceptions().keys();
+    names.sort();
+    return names;
+}
+
+QAction *TEntryEditorPage::BarItem(const QString &name) const
+{
+    return m_items.value(name);
+}
+
+vcl::TColor TEntryEditorPage::ColorTag(const QAction *button)
+{
+    return button ? vcl::TColor(button->property("Tag").toUInt()) : vcl::clNone;
+}
+
+void TEntryEditorPage::SetColorTag(QAction *button, vcl::TColor color)
+{
+    if (button)
+        button->setProperty("Tag", uint(color));
+}
+
+void TEntryEditorPage::createBarItems()
+{
+    for (const QString &name : BoundBarItemNames()) {
+        auto *item = new QAction(this);
+        item->setObjectName(name);
+        m_items.insert(name, item);
+    }
+    auto own = [this](const char *name, const QString &caption, bool checkable) {
+        auto *item = new QAction(caption, this);
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(checkable);
+        m_items.insert(item->objectName(), item);
+        return item;
+    };
+    dxBarButtonFontColor = m_items.value(QStringLiteral("dxBarButtonFontColor"));
+    dxBarButtonHighlight = m_items.value(QStringLiteral("dxBarButtonHighlight"));
+    dxBarButtonCellColor = m_items.value(QStringLiteral("dxBarButtonCellColor"));
+    dxBarButtonTable = m_items.value(QStringLiteral("dxBarButtonTable"));
+    dxBarButtonLineSpacing = m_items.value(QStringLiteral("dxBarButtonLineSpacing"));
+    dxBarButtonFontColor->setIcon(letterIcon(QStringLiteral("A")));
+    dxBarButtonHighlight->setIcon(letterIcon(QStringLiteral("ab")));
+    dxBarButtonCellColor->setIcon(letterIcon(QStringLiteral("\u25a6")));
+    for (QAction *button : {dxBarButtonFontColor, dxBarButtonHighlight, dxBarButtonCellColor})
+        button->setProperty("OwnIcon", true);
+    SetColorTag(dxBarButtonFontColor, vcl::clWindowText);
+    SetColorTag(dxBarButtonHighlight, 0xFF6633);
+    SetColorTag(dxBarButtonCellColor, 0xFF6633);
+    const QList<QPair<const char *, QIcon>> icons = {
+        {"dxBarButtonBold", letterIcon(QStringLiteral("B"))},
+        {"dxBarButtonItalic", letterIcon(QStringLiteral("I"), [](QFont &f) { f.setItalic(true); f.setBold(false); })},
+        {"dxBarButtonUnderline", letterIcon(QStringLiteral("U"), [](QFont &f) { f.setUnderline(true); f.setBold(false); })},
+        {"dxBarButtonStrikeout", letterIcon(QStringLiteral("S"), [](QFont &f) { f.setStrikeOut(true); f.setBold(false); })},
+        {"dxBarButtonSuperscript", letterIcon(QStringLiteral("x\u00b2"))},
+        {"dxBarButtonSubscript", letterIcon(QStringLiteral("x\u2082"))},
+        {"dxBarButtonGrowFont", letterIcon(QStringLiteral("A+"))},
+        {"dxBarButtonShrinkFont", letterIcon(QStringLiteral("A-"))},
+        {"dxBarButtonLeft", letterIcon(QStringLiteral("\u2261"), [](QFont &f) { f.setPixelSize(14); })},
+        {"dxBarButtonCenter", letterIcon(QStringLiteral("\u2263"), [](QFont &f) { f.setPixelSize(14); })},
+        {"dxBarButtonRight", letterIcon(QStringLiteral("\u2261"), [](QFont &f) { f.setPixelSize(14); f.setItalic(true); })},
+        {"dxBarButtonJustify", letterIcon(QStringLiteral("\u2630"))},
+        {"dxBarButtonBullets", letterIcon(QStringLiteral("\u2022\u2261"))},
+        {"dxBarButtonNumbering", letterIcon(QStringLiteral("1\u2261"))},
+        {"dxBarButtonUndo", letterIcon(QStringLiteral("\u21b6"), [](QFont &f) { f.setPixelSize(14); })},
+        {"dxBarButtonRedo", letterIcon(QStringLiteral("\u21b7"), [](QFont &f) { f.setPixelSize(14); })},
+    };
+    for (const auto &[name, icon] : icons) {
+        QAction *item = m_items.value(QLatin1String(name));
+        item->setIcon(icon);
+        item->setProperty("OwnIcon", true);
+    }
+
+    dxBarButtonColorAutomatic = own("dxBarButtonColorAutomatic", QStringLiteral("Automatic"), true);
+    dxBarButtonColorNone = own("dxBarButtonColorNone", QStringLiteral("None"), true);
+    dxBarButtonFontMoreColors = own("dxBarButtonFontMoreColors", QStringLiteral("More Colors..."), false);
+    dxBarButtonEmotions = own("dxBarButtonEmotions", QStringLiteral("Emotions"), true);
+    dxBarButtonShowRuler = own("dxBarButtonShowRuler", QStringLiteral("Show Ruler"), true);
+    dxBarLargeButtonShowRuler = own("dxBarLargeButtonShowRuler", QStringLiteral("Show Ruler"), true);
+    dxBarButtonShowRuler->setChecked(true);
+    dxBarLargeButtonShowRuler->setChecked(true);
+    dxBarButtonAutomaticSpellChecking =
+        own("dxBarButtonAutomaticSpellChecking", QStringLiteral("Automatic spell-checking"), true);
+    dxBarButtonAutomaticSpellChecking->setChecked(true);
+    dxBarButtonAutoCorrect = own("dxBarButtonAutoCorrect", QStringLiteral("AutoCorrect"), true);
+    dxBarButtonSpellingOptions = own("dxBarButtonSpellingOptions", QStringLiteral("Spelling Options..."), false);
+    dxBarButtonSpellingOptions->setShortcut(QKeySequence(QStringLiteral("Shift+F7")));
+    dxBarButtonAutoCorrectOptions =
+        own("dxBarButtonAutoCorrectOptions", QStringLiteral("AutoCorrect Options..."), false);
+    dxBarButtonAddDictionary = own("dxBarButtonAddDictionary", QStringLiteral("Add Dictionary..."), false);
+    dxBarLargeButtonAddDictionary = own("dxBarLargeButtonAddDictionary", QStringLiteral("Add Dictionary..."), false);
+    // Its dialog is not there yet.
+    dxBarButtonAddDictionary->setEnabled(false);
+    dxBarLargeButtonAddDictionary->setEnabled(false);
+    addAction(dxBarButtonSpellingOptions);
+
+    connect(dxBarButtonColorAutomatic, &QAction::triggered, this, [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorAutomatic); });
+    connect(dxBarButtonColorNone, &QAction::triggered, this, [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorNone); });
+    connect(dxBarButtonFontMoreColors, &QAction::triggered, this, [this] { dxBarButtonFontMoreColorsClick(); });
+    connect(dxBarButtonEmotions, &QAction::triggered, this, [this] { dxBarButtonEmotionsClick(); });
+    connect(dxBarButtonShowRuler, &QAction::triggered, this, [this] { dxBarButtonShowRulerClick(dxBarButtonShowRuler); });
+    connect(dxBarLargeButtonShowRuler, &QAction::triggered, this,
+            [this] { dxBarButtonShowRulerClick(dxBarLargeButtonShowRuler); });
+    connect(dxBarButtonAutomaticSpellChecking, &QAction::triggered, this,
+            [this] { dxBarButtonAutomaticSpellCheckingClick(); });
+    connect(dxBarButtonAutoCorrect, &QAction::triggered, this, [this] { dxBarButtonAutoCorrectClick(); });
+    auto optionsDialog = [this](bool autocorrect) {
+        QDialog dialog(window());
+        dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
+        auto *form = new QVBoxLayout(&dialog);
+        QList<QPair<QCheckBox *, bool *>> boxes;
+        auto add = [&](const QString &caption, bool &value) {
+            auto *box = new QCheckBox(caption, &dialog);
+            box->setChecked(value);
+            form->addWidget(box);
+            boxes.append({box, &value});
+        };
+        spell::SpellChecker &c = *RvDxSpellChecker1;
+        if (autocorrect) {
+            add(QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
+            add(QStringLiteral("Capitalize first letter of sentences"), c.AutoCorrect.CorrectSentenceCaps);
+            add(QStringLiteral("Correct accidental usage of cAPS LOCK key"), c.AutoCorrect.CorrectCapsLock);
+            add(QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
+            add(QStringLiteral("Automatically use suggestions from the spelling checker"),
+                c.AutoCorrect.AutomaticallyUseSuggestions);
+        } else {
+            add(QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
+            add(QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
+            add(QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
+            add(QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
+            add(QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
+            add(QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
+        }
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        form->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        bool accepted = false;
+        {
+            const vcl::GuardedMessageShowing showing;
+            accepted = dialog.exec() == QDialog::Accepted;
+        }
+        if (!accepted)
+            return;
+        for (const auto &[box, value] : boxes)
+            *value = box->isChecked();
+        SaveAutoCorrectOptions(SettingsInRegistry(), c);
+    };
+    connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [optionsDialog] { optionsDialog(false); });
+    connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [optionsDialog] { optionsDialog(true); });
+}
+
+void TEntryEditorPage::createMenus()
+{
+    auto menu = [this](const char *name) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    dxBarPopupMenuRVF = menu("dxBarPopupMenuRVF");
+    dxRibbonPopupMenuRVF = menu("dxRibbonPopupMenuRVF");
+    dxBarPopupMenuFontColor = menu("dxBarPopupMenuFontColor");
+    dxRibbonPopupMenuFontColor = menu("dxRibbonPopupMenuFontColor");
+    dxBarPopupMenuHighlightColor = menu("dxBarPopupMenuHighlightColor");
+    dxRibbonPopupMenuHighlightColor = menu("dxRibbonPopupMenuHighlightColor");
+    dxBarPopupMenuCellColor = menu("dxBarPopupMenuCellColor");
+    dxRibbonPopupMenuCellColor = menu("dxRibbonPopupMenuCellColor");
+    dxBarPopupMenuTable = menu("dxBarPopupMenuTable");
+    dxRibbonPopupMenuTable = menu("dxRibbonPopupMenuTable");
+    dxBarPopupMenuLineSpacing = menu("dxBarPopupMenuLineSpacing");
+    dxRibbonPopupMenuLineSpacing = menu("dxRibbonPopupMenuLineSpacing");
+    dxBarPopupMenuRuler = menu("dxBarPopupMenuRuler");
+    dxRibbonPopupMenuRuler = menu("dxRibbonPopupMenuRuler");
+    SpellingMenu = menu("SpellingMenu");
+
+    auto item = [this](const char *name) { return m_items.value(QLatin1String(name)); };
+    for (QMenu *m : {dxBarPopupMenuRVF, dxRibbonPopupMenuRVF}) {
+        m->addAction(item("dxBarButtonUndo"));
+        m->addSeparator();
+        for (const char *name : {"dxBarButtonCut", "dxBarButtonCopy", "dxBarButtonPaste", "dxBarButtonPasteSpecial",
+                                 "dxBarButtonSelectAll"})
+            m->addAction(item(name));
+        m->addSeparator();
+        m->addAction(item("dxBarButtonFormatPainter"));
+        m->addAction(item("dxBarButtonClearTextFormat"));
+        m->addSeparator();
+        QMenu *format = m->addMenu(QStringLiteral("Format"));
+        for (const char *name : {"dxBarButtonFont", "dxBarButtonParagraph", "dxBarButtonBold", "dxBarButtonItalic",
+                                 "dxBarButtonUnderline", "dxBarButtonLeft", "dxBarButtonCenter", "dxBarButtonRight",
+                                 "dxBarButtonJustify", "dxBarButtonBullets", "dxBarButtonNumbering"})
+            format->addAction(item(name));
+        m->addSeparator();
+        QMenu *insert = m->addMenu(QStringLiteral("Insert"));
+        for (const char *name : {"dxBarButtonPicture", "dxBarButtonHyperlink", "dxBarButtonSymbol",
+                                 "dxBarButtonHorizontalLine", "dxBarButtonCheckBox", "dxBarButtonDateandTime"})
+            insert->addAction(item(name));
+        QMenu *table = m->addMenu(QStringLiteral("Table"));
+        for (const char *name : {"dxBarButtonTable", "dxBarButtonInsertRow", "dxBarButtonInsertColumn",
+                                 "dxBarButtonDeleteRows", "dxBarButtonDeleteColumns", "dxBarButtonMergeCells",
+                                 "dxBarButtonTableProperties"})
+            table->addAction(item(name));
+        m->addSeparator();
+        QMenu *spelling = m->addMenu(QStringLiteral("Spelling"));
+        spelling->addAction(item("dxBarButtonSpellChecking"));
+        spelling->addAction(dxBarButtonAutomaticSpellChecking);
+        spelling->addAction(dxBarButtonAutoCorrect);
+        spelling->addAction(dxBarButtonSpellingOptions);
+        spelling->addAction(dxBarButtonAutoCorrectOptions);
+        spelling->addAction(dxBarButtonAddDictionary);
+    }
+    for (QMenu *m : {dxBarPopupMenuFontColor, dxRibbonPopupMenuFontColor}) {
+        m->addAction(dxBarControlContainerColorsPanel);
+        m->addAction(dxBarButtonColorAutomatic);
+        m->addAction(dxBarButtonFontMoreColors);
+    }
+    for (QMenu *m : {dxBarPopupMenuHighlightColor, dxRibbonPopupMenuHighlightColor, dxBarPopupMenuCellColor,
+                     dxRibbonPopupMenuCellColor}) {
+        m->addAction(dxBarControlContainerColorsPanel);
+        m->addAction(dxBarButtonColorNone);
+        m->addAction(dxBarButtonFontMoreColors);
+    }
+    for (QMenu *m : {dxBarPopupMenuFontColor, dxRibbonPopupMenuFontColor, dxBarPopupMenuHighlightColor,
+                     dxRibbonPopupMenuHighlightColor, dxBarPopupMenuCellColor, dxRibbonPopupMenuCellColor}) {
+        connect(m, &QMenu::aboutToShow, this, [this, m] { colorMenuPopup(m); });
+        connect(m, &QMenu::aboutToHide, this, [this] { dropDownClosed(); });
+    }
+    for (QMenu *m : {dxBarPopupMenuTable, dxRibbonPopupMenuTable}) {
+        m->addAction(dxBarControlContainerTablePanel);
+        connect(m, &QMenu::aboutToShow, this, [this, m] { tableMenuPopup(m); });
+        connect(m, &QMenu::aboutToHide, this, [this] { dropDownClosed(); });
+    }
+    for (QMenu *m : {dxBarPopupMenuLineSpacing, dxRibbonPopupMenuLineSpacing})
+        for (const char *name : {"dxBarButtonSingleLine", "dxBarButton1_5Line", "dxBarButtonDoubleLine"})
+            m->addAction(item(name));
+    for (QMenu *m : {dxBarPopupMenuRuler, dxRibbonPopupMenuRuler}) {
+        for (const char *name : {"dxBarButtonRulerLeft", "dxBarButtonRulerCenter", "dxBarButtonRulerRight",
+                                 "dxBarButtonRulerDecimal", "dxBarButtonRulerWordBar"})
+            m->addAction(item(name));
+        m->addSeparator();
+        m->addAction(item("dxBarButtonRulerDelete"));
+    }
+    dxBarButtonLineSpacing->setMenu(dxBarPopupMenuLineSpacing);
+}
+
+void TEntryEditorPage::ConnectEditingActions()
+{
+    TRichTextActionsDM *dm = RichTextActionsDM;
+    if (m_bound || !dm)
+        return;
+    m_bound = true;
+    if (!dm->SpellChecker)
+        dm->DataModuleCreate(RvDxSpellChecker1);
+    dxBarButtonAutomaticSpellChecking->setChecked(RvDxSpellChecker1->CheckAsYouType);
+    dxBarButtonAutoCorrect->setChecked(RvDxSpellChecker1->AutoCorrect.Active);
+
+    TEditorWindowControls controls;
+    controls.FontNameBox = cxBarEditItemFont;
+    controls.FontSizeBox = dxBarComboSize;
+    controls.TextColor = [this] { return ColorTag(dxBarButtonFontColor); };
+    controls.HighlightColor = [this] { return ColorTag(dxBarButtonHighlight); };
+    controls.RulerTab = [this] { return RVRuler1->Tag; };
+    controls.FontControlsUpdating = &FontControlsUpdating;
+    controls.SpellOnFocusOnly = true;
+    dm->BindEditor(cxRichViewEdit1, controls);
+
+    for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it) {
+        QAction *action = dm->Action(ActionNameOf(it.key()));
+        if (!action || (!ruleItems.contains(it.key()) && !exceptions().contains(it.key())))
+            continue;
+        QAction *item = it.value();
+        auto sync = [item, action] {
+            item->setText(action->text());
+            item->setToolTip(action->toolTip());
+            item->setCheckable(action->isCheckable());
+            item->setChecked(action->isChecked());
+            item->setEnabled(action->isEnabled());
+            item->setShortcuts(action->shortcuts());
+            if (!item->property("OwnIcon").toBool())
+                item->setIcon(action->icon());
+        };
+        item->setShortcutContext(Qt::WidgetShortcut);
+        sync();
+        connect(action, &QAction::changed, item, sync);
+        connect(item, &QAction::triggered, action, [this, item, action] {
+            action->setProperty("Tag", item->property("Tag"));
+            action->setProperty("FiredFrom", QVariant::fromValue<QWidget *>(window()));
+            if (action->isCheckable())
+                action->setChecked(!item->isChecked());
+            action->trigger();
+            action->setProperty("FiredFrom", QVariant());
+        });
+    }
+    window()->addActions(dm->RVEActionList);
+    // Until the Insert Table dialog is there, the command opens the grid.
+    if (!dm->HasDialogOpener(QStringLiteral("rvActionInsertTable1")))
+        dm->SetDialogOpener(QStringLiteral("rvActionInsertTable1"), [this](RichEditor *target, QAction *) {
+            if (target == cxRichViewEdit1)
+                variant(dxBarPopupMenuTable, dxRibbonPopupMenuTable)->popup(QCursor::pos());
+        });
+    SetColorTag(dxBarButtonFontColor, dm->FontColor);
+    SetColorTag(dxBarButtonHighlight, dm->HighlightColor);
+    SetColorTag(dxBarButtonCellColor, dm->CellColor);
+    if (PopupMenuControlsFrm) {
+        if (!PopupMenuControlsFrm->InsertDefaultTable)
+            PopupMenuControlsFrm->InsertDefaultTable = [](QWidget *editor, int cols, int rows, int type, int width) {
+                if (RichTextActionsDM)
+                    RichTextActionsDM->InsertDefaultTable(qobject_cast<RichEditor *>(editor), cols, rows, type, width);
+            };
+        if (!PopupMenuControlsFrm->DefaultTableType)
+            PopupMenuControlsFrm->DefaultTableType = [] { return RichTextActionsDM ? RichTextActionsDM->DefaultTableType : 0; };
+    }
+    UpdateDropDownMenus();
+}
+
+void TEntryEditorPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ConnectEditingActions();
+}
+
+QMenu *TEntryEditorPage::variant(QMenu *bar, QMenu *ribbon) const
+{
+    return !ClassicStyle || ClassicStyle() ? bar : ribbon;
+}
+
+void TEntryEditorPage::UpdateDropDownMenus()
+{
+    TRichTextActionsDM::PaintColorSwatch(dxBarButtonFontColor, ColorTag(dxBarButtonFontColor));
+    TRichTextActionsDM::PaintColorSwatch(dxBarButtonHighlight, ColorTag(dxBarButtonHighlight));
+    TRichTextActionsDM::PaintColorSwatch(dxBarButtonCellColor, ColorTag(dxBarButtonCellColor));
+    dxBarButtonFontColor->setMenu(variant(dxBarPopupMenuFontColor, dxRibbonPopupMenuFontColor));
+    dxBarButtonHighlight->setMenu(variant(dxBarPopupMenuHighlightColor, dxRibbonPopupMenuHighlightColor));
+    dxBarButtonTable->setMenu(variant(dxBarPopupMenuTable, dxRibbonPopupMenuTable));
+    dxBarButtonCellColor->setMenu(variant(dxBarPopupMenuCellColor, dxRibbonPopupMenuCellColor));
+    dxBarButtonLineSpacing->setMenu(variant(dxBarPopupMenuLineSpacing, dxRibbonPopupMenuLineSpacing));
+    if (QAction *large = m_items.value(QStringLiteral("dxBarLargeButtonTable")))
+        large->setMenu(dxRibbonPopupMenuTable);
+}
+
+bool TEntryEditorPage::isFontMenu(const QMenu *menu) const
+{
+    return menu && (menu == dxBarPopupMenuFontColor || menu == dxRibbonPopupMenuFontColor);
+}
+
+bool TEntryEditorPage::isHighlightMenu(const QMenu *menu) const
+{
+    return menu && (menu == dxBarPopupMenuHighlightColor || menu == dxRibbonPopupMenuHighlightColor);
+}
+
+bool TEntryEditorPage::isCellMenu(const QMenu *menu) const
+{
+    return menu && (menu == dxBarPopupMenuCellColor || menu == dxRibbonPopupMenuCellColor);
+}
+
+QAction *TEntryEditorPage::colorButtonOf(const QMenu *menu) const
+{
+    return isFontMenu(menu)        ? dxBarButtonFontColor
+           : isHighlightMenu(menu) ? dxBarButtonHighlight
+           : isCellMenu(menu)      ? dxBarButtonCellColor
+                                   : nullptr;
+}
+
+void TEntryEditorPage::colorMenuPopup(QMenu *menu)
+{
+    TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
+    if (!panels)
+        return;
+    dxBarControlContainerColorsPanel->setControl(panels->ColorsPopupPanel);
+    panels->ArrangePopupPanels(true, false, false, false);
+    panels->OwnerMenu = menu;
+    QAction *button = colorButtonOf(menu);
+    panels->CurrentColor = ColorTag(button);
+    dxBarButtonColorAutomatic->setChecked(isFontMenu(menu) && ColorTag(button) == vcl::clWindowText);
+    dxBarButtonColorNone->setChecked(!isFontMenu(menu) && ColorTag(button) == vcl::clNone);
+    auto click = [this](widgets::DrawGrid *grid, Qt::MouseButton, const QPoint &pos) { ColorGridCellClick(grid, pos); };
+    panels->ColorsDrawGrid->OnMouseUp = click;
+    panels->StandardColorsDrawGrid->OnMouseUp = click;
+    if (MyDrawPanel3)
+        MyDrawPanel3->setFocus();
+}
+
+void TEntryEditorPage::tableMenuPopup(QMenu *menu)
+{
+    TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
+    if (!panels)
+        return;
+    dxBarControlContainerTablePanel->setControl(panels->TablePopupPanel);
+    panels->ArrangePopupPanels(false, true, false, false);
+    panels->OwnerMenu = menu;
+    panels->TableTargetEditor = cxRichViewEdit1;
+    if (MyDrawPanel3)
+        MyDrawPanel3->setFocus();
+}
+
+void TEntryEditorPage::dropDownClosed()
+{
+    dxBarControlContainerColorsPanel->setControl(nullptr);
+    dxBarControlContainerTablePanel->setControl(nullptr);
+    cxRichViewEdit1->setFocus();
+}
+
+void TEntryEditorPage::applyOwnerColor()
+{
+    TRichTextActionsDM *dm = RichTextActionsDM;
+    const QMenu *owner = PopupMenuControlsFrm ? PopupMenuControlsFrm->OwnerMenu.data() : nullptr;
+    if (!dm)
+        return;
+    if (isFontMenu(owner))
+        dm->ApplyTextColor(cxRichViewEdit1, ColorTag(dxBarButtonFontColor), dxBarButtonFontColor);
+    else if (isHighlightMenu(owner))
+        dm->ApplyHighlightColor(cxRichViewEdit1, ColorTag(dxBarButtonHighlight), dxBarButtonHighlight);
+    else if (isCellMenu(owner))
+        dm->ApplyCellColor(cxRichViewEdit1, ColorTag(dxBarButtonCellColor), dxBarButtonCellColor);
+}
+
+void TEntryEditorPage::ColorGridCellClick(widgets::DrawGrid *sender, const QPoint &pos)
+{
+    TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
+    if (!panels)
+        return;
+    const std::optional<vcl::TColor> color = panels->ColorAt(sender, pos);
+    QAction *button = colorButtonOf(panels->OwnerMenu);
+    if (!color || !button)
+        return;
+    SetColorTag(button, *color);
+    panels->CloseOwnerMenu();
+    applyOwnerColor();
+}
+
+void TEntryEditorPage::dxBarButtonColorAutomaticClick(QAction *sender)
+{
+    Q_UNUSED(sender);
+    const QMenu *owner = PopupMenuControlsFrm ? PopupMenuControlsFrm->OwnerMenu.data() : nullptr;
+    if (isFontMenu(owner))
+        SetColorTag(dxBarButtonFontColor, vcl::clWindowText);
+    else if (isHighlightMenu(owner))
+        SetColorTag(dxBarButtonHighlight, vcl::clNone);
+    else if (isCellMenu(owner))
+        SetColorTag(dxBarButtonCellColor, vcl::clNone);
+    else
+        return;
+    applyOwnerColor();
+}
+
+void TEntryEditorPage::dxBarButtonFontMoreColorsClick()
+{
+    QAction *button = colorButtonOf(PopupMenuControlsFrm ? PopupMenuControlsFrm->OwnerMenu.data() : nullptr);
+    if (!button)
+        return;
+    std::optional<vcl::TColor> picked;
+    {
+        const vcl::PlainMessageShowing showing;
+        if (PickColor) {
+            picked = PickColor(ColorTag(button));
+        } else {
+            const QColor chosen = QColorDialog::getColor(vcl::ToQColor(ColorTag(button)), window());
+            if (chosen.isValid())
+                picked = vcl::FromQColor(chosen);
+        }
+    }
+    if (!picked)
+        return;
+    SetColorTag(button, *picked);
+    applyOwnerColor();
+}
+
+void TEntryEditorPage::cxBarEditItemFontPropertiesEditValueChanged()
+{
+    if (FontControlsUpdating || cxBarEditItemFont->currentText().isEmpty() || !RichTextActionsDM)
+        return;
+    RichTextActionsDM->ApplyFontName(cxRichViewEdit1);
+}
+
+void TEntryEditorPage::dxBarComboSizeChange()
+{
+    if (FontControlsUpdating || dxBarComboSize->currentText().isEmpty() || !RichTextActionsDM)
+        return;
+    RichTextActionsDM->ApplyFontSize(cxRichViewEdit1);
+}
+
+void TEntryEditorPage::cxRichViewEdit1KeyPress(int key)
+{
+    if (key != 13 || !RichTextActionsDM)
+        return;
+    // The word that ended the paragraph is treated as if a blank followed
+    // it: back to the end of the previous paragraph, and then to the start
+    // of the new one.
+    RichEditor *editor = cxRichViewEdit1;
+    QTextCursor cursor = editor->textCursor();
+    if (!cursor.atBlockStart() || !cursor.block().previous().isValid())
+        return;
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+    editor->setTextCursor(cursor);
+    RichTextActionsDM->HandleEditorKey(editor, 13);
+    cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::NextBlock);
+    editor->setTextCursor(cursor);
+}
+
+void TEntryEditorPage::cxRichViewEdit1PropertiesRVMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                                            const QPoint &pos)
+{
+    RichEditor *editor = cxRichViewEdit1;
+    if (button == Qt::RightButton) {
+        // A right click removes the selection and puts the caret there.
+        editor->setTextCursor(editor->cursorForPosition(pos));
+        const QString word = editor->misspelledWordAt(editor->textCursor().position());
+        const QPoint global = editor->viewport()->mapToGlobal(pos);
+        if (word.isEmpty())
+            variant(dxBarPopupMenuRVF, dxRibbonPopupMenuRVF)->popup(global);
+        else
+            showSpellingMenu(word, global);
+        return;
+    }
+    if (!(modifiers & Qt::ControlModifier))
+        editor->setFocus();
+}
+
+void TEntryEditorPage::showSpellingMenu(const QString &word, const QPoint &globalPos)
+{
+    SpellingMenu->clear();
+    const QStringList suggestions = RvDxSpellChecker1->suggestions(word);
+    auto replace = [this, word](const QString &with) {
+        QTextCursor cursor = cxRichViewEdit1->textCursor();
+        cursor.select(QTextCursor::WordUnderCursor);
+        if (cursor.selectedText() != word)
+            return;
+        cxRichViewEdit1->setTextCursor(cursor);
+        cxRichViewEdit1->insertText(with);
+    };
+    for (const QString &suggestion : suggestions)
+        connect(SpellingMenu->addAction(suggestion), &QAction::triggered, this, [replace, suggestion] { replace(suggestion); });
+    if (suggestions.isEmpty())
+        SpellingMenu->addAction(QStringLiteral("(no spelling suggestions)"))->setEnabled(false);
+    SpellingMenu->addSeparator();
+    connect(SpellingMenu->addAction(QStringLiteral("Ignore All")), &QAction::triggered, this, [this, word] {
+        RvDxSpellChecker1->ignoreWord(word);
+        RichTextActionsDM->StartLiveSpelling(cxRichViewEdit1);
+    });
+    connect(SpellingMenu->addAction(QStringLiteral("Add to Dictionary")), &QAction::triggered, this, [this, word] {
+        if (!RvDxSpellChecker1AddWord(word))
+            RvDxSpellChecker1->ignoreWord(word);
+        RichTextActionsDM->StartLiveSpelling(cxRichViewEdit1);
+    });
+    SpellingMenu->popup(globalPos);
+}
+
+bool TEntryEditorPage::RvDxSpellChecker1AddWord(const QString &word)
+{
+    return RvDxSpellChecker1->addToUserDictionary(word);
+}
+
+void TEntryEditorPage::RVRuler1MouseDown(Qt::MouseButton button, const QPoint &pos)
+{
+    if (button != Qt::RightButton)
+        return;
+    const QList<int> tabs = RVRuler1->TabPositions();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (tabs.at(i) <= pos.x() && pos.x() <= tabs.at(i) + 5) {
+            RVRuler1->Tag = i;
+            if (RichTextActionsDM)
+                RichTextActionsDM->UpdateActions();
+            variant(dxBarPopupMenuRuler, dxRibbonPopupMenuRuler)->popup(QCursor::pos());
+            return;
+        }
+    }
+}
+
+void TEntryEditorPage::dxBarButtonShowRulerClick(QAction *sender)
+{
+    QAction *other = sender == dxBarButtonShowRuler ? dxBarLargeButtonShowRuler : dxBarButtonShowRuler;
+    other->setChecked(sender->isChecked());
+    MyDrawPanel4->setVisible(sender->isChecked());
+}
+
+void TEntryEditorPage::dxBarButtonEmotionsClick()
+{
+    MyDrawPanel11->setVisible(dxBarButtonEmotions->isChecked());
+}
+
+void TEntryEditorPage::dxBarButtonAutomaticSpellCheckingClick()
+{
+    const bool general = isVisible();
+    // Leaving the editor clears its marks while checking is still on.
+    if (general && cxRichViewEdit1->hasFocus())
+        setFocus();
+    RvDxSpellChecker1->CheckAsYouType = !RvDxSpellChecker1->CheckAsYouType;
+    dxBarButtonAutomaticSpellChecking->setChecked(RvDxSpellChecker1->CheckAsYouType);
+    SaveAutoSpellCheck(SettingsInRegistry(), true, *RvDxSpellChecker1);
+    if (general)
+        cxRichViewEdit1->setFocus();
+}
+
+void TEntryEditorPage::dxBarButtonAutoCorrectClick()
+{
+    RvDxSpellChecker1->AutoCorrect.Active = !RvDxSpellChecker1->AutoCorrect.Active;
+    dxBarButtonAutoCorrect->setChecked(RvDxSpellChecker1->AutoCorrect.Active);
+    SaveAutoCorrectOptions(SettingsInRegistry(), *RvDxSpellChecker1);
+}
+
+bool TEntryEditorPage::eventFilter(QObject *watched, QEvent *event)
+{
+    RichEditor *editor = cxRichViewEdit1;
+    if (watched == editor) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (m_inEnter || !RichTextActionsDM)
+                break;
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && !(key->modifiers() & Qt::ControlModifier) && !editor->isReadOnly()) {
+                m_inEnter = true;
+                QCoreApplication::sendEvent(editor, event);
+                m_inEnter = false;
+                cxRichViewEdit1KeyPress(13);
+                return true;
+            }
+            RichTextActionsDM->HandleEditorKey(editor, key->key());
+            break;
+        }
+        case QEvent::FocusIn:
+            if (RichTextActionsDM && RvDxSpellChecker1->CheckAsYouType)
+                RichTextActionsDM->StartLiveSpelling(editor);
+            break;
+        case QEvent::FocusOut:
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && RichTextActionsDM
+                && RvDxSpellChecker1->CheckAsYouType)
+                RichTextActionsDM->ClearLiveSpelling(editor);
+            break;
+        default: break;
+        }
+    } else if (watched == editor->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            cxRichViewEdit1PropertiesRVMouseDown(mouse->button(), mouse->modifiers(), mouse->position().toPoint());
+            if (mouse->button() == Qt::RightButton)
+                return true;
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (RichTextActionsDM && RichTextActionsDM->FormatPainterStyle)
+                RichTextActionsDM->ApplyFormatPainter(editor);
+            break;
+        case QEvent::MouseMove:
+            if (RichTextActionsDM && RichTextActionsDM->FormatPainterStyle)
+                SetBrushCursor(editor->viewport());
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,573 @@
+#include "mainwindow/WindowStyle.h"
+
+#include "mainwindow/EntryEditorPage.h"
+#include "platform/widgets/DrawPanel.h"
+#include "platform/widgets/Skins.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/Registry_functions.h"
+#include "shell/ColorScheme.h"
+#include "shell/Helpers.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace {
+
+QAction *check(QObject *parent, const char *name, const QString &caption)
+{
+    auto *action = new QAction(caption, parent);
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(true);
+    return action;
+}
+
+QToolButton *button(QAction *action, Qt::ToolButtonStyle style)
+{
+    auto *b = new QToolButton;
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(style);
+    b->setAutoRaise(true);
+    if (action->menu())
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+    return b;
+}
+
+// One group of a ribbon tab: columns of one large button, or of up to three
+// small ones, or a row of picture buttons; its caption below.
+class RibbonGroup
+{
+public:
+    RibbonGroup(QWidget *page, const QString &caption)
+        : m_frame(new QWidget(page))
+    {
+        m_frame->setObjectName(caption);
+        auto *outer = new QVBoxLayout(m_frame);
+        outer->setContentsMargins(4, 2, 4, 0);
+        outer->setSpacing(0);
+        m_columns = new QHBoxLayout;
+        m_columns->setSpacing(2);
+        outer->addLayout(m_columns, 1);
+        auto *label = new QLabel(caption, m_frame);
+        label->setAlignment(Qt::AlignCenter);
+        QFont small = label->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        label->setFont(small);
+        label->setForegroundRole(QPalette::PlaceholderText);
+        outer->addWidget(label);
+        static_cast<QHBoxLayout *>(page->layout())->addWidget(m_frame);
+        auto *line = new QFrame(page);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        static_cast<QHBoxLayout *>(page->layout())->addWidget(line);
+    }
+    void large(QAction *action)
+    {
+        QToolButton *b = button(action, Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(32, 32));
+        b->setMinimumHeight(66);
+        m_columns->addWidget(b);
+    }
+    void small(const QList<QAction *> &actions)
+    {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(0);
+        for (QAction *action : actions)
+            column->addWidget(button(action, Qt::ToolButtonTextBesideIcon));
+        column->addStretch();
+        m_columns->addLayout(column);
+    }
+    // Rows of picture buttons (text only where there is no picture).
+    void rows(const QList<QList<QObject *>> &rows)
+    {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(1);
+        for (const QList<QObject *> &row : rows) {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(0);
+            for (QObject *object : row) {
+                if (auto *widget = qobject_cast<QWidget *>(object))
+                    line->addWidget(widget);
+                else if (auto *action = qobject_cast<QAction *>(object))
+                    line->addWidget(button(action, Qt::ToolButtonIconOnly));
+            }
+            line->addStretch();
+            column->addLayout(line);
+        }
+        column->addStretch();
+        m_columns->addLayout(column);
+    }
+    QWidget *frame() const { return m_frame; }
+
+private:
+    QWidget *m_frame;
+    QHBoxLayout *m_columns;
+};
+
+QWidget *ribbonPage(QTabWidget *tabs, const QString &caption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(caption);
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
+    tabs->addTab(page, caption);
+    return page;
+}
+
+void finish(QWidget *page)
+{
+    static_cast<QHBoxLayout *>(page->layout())->addStretch(1);
+}
+
+} // namespace
+
+TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
+    : QObject(window)
+    , dxBarButtonStandard(check(this, "dxBarButtonStandard", QStringLiteral("Standard Style")))
+    , dxBarButtonRibbon(check(this, "dxBarButtonRibbon", QStringLiteral("Ribbon Style")))
+    , dxBarLargeButtonStandard(check(this, "dxBarLargeButtonStandard", QStringLiteral("Standard Style")))
+    , dxBarLargeButtonRibbon(check(this, "dxBarLargeButtonRibbon", QStringLiteral("Ribbon Style")))
+    , dxBarLargeButtonMinimizedRibbon(check(this, "dxBarLargeButtonMinimizedRibbon", QStringLiteral("Minimized Ribbon")))
+    , dxBarButtonVisible(check(this, "dxBarButtonVisible", QStringLiteral("Visible")))
+    , dxBarButtonAboveRibbon(check(this, "dxBarButtonAboveRibbon", QStringLiteral("Above the Ribbon")))
+    , dxBarButtonBelowRibbon(check(this, "dxBarButtonBelowRibbon", QStringLiteral("Below the Ribbon")))
+    , m_window(window)
+    , m_page(page)
+{
+    auto *styles = new QActionGroup(this);
+    styles->addAction(dxBarButtonStandard);
+    styles->addAction(dxBarButtonRibbon);
+    auto *largeStyles = new QActionGroup(this);
+    largeStyles->addAction(dxBarLargeButtonStandard);
+    largeStyles->addAction(dxBarLargeButtonRibbon);
+    auto *position = new QActionGroup(this);
+    position->addAction(dxBarButtonAboveRibbon);
+    position->addAction(dxBarButtonBelowRibbon);
+    dxBarButtonStandard->setChecked(true);
+    dxBarLargeButtonStandard->setChecked(true);
+    dxBarButtonVisible->setChecked(true);
+    dxBarButtonAboveRibbon->setChecked(true);
+    for (QAction *sender : {dxBarButtonStandard, dxBarButtonRibbon, dxBarLargeButtonStandard, dxBarLargeButtonRibbon})
+        connect(sender, &QAction::triggered, this, [this, sender] { SetWindowStyle(sender); });
+    connect(dxBarLargeButtonMinimizedRibbon, &QAction::triggered, this, [this] { dxBarLargeButtonMinimizedRibbonClick(); });
+    connect(dxBarButtonVisible, &QAction::triggered, this, [this] { dxBarButtonVisibleClick(); });
+    connect(dxBarButtonAboveRibbon, &QAction::triggered, this, [this] { dxBarButtonAboveRibbonClick(); });
+    connect(dxBarButtonBelowRibbon, &QAction::triggered, this, [this] { dxBarButtonBelowRibbonClick(); });
+
+    page->ClassicStyle = [this] { return IsClassic(); };
+    buildClassic();
+    buildRibbon();
+
+    // Keys the window sees before its controls.
+    auto *next = new QAction(this);
+    next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    next->setShortcutContext(Qt::WindowShortcut);
+    connect(next, &QAction::triggered, this, [this] {
+        QWidget *calendar = Calendar ? Calendar() : nullptr;
+        QWidget *target = calendar && calendar->isVisible() ? calendar : Tree ? Tree() : nullptr;
+        if (target)
+            target->setFocus(Qt::TabFocusReason);
+    });
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(HelpTopic ? HelpTopic() : 1); });
+    window->addAction(next);
+    window->addAction(help);
+
+    dxRibbon1Host->hide();
+}
+
+TWindowBars::~TWindowBars() = default;
+
+bool TWindowBars::IsClassic() const
+{
+    return dxBarButtonStandard->isChecked();
+}
+
+void TWindowBars::buildClassic()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
+    QMenuBar *bar = m_window->menuBar();
+    QAction *before = nullptr;
+    for (QAction *action : bar->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String("dxBarSubItemLanguage"))
+            before = action;
+    auto menu = [&](const char *name, const QString &caption) {
+        auto *m = new QMenu(caption, m_window);
+        m->setObjectName(QLatin1String(name));
+        bar->insertMenu(before, m);
+        return m;
+    };
+    auto addItem = [&item](QMenu *m, const char *name) {
+        if (name)
+            m->addAction(item(name));
+        else
+            m->addSeparator();
+    };
+    dxBarSubItemEdit = menu("dxBarSubItemEdit", QStringLiteral("&Edit"));
+    for (const char *name : std::initializer_list<const char *>{"dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy",
+                             "dxBarButtonPaste", "dxBarButtonPasteSpecial", "dxBarButtonSelectAll", nullptr,
+                             "dxBarButtonFind", "dxBarButtonFindNext", "dxBarButtonReplace"})
+        addItem(dxBarSubItemEdit, name);
+    dxBarSubItemFormat = menu("dxBarSubItemFormat", QStringLiteral("F&ormat"));
+    for (const char *name : std::initializer_list<const char *>{"dxBarButtonFont", "dxBarButtonParagraph", nullptr, "dxBarButtonBold",
+                             "dxBarButtonItalic", "dxBarButtonUnderline", "dxBarButtonStrikeout",
+                             "dxBarButtonSuperscript", "dxBarButtonSubscript", "dxBarButtonGrowFont",
+                             "dxBarButtonShrinkFont", "dxBarButtonCharacterCase", nullptr, "dxBarButtonLeft",
+                             "dxBarButtonCenter", "dxBarButtonRight", "dxBarButtonJustify", "dxBarButtonBullets",
+                             "dxBarButtonNumbering", "dxBarButtonIncreaseIndent", "dxBarButtonDecreaseIndent",
+                             "dxBarButtonSingleLine", "dxBarButton1_5Line", "dxBarButtonDoubleLine", nullptr,
+                             "dxBarButtonFormatPainter", "dxBarButtonClearTextFormat", "dxBarButtonBackground",
+                             "dxBarButtonTextWrapping"})
+        addItem(dxBarSubItemFormat, name);
+    dxBarSubItemInsert = menu("dxBarSubItemInsert", QStringLiteral("&Insert"));
+    for (const char *name : std::initializer_list<const char *>{"dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol",
+                             "dxBarButtonHorizontalLine", "dxBarButtonCheckBox", "dxBarButtonFromFile", nullptr,
+                             "dxBarButtonDateandTime", "dxBarButtonDate", "dxBarButtonTime", nullptr,
+                             "dxBarButtonInsertPageBreak", "dxBarButtonRemovePageBreak"})
+        addItem(dxBarSubItemInsert, name);
+    dxBarSubItemTable = menu("dxBarSubItemTable", QStringLiteral("&Table"));
+    for (const char *name : std::initializer_list<const char *>{"dxBarButtonInsertRow", "dxBarButtonInsertColumn", "dxBarButtonDeleteRows",
+                             "dxBarButtonDeleteColumns", nullptr, "dxBarButtonMergeCells",
+                             "dxBarButtonSplitVertically", "dxBarButtonSplitHorizontally", nullptr,
+                             "dxBarButtonAligmentTop", "dxBarButtonAligmentMiddle", "dxBarButtonAligmentBottom",
+                             nullptr, "dxBarButtonLeftBorder", "dxBarButtonTopBorder", "dxBarButtonRightBorder",
+                             "dxBarButtonBottomBorder", "dxBarButtonAllBorders", "dxBarButtonNoBorders", nullptr,
+                             "dxBarButtonCellColor", "dxBarButtonGridLines", "dxBarButtonTableProperties"})
+        addItem(dxBarSubItemTable, name);
+    dxBarSubItemView = menu("dxBarSubItemView", QStringLiteral("&View"));
+    dxBarSubItemView->addAction(dxBarButtonStandard);
+    dxBarSubItemView->addAction(dxBarButtonRibbon);
+    dxBarSubItemView->addSeparator();
+    dxBarSubItemView->addAction(p->dxBarButtonShowRuler);
+    dxBarSubItemView->addAction(p->dxBarButtonEmotions);
+    dxBarSubItemView->addAction(item("dxBarButtonCharacrers"));
+    dxBarSubItemView->addSeparator();
+    QMenu *spelling = dxBarSubItemView->addMenu(QStringLiteral("Spelling"));
+    for (QAction *action : {item("dxBarButtonSpellChecking"), p->dxBarButtonAutomaticSpellChecking,
+                            p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions,
+                            p->dxBarButtonAutoCorrectOptions, p->dxBarButtonAddDictionary})
+        spelling->addAction(action);
+    dxBarSubItemView->addSeparator();
+
+    auto toolbar = [this](const char *name, const QString &caption) {
+        auto *b = new QToolBar(caption, m_window);
+        b->setObjectName(QLatin1String(name));
+        b->setIconSize(QSize(16, 16));
+        b->setFloatable(false);
+        m_window->addToolBar(Qt::TopToolBarArea, b);
+        Bars.append(b);
+        dxBarSubItemView->addAction(b->toggleViewAction());
+        return b;
+    };
+    auto fill = [item](QToolBar *b, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (!name) {
+                b->addSeparator();
+                continue;
+            }
+            QAction *a = item(name);
+            b->addAction(a);
+            if (a->menu() || QByteArray(name) == "dxBarButtonFontColor" || QByteArray(name) == "dxBarButtonHighlight"
+                || QByteArray(name) == "dxBarButtonCellColor" || QByteArray(name) == "dxBarButtonTable"
+                || QByteArray(name) == "dxBarButtonLineSpacing")
+                if (auto *tb = qobject_cast<QToolButton *>(b->widgetForAction(a)))
+                    tb->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    };
+    QToolBar *standard = toolbar("dxBarManagerMainBarStandard", QStringLiteral("Standard"));
+    fill(standard, {"dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy",
+                    "dxBarButtonPaste", nullptr, "dxBarButtonFind", "dxBarButtonFormatPainter"});
+    m_fontBar = toolbar("dxBarManagerMainBarFont", QStringLiteral("Font"));
+    m_fontBar->addAction(p->cxBarEditItemFontItem);
+    m_fontBar->addAction(p->dxBarComboSizeItem);
+    fill(m_fontBar, {"dxBarButtonBold", "dxBarButtonItalic", "dxBarButtonUnderline", "dxBarButtonStrikeout", nullptr,
+                     "dxBarButtonSuperscript", "dxBarButtonSubscript", nullptr, "dxBarButtonFontColor",
+                     "dxBarButtonHighlight"});
+    m_window->addToolBarBreak();
+    QToolBar *paragraph = toolbar("dxBarManagerMainBarParagraph", QStringLiteral("Paragraph"));
+    fill(paragraph, {"dxBarButtonLeft", "dxBarButtonCenter", "dxBarButtonRight", "dxBarButtonJustify", nullptr,
+                     "dxBarButtonBullets", "dxBarButtonNumbering", "dxBarButtonDecreaseIndent",
+                     "dxBarButtonIncreaseIndent", "dxBarButtonLineSpacing"});
+    QToolBar *insert = toolbar("dxBarManagerMainBarInsert", QStringLiteral("Insert"));
+    fill(insert, {"dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol",
+                  "dxBarButtonCheckBox", "dxBarButtonDateandTime", nullptr, "dxBarButtonCellColor"});
+}
+
+void TWindowBars::buildRibbon()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
+    dxRibbon1Host = new QToolBar(QStringLiteral("Ribbon"), m_window);
+    dxRibbon1Host->setObjectName(QStringLiteral("dxRibbon1Host"));
+    dxRibbon1Host->setMovable(false);
+    dxRibbon1Host->setFloatable(false);
+    dxRibbon1Host->toggleViewAction()->setVisible(false);
+    m_window->addToolBar(Qt::TopToolBarArea, dxRibbon1Host);
+    m_window->insertToolBarBreak(Bars.constFirst());
+
+    m_ribbonPanel = new QWidget;
+    m_ribbonPanel->setObjectName(QStringLiteral("dxRibbon1Panel"));
+    m_ribbonPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *panel = new QVBoxLayout(m_ribbonPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(0);
+    dxRibbon1QuickAccessToolbar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
+    dxRibbon1QuickAccessToolbar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
+    dxRibbon1QuickAccessToolbar->setIconSize(QSize(16, 16));
+    dxRibbon1QuickAccessToolbar->addAction(item("dxBarButtonUndo"));
+    dxRibbon1QuickAccessToolbar->addAction(item("dxBarButtonRedo"));
+    dxRibbon1QuickAccessToolbar->addAction(p->dxBarButtonShowRuler);
+    dxRibbon1 = new QTabWidget(m_ribbonPanel);
+    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+    dxRibbon1->setDocumentMode(true);
+    panel->addWidget(dxRibbon1QuickAccessToolbar);
+    panel->addWidget(dxRibbon1);
+    dxRibbon1Host->addWidget(m_ribbonPanel);
+
+    // The application button opens the window's own menus.
+    dxRibbon1ApplicationButton = new QToolButton;
+    dxRibbon1ApplicationButton->setObjectName(QStringLiteral("dxRibbon1ApplicationButton"));
+    dxRibbon1ApplicationButton->setText(QStringLiteral("File"));
+    dxRibbon1ApplicationButton->setPopupMode(QToolButton::InstantPopup);
+    auto *application = new QMenu(dxRibbon1ApplicationButton);
+    connect(application, &QMenu::aboutToShow, this, [this, application] {
+        application->clear();
+        for (QAction *action : m_window->menuBar()->actions())
+            if (action->menu() && action->menu() != dxBarSubItemEdit && action->menu() != dxBarSubItemFormat
+                && action->menu() != dxBarSubItemInsert && action->menu() != dxBarSubItemTable)
+                application->addMenu(action->menu());
+    });
+    dxRibbon1ApplicationButton->setMenu(application);
+    dxRibbon1->setCornerWidget(dxRibbon1ApplicationButton, Qt::TopLeftCorner);
+    auto *minimize = new QToolButton;
+    minimize->setDefaultAction(dxBarLargeButtonMinimizedRibbon);
+    minimize->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    minimize->setAutoRaise(true);
+    dxRibbon1->setCornerWidget(minimize, Qt::TopRightCorner);
+
+    QWidget *home = ribbonPage(dxRibbon1, QStringLiteral("Home"));
+    RibbonGroup clipboard(home, QStringLiteral("Clipboard"));
+    clipboard.large(item("dxBarButtonPaste"));
+    clipboard.small({item("dxBarButtonCut"), item("dxBarButtonCopy"), item("dxBarButtonFormatPainter")});
+    RibbonGroup font(home, QStringLiteral("Font"));
+    m_fontGroupBoxes = new QWidget;
+    auto *boxes = new QHBoxLayout(m_fontGroupBoxes);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    font.rows({{m_fontGroupBoxes, item("dxBarButtonGrowFont"), item("dxBarButtonShrinkFont")},
+               {item("dxBarButtonBold"), item("dxBarButtonItalic"), item("dxBarButtonUnderline"),
+                item("dxBarButtonStrikeout"), item("dxBarButtonSubscript"), item("dxBarButtonSuperscript"),
+                item("dxBarButtonFontColor"), item("dxBarButtonHighlight")}});
+    RibbonGroup paragraph(home, QStringLiteral("Paragraph"));
+    paragraph.rows({{item("dxBarButtonBullets"), item("dxBarButtonNumbering"), item("dxBarButtonDecreaseIndent"),
+                     item("dxBarButtonIncreaseIndent"), item("dxBarButtonCharacrers")},
+                    {item("dxBarButtonLeft"), item("dxBarButtonCenter"), item("dxBarButtonRight"),
+                     item("dxBarButtonJustify"), item("dxBarButtonLineSpacing")}});
+    RibbonGroup editing(home, QStringLiteral("Editing"));
+    editing.large(item("dxBarLargeButtonFind"));
+    editing.small({item("dxBarButtonReplace"), item("dxBarButtonSelectAll"), item("dxBarButtonClearTextFormat")});
+    finish(home);
+
+    QWidget *insert = ribbonPage(dxRibbon1, QStringLiteral("Insert"));
+    RibbonGroup tables(insert, QStringLiteral("Tables"));
+    tables.large(item("dxBarLargeButtonTable"));
+    RibbonGroup illustrations(insert, QStringLiteral("Illustrations"));
+    illustrations.large(item("dxBarLargeButtonPicture"));
+    illustrations.large(item("dxBarLargeButtonHorizontalLine"));
+    RibbonGroup links(insert, QStringLiteral("Links"));
+    links.large(item("dxBarLargeButtonHyperlink"));
+    RibbonGroup text(insert, QStringLiteral("Text"));
+    text.large(item("dxBarLargeButtonSymbol"));
+    text.large(item("dxBarLargeButtonCheckBox"));
+    text.small({item("dxBarButtonDateandTime"), item("dxBarButtonDate"), item("dxBarButtonTime")});
+    text.small({item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"),
+                item("dxBarButtonRemovePageBreak")});
+    finish(insert);
+
+    QWidget *table = ribbonPage(dxRibbon1, QStringLiteral("Table"));
+    RibbonGroup rows(table, QStringLiteral("Rows && Columns"));
+    rows.small({item("dxBarButtonInsertRow"), item("dxBarButtonInsertColumn")});
+    rows.small({item("dxBarButtonDeleteRows"), item("dxBarButtonDeleteColumns")});
+    RibbonGroup merge(table, QStringLiteral("Merge"));
+    merge.large(item("dxBarLargeButtonMergeCells"));
+    merge.small({item("dxBarButtonSplitVertically"), item("dxBarButtonSplitHorizontally")});
+    RibbonGroup cells(table, QStringLiteral("Cells"));
+    cells.small({item("dxBarButtonAligmentTop"), item("dxBarButtonAligmentMiddle"), item("dxBarButtonAligmentBottom")});
+    cells.small({item("dxBarButtonLeftBorder"), item("dxBarButtonTopBorder"), item("dxBarButtonRightBorder")});
+    cells.small({item("dxBarButtonBottomBorder"), item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")});
+    cells.small({item("dxBarButtonCellColor"), item("dxBarButtonGridLines"), item("dxBarButtonTableProperties")});
+    finish(table);
+
+    QWidget *review = ribbonPage(dxRibbon1, QStringLiteral("Review"));
+    RibbonGroup proofing(review, QStringLiteral("Proofing"));
+    proofing.large(item("dxBarLargeButtonSpellChecking"));
+    proofing.small({p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions});
+    proofing.small({p->dxBarButtonAutoCorrectOptions, p->dxBarLargeButtonAddDictionary});
+    finish(review);
+
+    QWidget *view = ribbonPage(dxRibbon1, QStringLiteral("View"));
+    RibbonGroup style(view, QStringLiteral("Interface"));
+    style.large(dxBarLargeButtonStandard);
+    style.large(dxBarLargeButtonRibbon);
+    style.small({dxBarLargeButtonMinimizedRibbon});
+    RibbonGroup quick(view, QStringLiteral("Quick Access Toolbar"));
+    quick.small({dxBarButtonVisible, dxBarButtonAboveRibbon, dxBarButtonBelowRibbon});
+    RibbonGroup show(view, QStringLiteral("Show"));
+    show.large(p->dxBarLargeButtonShowRuler);
+    show.small({p->dxBarButtonEmotions});
+    finish(view);
+}
+
+void TWindowBars::placeFontBoxes(bool ribbon)
+{
+    QWidgetAction *boxes[] = {m_page->cxBarEditItemFontItem, m_page->dxBarComboSizeItem};
+    if (ribbon) {
+        for (QWidgetAction *box : boxes) {
+            m_fontBar->removeAction(box);
+            QWidget *control = box->defaultWidget();
+            m_fontGroupBoxes->layout()->addWidget(control);
+            control->show();
+        }
+    } else {
+        QAction *first = m_fontBar->actions().value(0);
+        for (QWidgetAction *box : boxes) {
+            box->defaultWidget()->setParent(nullptr);
+            m_fontBar->insertAction(first, box);
+        }
+    }
+}
+
+void TWindowBars::placeQuickAccess(bool above)
+{
+    auto *panel = static_cast<QVBoxLayout *>(m_ribbonPanel->layout());
+    panel->removeWidget(dxRibbon1QuickAccessToolbar);
+    panel->insertWidget(above ? 0 : 1, dxRibbon1QuickAccessToolbar);
+}
+
+void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
+{
+    const bool ribbon = settings::IsRibbonStyle(style.Interface);
+    (ribbon ? dxBarButtonRibbon : dxBarButtonStandard)->setChecked(true);
+    SetWindowStyle(ribbon ? dxBarButtonRibbon : dxBarButtonStandard);
+    if (style.MinimizedRibbon != m_minimized)
+        dxBarLargeButtonMinimizedRibbonClick();
+    dxBarButtonVisible->setChecked(style.QATVisible);
+    dxBarButtonVisibleClick();
+    if (style.QATAbove)
+        dxBarButtonAboveRibbonClick();
+    else
+        dxBarButtonBelowRibbonClick();
+    m_page->dxBarButtonShowRuler->setChecked(style.ShowRuler);
+    m_page->dxBarButtonShowRulerClick(m_page->dxBarButtonShowRuler);
+}
+
+void TWindowBars::FillInterfaceSettings(settings::InterfaceSettings &style) const
+{
+    style.Interface = IsClassic() ? 0 : 1;
+    style.MinimizedRibbon = m_minimized;
+    style.QATVisible = dxBarButtonVisible->isChecked();
+    style.QATAbove = dxBarButtonAboveRibbon->isChecked();
+    style.ShowRuler = m_page->dxBarButtonShowRuler->isChecked();
+}
+
+bool TWindowBars::RibbonMinimized() const
+{
+    return m_minimized;
+}
+
+void TWindowBars::SetWindowStyle(QAction *sender)
+{
+    const QString caption = m_window->windowTitle();
+    if (sender == dxBarLargeButtonStandard)
+        dxBarButtonStandard->setChecked(true);
+    else if (sender == dxBarLargeButtonRibbon)
+        dxBarButtonRibbon->setChecked(true);
+    const bool classic = IsClassic();
+    m_window->setUpdatesEnabled(false);
+    dxBarLargeButtonStandard->setChecked(classic);
+    dxBarLargeButtonRibbon->setChecked(!classic);
+    dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
+    if (m_window->isVisible() || !classic) {
+        m_window->menuBar()->setVisible(classic);
+        for (QToolBar *bar : std::as_const(Bars)) {
+            if (!classic && bar->isVisibleTo(m_window)) {
+                m_hiddenByStyle.insert(bar);
+                bar->hide();
+            } else if (classic && m_hiddenByStyle.contains(bar)) {
+                bar->show();
+            }
+            bar->toggleViewAction()->setEnabled(classic);
+        }
+        if (classic)
+            m_hiddenByStyle.clear();
+    }
+    placeFontBoxes(!classic);
+    dxRibbon1Host->setVisible(!classic);
+    if (!classic) {
+        dxRibbon1->setCurrentIndex(0);
+        dxBarLargeButtonMinimizedRibbon->setEnabled(true);
+    }
+    m_window->setUpdatesEnabled(true);
+    ApplyColorSchemeToForms();
+    m_page->UpdateDropDownMenus();
+    QCoreApplication::processEvents();
+    if (m_window->isVisible())
+        SaveMainWindowSettings(SettingsInRegistry());
+    m_window->setWindowTitle(caption);
+}
+
+void TWindowBars::dxBarLargeButtonMinimizedRibbonClick()
+{
+    m_minimized = !m_minimized;
+    dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
+    if (auto *stack = dxRibbon1->findChild<QStackedWidget *>())
+        stack->setVisible(!m_minimized);
+    dxRibbon1->setMaximumHeight(m_minimized ? dxRibbon1->tabBar()->sizeHint().height() : QWIDGETSIZE_MAX);
+}
+
+void TWindowBars::dxBarButtonVisibleClick()
+{
+    const bool visible = dxBarButtonVisible->isChecked();
+    dxRibbon1QuickAccessToolbar->setVisible(visible);
+    dxBarButtonAboveRibbon->setEnabled(visible);
+    dxBarButtonBelowRibbon->setEnabled(visible);
+}
+
+void TWindowBars::dxBarButtonAboveRibbonClick()
+{
+    dxBarButtonAboveRibbon->setChecked(true);
+    placeQuickAccess(true);
+}
+
+void TWindowBars::dxBarButtonBelowRibbonClick()
+{
+    dxBarButtonBelowRibbon->setChecked(true);
+    placeQuickAccess(false);
+}
+
+void TWindowBars::SetWindowColor(bool save)
+{
+    const widgets::LookAndFeelController &look = widgets::RootLookAndFeel();
+    LoadSchemeColors(look.SkinName, look.NativeStyle);
+    const QPalette palette = SchemePalette();
+    m_window->setPalette(palette);
+    m_page->MyDrawPanel4->setPalette(palette);
+    ApplyColorSchemeToForms();
+    if (save)
+        SaveMainWindowSettings(SettingsInRegistry());
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TEntryEditorPage;
+namespace settings {
+struct InterfaceSettings;
+}
+
+// The main window's two interface styles: the classic menus and toolbars,
+// or a ribbon of tabs with grouped large and small buttons and a
+// quick-access toolbar above or below it.
+class TWindowBars final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TWindowBars(QMainWindow *window, TEntryEditorPage *page);
+    ~TWindowBars() override;
+
+    QAction *dxBarButtonStandard;
+    QAction *dxBarButtonRibbon;
+    QAction *dxBarLargeButtonStandard;
+    QAction *dxBarLargeButtonRibbon;
+    QAction *dxBarLargeButtonMinimizedRibbon;
+    QAction *dxBarButtonVisible;
+    QAction *dxBarButtonAboveRibbon;
+    QAction *dxBarButtonBelowRibbon;
+
+    // The classic toolbars, in order.
+    QList<QToolBar *> Bars;
+    QMenu *dxBarSubItemEdit;
+    QMenu *dxBarSubItemFormat;
+    QMenu *dxBarSubItemInsert;
+    QMenu *dxBarSubItemTable;
+    QMenu *dxBarSubItemView;
+
+    QToolBar *dxRibbon1Host;
+    QTabWidget *dxRibbon1;
+    QToolBar *dxRibbon1QuickAccessToolbar;
+    QToolButton *dxRibbon1ApplicationButton;
+
+    [[nodiscard]] bool IsClassic() const;
+    // The stored interface style, ribbon state and ruler at start-up.
+    void ApplyInterfaceSettings(const settings::InterfaceSettings &style);
+    // The same state as it is now, for saving.
+    void FillInterfaceSettings(settings::InterfaceSettings &style) const;
+    void SetWindowStyle(QAction *sender);
+    // The colours of the skin or of the desktop; save stores the settings.
+    void SetWindowColor(bool save);
+
+    void dxBarLargeButtonMinimizedRibbonClick();
+    void dxBarButtonVisibleClick();
+    void dxBarButtonAboveRibbonClick();
+    void dxBarButtonBelowRibbonClick();
+    [[nodiscard]] bool RibbonMinimized() const;
+
+    // Ctrl+Tab goes to the calendar when it is visible, else to the tree.
+    std::function<QWidget *()> Calendar;
+    std::function<QWidget *()> Tree;
+    // The help topic of the active page.
+    std::function<int()> HelpTopic;
+
+private:
+    void buildClassic();
+    void buildRibbon();
+    void placeFontBoxes(bool ribbon);
+    void placeQuickAccess(bool above);
+
+    QMainWindow *m_window;
+    TEntryEditorPage *m_page;
+    QWidget *m_ribbonPanel = nullptr;
+    QWidget *m_fontGroupBoxes = nullptr;
+    QToolBar *m_fontBar = nullptr;
+    // The toolbars the ribbon style hid, shown again by the classic style.
+    QSet<QToolBar *> m_hiddenByStyle;
+    bool m_minimized = false;
+};
