@@ -6,6 +6,8 @@
 // The file is created and filled when it does not exist yet.
 
 #include "database/Databases.h"
+#include "records/DiaryView.h"
+#include "records/TreeLoading.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
@@ -13,6 +15,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -125,6 +128,38 @@ qint64 timeProcess(const QString &program, const QStringList &arguments)
     return timer.nsecsElapsed();
 }
 
+// Peak resident memory of this process in KiB.
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// Builds the whole diary tree and the calendar store once, as opening does.
+int buildTreeOnce(TDatabasesDM &dm, const QString &path)
+{
+    TDiaryView view;
+    dm.Host = &view;
+    dm.FDConnection1.open(dm.LocalParams(path));
+    dm.LoadUserRights(QStringLiteral("SYSDBA"));
+    dm.LoadUsersList();
+    QElapsedTimer timer;
+    timer.start();
+    LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+    const qint64 elapsed = timer.nsecsElapsed();
+    out << "tree: " << view.dxTreeDiary->AbsoluteCount() << " nodes, " << view.cxSchedulerStorage1.EventCount()
+        << " events in " << elapsed / 1e9 << " s inside the process; peak memory " << peakMemoryKiB() / 1024.0
+        << " MiB\n";
+    out.flush();
+    dm.Host = nullptr;
+    return view.cxSchedulerStorage1.EventCount() > 0 ? 0 : 1;
+}
+
 double median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -141,13 +176,17 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool readOnce = QString::fromLocal8Bit(argv[1]) == QLatin1String("--read-once");
-    const QString path = QFileInfo(QString::fromLocal8Bit(argv[readOnce && argc > 2 ? 2 : 1])).absoluteFilePath();
-    const int runs = !readOnce && argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+    const bool treeOnce = QString::fromLocal8Bit(argv[1]) == QLatin1String("--tree-once");
+    const bool once = readOnce || treeOnce;
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[once && argc > 2 ? 2 : 1])).absoluteFilePath();
+    const int runs = !once && argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
 
     TOptionsFrm options;
     options.FormCreate();
     TDatabasesDM dm;
     dm.DataModuleCreate();
+    if (treeOnce)
+        return buildTreeOnce(dm, path);
     if (readOnce) {
         int rows = 0;
         readThroughLayer(dm, path, rows);
@@ -163,11 +202,13 @@ int main(int argc, char **argv)
     script.close();
 
     const QStringList layerArgs{QStringLiteral("--read-once"), path};
+    const QStringList treeArgs{QStringLiteral("--tree-once"), path};
     const QStringList isqlArgs{QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                QStringLiteral("-i"), script.fileName(), path};
     const QString self = QCoreApplication::applicationFilePath();
     QList<qint64> layer;
     QList<qint64> isql;
+    QList<qint64> tree;
     int rows = 0;
     const qint64 inProcess = readThroughLayer(dm, path, rows);
     timeProcess(self, layerArgs);
@@ -175,10 +216,18 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         layer.append(timeProcess(self, layerArgs));
         isql.append(timeProcess(QStringLiteral("isql-fb"), isqlArgs));
+        tree.append(timeProcess(self, treeArgs));
     }
     out << "rows read: " << rows << " (" << inProcess / 1e9 << " s inside this process)\n";
     out << "tree read through the layer (whole process), median of " << runs << ": " << median(layer) << " s\n";
     out << "same query through isql-fb (whole process), median of " << runs << ": " << median(isql) << " s\n";
     out << "layer / isql-fb: " << median(layer) / median(isql) << "\n";
+    out << "whole tree and calendar built (whole process), median of " << runs << ": " << median(tree) << " s\n";
+    out << "tree / isql-fb: " << median(tree) / median(isql) << "\n";
+    out.flush();
+    QProcess detail;
+    detail.start(self, treeArgs);
+    detail.waitForFinished(-1);
+    out << detail.readAllStandardOutput();
     return 0;
 }
