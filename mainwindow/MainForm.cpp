@@ -98,9 +98,7 @@ TMainFrm::TMainFrm(QWidget *parent)
                                                     : QList<const char *>{"dxBarButtonFAscending", "dxBarButtonFDescending"};
             for (const char *other : group)
                 Command(QLatin1String(other))->setChecked(QByteArray(other) == name);
-            dxTreeDiary->SortChildren(nullptr, true, [this](const TDiaryTreeNode *a, const TDiaryTreeNode *b) {
-                return CompareDiaryNodes(a, b);
-            });
+            SortDiaryTree();
             UpdateNavigationButtons();
         });
     }

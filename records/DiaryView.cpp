@@ -120,6 +120,7 @@ void TDiaryView::createCommands()
         auto *action = new QAction(QString::fromUtf8(def.caption), m_commands.get());
         action->setObjectName(QLatin1String(def.name));
         action->setCheckable(def.checkable);
+        m_commandByName.insert(action->objectName(), action);
     }
     // The sort buttons form groups: one field, one direction.
     Command(QStringLiteral("dxBarButtonFTitle"))->setChecked(true);
@@ -128,7 +129,7 @@ void TDiaryView::createCommands()
 
 QAction *TDiaryView::Command(const QString &name) const
 {
-    return m_commands->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+    return m_commandByName.value(name);
 }
 
 void TDiaryView::RegisterControl(QWidget *control)
@@ -168,26 +169,34 @@ void TDiaryView::SetFilterByCategoryDown(bool down)
 
 bool TDiaryView::CompareDiaryNodes(const TDiaryTreeNode *a, const TDiaryTreeNode *b) const
 {
-    // Folders before entries, "Deleted Items" after the other folders.
-    if (a->Data.Kind != b->Data.Kind)
-        return a->Data.Kind < b->Data.Kind;
-    const bool aDeleted = a->Data.ID == DeletedItemsFolderId;
-    const bool bDeleted = b->Data.ID == DeletedItemsFolderId;
-    if (aDeleted != bDeleted)
-        return bDeleted;
+    return DiaryNodeOrder()(a, b);
+}
+
+std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> TDiaryView::DiaryNodeOrder() const
+{
     const bool descending = Command(QStringLiteral("dxBarButtonFDescending"))->isChecked();
-    auto byCaption = [descending](const TDiaryTreeNode *x, const TDiaryTreeNode *y) {
-        const int c = x->Caption.compare(y->Caption, Qt::CaseInsensitive);
+    const bool manual = Command(QStringLiteral("dxBarButtonFManual"))->isChecked();
+    const bool byDate = !manual && Command(QStringLiteral("dxBarButtonFDate"))->isChecked();
+    return [descending, manual, byDate](const TDiaryTreeNode *a, const TDiaryTreeNode *b) {
+        // Folders before entries, "Deleted Items" after the other folders.
+        if (a->Data.Kind != b->Data.Kind)
+            return a->Data.Kind < b->Data.Kind;
+        const bool aDeleted = a->Data.ID == DeletedItemsFolderId;
+        const bool bDeleted = b->Data.ID == DeletedItemsFolderId;
+        if (aDeleted != bDeleted)
+            return bDeleted;
+        if (manual)
+            return a->Data.SortNo < b->Data.SortNo;
+        if (byDate && a->IsEntry())
+            return descending ? a->Data.Date > b->Data.Date : a->Data.Date < b->Data.Date;
+        const int c = a->Caption.compare(b->Caption, Qt::CaseInsensitive);
         return descending ? c > 0 : c < 0;
     };
-    if (Command(QStringLiteral("dxBarButtonFManual"))->isChecked())
-        return a->Data.SortNo < b->Data.SortNo;
-    if (Command(QStringLiteral("dxBarButtonFDate"))->isChecked()) {
-        if (a->IsFolder())
-            return byCaption(a, b);
-        return descending ? a->Data.Date > b->Data.Date : a->Data.Date < b->Data.Date;
-    }
-    return byCaption(a, b);
+}
+
+void TDiaryView::SortDiaryTree()
+{
+    dxTreeDiary->SortChildren(nullptr, true, DiaryNodeOrder());
 }
 
 QIcon TDiaryView::TreeImage(int) const

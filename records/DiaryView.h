@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -58,6 +59,10 @@ public:
     virtual void cxDateNavigator1SelectionChanged(const QDate &date);
     // Sibling order of the tree by the sort buttons that are down.
     [[nodiscard]] bool CompareDiaryNodes(const TDiaryTreeNode *a, const TDiaryTreeNode *b) const;
+    // The same order as a function that keeps the buttons' state it was made with.
+    [[nodiscard]] std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> DiaryNodeOrder() const;
+    // Sorts the whole tree by the sort buttons.
+    void SortDiaryTree();
     // The picture of a node by its image index.
     [[nodiscard]] virtual QIcon TreeImage(int imageIndex) const;
 
@@ -78,6 +83,7 @@ private:
     void createCommands();
 
     std::unique_ptr<QObject> m_commands;
+    QHash<QString, QAction *> m_commandByName;
     QHash<QString, QPointer<QWidget>> m_controls;
     int m_lastFolderId = -2;
 };

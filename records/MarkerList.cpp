@@ -2,7 +2,6 @@
 
 #include "platform/vcl/Exception.h"
 
-#include <QRegularExpression>
 
 QString UserMarker(const QString &id)
 {
@@ -22,18 +21,34 @@ QString WriteMarkerList(QChar prefix, const QStringList &ids)
     return text;
 }
 
+namespace {
+
+// Calls `line` for each line of the text (CR LF, LF or CR); a final line break
+// ends the last line rather than starting an empty one.
+template<typename F>
+void forEachLine(QStringView text, F &&line)
+{
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        line(text.sliced(start, end - start));
+        if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 QStringList ReadMarkerList(const QString &text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     QStringList ids;
-    if (text.isEmpty())
-        return ids;
-    QStringList lines = text.split(lineBreak);
-    // A text that ends with its line break has no line after it.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (const QString &line : std::as_const(lines))
-        ids.append(line.size() >= 2 ? line.mid(1, line.size() - 2) : QString());
+    forEachLine(text, [&ids](QStringView line) {
+        ids.append(line.size() >= 2 ? line.sliced(1, line.size() - 2).toString() : QString());
+    });
     return ids;
 }
 
@@ -56,9 +71,9 @@ QStringList ReadUserList(const QString &text, const UserListItems &users)
 
 bool MarkerListHas(const QString &text, const QString &marker)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = text.split(lineBreak);
-    return lines.contains(marker);
+    bool found = false;
+    forEachLine(text, [&](QStringView line) { found = found || line == marker; });
+    return found;
 }
 
 QString NobodyUserList()

@@ -197,8 +197,7 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         addLevel(view, rows, RootFolderId, root, false);
         addLevel(view, rows, DeletedItemsFolderId, deleted, true);
         tree.Expand(root);
-        tree.SortChildren(nullptr, true,
-                          [&view](const TDiaryTreeNode *a, const TDiaryTreeNode *b) { return view.CompareDiaryNodes(a, b); });
+        view.SortDiaryTree();
     }
     view.cxSchedulerStorage1.SetOwnerFilter(-1);
 
