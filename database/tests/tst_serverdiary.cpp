@@ -6,7 +6,10 @@
 #include "platform/vcl/MessageBox.h"
 #include "tests/ServerFixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QTest>
 
 class TestServerDiary : public QObject
@@ -87,6 +90,78 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("This user is not registered in the database."));
         // The administrator's diary is open again.
         QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("SYSDBA"));
+    }
+
+    void rightsOfServerLogins()
+    {
+        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
+                                          false));
+        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
+        m_env->dm->DatabaseList.append(admin);
+        m_env->dm->OpenDatabase(admin, true, false, false);
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        {
+            fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+            t.start();
+            for (const char *user : {"quillora_reader", "quillora_idle"})
+                fb::Statement(t, QStringLiteral("create or alter user %1 password 'pw123' using plugin Srp")
+                                     .arg(QLatin1String(user)))
+                    .execute();
+            // Stored in another letter case than the login; level 1 sees all but administers nothing.
+            fb::Statement(t, QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
+                                            "Change_Categories, \"ACTIVE\") values (20, 'Quillora_Reader', 1, FALSE, "
+                                            "FALSE, TRUE)"))
+                .execute();
+            fb::Statement(t, QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
+                                            "Change_Categories, \"ACTIVE\") values (21, 'quillora_idle', 0, TRUE, "
+                                            "TRUE, FALSE)"))
+                .execute();
+            t.commit();
+        }
+        TDatabaseObject reader = entry(QStringLiteral("QUILLORA_READER"), QStringLiteral("pw123"));
+        m_env->dm->OpenDatabase(&reader, true, false, false);
+        QVERIFY(m_env->dm->IsActiveDatabase(&reader));
+        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("Quillora_Reader"));
+        QCOMPARE(m_env->dm->CurrentUserID, QStringLiteral("20"));
+        QVERIFY(m_env->dm->CanSeeAllUsersData);
+        QVERIFY(!m_env->dm->IsAdministrator);
+        QVERIFY(!m_env->dm->CanChangeData);
+
+        TDatabaseObject idle = entry(QStringLiteral("QUILLORA_IDLE"), QStringLiteral("pw123"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_env->dm->OpenDatabase(&idle, true, false, false);
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("This user is not registered in the database."));
+        // The reader's connection comes back, and a failed check changes no right.
+        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("Quillora_Reader"));
+    }
+
+    // Cancelling the login dialog keeps the diary that was open.
+    void cancelledLoginKeepsThePreviousDiary()
+    {
+        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
+                                          false));
+        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
+        m_env->dm->DatabaseList.append(admin);
+        m_env->dm->OpenDatabase(admin, true, false, false);
+        QVERIFY(m_env->dm->IsActiveDatabase(admin));
+        TDatabaseObject other = entry(QStringLiteral("SOMEONE"), QString());
+        QTimer cancel;
+        bool prompted = false;
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                prompted = true;
+                dialog->reject();
+            }
+        });
+        cancel.start(50);
+        m_env->dm->OpenDatabase(&other, true, true, false);
+        cancel.stop();
+        QVERIFY(prompted);
+        QVERIFY(m_env->dm->IsActiveDatabase(admin));
         QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("SYSDBA"));
     }
 
