@@ -3,6 +3,7 @@
 #include "database/FolderPicture.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
+#include "records/RecordQueries.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
@@ -97,8 +98,9 @@ int main(int argc, char **argv)
                 DatabasesDM->OpenDatabaseFile(path);
         };
         PopupMenuControlsFrm->RecordExists = [](const QString &id) {
-            return DatabasesDM && DiaryRowExists(*DatabasesDM, id);
+            return DatabasesDM && DatabasesDM->FDConnection1.isConnected() && RecordExists(id);
         };
+        MainFrm->ConnectFolderPanel(*PopupMenuControlsFrm);
         PopupMenuControlsFrm->SaveFolderImageIndex = [](qint64 id, int imageIndex) {
             if (DatabasesDM)
                 SaveFolderImageIndex(*DatabasesDM, id, imageIndex);

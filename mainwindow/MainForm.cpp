@@ -13,6 +13,7 @@
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
 #include "shell/Localization_functions.h"
+#include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
@@ -389,4 +390,22 @@ void TMainFrm::RefreshCalendar()
     marked.setForeground(palette().color(QPalette::Highlight));
     for (const QDate &day : cxSchedulerStorage1.EventDays())
         cxDateNavigator1->setDateTextFormat(day, marked);
+}
+
+void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)
+{
+    panels.FocusedFolderNode = [this]() -> std::optional<TPopupMenuControlsFrm::FolderNode> {
+        const TDiaryTreeNode *node = dxTreeDiary->FocusedNode();
+        if (!node)
+            return std::nullopt;
+        return TPopupMenuControlsFrm::FolderNode{node->Data.ID, node->Data.Kind, node->ImageIndex,
+                                                 dxTreeDiary->AbsoluteIndex(node)};
+    };
+    panels.SetFocusedImageIndex = [this](int imageIndex) {
+        if (TDiaryTreeNode *node = dxTreeDiary->FocusedNode()) {
+            node->ImageIndex = imageIndex;
+            node->Data.Picture.reset();
+            dxTreeDiary->NodeChanged(node);
+        }
+    };
 }

@@ -35,6 +35,8 @@ public:
     void dxBarButtonTipOfTheDayClick();
     // An item of the Database drop-down: the known diary of that index.
     void DatabaseItemClick(int index);
+    // The shared folder-picture panel works on the focused node of the tree.
+    void ConnectFolderPanel(class TPopupMenuControlsFrm &panels);
     // Describes a known diary and opens it.
     void dxBarButtonDatabaseManagerClick();
 
