@@ -69,13 +69,7 @@ private Q_SLOTS:
 
     void userWithoutRowIsRefused()
     {
-        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
-                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
-                                          false));
-        // A known diary, so that a failed open returns to it.
-        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
-        m_env->dm->DatabaseList.append(admin);
-        m_env->dm->OpenDatabase(admin, true, false, false);
+        QVERIFY(openAsAdministrator());
         QVERIFY(m_env->dm->FDConnection1.isConnected());
         {
             fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
@@ -95,12 +89,7 @@ private Q_SLOTS:
 
     void rightsOfServerLogins()
     {
-        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
-                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
-                                          false));
-        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
-        m_env->dm->DatabaseList.append(admin);
-        m_env->dm->OpenDatabase(admin, true, false, false);
+        QVERIFY(openAsAdministrator());
         QVERIFY(m_env->dm->FDConnection1.isConnected());
         {
             fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
@@ -141,12 +130,7 @@ private Q_SLOTS:
     // Cancelling the login dialog keeps the diary that was open.
     void cancelledLoginKeepsThePreviousDiary()
     {
-        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
-                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
-                                          false));
-        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
-        m_env->dm->DatabaseList.append(admin);
-        m_env->dm->OpenDatabase(admin, true, false, false);
+        TDatabaseObject *admin = openAsAdministrator();
         QVERIFY(m_env->dm->IsActiveDatabase(admin));
         TDatabaseObject other = entry(QStringLiteral("SOMEONE"), QString());
         QTimer cancel;
@@ -166,6 +150,19 @@ private Q_SLOTS:
     }
 
 private:
+    // A new server diary opened by SYSDBA as a known diary, so that a
+    // failed open returns to it.
+    TDatabaseObject *openAsAdministrator()
+    {
+        if (!m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                       QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path, false))
+            return nullptr;
+        auto *admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
+        m_env->dm->DatabaseList.append(admin);
+        m_env->dm->OpenDatabase(admin, true, false, false);
+        return admin;
+    }
+
     TDatabaseObject entry(const QString &user, const QString &password) const
     {
         TDatabaseObject db;
