@@ -102,28 +102,6 @@ void TDatabasesDM::DecryptDatabase(const QString &key, QProgressBar *bar, QTimer
         timer->start();
 }
 
-bool TDatabasesDM::ConnectAskingCryptKey(const fb::ConnectionParams &params, const QString &path, QString &key,
-                                         bool showManagerButton)
-{
-    bool wrongPassword = false;
-    for (;;) {
-        HandCryptKeyToClient(key);
-        try {
-            FDConnection1.open(params);
-            return true;
-        } catch (const fb::Error &e) {
-            if (!IsCryptKeyError(e))
-                throw;
-        }
-        if (!key.isEmpty())
-            wrongPassword = true;
-        WipeText(key);
-        key = AskCryptKey(path, wrongPassword, showManagerButton);
-        if (key.isEmpty())
-            return false;
-    }
-}
-
 void TDatabasesDM::CryptTimerTimer()
 {
     try {

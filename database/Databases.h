@@ -51,11 +51,6 @@ public:
     bool ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
     [[nodiscard]] QString AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton);
     bool AddRecentLogin(const QString &login);
-    // Attaches the main connection with the key, asking for the password
-    // again for as long as the engine refuses the key; false when the prompt
-    // was cancelled. key is the one that opened the diary afterwards.
-    bool ConnectAskingCryptKey(const fb::ConnectionParams &params, const QString &path, QString &key,
-                               bool showManagerButton);
 
     // Encryption: the engine works in the background after the statement
     // commits; the timer given is started to follow it.
@@ -169,7 +164,6 @@ Q_SIGNALS:
 
 private:
     void disconnectMain();
-    void handOverKey(const QString &key);
     void setAutoBackupOptionsEnabled();
     void showDatabaseButton(const TDatabaseObject &db);
     [[nodiscard]] QString settingLanguageName(const char *english) const;

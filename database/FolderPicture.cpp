@@ -4,22 +4,6 @@
 
 #include <QDateTime>
 
-bool DiaryRowExists(TDatabasesDM &dm, const QString &id)
-{
-    bool ok = false;
-    const qint64 key = id.toLongLong(&ok);
-    if (!ok)
-        return false;
-    fb::Transaction transaction(dm.FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
-    transaction.start();
-    fb::Statement query(transaction, QStringLiteral("Select COUNT(*) from DIARY where ID = :ID"));
-    query.setParam(QStringLiteral("ID"), key);
-    query.execute();
-    const bool exists = query.value(0).toLongLong() > 0;
-    transaction.commit();
-    return exists;
-}
-
 void SaveFolderImageIndex(TDatabasesDM &dm, qint64 id, int imageIndex)
 {
     fb::Transaction &transaction = dm.FDTransactionDiary;

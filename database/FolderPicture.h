@@ -4,9 +4,6 @@
 
 class TDatabasesDM;
 
-// Whether table DIARY still has the row (another user may have deleted it).
-[[nodiscard]] bool DiaryRowExists(TDatabasesDM &dm, const QString &id);
-
 // Gives a folder one of the standard pictures: its picture number, no custom
 // picture, and the modification stamp. Runs in the diary transaction and
 // rolls it back when the write fails; the failure passes on.

@@ -108,9 +108,52 @@ void saveRecentLogins(bool useRegistry, const QStringList &logins)
 
 } // namespace
 
+void TLoginPromptDialog::setManagerButtonVisible(bool visible)
+{
+    if (m_managerButton)
+        m_managerButton->setVisible(visible);
+}
+
+void TLoginPromptDialog::cxButton2Click()
+{
+    if (m_managerButton && m_managerButton->isVisible() && DatabasesDM)
+        DatabasesDM->ShowDatabaseManagerRequested = true;
+    reject();
+}
+
+void TLoginPromptDialog::cxButton3Click()
+{
+    if (DatabasesDM)
+        DatabasesDM->ShowDatabaseManagerRequested = true;
+    reject();
+}
+
+void TLoginPromptDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cxButton2Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TLoginPromptDialog::done(int result)
+{
+    if (m_setMessageShowing) {
+        vcl::MessageShowing = false;
+        m_setMessageShowing = false;
+    }
+    QDialog::done(result);
+}
+
+void TLoginPromptDialog::promptShown()
+{
+    m_setMessageShowing = claimMessageShowing() || m_setMessageShowing;
+    bringToFront(this);
+}
 
 TPasswordFrm::TPasswordFrm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : TLoginPromptDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , Label2(label(this, "Label2"))
     , cxLabel1(label(this, "cxLabel1"))
     , cxLabel2(label(this, "cxLabel2"))
@@ -120,6 +163,7 @@ TPasswordFrm::TPasswordFrm(QWidget *parent)
     , cxButton1(button(this, "cxButton1", "OK"))
     , cxButton2(button(this, "cxButton2", "Cancel"))
 {
+    setManagerButton(cxButton3);
     PasswordFrm = this;
     setObjectName(QStringLiteral("PasswordFrm"));
     setWindowTitle(QString::fromLatin1(vcl::MessageBox::Caption));
@@ -162,17 +206,11 @@ void TPasswordFrm::setDatabasePath(const QString &path)
     cxLabel2->setToolTip(path);
 }
 
-void TPasswordFrm::setManagerButtonVisible(bool visible)
-{
-    cxButton3->setVisible(visible);
-}
-
 void TPasswordFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     cxTextEdit1->clear();
-    m_setMessageShowing = claimMessageShowing() || m_setMessageShowing;
-    bringToFront(this);
+    promptShown();
     cxTextEdit1->setFocus();
     if (wrongPassword)
         // After the window is up, so that the note shows over it.
@@ -189,40 +227,8 @@ void TPasswordFrm::cxButton1Click()
     accept();
 }
 
-void TPasswordFrm::cxButton2Click()
-{
-    if (cxButton3->isVisible() && DatabasesDM)
-        DatabasesDM->ShowDatabaseManagerRequested = true;
-    reject();
-}
-
-void TPasswordFrm::cxButton3Click()
-{
-    if (DatabasesDM)
-        DatabasesDM->ShowDatabaseManagerRequested = true;
-    reject();
-}
-
-void TPasswordFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        cxButton2Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TPasswordFrm::done(int result)
-{
-    if (m_setMessageShowing) {
-        vcl::MessageShowing = false;
-        m_setMessageShowing = false;
-    }
-    QDialog::done(result);
-}
-
 TConnectToServerFrm::TConnectToServerFrm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : TLoginPromptDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , Label1(label(this, "Label1"))
     , Label2(label(this, "Label2"))
     , cxLabel1(label(this, "cxLabel1"))
@@ -237,6 +243,7 @@ TConnectToServerFrm::TConnectToServerFrm(QWidget *parent)
     , cxButton1(button(this, "cxButton1", "OK"))
     , cxButton2(button(this, "cxButton2", "Cancel"))
 {
+    setManagerButton(cxButton3);
     ConnectToServerFrm = this;
     setObjectName(QStringLiteral("ConnectToServerFrm"));
     setWindowTitle(text("Databases", "Connect to Server", "Connect to Server"));
@@ -287,16 +294,10 @@ TConnectToServerFrm::~TConnectToServerFrm()
         ConnectToServerFrm = nullptr;
 }
 
-void TConnectToServerFrm::setManagerButtonVisible(bool visible)
-{
-    cxButton3->setVisible(visible);
-}
-
 void TConnectToServerFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_setMessageShowing = claimMessageShowing() || m_setMessageShowing;
-    bringToFront(this);
+    promptShown();
     if (DatabaseObject) {
         cxLabel1->setText(DatabaseObject->Server);
         cxLabel4->setText(
@@ -341,38 +342,6 @@ void TConnectToServerFrm::cxButton1Click()
         DatabaseObject->RememberPassword = cxCheckBox1->isChecked();
     }
     accept();
-}
-
-void TConnectToServerFrm::cxButton2Click()
-{
-    if (cxButton3->isVisible() && DatabasesDM)
-        DatabasesDM->ShowDatabaseManagerRequested = true;
-    reject();
-}
-
-void TConnectToServerFrm::cxButton3Click()
-{
-    if (DatabasesDM)
-        DatabasesDM->ShowDatabaseManagerRequested = true;
-    reject();
-}
-
-void TConnectToServerFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        cxButton2Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TConnectToServerFrm::done(int result)
-{
-    if (m_setMessageShowing) {
-        vcl::MessageShowing = false;
-        m_setMessageShowing = false;
-    }
-    QDialog::done(result);
 }
 
 bool TDatabasesDM::AddRecentLogin(const QString &login)

@@ -9,8 +9,34 @@ class QLineEdit;
 class QPushButton;
 struct TDatabaseObject;
 
+// What both prompts share: Cancel and "Database Manager" (which ask for the
+// database manager when its button is shown), Esc, and the message flag that
+// a prompt sets only when it was clear.
+class TLoginPromptDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using QDialog::QDialog;
+
+    void setManagerButtonVisible(bool visible);
+    void cxButton2Click();
+    void cxButton3Click();
+
+protected:
+    void setManagerButton(QPushButton *button) { m_managerButton = button; }
+    // Sets MessageShowing when it is clear and brings the prompt to the front.
+    void promptShown();
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPushButton *m_managerButton = nullptr;
+    bool m_setMessageShowing = false;
+};
+
 // The prompt for an encrypted diary's password.
-class TPasswordFrm final : public QDialog
+class TPasswordFrm final : public TLoginPromptDialog
 {
     Q_OBJECT
 
@@ -20,11 +46,7 @@ public:
 
     // The diary's path, shown shortened with the full path as hint.
     void setDatabasePath(const QString &path);
-    void setManagerButtonVisible(bool visible);
-
     void cxButton1Click();
-    void cxButton2Click();
-    void cxButton3Click();
 
     bool wrongPassword = false;
 
@@ -39,16 +61,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void done(int result) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool m_setMessageShowing = false;
     QString m_path;
 };
 
 // The login of a server diary.
-class TConnectToServerFrm final : public QDialog
+class TConnectToServerFrm final : public TLoginPromptDialog
 {
     Q_OBJECT
 
@@ -56,11 +75,7 @@ public:
     explicit TConnectToServerFrm(QWidget *parent = nullptr);
     ~TConnectToServerFrm() override;
 
-    void setManagerButtonVisible(bool visible);
-
     void cxButton1Click();
-    void cxButton2Click();
-    void cxButton3Click();
 
     TDatabaseObject *DatabaseObject = nullptr;
     bool loginFailed = false;
@@ -81,11 +96,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void done(int result) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool m_setMessageShowing = false;
 };
 
 extern TPasswordFrm *PasswordFrm;

@@ -48,7 +48,7 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
     m_mainParams = {};
     if (!previousDb || parameters.database.isEmpty())
         return;
-    handOverKey(key);
+    HandCryptKeyToClient(key);
     m_mainParams = parameters;
     FDConnection1.open(parameters);
     IsServerConnection = IsServerProtocol(previousDb->Protocol);
@@ -57,12 +57,6 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
     setAutoBackupOptionsEnabled();
     if (Host)
         Host->RestoreStickers();
-}
-
-void TDatabasesDM::handOverKey(const QString &key)
-{
-    // The engine's key holder asks the client for the key at the next attach.
-    HandCryptKeyToClient(key);
 }
 
 void TDatabasesDM::setAutoBackupOptionsEnabled()
@@ -133,7 +127,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     bool connected = false;
     bool switchedBack = false;
     for (;;) {
-        handOverKey(key);
+        HandCryptKeyToClient(key);
         if (IsServerProtocol(db->Protocol) && showLogin) {
             HideSplashScreen();
             if (!ShowServerLogin(db, loginFailed, showManagerButton)) {
@@ -149,7 +143,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         m_mainParams = params;
         if (!startWithEmptyKey && !keyEntered && key.isEmpty() && !previousKey.isEmpty()) {
             key = previousKey;
-            handOverKey(key);
+            HandCryptKeyToClient(key);
         }
         try {
             FDConnection1.open(params);
@@ -164,6 +158,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                 if (!key.isEmpty())
                     wrongPassword = true;
                 showLogin = false;
+                WipeText(key);
                 key = AskCryptKey(db->Database, wrongPassword, showManagerButton);
                 keyEntered = true;
                 if (key.isEmpty()) {

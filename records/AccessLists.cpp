@@ -1,5 +1,6 @@
 #include "records/AccessLists.h"
 
+#include "database/DatabaseMessages.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/DiaryTree.h"
@@ -258,10 +259,7 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
         return true;
     } catch (const vcl::Exception &) {
         transaction.rollback();
-        vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message3"),
-                                               QStringLiteral("Cannot save entry. Database has been blocked by another "
-                                                              "user. Please retry this operation in few seconds.")),
-                              vcl::MsgIcon::Warning);
+        ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         return false;
     }
 }

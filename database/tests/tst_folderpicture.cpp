@@ -2,6 +2,7 @@
 
 #include "database/Databases.h"
 #include "database/FolderPicture.h"
+#include "records/RecordQueries.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
@@ -39,7 +40,7 @@ private Q_SLOTS:
              QStringLiteral("insert into DIARY (ID, OWNER_ID, \"TYPE\", TITLE, FIMAGE_INDEX) values (6, 0, 0, 'Other', 2)"));
         m_form = std::make_unique<TPopupMenuControlsFrm>();
         TDatabasesDM *dm = m_env->dm;
-        m_form->RecordExists = [dm](const QString &id) { return DiaryRowExists(*dm, id); };
+        m_form->RecordExists = [](const QString &id) { return RecordExists(id); };
         m_form->SaveFolderImageIndex = [dm](qint64 id, int n) { SaveFolderImageIndex(*dm, id, n); };
         m_form->TreeImages = [] { return QList<QPixmap>(48, QPixmap(20, 20)); };
         m_form->SetFocusedImageIndex = [this](int n) { m_node.ImageIndex = n; };
