@@ -20,6 +20,8 @@
 #include "settings/OptionsForm.h"
 
 #include "records/Navigation.h"
+#include "records/OpenEntry.h"
+#include "records/WelcomeContent.h"
 #include "records/TreeLoading.h"
 
 #include <QAction>
@@ -37,6 +39,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 
 TMainFrm *MainFrm = nullptr;
 
@@ -58,8 +63,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarButtonDatabaseManager(command(this, "dxBarButtonDatabaseManager", QStringLiteral("Database Manager...")))
     , dxBarPopupMenuDatabase(new QMenu(QStringLiteral("&Database"), this))
     , cxDateNavigator1(new QCalendarWidget)
-    , Label5(new QLabel(QStringLiteral("Modified:")))
     , dxBarButtonPasswordProtection(Command(QStringLiteral("dxBarButtonPasswordProtection")))
+    , dxBarButtonSave(Command(QStringLiteral("dxBarButtonSave")))
     , m_requestedDiary(new QLabel(this))
     , m_entryTitle(new QLabel)
 {
@@ -69,6 +74,14 @@ TMainFrm::TMainFrm(QWidget *parent)
     resize(900, 640);
 
     dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
+    dxBarButtonSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    dxBarButtonSave->setEnabled(false);
+    Command(QStringLiteral("dxBarLargeButtonSave"))->setEnabled(false);
+    dxBarSubItemFile->addAction(dxBarButtonSave);
+    addAction(dxBarButtonSave);
+    connect(dxBarButtonSave, &QAction::triggered, this, [this] { dxBarButtonSaveClick(); });
+    connect(Command(QStringLiteral("dxBarLargeButtonSave")), &QAction::triggered, this, [this] { dxBarButtonSaveClick(); });
+    dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonClose);
@@ -141,6 +154,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     users->setObjectName(QStringLiteral("cxButton1"));
     auto *info = new QPushButton(QStringLiteral("Entry Info"));
     info->setObjectName(QStringLiteral("cxButton2"));
+    delete cxButton2;
+    cxButton2 = info;
     accessRow->addWidget(users);
     accessRow->addWidget(info);
     accessRow->addStretch();
@@ -148,10 +163,30 @@ TMainFrm::TMainFrm(QWidget *parent)
     // The entry editor page below the entry's controls; the bars and the
     // ribbon around the window.
     EntryEditorPage = new TEntryEditorPage(entry);
+    delete cxRichViewEdit1;
     cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
     EntryEditorPage->MyDrawPanel3 = m_entryTitle;
     m_entryTitle->setFocusPolicy(Qt::ClickFocus);
-    entryLayout->addWidget(EntryEditorPage, 1);
+    connect(cxRichViewEdit1, &QTextEdit::textChanged, this, [this] { RichViewEdit1Change(); });
+    // The pages of the entry: its text, its attached files, its recordings.
+    cxPageControl1 = new QTabWidget(entry);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->addTab(EntryEditorPage, QStringLiteral("General"));
+    auto *attachments = new QWidget;
+    auto *attachmentsLayout = new QVBoxLayout(attachments);
+    attachmentsLayout->addWidget(cxListView1, 1);
+    attachmentsLayout->addWidget(cxTextEdit1);
+    attachmentsLayout->addWidget(cxMemo1);
+    attachmentsLayout->addWidget(PaintBox5);
+    cxPageControl1->addTab(attachments, AttachmentsText);
+    auto *recordings = new QWidget;
+    auto *recordingsLayout = new QVBoxLayout(recordings);
+    recordingsLayout->addWidget(cxListView2, 1);
+    recordingsLayout->addWidget(cxLabel5);
+    recordingsLayout->addWidget(cxTextEdit2);
+    recordingsLayout->addWidget(cxMemo2);
+    cxPageControl1->addTab(recordings, MultimediaDiaryText);
+    entryLayout->addWidget(cxPageControl1, 1);
     RegisterControl(cxRichViewEdit1);
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
@@ -215,6 +250,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
+    DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
 
@@ -268,6 +304,10 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
 
 void TMainFrm::dxBarButtonCloseClick()
 {
+    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
+        return;
+    StopMultimedia();
+    QCoreApplication::processEvents();
     if (auto *app = vcl::Application())
         app->terminate();
     else
@@ -294,9 +334,20 @@ void TMainFrm::dxBarButtonTipOfTheDayClick()
 {
 }
 
+bool TMainFrm::FormCloseQuery()
+{
+    return !cxRichViewEdit1->isModified() || SaveCurrentEntry(QString(), true, true);
+}
+
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     event->accept();
+    if (IsPlaying || IsPaused || IsRecording)
+        StopMultimedia();
     SaveToolbarsLayout(this, SettingsInRegistry());
     if (auto *app = vcl::Application())
         app->terminate();
@@ -363,23 +414,34 @@ void TMainFrm::cxDateNavigator1SelectionChanged(const QDate &date)
 
 void TMainFrm::LoadFocusedEntry()
 {
+    if (!DatabasesDM || !DatabasesDM->FDConnection1.isConnected())
+        return;
     const TDiaryTreeNode *node = dxTreeDiary->FocusedNode();
     if (node && node->IsEntry()) {
-        CurrentEntryID = QString::number(node->Data.ID);
-        IsNewEntry = false;
-        EntryDate = node->Data.Date;
-        m_entryTitle->setText(node->Caption);
-        const QSignalBlocker blocker(cxDateNavigator1);
-        cxDateNavigator1->setSelectedDate(node->Data.Date.date());
-        SelectedDate = node->Data.Date.date();
-    } else {
-        CurrentEntryID.clear();
-        IsNewEntry = true;
-        EntryDate = QDateTime(SelectedDate, QTime());
-        m_entryTitle->setText(QLocale().toString(SelectedDate, QLocale::LongFormat));
+        LoadEntry(QString::number(node->Data.ID), {});
+        SetNavigatorDate(node->Data.Date.date());
+        return;
     }
-    const TDiaryTreeNode *folder = GetCurrentFolderNode();
-    CurrentEntryOwnerID = folder ? QString::number(folder->Data.ID) : QStringLiteral("0");
+    // A folder shows its entry of the selected day, else a new one.
+    const TDiaryTreeNode *dayEntry = DayHasEntries() ? FindEntryNodeByDate(SelectedDate) : nullptr;
+    LoadEntry(dayEntry ? QString::number(dayEntry->Data.ID) : QString(), SelectedDate);
+}
+
+void TMainFrm::SetNavigatorDate(const QDate &date)
+{
+    SelectedDate = date;
+    const QSignalBlocker blocker(cxDateNavigator1);
+    cxDateNavigator1->setSelectedDate(date);
+}
+
+void TMainFrm::EntryDisplayChanged()
+{
+    const TDiaryTreeNode *node = CurrentEntryID.isEmpty() ? nullptr : FindTreeNodeById(CurrentEntryID);
+    m_entryTitle->setText(node ? node->Caption : QLocale().toString(EntryDate.date(), QLocale::LongFormat));
+    cxPageControl1->setTabToolTip(1, AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count())
+                                         + QLatin1Char(')'));
+    cxPageControl1->setTabToolTip(2, MultimediaDiaryText + QStringLiteral(" (")
+                                         + QString::number(cxListView2->count()) + QLatin1Char(')'));
 }
 
 void TMainFrm::RefreshCalendar()

@@ -54,7 +54,6 @@ public:
     QAction *dxBarButtonDatabaseManager;
     QMenu *dxBarPopupMenuDatabase;
     QCalendarWidget *cxDateNavigator1;
-    QLabel *Label5;
     QMenu *dxBarSubItemFile;
     QMenu *dxBarSubItemHelp;
     // One checkable item per language file.
@@ -63,9 +62,16 @@ public:
 
     // The entry editor page and the bars or ribbon around it.
     TEntryEditorPage *EntryEditorPage;
-    richtext::RichEditor *cxRichViewEdit1;
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
+
+    // Open entry
+    // Close asked: a changed entry is saved first; Cancel keeps the window.
+    [[nodiscard]] bool FormCloseQuery();
+    void EntryDisplayChanged() override;
+    void SetNavigatorDate(const QDate &date) override;
+    QAction *dxBarButtonSave;
+    class QTabWidget *cxPageControl1;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

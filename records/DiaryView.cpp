@@ -3,11 +3,22 @@
 #include "database/Databases.h"
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
+#include "records/OpenEntry.h"
+#include "settings/OptionsForm.h"
 #include "records/TreeLoading.h"
 
+#include "platform/richtext/RichEditor.h"
+#include "platform/vcl/MessageBox.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 TDiaryView *DiaryView = nullptr;
@@ -91,9 +102,35 @@ TDiaryView::TDiaryView()
     : dxTreeDiary(new TDiaryTree)
     , cxComboBox4(new QComboBox)
     , m_commands(std::make_unique<QObject>())
+    , m_entryControls(std::make_unique<QWidget>())
 {
     DiaryView = this;
     createCommands();
+    // The window places these; until then (and without a window) they live here.
+    QWidget *owner = m_entryControls.get();
+    cxRichViewEdit1 = new richtext::RichEditor(owner);
+    cxRichViewEdit1->setObjectName(QStringLiteral("cxRichViewEdit1"));
+    Label5 = new QLabel(QStringLiteral("Modified:"), owner);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    cxButton2 = new QWidget(owner);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxListView1 = new QListWidget(owner);
+    cxListView1->setObjectName(QStringLiteral("cxListView1"));
+    cxListView1->setViewMode(QListView::IconMode);
+    cxListView1->setIconSize(QSize(32, 32));
+    cxListView2 = new QListWidget(owner);
+    cxListView2->setObjectName(QStringLiteral("cxListView2"));
+    cxTextEdit1 = new QLineEdit(owner);
+    cxMemo1 = new QPlainTextEdit(owner);
+    PaintBox5 = new QWidget(owner);
+    cxTextEdit2 = new QLineEdit(owner);
+    cxMemo2 = new QPlainTextEdit(owner);
+    cxLabel5 = new QLabel(owner);
+    AutoSaveTimer.setObjectName(QStringLiteral("AutoSaveTimer"));
+    QObject::connect(&AutoSaveTimer, &QTimer::timeout, cxRichViewEdit1, [this] { AutoSaveTimerTimer(); });
+    for (QWidget *control : {static_cast<QWidget *>(cxRichViewEdit1), static_cast<QWidget *>(Label5),
+                             cxButton2, static_cast<QWidget *>(cxListView1), static_cast<QWidget *>(cxListView2)})
+        RegisterControl(control);
     cxComboBox4->setObjectName(QStringLiteral("cxComboBox4"));
     cxComboBox4->addItems({QStringLiteral("Private"), QStringLiteral("Public"), QStringLiteral("Selected Users")});
     RegisterControl(cxComboBox4);
@@ -127,6 +164,59 @@ void TDiaryView::createCommands()
     Command(QStringLiteral("dxBarButtonFAscending"))->setChecked(true);
 }
 
+void TDiaryView::SetSaveEnabled(bool enabled)
+{
+    Command(QStringLiteral("dxBarButtonSave"))->setEnabled(enabled);
+    Command(QStringLiteral("dxBarLargeButtonSave"))->setEnabled(enabled);
+}
+
+void TDiaryView::dxBarButtonSaveClick()
+{
+    SaveCurrentEntry(QString(), false, true);
+}
+
+void TDiaryView::RichViewEdit1Change()
+{
+    if (cxRichViewEdit1->hasSearchMarks())
+        cxRichViewEdit1->clearSearchMarks();
+    SetSaveEnabled(cxRichViewEdit1->isModified());
+    if (cxRichViewEdit1->isModified())
+        ArmAutoSave();
+}
+
+void TDiaryView::ArmAutoSave()
+{
+    if (!DatabasesDM || !DatabasesDM->CanChangeData || !OptionsFrm || !OptionsFrm->cxCheckBox5->isChecked()
+        || AutoSaveTimer.isActive())
+        return;
+    AutoSaveTimer.setInterval(OptionsFrm->cxSpinEdit13->value() * 60 * 1000);
+    AutoSaveTimer.start();
+}
+
+void TDiaryView::AutoSaveTimerTimer()
+{
+    if (!EntryHasUnsavedChanges()) {
+        AutoSaveTimer.stop();
+        return;
+    }
+    SaveCurrentEntry(QString(), false, false);
+}
+
+int TDiaryView::AskSaveConfirmation()
+{
+    const vcl::MsgResult answer = vcl::MessageBox::show(QStringLiteral("Do you want to save changes?"),
+                                                        vcl::MsgIcon::Question, vcl::MsgButtons::YesNoCancel);
+    return answer == vcl::MsgResult::Yes ? 6 : answer == vcl::MsgResult::No ? 7 : 2;
+}
+
+bool TDiaryView::AskEditConflict(bool &createNew)
+{
+    createNew = true;
+    return vcl::MessageBox::show(QStringLiteral("This record has been changed by another user."),
+                                 vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
+           == vcl::MsgResult::Ok;
+}
+
 QAction *TDiaryView::Command(const QString &name) const
 {
     return m_commandByName.value(name);
@@ -146,6 +236,7 @@ QObject *TDiaryView::FindControl(const QString &name) const
 
 void TDiaryView::SetDataReadOnly(bool readOnly)
 {
+    m_dataReadOnly = readOnly;
     dxTreeDiary->SetReadOnly(readOnly);
     for (const char *name : {"cxRichViewEdit1", "cxListView2"})
         if (QWidget *control = m_controls.value(QLatin1String(name)).data())

@@ -8,13 +8,21 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
 class QWidget;
+namespace richtext {
+class RichEditor;
+}
 
 // The part of the main window that the record functions work on: the diary
 // tree, the calendar's event store and selected day, the open entry, and the
@@ -44,9 +52,71 @@ public:
     QDateTime EntryDate = QDateTime(QDate::currentDate(), QTime());
     int CurrentDiaryID = -1;
 
+    // The entry editor, the "Modified:" label and the Entry Info button.
+    richtext::RichEditor *cxRichViewEdit1;
+    QLabel *Label5;
+    QWidget *cxButton2;
+    // Saves the changed entry once, some minutes after its first change.
+    QTimer AutoSaveTimer;
+    // The open entry's attached files and recordings, with the details of
+    // the selected one (name, description, the details line).
+    QListWidget *cxListView1;
+    QListWidget *cxListView2;
+    QLineEdit *cxTextEdit1;
+    QPlainTextEdit *cxMemo1;
+    QWidget *PaintBox5;
+    QLineEdit *cxTextEdit2;
+    QPlainTextEdit *cxMemo2;
+    QLabel *cxLabel5;
+    // The voice/video page's state.
+    bool IsRecording = false;
+    bool IsPlaying = false;
+    bool IsPaused = false;
+
+    // Save: stores the open entry without the confirmation question.
+    void dxBarButtonSaveClick();
+    // Every change of the entry editor: Save follows the modified flag, and
+    // the first unsaved change arms the auto-save.
+    void RichViewEdit1Change();
+    // The auto-save tick: stores the entry without asking; a conflict on a
+    // server skips the save and keeps the changes.
+    void AutoSaveTimerTimer();
+    // Starts the auto-save timer when the options and the rights allow it.
+    void ArmAutoSave();
+
+    // Whether the user may not change data (rights or a read-only diary).
+    [[nodiscard]] bool IsDataReadOnly() const { return m_dataReadOnly; }
+    // The entry's sticker window, if one is open, shows the stored text.
+    virtual void RefreshSticker(const QString &entryId, bool closeWhenHidden)
+    {
+        Q_UNUSED(entryId);
+        Q_UNUSED(closeWhenHidden);
+    }
+    // Sets the calendar's day without running its selection road.
+    virtual void SetNavigatorDate(const QDate &date) { SelectedDate = date; }
+    // Both Save commands follow the editor's modified flag.
+    void SetSaveEnabled(bool enabled);
+    // The save confirmation: 6 Yes, 7 No, anything else Cancel.
+    virtual int AskSaveConfirmation();
+    // The edit conflict: false on Cancel; `createNew` tells a new record from an overwrite.
+    virtual bool AskEditConflict(bool &createNew);
+    // The header, the page buttons' hints, the attachment and recording
+    // buttons and the category strip show the open entry afresh.
+    virtual void EntryDisplayChanged() {}
+
     // Translated node captions.
     QString DiaryCaption = QStringLiteral("Diary");
     QString DeletedItemsCaption = QStringLiteral("Deleted Items");
+    // Translated words the record functions join into what they show.
+    QString NewFolderText = QStringLiteral("New Folder");
+    QString ModifiedText = QStringLiteral("Modified:");
+    QString AttachmentsText = QStringLiteral("Attachments");
+    QString MultimediaDiaryText = QStringLiteral("Multimedia Diary");
+    QString FileTypeText = QStringLiteral("%s file");
+    QString AudioDiaryText = QStringLiteral("Audio diary");
+    QString VideoDiaryText = QStringLiteral("Video diary");
+    QString SizeLabelText = QStringLiteral("Size:");
+    QString DateLabelText = QStringLiteral("Date:");
 
     [[nodiscard]] QAction *Command(const QString &name) const;
     // Controls of the window that the rights and record functions reach by name.
@@ -83,9 +153,11 @@ private:
     void createCommands();
 
     std::unique_ptr<QObject> m_commands;
+    std::unique_ptr<QWidget> m_entryControls;
     QHash<QString, QAction *> m_commandByName;
     QHash<QString, QPointer<QWidget>> m_controls;
     int m_lastFolderId = -2;
+    bool m_dataReadOnly = false;
 };
 
 // The view the record functions work on (the main window); null without one.

@@ -1,47 +1,512 @@
 #include "records/OpenEntry.h"
 
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "editor/DocumentDefaults.h"
+#include "platform/fb/Fb.h"
+#include "platform/richtext/Error.h"
+#include "platform/richtext/NativeStream.h"
+#include "platform/richtext/PlainText.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/richtext/Rtf.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
+#include "records/AccessLists.h"
+#include "records/AttachmentLists.h"
 #include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/Navigation.h"
+#include "records/RecordQueries.h"
+#include "records/TreeLoading.h"
+#include "settings/OptionsForm.h"
+#include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QSignalBlocker>
+
+using namespace richtext;
+
+namespace {
+
+fb::Transaction &readTransaction(fb::Transaction *read)
+{
+    return read ? *read : DatabasesDM->FDTransactionRead;
+}
+
+// The stamp as the diary keeps it: whole milliseconds (the engine keeps ten
+// thousandths of a second, which the client reads back truncated).
+QDateTime wholeMilliseconds(const QDateTime &time)
+{
+    return QDateTime(time.date(), QTime::fromMSecsSinceStartOfDay(time.time().msecsSinceStartOfDay()));
+}
+
+bool sameStamp(const QVariant &stored, const QDateTime &loaded)
+{
+    return wholeMilliseconds(stored.toDateTime()) == wholeMilliseconds(loaded);
+}
+
+QString modifiedLine(const QDateTime &time)
+{
+    return DiaryView->ModifiedText + QLatin1Char(' ') + QLocale().toString(time, QLocale::ShortFormat);
+}
+
+void setAccessCombo(const QStringList &users, bool restricted)
+{
+    // Setting the combo from the entry is no change of the entry.
+    const QSignalBlocker blocker(DiaryView->cxComboBox4);
+    DiaryView->cxComboBox4->setCurrentIndex(
+        AccessKindOf(users, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size()), restricted));
+}
+
+// An access list that named only users who are gone still restricts the row:
+// it keeps the list that names nobody, so a later save does not open it.
+QStringList loadedUsers(const QString &stored)
+{
+    QStringList users = ReadUserList(stored, DatabasesDM->UsersList);
+    if (users.isEmpty() && IsRestrictedList(stored))
+        users = ReadMarkerList(NobodyUserList());
+    return users;
+}
+
+int selectedAttachment(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return list->count() > 0 && item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void reselectAttachment(QListWidget *list, int id)
+{
+    if (id == 0)
+        return;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == id) {
+            list->setCurrentRow(row);
+            return;
+        }
+}
+
+void emptyAttachmentLists()
+{
+    DiaryView->cxListView1->clear();
+    DiaryView->cxListView2->clear();
+}
+
+// The open entry becomes a new record; its attachments stay with the old row.
+void makeNewRecord()
+{
+    DiaryView->IsNewEntry = true;
+    DiaryView->CurrentEntryID.clear();
+    emptyAttachmentLists();
+    DiaryView->EntryDisplayChanged();
+}
+
+bool askOkCancel(const QString &key, const QString &text)
+{
+    return vcl::MessageBox::show(GetMessageString(key, text), vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
+           == vcl::MsgResult::Ok;
+}
+
+const QString ParentDeletedKey = QStringLiteral("Records message10");
+const QString ParentDeletedText = QStringLiteral(
+    "Parent folder has been deleted by another user. Do you want to create this record in the root folder?");
+
+bool isFolderRow(const QString &ownerId)
+{
+    return ownerId != QLatin1String("0") && ownerId != QLatin1String("-1");
+}
+
+int entryImage(bool attachment, bool multimedia)
+{
+    if (attachment && multimedia)
+        return 46;
+    if (multimedia)
+        return 45;
+    return attachment ? 44 : 43;
+}
+
+QString categoryLines(const QStringList &ids)
+{
+    QString text;
+    for (const QString &id : ids)
+        text += id + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace
 
 void StopMultimedia()
 {
-}
-
-void LoadEntry(const QString &, const QDate &, fb::Transaction *)
-{
-}
-
-bool SaveCurrentEntry(const QString &, bool, bool)
-{
-    return true;
-}
-
-bool CheckNetworkConflicts(bool)
-{
-    return true;
-}
-
-bool SaveEntry(const QString &, bool)
-{
-    return true;
-}
-
-bool CreateNewEntry(const QDate &, const QString &)
-{
-    return true;
-}
-
-bool RecordModifiedElsewhere(fb::Transaction *)
-{
-    return true;
-}
-
-void InsertTemplateFile(const QString &)
-{
+    DiaryView->IsPlaying = false;
+    DiaryView->IsPaused = false;
+    DiaryView->IsRecording = false;
 }
 
 bool EntryHasUnsavedChanges()
 {
     return DiaryView && DiaryView->Command(QStringLiteral("dxBarButtonSave"))->isEnabled();
+}
+
+void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
+{
+    TDiaryView &view = *DiaryView;
+    fb::Transaction &transaction = readTransaction(read);
+    RichEditor &editor = *view.cxRichViewEdit1;
+    ClearTempFiles();
+    editor.setRichDocument(RichDocument());
+    editor.setReadOnly(view.IsDataReadOnly());
+
+    bool found = false;
+    bool hasAttachment = false;
+    bool hasMultimedia = false;
+    bool ok = false;
+    const int rowId = id.toInt(&ok);
+    if (ok) {
+        fb::Statement query(transaction,
+                            QStringLiteral("Select ID, Owner_ID, Modified, Users, Title, Diary_Date, Category, "
+                                           "Has_Multimedia, Has_Attachment, Diary_Data from Diary where ID = :ID"));
+        query.setParam(QStringLiteral("ID"), rowId);
+        query.open();
+        if (query.next()) {
+            found = true;
+            const QByteArray data = query.value(9).toByteArray();
+            if (!data.isEmpty()) {
+                try {
+                    editor.setRichDocument(NativeStream::load(data));
+                } catch (const vcl::Exception &error) {
+                    // The stored text stays as it is: the entry is shown
+                    // empty and read-only, so no save can replace it.
+                    editor.setReadOnly(true);
+                    vcl::MessageBox::show(QStringLiteral("The text of this entry cannot be read: %1").arg(error.message()),
+                                          vcl::MsgIcon::Warning);
+                }
+            }
+            view.CurrentEntryID = QString::number(query.value(0).toInt());
+            view.CurrentEntryOwnerID = QString::number(query.value(1).toInt());
+            view.IsNewEntry = false;
+            view.EntryModifiedTime = wholeMilliseconds(query.value(2).toDateTime());
+            view.Label5->setText(modifiedLine(view.EntryModifiedTime));
+            view.EntryCategories = ReadMarkerList(query.value(6).toString());
+            view.EntryDate = query.value(5).toDateTime();
+            const QString users = query.value(3).toString();
+            view.EntryUsers = loadedUsers(users);
+            setAccessCombo(view.EntryUsers, IsRestrictedList(users));
+            hasMultimedia = query.value(7).toBool();
+            hasAttachment = query.value(8).toBool();
+        }
+    }
+    if (found) {
+        editor.setModified(false);
+        const int file = selectedAttachment(view.cxListView1);
+        const int recording = selectedAttachment(view.cxListView2);
+        {
+            const QSignalBlocker blocker(view.cxListView2);
+            LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId);
+            reselectAttachment(view.cxListView1, file);
+            reselectAttachment(view.cxListView2, recording);
+        }
+    } else {
+        view.CurrentEntryID.clear();
+        view.CurrentEntryOwnerID = QString::number(view.CurrentDiaryID);
+        view.IsNewEntry = true;
+        view.EntryModifiedTime = QDateTime();
+        view.EntryCategories.clear();
+        // A vanished row given without a day becomes a new entry of the selected day.
+        view.EntryDate = QDateTime(date.isValid() ? date : view.SelectedDate, QTime());
+        view.Label5->setText(view.ModifiedText);
+        // A new entry starts with its folder's access list.
+        view.EntryUsers.clear();
+        if (view.CurrentDiaryID > 0)
+            GetRecordUsers(view.CurrentDiaryID, view.EntryUsers);
+        setAccessCombo(view.EntryUsers, false);
+        if (!DocumentHasContent(editor))
+            ApplyEditorDefaults(editor, false);
+        if (OptionsFrm && OptionsFrm->cxCheckBox7->isChecked() && !OptionsFrm->LoadTemplateName.isEmpty())
+            InsertTemplateFile(OptionsFrm->LoadTemplateName);
+        editor.setModified(false);
+        emptyAttachmentLists();
+    }
+    view.cxButton2->setEnabled(!view.IsNewEntry);
+    view.AutoSaveTimer.stop();
+    view.SetSaveEnabled(editor.isModified());
+    view.EntryDisplayChanged();
+    view.PaintEntryCategories();
+    view.AutoSaveTimer.stop();
+}
+
+bool RecordModifiedElsewhere(fb::Transaction *read)
+{
+    if (DiaryView->CurrentEntryID.isEmpty())
+        return true;
+    fb::Statement query(readTransaction(read), QStringLiteral("Select Modified from Diary where ID = :ID"));
+    query.setParam(QStringLiteral("ID"), DiaryView->CurrentEntryID.toInt());
+    query.open();
+    if (!query.next())
+        return false;
+    return !sameStamp(query.value(0), DiaryView->EntryModifiedTime);
+}
+
+void InsertTemplateFile(const QString &name)
+{
+    // Only a plain name: the template lies in the Templates folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".."))
+        return;
+    RichEditor &editor = *DiaryView->cxRichViewEdit1;
+    const QString base = vcl::ProgramPath(QStringLiteral("Templates/") + name);
+    for (const char *extension : {".rtf", ".rvf"}) {
+        QFile file(base + QLatin1String(extension));
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        try {
+            editor.insertDocument(QByteArray(extension) == ".rtf" ? Rtf::read(bytes) : NativeStream::load(bytes));
+        } catch (const vcl::Exception &) {
+            // A damaged template inserts nothing.
+        }
+        return;
+    }
+}
+
+bool SaveCurrentEntry(const QString &title, bool ask, bool showMessages)
+{
+    TDiaryView &view = *DiaryView;
+    view.AutoSaveTimer.stop();
+    if (ask && OptionsFrm && OptionsFrm->cxCheckBox11->isChecked()) {
+        const int answer = view.AskSaveConfirmation();
+        if (answer == 7) {
+            LoadEntry(view.CurrentEntryID, view.SelectedDate);
+            return true;
+        }
+        if (answer != 6)
+            return false;
+    }
+    if (DatabasesDM->IsServerConnection && !CheckNetworkConflicts(showMessages))
+        return false;
+    return SaveEntry(title, showMessages);
+}
+
+bool CheckNetworkConflicts(bool showMessages)
+{
+    TDiaryView &view = *DiaryView;
+    if (isFolderRow(view.CurrentEntryOwnerID) && !RecordExists(view.CurrentEntryOwnerID)) {
+        if (!showMessages || !askOkCancel(ParentDeletedKey, ParentDeletedText))
+            return false;
+        view.CurrentEntryOwnerID = QStringLiteral("0");
+        makeNewRecord();
+    }
+    if (view.IsNewEntry)
+        return true;
+    fb::Statement query(DatabasesDM->FDTransactionRead, QStringLiteral("Select Modified from Diary where ID = :ID"));
+    query.setParam(QStringLiteral("ID"), view.CurrentEntryID.toInt());
+    query.open();
+    if (!query.next()) {
+        if (!showMessages
+            || !askOkCancel(QStringLiteral("Records message5"),
+                            QStringLiteral("This record has been deleted by another user.\n\rDo you want to create a new record?")))
+            return false;
+        makeNewRecord();
+        return true;
+    }
+    const QVariant stored = query.value(0);
+    if (!sameStamp(stored, view.EntryModifiedTime)) {
+        if (!showMessages)
+            return false;
+        bool createNew = false;
+        if (!view.AskEditConflict(createNew))
+            return false;
+        if (createNew)
+            makeNewRecord();
+        else
+            view.EntryModifiedTime = wholeMilliseconds(stored.toDateTime());
+    }
+    return true;
+}
+
+bool SaveEntry(const QString &title, bool showMessages)
+{
+    TDiaryView &view = *DiaryView;
+    RichEditor &editor = *view.cxRichViewEdit1;
+    view.AutoSaveTimer.stop();
+    const QDateTime saveTime = wholeMilliseconds(QDateTime::currentDateTime());
+    const bool insert = view.IsNewEntry;
+    const bool inRecycleBin = insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
+    const int currentUser = DatabasesDM->CurrentUserID.toInt();
+    const QDate day = view.EntryDate.date();
+
+    QString sql;
+    if (insert) {
+        sql = title.isEmpty()
+                  ? QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
+                                   "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
+                                   "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, "
+                                   ":Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, :Deleted_By, "
+                                   ":Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
+                                   ":Diary_Date, :Category) RETURNING ID")
+                  : QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
+                                   "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, "
+                                   "Diary_Data, Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, "
+                                   ":Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, "
+                                   ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, "
+                                   ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID");
+    } else {
+        sql = QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, Modified_By = :Modified_By, "
+                             "Has_Attachment = :Has_Attachment, Has_Multimedia = :Has_Multimedia, ")
+              + (title.isEmpty() ? QString() : QStringLiteral("Title = :Title, "))
+              + QStringLiteral("Diary_Data = :Diary_Data, Diary_Text = :Diary_Text, Diary_Date = :Diary_Date, "
+                               "Category = :Category where ID = :ID");
+    }
+
+    // The document, prepared before the write.
+    editor.deleteUnusedStyles();
+    QByteArray data;
+    QString text;
+    if (DocumentHasContent(editor)) {
+        RichDocument document = editor.richDocument();
+        if (ConvertPicturesToJpeg(document)) {
+            // The editor shows what is stored; the caret stays where it was.
+            const ItemPosition caret = editor.caret();
+            const bool modified = editor.isModified();
+            editor.setRichDocument(document);
+            editor.setModified(modified);
+            editor.setCaret(caret);
+        }
+        data = NativeStream::save(document);
+        text = PlainText::text(document);
+    }
+    const bool hasAttachment = view.cxListView1->count() > 0;
+    const bool hasMultimedia = view.cxListView2->count() > 0;
+    const int sortNo = insert ? GetMaxSortNo(view.CurrentEntryOwnerID, 1) : 0;
+
+    fb::Transaction &transaction = DatabasesDM->FDTransactionDiary;
+    int newId = 0;
+    try {
+        transaction.start();
+        fb::Statement command(transaction, sql);
+        command.setParam(QStringLiteral("Users"), WriteMarkerList(QLatin1Char('u'), view.EntryUsers));
+        if (!title.isEmpty())
+            command.setParam(QStringLiteral("Title"), title);
+        command.setParam(QStringLiteral("Diary_Date"), view.EntryDate);
+        command.setParam(QStringLiteral("Category"), WriteMarkerList(QLatin1Char('c'), view.EntryCategories));
+        command.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
+        command.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
+        command.setParam(QStringLiteral("Modified"), saveTime);
+        command.setParam(QStringLiteral("Modified_By"), currentUser);
+        if (data.isEmpty()) {
+            command.setNull(QStringLiteral("Diary_Data"));
+            command.setNull(QStringLiteral("Diary_Text"));
+        } else {
+            command.setParam(QStringLiteral("Diary_Data"), data);
+            command.setParam(QStringLiteral("Diary_Text"), text);
+        }
+        if (insert) {
+            command.setParam(QStringLiteral("Sort_No"), sortNo);
+            command.setParam(QStringLiteral("Owner_ID"), view.CurrentEntryOwnerID.toInt());
+            command.setParam(QStringLiteral("Created"), saveTime);
+            command.setParam(QStringLiteral("Created_By"), currentUser);
+            if (inRecycleBin) {
+                command.setParam(QStringLiteral("Deleted"), saveTime);
+                command.setParam(QStringLiteral("Deleted_By"), currentUser);
+            } else {
+                command.setNull(QStringLiteral("Deleted"));
+                command.setNull(QStringLiteral("Deleted_By"));
+            }
+            command.setParam(QStringLiteral("Type"), int(RecordType::Entry));
+            command.execute();
+            newId = command.value(0).toInt();
+        } else {
+            command.setParam(QStringLiteral("ID"), view.CurrentEntryID.toInt());
+            command.execute();
+        }
+        if (view.EntryUsers.size() != 1 && isFolderRow(view.CurrentEntryOwnerID))
+            ExtendAncestorUsers(view.CurrentEntryOwnerID.toInt(), view.EntryUsers);
+        transaction.commit();
+    } catch (const fb::Error &) {
+        if (transaction.isActive())
+            transaction.rollback();
+        if (showMessages)
+            ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        view.cxButton2->setEnabled(!view.IsNewEntry);
+        return false;
+    }
+
+    view.EntryModifiedTime = saveTime;
+    const bool passes = MatchesCategoryFilter(view.EntryCategories);
+    editor.setModified(false);
+    view.SetSaveEnabled(false);
+    QString savedId = view.CurrentEntryID;
+    if (insert) {
+        view.CurrentEntryID = QString::number(newId);
+        savedId = view.CurrentEntryID;
+        view.IsNewEntry = false;
+        if (passes) {
+            TDiaryTreeNode *parent = GetCurrentFolderNode();
+            if (!parent)
+                parent = view.dxTreeDiary->Root();
+            const bool open = !parent || view.dxTreeDiary->IsExpanded(parent) || !parent->HasChildren();
+            view.dxTreeDiary->BeginUpdate();
+            TDiaryTreeNode *node = view.dxTreeDiary->AddChild(parent, title.isEmpty() ? EntryDateCaption(view.EntryDate) : title);
+            node->Data.ID = newId;
+            node->Data.SortNo = sortNo;
+            node->Data.Date = view.EntryDate;
+            node->Data.Kind = int(RecordType::Entry);
+            node->ImageIndex = entryImage(hasAttachment, hasMultimedia);
+            view.dxTreeDiary->SortChildren(parent, false, view.DiaryNodeOrder());
+            view.dxTreeDiary->EndUpdate();
+            if (open) {
+                // The new node is the open entry already: focusing it loads nothing.
+                const int tag = view.dxTreeDiary->Tag;
+                view.dxTreeDiary->Tag = 1;
+                view.dxTreeDiary->SelectOnly(node);
+                view.dxTreeDiary->Tag = tag;
+            }
+        } else {
+            view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+        }
+        TSchedulerEvent event;
+        event.Start = QDateTime(day, QTime());
+        event.Finish = event.Start.addDays(1);
+        event.RecordID = savedId;
+        event.OwnerID = view.CurrentEntryOwnerID;
+        event.Category = categoryLines(view.EntryCategories);
+        view.cxSchedulerStorage1.Add(event);
+    } else if (!passes) {
+        view.cxSchedulerStorage1.Remove(view.CurrentEntryID);
+        TDiaryTreeNode *focused = view.dxTreeDiary->FocusedNode();
+        TDiaryTreeNode *node = focused && QString::number(focused->Data.ID) == view.CurrentEntryID
+                                   ? focused
+                                   : FindTreeNodeById(view.CurrentEntryID);
+        if (node)
+            view.dxTreeDiary->DeleteNode(node);
+        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+    }
+    if (passes) {
+        view.Label5->setText(modifiedLine(saveTime));
+        UpdateNavigationButtons();
+    }
+    view.RefreshSticker(savedId, false);
+    view.cxButton2->setEnabled(!view.IsNewEntry);
+    return true;
+}
+
+bool CreateNewEntry(const QDate &date, const QString &title)
+{
+    TDiaryView &view = *DiaryView;
+    if (DatabasesDM->IsServerConnection && view.CurrentDiaryID != 0 && view.CurrentDiaryID != -1
+        && !RecordExists(view.CurrentEntryOwnerID)) {
+        if (!askOkCancel(ParentDeletedKey, ParentDeletedText))
+            return false;
+        view.CurrentDiaryID = 0;
+    }
+    LoadEntry(QString(), date);
+    const bool saved = SaveCurrentEntry(title, false, true);
+    view.SetNavigatorDate(date);
+    return saved;
 }

@@ -1,0 +1,158 @@
+#include "records/AttachmentLists.h"
+
+#include "platform/fb/Fb.h"
+#include "records/DiaryView.h"
+#include "shell/Helpers.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int AttachmentIdRole = Qt::UserRole;
+
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QIcon thumbnail(const QByteArray &bytes)
+{
+    QImage image;
+    image.loadFromData(bytes);
+    QImage bitmap(32, 32, QImage::Format_ARGB32);
+    bitmap.fill(Qt::transparent);
+    if (!image.isNull())
+        bitmap = image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32);
+    return QIcon(QPixmap::fromImage(bitmap));
+}
+
+// Description lines, each ended by CR LF as they are stored.
+QString descriptionText(const QString &stored)
+{
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString AttachmentDisplayName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint32 size, const QDate &date)
+{
+    QString typeText;
+    if (isRecording) {
+        if (type == 0)
+            typeText = DiaryView->VideoDiaryText;
+        else if (type == 1)
+            typeText = DiaryView->AudioDiaryText;
+    } else {
+        typeText = DiaryView->FileTypeText;
+        const QString extension = extensionOf(name);
+        if (typeText.contains(QStringLiteral("%s")))
+            typeText.replace(typeText.indexOf(QStringLiteral("%s")), 2, extension.toUpper());
+        else
+            typeText = extension;
+    }
+    return typeText + QStringLiteral(";  ") + DiaryView->SizeLabelText + QLatin1Char(' ') + FormatFileSize(size)
+           + QStringLiteral(";  ") + DiaryView->DateLabelText + QLatin1Char(' ')
+           + QLocale().toString(date, QLocale::ShortFormat);
+}
+
+void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId)
+{
+    QListWidget *files = DiaryView->cxListView1;
+    files->clear();
+    if (loadFiles) {
+        files->setUpdatesEnabled(false);
+        fb::Statement query(read, QStringLiteral("Select ID, Name, Info_2, Att_Size from Attachments "
+                                                 "where Type = 2 and Owner_ID = :Owner_ID"));
+        query.setParam(QStringLiteral("Owner_ID"), entryId);
+        query.open();
+        while (query.next()) {
+            auto *item = new QListWidgetItem(thumbnail(query.value(2).toByteArray()),
+                                             query.value(1).toString() + QStringLiteral(" (")
+                                                 + FormatFileSize(query.value(3).toInt()) + QLatin1Char(')'));
+            item->setData(AttachmentIdRole, query.value(0).toInt());
+            files->addItem(item);
+        }
+        files->sortItems();
+        files->setUpdatesEnabled(true);
+        if (files->count() > 0)
+            files->setCurrentRow(0);
+    }
+    QListWidget *recordings = DiaryView->cxListView2;
+    recordings->clear();
+    if (!loadRecordings)
+        return;
+    recordings->setUpdatesEnabled(false);
+    fb::Statement query(read, QStringLiteral("Select ID, Type, Name, Att_Size from Attachments "
+                                             "where (Type = 0 or Type = 1) and Owner_ID = :Owner_ID"));
+    query.setParam(QStringLiteral("Owner_ID"), entryId);
+    query.open();
+    while (query.next()) {
+        auto *item = new QListWidgetItem(query.value(2).toString());
+        item->setData(AttachmentIdRole, query.value(0).toInt());
+        item->setData(Qt::UserRole + 1, query.value(1).toInt()); // the image: 0 video, 1 audio
+        item->setToolTip(FormatFileSize(query.value(3).toInt()));
+        recordings->addItem(item);
+    }
+    recordings->setUpdatesEnabled(true);
+    if (recordings->count() > 0) {
+        const QSignalBlocker blocker(recordings);
+        recordings->setCurrentRow(0);
+        ShowAttachmentDetails(read, recordings->item(0)->data(AttachmentIdRole).toString(), true);
+    }
+}
+
+void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, bool isRecording)
+{
+    QString name;
+    QString description;
+    QString details;
+    bool ok = false;
+    const int id = attachmentId.toInt(&ok);
+    if (ok) {
+        fb::Statement query(read, QStringLiteral("Select Type, Name, Att_Size, Att_Date, Description "
+                                                 "from Attachments where ID = :ID"));
+        query.setParam(QStringLiteral("ID"), id);
+        query.open();
+        if (query.next()) {
+            name = query.value(1).toString();
+            description = descriptionText(query.value(4).toString());
+            details = AttachmentDetailsLine(name, query.value(0).toInt(), isRecording, query.value(2).toInt(),
+                                            query.value(3).toDateTime().date());
+            if (!isRecording)
+                name = AttachmentDisplayName(name);
+        }
+    }
+    // Filling the boxes stores nothing.
+    QLineEdit *nameBox = isRecording ? DiaryView->cxTextEdit2 : DiaryView->cxTextEdit1;
+    QPlainTextEdit *descriptionBox = isRecording ? DiaryView->cxMemo2 : DiaryView->cxMemo1;
+    const QSignalBlocker nameBlocker(nameBox);
+    const QSignalBlocker descriptionBlocker(descriptionBox);
+    nameBox->setText(name);
+    descriptionBox->setPlainText(description);
+    if (isRecording) {
+        DiaryView->cxLabel5->setText(details);
+    } else {
+        DiaryView->PaintBox5->setToolTip(details);
+        DiaryView->PaintBox5->update();
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace fb {
+class Transaction;
+}
+
+// Refills the open entry's list of attached files (sorted by caption, the
+// first selected) and of recordings (in the order the diary gives them, the
+// first selected with its details). A false flag leaves its list empty
+// without asking the diary; no attachment bytes are read.
+void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId);
+// Shows the name, description and details line of one attachment on the
+// files page or the recordings page; an empty ID empties them.
+void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, bool isRecording);
+
+// The details line: type; size; date.
+[[nodiscard]] QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint32 size,
+                                            const QDate &date);
+// A file's name as shown: without its extension.
+[[nodiscard]] QString AttachmentDisplayName(const QString &name);

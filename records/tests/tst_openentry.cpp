@@ -1,0 +1,437 @@
+#include "RecordsTestEnv.h"
+
+#include "platform/richtext/NativeStream.h"
+#include "platform/richtext/Rtf.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
+#include "records/AttachmentLists.h"
+#include "records/MarkerList.h"
+#include "records/OpenEntry.h"
+#include "records/TreeLoading.h"
+#include "records/WelcomeContent.h"
+#include "settings/OptionsForm.h"
+#include "shell/Localization_functions.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace richtext;
+
+namespace {
+
+const QDate Day(2026, 3, 1);
+
+QByteArray encoded(const char *format)
+{
+    if (QByteArray(format) == "gif") {
+        // Qt reads GIF but does not write it: a 1 x 1 picture.
+        static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00"
+                                  "\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+        return QByteArray(gif, sizeof(gif) - 1);
+    }
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+} // namespace
+
+class tst_OpenEntry : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordsTestEnv> m;
+
+    RichEditor &editor() { return *m->view.cxRichViewEdit1; }
+    // Opens a new entry of the day in the folder and types into it.
+    void typeNewEntry(int folder, const QString &text)
+    {
+        m->view.CurrentDiaryID = folder;
+        LoadEntry(QString(), Day);
+        editor().insertText(text);
+        m->view.RichViewEdit1Change();
+    }
+    QString storedText(const QString &id)
+    {
+        return m->scalar(QStringLiteral("Select Diary_Text from Diary where ID = ") + id).toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m = std::make_unique<RecordsTestEnv>();
+        m->add({10, 0, 0, QStringLiteral("Trips")});
+        m->reload(QStringLiteral("10"));
+    }
+    void cleanup() { m.reset(); }
+
+    void insertThenUpdate()
+    {
+        typeNewEntry(10, QStringLiteral("First words"));
+        QVERIFY(EntryHasUnsavedChanges());
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        const QString id = m->view.CurrentEntryID;
+        QVERIFY(!id.isEmpty());
+        QVERIFY(!m->view.IsNewEntry);
+        QVERIFY(!EntryHasUnsavedChanges());
+        QCOMPARE(storedText(id).trimmed(), QStringLiteral("First words"));
+        QVERIFY(m->scalar(QStringLiteral("Select Title from Diary where ID = ") + id).isNull());
+        // The tree and the calendar know the new entry.
+        QVERIFY(FindTreeNodeById(id));
+        QVERIFY(m->view.cxSchedulerStorage1.Find(id));
+        // The stamp just written is not taken for another user's change.
+        QVERIFY(!RecordModifiedElsewhere());
+
+        // An update leaves the title; an emptied entry stores nulls.
+        m->exec(QStringLiteral("UPDATE Diary SET Title = 'Kept' where ID = ") + id);
+        LoadEntry(id, {});
+        QCOMPARE(editor().toPlainText().trimmed(), QStringLiteral("First words"));
+        editor().selectAll();
+        editor().deleteSelection();
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(m->scalar(QStringLiteral("Select Diary_Data from Diary where ID = ") + id).isNull());
+        QVERIFY(m->scalar(QStringLiteral("Select Diary_Text from Diary where ID = ") + id).isNull());
+        QCOMPARE(m->scalar(QStringLiteral("Select Title from Diary where ID = ") + id).toString(),
+                 QStringLiteral("Kept"));
+    }
+
+    void ancestorsAdmitTheEntrysUsers_data()
+    {
+        QTest::addColumn<QStringList>("entryUsers");
+        QTest::addColumn<QString>("folderUsersAfter");
+        const QString restricted = WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2"), QStringLiteral("3")});
+        QTest::newRow("one user leaves the folders") << QStringList{QStringLiteral("2")} << restricted;
+        QTest::newRow("everyone opens them") << QStringList{} << QString();
+        QTest::newRow("several users are added")
+            << QStringList{QStringLiteral("2"), QStringLiteral("4")}
+            << WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    }
+    void ancestorsAdmitTheEntrysUsers()
+    {
+        QFETCH(QStringList, entryUsers);
+        QFETCH(QString, folderUsersAfter);
+        for (int id : {2, 3, 4})
+            m->addUser(id, QStringLiteral("user%1").arg(id));
+        const QString restricted = WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2"), QStringLiteral("3")});
+        m->add({20, 0, 0, QStringLiteral("Outer"), restricted});
+        m->add({21, 20, 0, QStringLiteral("Inner"), restricted});
+        m->reload(QStringLiteral("21"));
+        typeNewEntry(21, QStringLiteral("Shared"));
+        m->view.EntryUsers = entryUsers;
+        QVERIFY(SaveEntry(QString(), true));
+        for (const char *folder : {"20", "21"})
+            QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = ") + QLatin1String(folder)).toString(),
+                     folderUsersAfter);
+    }
+
+    void picturesAreStoredAsJpegUnlessCompressed_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("bmp") << QByteArray("bmp") << QByteArray("jpeg");
+        QTest::newRow("png") << QByteArray("png") << QByteArray("png");
+        QTest::newRow("jpeg") << QByteArray("jpeg") << QByteArray("jpeg");
+        QTest::newRow("gif") << QByteArray("gif") << QByteArray("gif");
+    }
+    void picturesAreStoredAsJpegUnlessCompressed()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, stored);
+        const QByteArray bytes = encoded(format.constData());
+        if (bytes.isEmpty())
+            QSKIP("no image writer for this format");
+        typeNewEntry(10, QStringLiteral("Picture: "));
+        editor().insertPicture(Picture::fromData(bytes));
+        QVERIFY(SaveEntry(QString(), true));
+        const RichDocument document = NativeStream::load(
+            m->scalar(QStringLiteral("Select Diary_Data from Diary where ID = ") + m->view.CurrentEntryID).toByteArray());
+        QByteArray found;
+        document.visitItems([&found](const Item &item) {
+            if (item.isPicture())
+                found = item.picture.format();
+        });
+        QCOMPARE(found, stored);
+        // The editor shows what was stored, and the entry is not changed.
+        QByteArray shown;
+        editor().richDocument().visitItems([&shown](const Item &item) {
+            if (item.isPicture())
+                shown = item.picture.format();
+        });
+        QCOMPARE(shown, stored);
+        QVERIFY(!editor().isModified());
+    }
+
+    // On a server, a change by another user since the load is a conflict.
+    void conflictWithAnotherUser()
+    {
+        typeNewEntry(10, QStringLiteral("Mine"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        m->dm.IsServerConnection = true;
+        m->exec(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 MINUTE TO Modified) "
+                               "where ID = ") + id);
+        editor().insertText(QStringLiteral(" and more"));
+        m->view.RichViewEdit1Change();
+
+        // Auto-save neither asks nor saves; the changes stay to be saved.
+        const int shown = vcl::MessageBox::shownCount();
+        QVERIFY(!SaveCurrentEntry(QString(), false, false));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QVERIFY(EntryHasUnsavedChanges());
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+
+        // Cancel keeps everything as it is.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        QVERIFY(!SaveCurrentEntry(QString(), false, true));
+        QVERIFY(EntryHasUnsavedChanges());
+        QCOMPARE(m->view.CurrentEntryID, id);
+
+        // A new record leaves the other user's row alone.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        QVERIFY(m->view.CurrentEntryID != id);
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+        QVERIFY(storedText(m->view.CurrentEntryID).startsWith(QStringLiteral("Mine and more")));
+        m->dm.IsServerConnection = false;
+    }
+
+    void entryOrFolderDeletedElsewhere()
+    {
+        typeNewEntry(10, QStringLiteral("Orphan"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        QVERIFY(!RecordModifiedElsewhere());
+        m->exec(QStringLiteral("DELETE FROM Diary where ID = ") + id);
+        QVERIFY(!RecordModifiedElsewhere());
+        m->dm.IsServerConnection = true;
+        editor().insertText(QStringLiteral("!"));
+        m->view.RichViewEdit1Change();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("deleted by another user")));
+        QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(), 10);
+
+        // The folder gone: OK stores the entry in the root.
+        m->exec(QStringLiteral("DELETE FROM Diary where Owner_ID = 10"));
+        m->exec(QStringLiteral("DELETE FROM Diary where ID = 10"));
+        editor().insertText(QStringLiteral("?"));
+        m->view.RichViewEdit1Change();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(), 0);
+        m->dm.IsServerConnection = false;
+        QVERIFY(RecordModifiedElsewhere(nullptr) == false);
+        LoadEntry(QString(), Day);
+        QVERIFY(RecordModifiedElsewhere());
+    }
+
+    void saveConfirmation()
+    {
+        m->env.options->cxCheckBox11->setChecked(true);
+        typeNewEntry(10, QStringLiteral("Maybe"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        QVERIFY(!SaveCurrentEntry(QString(), true, true));
+        QVERIFY(EntryHasUnsavedChanges());
+        // No drops the changes and reloads the entry.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::No);
+        QVERIFY(SaveCurrentEntry(QString(), true, true));
+        QVERIFY(!EntryHasUnsavedChanges());
+        QVERIFY(editor().toPlainText().trimmed().isEmpty());
+        QCOMPARE(m->scalar(QStringLiteral("Select COUNT(*) from Diary where Type = 1")).toInt(), 0);
+    }
+
+    // The first change arms the timer for the interval; a save stops it and
+    // the next change arms it again.
+    void autoSaveTiming()
+    {
+        m->env.options->cxCheckBox5->setChecked(true);
+        m->env.options->cxSpinEdit13->setValue(5);
+        typeNewEntry(10, QStringLiteral("a"));
+        QVERIFY(m->view.AutoSaveTimer.isActive());
+        QCOMPARE(m->view.AutoSaveTimer.interval(), 300000);
+        const int remaining = m->view.AutoSaveTimer.remainingTime();
+        QTest::qWait(20);
+        editor().insertText(QStringLiteral("b"));
+        m->view.RichViewEdit1Change();
+        QVERIFY(m->view.AutoSaveTimer.remainingTime() < remaining);
+
+        m->view.AutoSaveTimerTimer();
+        QVERIFY(!m->view.AutoSaveTimer.isActive());
+        QVERIFY(!EntryHasUnsavedChanges());
+        QCOMPARE(storedText(m->view.CurrentEntryID).trimmed(), QStringLiteral("ab"));
+        editor().insertText(QStringLiteral("c"));
+        m->view.RichViewEdit1Change();
+        QVERIFY(m->view.AutoSaveTimer.isActive());
+
+        // Nothing left to save: the tick only stops the timer.
+        QVERIFY(SaveEntry(QString(), true));
+        m->view.AutoSaveTimer.start();
+        m->view.AutoSaveTimerTimer();
+        QVERIFY(!m->view.AutoSaveTimer.isActive());
+
+        // Without the right to change data the timer never starts.
+        m->dm.CanChangeData = false;
+        editor().insertText(QStringLiteral("d"));
+        m->view.RichViewEdit1Change();
+        QVERIFY(!m->view.AutoSaveTimer.isActive());
+    }
+
+    void newEntryTakesItsFolderUsers()
+    {
+        for (int id : {2, 3})
+            m->addUser(id, QStringLiteral("user%1").arg(id));
+        m->add({30, 0, 0, QStringLiteral("Pair"), WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2"), QStringLiteral("3")})});
+        m->add({31, 30, 1, QString(), WriteMarkerList(QLatin1Char('u'), {QStringLiteral("9")}), false, {}, {}, QDateTime(Day, QTime())});
+        m->reload(QStringLiteral("30"));
+        m->view.CurrentDiaryID = 30;
+        LoadEntry(QString(), Day);
+        QCOMPARE(m->view.EntryUsers, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(m->view.cxComboBox4->currentIndex(), int(AccessSelectedUsers));
+        m->view.CurrentDiaryID = 0;
+        LoadEntry(QString(), Day);
+        QVERIFY(m->view.EntryUsers.isEmpty());
+        QCOMPARE(m->view.cxComboBox4->currentIndex(), int(AccessPublic));
+
+        // A list that named only a deleted user stays restricted when saved again.
+        LoadEntry(QStringLiteral("31"), {});
+        QCOMPARE(m->view.cxComboBox4->currentIndex(), int(AccessSelectedUsers));
+        editor().insertText(QStringLiteral("x"));
+        QVERIFY(SaveEntry(QString(), true));
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 31")).toString(), NobodyUserList());
+    }
+
+    void templateOfNewEntries()
+    {
+        QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
+        RichDocument rtf;
+        rtf.addText(QStringLiteral("From RTF"));
+        RichDocument native;
+        native.addText(QStringLiteral("From native"));
+        QFile rtfFile(vcl::ProgramPath(QStringLiteral("Templates/Daily.rtf")));
+        QVERIFY(rtfFile.open(QIODevice::WriteOnly));
+        rtfFile.write(Rtf::write(rtf));
+        rtfFile.close();
+        QFile nativeFile(vcl::ProgramPath(QStringLiteral("Templates/Daily.rvf")));
+        QVERIFY(nativeFile.open(QIODevice::WriteOnly));
+        nativeFile.write(NativeStream::save(native));
+        nativeFile.close();
+        m->env.options->cxCheckBox7->setChecked(true);
+        m->env.options->LoadTemplateName = QStringLiteral("Daily");
+        LoadEntry(QString(), Day);
+        QCOMPARE(editor().toPlainText().trimmed(), QStringLiteral("From RTF"));
+        QVERIFY(!EntryHasUnsavedChanges());
+        QFile::remove(rtfFile.fileName());
+        LoadEntry(QString(), Day);
+        QCOMPARE(editor().toPlainText().trimmed(), QStringLiteral("From native"));
+        // A name that leaves the folder inserts nothing.
+        m->env.options->LoadTemplateName = QStringLiteral("../Templates/Daily");
+        LoadEntry(QString(), Day);
+        QVERIFY(editor().toPlainText().trimmed().isEmpty());
+    }
+
+    void attachmentLists()
+    {
+        m->add({40, 10, 1, QString(), {}, false, {}, {}, QDateTime(Day, QTime())});
+        auto attach = [this](int id, int type, const QString &name) {
+            m->exec(QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, \"TYPE\", Name, Att_Size, Att_Date) "
+                                   "VALUES (%1, 40, %2, '%3', 2048, '2026-03-01')").arg(id).arg(type).arg(name));
+        };
+        attach(1, 2, QStringLiteral("b.txt"));
+        attach(2, 2, QStringLiteral("A.pdf"));
+        attach(3, 1, QStringLiteral("voice"));
+        LoadEntry(QStringLiteral("40"), {});
+        // The flags say there is nothing to list.
+        QCOMPARE(m->view.cxListView1->count(), 0);
+        QCOMPARE(m->view.cxListView2->count(), 0);
+        m->exec(QStringLiteral("UPDATE Diary SET Has_Attachment = TRUE, Has_Multimedia = TRUE where ID = 40"));
+        LoadEntry(QStringLiteral("40"), {});
+        QCOMPARE(m->view.cxListView1->count(), 2);
+        QVERIFY(m->view.cxListView1->item(0)->text().startsWith(QStringLiteral("A.pdf (")));
+        QCOMPARE(m->view.cxListView2->count(), 1);
+        QVERIFY(m->view.cxLabel5->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
+        // The selection survives a reload of the same entry.
+        m->view.cxListView1->setCurrentRow(1);
+        LoadEntry(QStringLiteral("40"), {});
+        QCOMPARE(m->view.cxListView1->currentRow(), 1);
+    }
+
+    void detailsLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<QString>("typeText");
+        QTest::newRow("pdf") << QStringLiteral("Report.final.pdf") << 2 << false << QStringLiteral("PDF file");
+        QTest::newRow("no extension") << QStringLiteral("README") << 2 << false << QStringLiteral(" file");
+        QTest::newRow("video") << QStringLiteral("clip") << 0 << true << QStringLiteral("Video diary");
+        QTest::newRow("unknown recording") << QStringLiteral("x") << 5 << true << QString();
+    }
+    void detailsLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(bool, recording);
+        QFETCH(QString, typeText);
+        const QString line = AttachmentDetailsLine(name, type, recording, 10, Day);
+        QCOMPARE(line.section(QLatin1Char(';'), 0, 0), typeText);
+        QVERIFY(line.contains(QStringLiteral(";  Size: ")));
+        QVERIFY(line.contains(QStringLiteral(";  Date: ")));
+        QCOMPARE(AttachmentDisplayName(QStringLiteral("Report.final.pdf")), QStringLiteral("Report.final"));
+    }
+
+    void welcomeContent_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("english") << QStringLiteral("English") << true << QStringLiteral("Welcome");
+        QTest::newRow("russian") << QStringLiteral("Russian") << true << QStringLiteral("Добро пожаловать");
+        QTest::newRow("unreadable file") << QStringLiteral("English") << false << QStringLiteral("Welcome");
+    }
+    void welcomeContent()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, readable);
+        QFETCH(QString, title);
+        RichDocument welcome;
+        welcome.addText(QStringLiteral("Hello there"));
+        QFile file(vcl::ProgramPath(QStringLiteral("welcome.rvf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(readable ? NativeStream::save(welcome) : QByteArray("damaged"));
+        file.close();
+        const QString previous = LanguageName();
+        SetLanguageName(language);
+        CreateWelcomeContent();
+        SetLanguageName(previous);
+        const int folder = m->scalar(QStringLiteral("Select ID from Diary where Owner_ID = 0 and Type = 0 and Title = '")
+                                     + title + QLatin1Char('\''))
+                               .toInt();
+        QVERIFY(folder > 0);
+        QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, folder);
+        const QString entry = QStringLiteral(" from Diary where Owner_ID = ") + QString::number(folder);
+        QCOMPARE(m->scalar(QStringLiteral("Select Sort_No") + entry).toInt(), 1);
+        QCOMPARE(m->scalar(QStringLiteral("Select Diary_Date") + entry).toDateTime(), QDateTime(QDate::currentDate(), QTime()));
+        QCOMPARE(m->scalar(QStringLiteral("Select Diary_Text") + entry).toString().trimmed(),
+                 readable ? QStringLiteral("Hello there") : QString());
+        QVERIFY(!editor().isModified());
+        QVERIFY(editor().toPlainText().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_OpenEntry)
+#include "tst_openentry.moc"
