@@ -28,6 +28,17 @@ public:
     virtual void CloseAllStickers() {}
     virtual void ClearClipboardUsers() {}
     virtual void PaintEntryCategories() {}
+    // Another copy changed the diary: the tree is rebuilt keeping the focused
+    // record without a save question, the open entry is shown afresh when
+    // nothing of it is unsaved, sticker windows reload.
+    virtual void RefreshTreeFromServer() {}
+    virtual void RefreshOpenEntryFromServer() {}
+    virtual void RefreshAllStickers() {}
+    // Open windows that list users or categories refill their lists.
+    virtual void RefreshUserLists() {}
+    virtual void RefreshCategoryLists() {}
+    // The attachments manager, when it is open, lists the rows afresh.
+    virtual void RefreshAttachmentsWindow() {}
     // The Database button: caption, hint and image (103 local, 104 server).
     virtual void SetDatabaseButton(const QString &caption, const QString &hint, int image)
     {

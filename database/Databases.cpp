@@ -188,6 +188,7 @@ void TDatabasesDM::ClearDatabaseList()
 
 void TDatabasesDM::disconnectMain()
 {
+    StopServerEvents();
     if (!FDConnection1.isConnected())
         return;
     if (FDTransactionRead.isActive())

@@ -158,6 +158,20 @@ public:
     // Progress of CopyDatabaseContent: (position, maximum).
     std::function<void(int position, int maximum)> CopyProgress;
 
+    // Server diaries: the diary's change events while one is open, and the
+    // refresh each of them brings; a lost connection ends the program.
+    std::unique_ptr<fb::EventAlerter> FDEventAlerter1;
+    void FDEventAlerter1Alert(const QString &eventName);
+    void RefreshUsers();
+    void RefreshTree();
+    void RefreshOpenEntry();
+    void RefreshCategories();
+    void RefreshAttachmentsManager();
+    void FDConnection1Lost();
+    // Listens for the change events while a server diary is open.
+    void StartServerEvents();
+    void StopServerEvents();
+
 Q_SIGNALS:
     void databaseFileRequested(const QString &path);
     void databaseOpened();

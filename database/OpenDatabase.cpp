@@ -245,6 +245,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         if (db != previousDb)
             ReloadDatabaseContent();
         setAutoBackupOptionsEnabled();
+        if (IsServerConnection)
+            StartServerEvents();
     } catch (const vcl::Exception &e) {
         HideSplashScreen();
         vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);

@@ -418,6 +418,11 @@ void TMainFrm::LoadFocusedEntry()
         return;
     const TDiaryTreeNode *node = dxTreeDiary->FocusedNode();
     if (node && node->IsEntry()) {
+        // The open entry again: unsaved changes stay, and on a server the
+        // row is read again only when another copy changed it.
+        if (QString::number(node->Data.ID) == CurrentEntryID
+            && (EntryHasUnsavedChanges() || (DatabasesDM->IsServerConnection && !RecordModifiedElsewhere())))
+            return;
         LoadEntry(QString::number(node->Data.ID), {});
         SetNavigatorDate(node->Data.Date.date());
         return;

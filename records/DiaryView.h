@@ -73,6 +73,13 @@ public:
     bool IsPlaying = false;
     bool IsPaused = false;
 
+    // TDatabaseHost: another copy changed the server diary.
+    void RefreshTreeFromServer() override;
+    void RefreshOpenEntryFromServer() override;
+    // Set while the tree is rebuilt for another copy's change: the focus
+    // moves without stopping playback or asking to save.
+    bool RefreshingFromServer = false;
+
     // Save: stores the open entry without the confirmation question.
     void dxBarButtonSaveClick();
     // Every change of the entry editor: Save follows the modified flag, and

@@ -1,0 +1,102 @@
+#include "database/Databases.h"
+
+#include "database/DatabaseMessages.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "shell/Localization_functions.h"
+
+#include <QCoreApplication>
+
+void TDatabasesDM::StartServerEvents()
+{
+    StopServerEvents();
+    FDEventAlerter1 = std::make_unique<fb::EventAlerter>(
+        FDConnection1,
+        QStringList{QStringLiteral("DIARY_USERS"), QStringLiteral("DIARY_TREE"), QStringLiteral("DIARY_RECORD"),
+                    QStringLiteral("DIARY_CATEGORIES"), QStringLiteral("DIARY_ATTACHMENTS")});
+    connect(FDEventAlerter1.get(), &fb::EventAlerter::alert, this,
+            [this](const QString &name, int) { FDEventAlerter1Alert(name); });
+    connect(&FDConnection1, &fb::Connection::lost, this, &TDatabasesDM::FDConnection1Lost, Qt::UniqueConnection);
+    FDEventAlerter1->start();
+}
+
+void TDatabasesDM::StopServerEvents()
+{
+    if (FDEventAlerter1)
+        FDEventAlerter1->stop();
+    FDEventAlerter1.reset();
+}
+
+void TDatabasesDM::FDEventAlerter1Alert(const QString &eventName)
+{
+    // An event that arrives after a switch to a local diary is late.
+    if (!IsServerConnection || !FDConnection1.isConnected())
+        return;
+    if (eventName == QLatin1String("DIARY_USERS")) {
+        RefreshUsers();
+    } else if (eventName == QLatin1String("DIARY_TREE") || eventName == QLatin1String("DIARY_RECORD")) {
+        if (eventName == QLatin1String("DIARY_TREE"))
+            RefreshTree();
+        else
+            RefreshOpenEntry();
+        if (Host)
+            Host->RefreshAllStickers();
+    } else if (eventName == QLatin1String("DIARY_CATEGORIES")) {
+        RefreshCategories();
+    } else if (eventName == QLatin1String("DIARY_ATTACHMENTS")) {
+        RefreshAttachmentsManager();
+    }
+}
+
+void TDatabasesDM::RefreshUsers()
+{
+    LoadUsersList();
+    // A user whose row went away or was made inactive keeps the rights he had.
+    static_cast<void>(LoadUserRights(CurrentUserName));
+    ApplyUserRightsToUI();
+    if (Host)
+        Host->RefreshUserLists();
+}
+
+void TDatabasesDM::RefreshTree()
+{
+    if (Host)
+        Host->RefreshTreeFromServer();
+}
+
+void TDatabasesDM::RefreshOpenEntry()
+{
+    if (Host)
+        Host->RefreshOpenEntryFromServer();
+}
+
+void TDatabasesDM::RefreshCategories()
+{
+    LoadCategories();
+    RedrawEntryCategories();
+    PruneCategoryFilter();
+    if (Host)
+        Host->RefreshCategoryLists();
+}
+
+void TDatabasesDM::RefreshAttachmentsManager()
+{
+    if (Host)
+        Host->RefreshAttachmentsWindow();
+}
+
+void TDatabasesDM::FDConnection1Lost()
+{
+    QString text = GetMessageString(QStringLiteral("Database message26"),
+                                    QStringLiteral("Your connection to a server has been lost or terminated by database "
+                                                   "administrator. \n\rPlease restart %s."));
+    const qsizetype at = text.indexOf(QStringLiteral("%s"));
+    if (at >= 0)
+        text.replace(at, 2, QStringLiteral("Quillora"));
+    StopServerEvents();
+    vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
+    if (auto *app = vcl::Application())
+        app->terminate();
+    else
+        QCoreApplication::exit(1);
+}

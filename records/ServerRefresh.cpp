@@ -1,0 +1,98 @@
+// What this copy shows when another copy changed the server diary.
+
+#include "database/Databases.h"
+#include "platform/fb/Fb.h"
+#include "platform/richtext/RichEditor.h"
+#include "records/AttachmentLists.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/Navigation.h"
+#include "records/OpenEntry.h"
+#include "records/TreeLoading.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
+
+namespace {
+
+int selectedAttachment(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return list->count() > 0 && item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void reselect(QListWidget *list, int id)
+{
+    for (int row = 0; id != 0 && row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == id) {
+            list->setCurrentRow(row);
+            return;
+        }
+}
+
+} // namespace
+
+void TDiaryView::RefreshTreeFromServer()
+{
+    QString focusedId = QStringLiteral("0");
+    QString folderId = QStringLiteral("0");
+    if (const TDiaryTreeNode *focused = dxTreeDiary->FocusedNode()) {
+        focusedId = QString::number(focused->Data.ID);
+        if (const TDiaryTreeNode *folder = GetCurrentFolderNode())
+            folderId = QString::number(folder->Data.ID);
+    }
+    // The rebuild moves the focus without stopping playback or asking to save.
+    const bool previous = RefreshingFromServer;
+    RefreshingFromServer = true;
+    ::LoadDiaryTree(folderId, focusedId);
+    RefreshingFromServer = previous;
+}
+
+void TDiaryView::RefreshOpenEntryFromServer()
+{
+    const QDate day = SelectedDate;
+    const bool unsaved = EntryHasUnsavedChanges();
+    if (CurrentEntryID.isEmpty()) {
+        if (!unsaved)
+            LoadEntry(QString(), day);
+        return;
+    }
+    QString sql = QStringLiteral("Select Owner_ID, Diary_Date, Has_Attachment, Has_Multimedia, Modified from Diary "
+                                 "where ID = :ID");
+    if (!DatabasesDM->CanSeeAllUsersData)
+        sql += QStringLiteral(" and (") + VisibleToUserCondition(DatabasesDM->CurrentUserID) + QLatin1Char(')');
+    fb::Statement query(DatabasesDM->FDTransactionRead, sql);
+    query.setParam(QStringLiteral("ID"), CurrentEntryID.toInt());
+    query.open();
+    if (!query.next()) {
+        // Deleted, or no longer visible to this user.
+        if (!unsaved) {
+            CurrentEntryID.clear();
+            LoadEntry(QString(), day);
+        }
+        return;
+    }
+    if (!unsaved && RecordModifiedElsewhere()) {
+        const richtext::ItemPosition caret = cxRichViewEdit1->caret();
+        LoadEntry(CurrentEntryID, {});
+        try {
+            cxRichViewEdit1->setCaret(caret);
+        } catch (...) {
+            // The text moved on; the caret stays at the start.
+        }
+        return;
+    }
+    // The document stays; what lies around it may have changed.
+    CurrentEntryOwnerID = QString::number(query.value(0).toInt());
+    EntryDate = query.value(1).toDateTime();
+    const int file = selectedAttachment(cxListView1);
+    const int recording = selectedAttachment(cxListView2);
+    {
+        const QSignalBlocker blocker(cxListView2);
+        LoadAttachmentLists(DatabasesDM->FDTransactionRead, query.value(2).toBool(), query.value(3).toBool(),
+                            CurrentEntryID.toInt());
+        reselect(cxListView1, file);
+        reselect(cxListView2, recording);
+    }
+    EntryDisplayChanged();
+}
