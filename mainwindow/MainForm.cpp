@@ -3,6 +3,8 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
+#include "platform/widgets/DrawGrid.h"
+#include "platform/widgets/PictureBox.h"
 #include "platform/richtext/RichEditor.h"
 
 #include "admin/OptimizeDatabaseForm.h"
@@ -61,7 +63,6 @@ TMainFrm::TMainFrm(QWidget *parent)
     , Label5(new QLabel(QStringLiteral("Modified:")))
     , dxBarButtonPasswordProtection(Command(QStringLiteral("dxBarButtonPasswordProtection")))
     , m_requestedDiary(new QLabel(this))
-    , m_entryTitle(new QLabel)
 {
     MainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
@@ -128,11 +129,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     navigation->addWidget(cxDateNavigator1);
     auto *entry = new QWidget(splitter);
     auto *entryLayout = new QVBoxLayout(entry);
-    m_entryTitle->setObjectName(QStringLiteral("PaintBox3"));
-    QFont titleFont = m_entryTitle->font();
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    m_entryTitle->setFont(titleFont);
-    entryLayout->addWidget(m_entryTitle);
+    CreatePaintedParts();
+    entryLayout->addWidget(PaintBox3);
     Label5->setObjectName(QStringLiteral("Label5"));
     entryLayout->addWidget(Label5);
     auto *accessRow = new QHBoxLayout;
@@ -143,21 +141,21 @@ TMainFrm::TMainFrm(QWidget *parent)
     info->setObjectName(QStringLiteral("cxButton2"));
     accessRow->addWidget(users);
     accessRow->addWidget(info);
-    accessRow->addStretch();
+    accessRow->addWidget(CategoriesImage, 1);
     entryLayout->addLayout(accessRow);
     // The entry editor page below the entry's controls; the bars and the
     // ribbon around the window.
     EntryEditorPage = new TEntryEditorPage(entry);
     cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
-    EntryEditorPage->MyDrawPanel3 = m_entryTitle;
-    m_entryTitle->setFocusPolicy(Qt::ClickFocus);
-    entryLayout->addWidget(EntryEditorPage, 1);
+    EntryEditorPage->MyDrawPanel3 = PaintBox3;
+    PaintBox3->setFocusPolicy(Qt::ClickFocus);
+    PlacePaintedParts(entryLayout);
     RegisterControl(cxRichViewEdit1);
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
     WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
     for (QWidget *control : {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
-                             static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(m_entryTitle)})
+                             static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
         RegisterControl(control);
     splitter->addWidget(navigation);
     splitter->addWidget(entry);
@@ -167,6 +165,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     // The navigation panel's header, docking side and size limits.
     NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
     NavigationPanel->OnToday = [this](const QDate &day) { cxDateNavigator1SelectionChanged(day); };
+    NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
+    WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
     WindowBars->dxBarSubItemView->addSeparator();
     WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
                                               NavigationPanel->dxBarButtonLeftAlign,
@@ -211,6 +211,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
     WindowBars->ApplyInterfaceSettings(LoadInterfaceSettings(SettingsInRegistry()));
+    WindowBars->SetWindowColor(false);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;
@@ -368,7 +369,6 @@ void TMainFrm::LoadFocusedEntry()
         CurrentEntryID = QString::number(node->Data.ID);
         IsNewEntry = false;
         EntryDate = node->Data.Date;
-        m_entryTitle->setText(node->Caption);
         const QSignalBlocker blocker(cxDateNavigator1);
         cxDateNavigator1->setSelectedDate(node->Data.Date.date());
         SelectedDate = node->Data.Date.date();
@@ -376,8 +376,9 @@ void TMainFrm::LoadFocusedEntry()
         CurrentEntryID.clear();
         IsNewEntry = true;
         EntryDate = QDateTime(SelectedDate, QTime());
-        m_entryTitle->setText(QLocale().toString(SelectedDate, QLocale::LongFormat));
     }
+    PaintBox3->update();
+    PaintEntryCategories();
     const TDiaryTreeNode *folder = GetCurrentFolderNode();
     CurrentEntryOwnerID = folder ? QString::number(folder->Data.ID) : QStringLiteral("0");
 }
