@@ -200,6 +200,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     AssignMenuAccelerators(menuBar()->actions());
+    PaintEntryCategories();
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)
