@@ -119,6 +119,7 @@ public:
     void PBTextButtonMouseEnter(widgets::PaintBox *sender);
     void PBTextButtonMouseLeave(widgets::PaintBox *sender);
     void PBTextButtonClick(widgets::PaintBox *sender);
+    void setPageButtonHot(widgets::PaintBox *sender, bool hot);
     // What the status lines of the voice/video page and the full-screen player show.
     [[nodiscard]] MediaStatus CurrentMediaStatus() const;
     // The parts SetWindowColor repaints in the new colours.

@@ -68,6 +68,23 @@ const widgets::SkinElement *MainWindowSkinElement(const QString &nativeSkin, con
     return FindSkinElement(look.NativeStyle ? nativeSkin : look.SkinName, group, element);
 }
 
+namespace {
+
+// A transparent 32-bit picture with the element drawn over all of it.
+QImage elementImage(const QSize &size, const QString &nativeSkin, const QString &group, const QString &name,
+                    widgets::SkinElementState state, int imageIndex)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (const widgets::SkinElement *element = MainWindowSkinElement(nativeSkin, group, name)) {
+        QPainter painter(&image);
+        widgets::DrawSkinElement(painter, *element, image.rect(), state, imageIndex);
+    }
+    return image;
+}
+
+} // namespace
+
 void PaintNavPaneCaption(QPainter &painter, const QRect &rect, const QString &hint)
 {
     const widgets::SkinElement *caption = MainWindowSkinElement(NativeCaptionSkin, NavPane, Caption);
@@ -219,28 +236,17 @@ void PaintGradientBar(QPainter &painter, const QRect &r)
 
 QImage RecordNavigatorGlyph(const QSize &size, int imageIndex)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (const widgets::SkinElement *navigator
-        = MainWindowSkinElement(QStringLiteral("iMaginary"), Editors, QStringLiteral("Navigator"))) {
-        QPainter painter(&image);
-        widgets::DrawSkinElement(painter, *navigator, image.rect(), widgets::SkinElementState::Normal, imageIndex);
-    }
-    return image;
+    return elementImage(size, QStringLiteral("iMaginary"), Editors, QStringLiteral("Navigator"),
+                        widgets::SkinElementState::Normal, imageIndex);
 }
 
 QImage PaintPageButtonImage(const QSize &size, int tag)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (const widgets::SkinElement *tab
-        = MainWindowSkinElement(QStringLiteral("Office2007Silver"), Docking, QStringLiteral("TabHeader"))) {
-        QPainter painter(&image);
-        widgets::DrawSkinElement(painter, *tab, image.rect(),
-                                 tag == 1   ? widgets::SkinElementState::Pressed
-                                 : tag == 2 ? widgets::SkinElementState::Hot
-                                            : widgets::SkinElementState::Normal);
-    }
+    const QImage image = elementImage(size, QStringLiteral("Office2007Silver"), Docking, QStringLiteral("TabHeader"),
+                                      tag == 1   ? widgets::SkinElementState::Pressed
+                                      : tag == 2 ? widgets::SkinElementState::Hot
+                                                 : widgets::SkinElementState::Normal,
+                                      0);
     // The tab is drawn for the top of a page and shown at its bottom.
     return image.mirrored(false, true);
 }

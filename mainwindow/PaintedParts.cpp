@@ -243,24 +243,23 @@ void TMainFrm::FitPageButtonWidth(widgets::PaintBox *pageButton, QPainter &paint
 
 void TMainFrm::PBTextButtonMouseEnter(widgets::PaintBox *sender)
 {
-    const QList<widgets::PaintBox *> buttons = {PBTextButton, PBAttachmentsButton, PBVoiceButton};
-    const QList<widgets::PictureBox *> images = {ImTextButton, ImAttachmentsButton, ImVoiceButton};
-    widgets::PictureBox *image = images.value(buttons.indexOf(sender));
-    if (!image || widgets::RootLookAndFeel().NativeStyle || image->Tag != 0)
-        return;
-    image->Tag = 2;
-    PaintPageButtonImage(image);
-    sender->update();
+    setPageButtonHot(sender, true);
 }
 
 void TMainFrm::PBTextButtonMouseLeave(widgets::PaintBox *sender)
 {
+    setPageButtonHot(sender, false);
+}
+
+// Skin style only: a button at rest turns hot under the mouse and back when it leaves.
+void TMainFrm::setPageButtonHot(widgets::PaintBox *sender, bool hot)
+{
     const QList<widgets::PaintBox *> buttons = {PBTextButton, PBAttachmentsButton, PBVoiceButton};
     const QList<widgets::PictureBox *> images = {ImTextButton, ImAttachmentsButton, ImVoiceButton};
     widgets::PictureBox *image = images.value(buttons.indexOf(sender));
-    if (!image || widgets::RootLookAndFeel().NativeStyle || image->Tag != 2)
+    if (!image || widgets::RootLookAndFeel().NativeStyle || image->Tag != (hot ? 0 : 2))
         return;
-    image->Tag = 0;
+    image->Tag = hot ? 2 : 0;
     PaintPageButtonImage(image);
     sender->update();
 }
