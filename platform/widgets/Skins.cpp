@@ -101,7 +101,8 @@ Skin makeSkin(const SkinRow &row)
     button.pressedColor = row.selection;
     button.borderColor = row.focusedBorder;
     skin.elements[Editors][QStringLiteral("EditorButton")] = button;
-    SkinElement navigator{vcl::clNone, row.dayText, 0};
+    // The glyphs stand on the dock header, in the colour of header texts.
+    SkinElement navigator{vcl::clNone, row.galleryHeaderText, 0};
     navigator.navigatorGlyphs = true;
     skin.elements[Editors][QStringLiteral("Navigator")] = navigator;
     SkinElement tab{row.form, row.tabText, 0};
