@@ -3,6 +3,8 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
+#include "platform/widgets/DrawGrid.h"
+#include "platform/widgets/PictureBox.h"
 #include "platform/richtext/RichEditor.h"
 
 #include "admin/OptimizeDatabaseForm.h"
@@ -66,7 +68,6 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarButtonPasswordProtection(Command(QStringLiteral("dxBarButtonPasswordProtection")))
     , dxBarButtonSave(Command(QStringLiteral("dxBarButtonSave")))
     , m_requestedDiary(new QLabel(this))
-    , m_entryTitle(new QLabel)
 {
     MainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
@@ -141,11 +142,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     navigation->addWidget(cxDateNavigator1);
     auto *entry = new QWidget(splitter);
     auto *entryLayout = new QVBoxLayout(entry);
-    m_entryTitle->setObjectName(QStringLiteral("PaintBox3"));
-    QFont titleFont = m_entryTitle->font();
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    m_entryTitle->setFont(titleFont);
-    entryLayout->addWidget(m_entryTitle);
+    CreatePaintedParts();
+    entryLayout->addWidget(PaintBox3);
     Label5->setObjectName(QStringLiteral("Label5"));
     entryLayout->addWidget(Label5);
     auto *accessRow = new QHBoxLayout;
@@ -158,41 +156,37 @@ TMainFrm::TMainFrm(QWidget *parent)
     cxButton2 = info;
     accessRow->addWidget(users);
     accessRow->addWidget(info);
-    accessRow->addStretch();
+    accessRow->addWidget(CategoriesImage, 1);
     entryLayout->addLayout(accessRow);
     // The entry editor page below the entry's controls; the bars and the
     // ribbon around the window.
     EntryEditorPage = new TEntryEditorPage(entry);
     delete cxRichViewEdit1;
     cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
-    EntryEditorPage->MyDrawPanel3 = m_entryTitle;
-    m_entryTitle->setFocusPolicy(Qt::ClickFocus);
+    EntryEditorPage->MyDrawPanel3 = PaintBox3;
+    PaintBox3->setFocusPolicy(Qt::ClickFocus);
     connect(cxRichViewEdit1, &QTextEdit::textChanged, this, [this] { RichViewEdit1Change(); });
-    // The pages of the entry: its text, its attached files, its recordings.
-    cxPageControl1 = new QTabWidget(entry);
-    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxPageControl1->addTab(EntryEditorPage, QStringLiteral("General"));
-    auto *attachments = new QWidget;
-    auto *attachmentsLayout = new QVBoxLayout(attachments);
-    attachmentsLayout->addWidget(cxListView1, 1);
-    attachmentsLayout->addWidget(cxTextEdit1);
-    attachmentsLayout->addWidget(cxMemo1);
-    attachmentsLayout->addWidget(PaintBox5);
-    cxPageControl1->addTab(attachments, AttachmentsText);
-    auto *recordings = new QWidget;
-    auto *recordingsLayout = new QVBoxLayout(recordings);
-    recordingsLayout->addWidget(cxListView2, 1);
-    recordingsLayout->addWidget(cxLabel5);
-    recordingsLayout->addWidget(cxTextEdit2);
-    recordingsLayout->addWidget(cxMemo2);
-    cxPageControl1->addTab(recordings, MultimediaDiaryText);
-    entryLayout->addWidget(cxPageControl1, 1);
+    PlacePaintedParts(entryLayout);
+    // The attached files and the recordings above their pages' headers.
+    delete TDiaryView::PaintBox5;
+    TDiaryView::PaintBox5 = PaintBox5;
+    if (auto *files = qobject_cast<QVBoxLayout *>(cxTabSheet2->layout())) {
+        files->insertWidget(0, cxListView1, 1);
+        files->insertWidget(1, cxTextEdit1);
+        files->insertWidget(2, cxMemo1);
+    }
+    if (auto *voice = qobject_cast<QVBoxLayout *>(cxTabSheet3->layout())) {
+        voice->insertWidget(0, cxListView2, 1);
+        voice->insertWidget(1, cxLabel5);
+        voice->insertWidget(2, cxTextEdit2);
+        voice->insertWidget(3, cxMemo2);
+    }
     RegisterControl(cxRichViewEdit1);
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
     WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
     for (QWidget *control : {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
-                             static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(m_entryTitle)})
+                             static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
         RegisterControl(control);
     splitter->addWidget(navigation);
     splitter->addWidget(entry);
@@ -202,6 +196,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     // The navigation panel's header, docking side and size limits.
     NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
     NavigationPanel->OnToday = [this](const QDate &day) { cxDateNavigator1SelectionChanged(day); };
+    NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
+    WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
     WindowBars->dxBarSubItemView->addSeparator();
     WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
                                               NavigationPanel->dxBarButtonLeftAlign,
@@ -235,6 +231,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     AssignMenuAccelerators(menuBar()->actions());
+    PaintEntryCategories();
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)
@@ -246,6 +243,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
     WindowBars->ApplyInterfaceSettings(LoadInterfaceSettings(SettingsInRegistry()));
+    WindowBars->SetWindowColor(false);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;
@@ -441,12 +439,16 @@ void TMainFrm::SetNavigatorDate(const QDate &date)
 
 void TMainFrm::EntryDisplayChanged()
 {
-    const TDiaryTreeNode *node = CurrentEntryID.isEmpty() ? nullptr : FindTreeNodeById(CurrentEntryID);
-    m_entryTitle->setText(node ? node->Caption : QLocale().toString(EntryDate.date(), QLocale::LongFormat));
-    cxPageControl1->setTabToolTip(1, AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count())
-                                         + QLatin1Char(')'));
-    cxPageControl1->setTabToolTip(2, MultimediaDiaryText + QStringLiteral(" (")
-                                         + QString::number(cxListView2->count()) + QLatin1Char(')'));
+    PaintBox3->update();
+    const std::pair<widgets::PaintBox *, QString> pages[] = {
+        {PBAttachmentsButton, AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count()) + QLatin1Char(')')},
+        {PBVoiceButton, MultimediaDiaryText + QStringLiteral(" (") + QString::number(cxListView2->count()) + QLatin1Char(')')},
+    };
+    for (const auto &[button, hint] : pages) {
+        button->Hint = hint;
+        button->setToolTip(hint);
+        button->update();
+    }
 }
 
 void TMainFrm::RefreshCalendar()

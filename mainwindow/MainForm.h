@@ -3,16 +3,27 @@
 #include "records/DiaryView.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 
 class QAction;
 class QCalendarWidget;
 class QLabel;
+class QLayout;
 class QMenu;
+class QPainter;
+class QStackedWidget;
+class QToolButton;
 class TEntryEditorPage;
+class TMyDrawPanel;
+struct MediaStatus;
 class TWindowBars;
 class TNavigationPanel;
 namespace richtext {
 class RichEditor;
+}
+namespace widgets {
+class PaintBox;
+class PictureBox;
 }
 
 // The main window of the program.
@@ -71,7 +82,55 @@ public:
     void EntryDisplayChanged() override;
     void SetNavigatorDate(const QDate &date) override;
     QAction *dxBarButtonSave;
-    class QTabWidget *cxPageControl1;
+
+    // Painted parts: the entry's date header, the category strip, the page
+    // control with its page buttons, the record buttons and the status lines.
+    widgets::PaintBox *PaintBox3;
+    widgets::PaintBox *PaintBox4;
+    widgets::PictureBox *CategoriesImage;
+    QStackedWidget *cxPageControl1;
+    QWidget *cxTabSheet1;
+    QWidget *cxTabSheet2;
+    QWidget *cxTabSheet3;
+    widgets::PaintBox *PaintBox5;
+    widgets::PaintBox *SoundPB;
+    TMyDrawPanel *MyDrawPanel9;
+    widgets::PaintBox *PBTextButton;
+    widgets::PaintBox *PBAttachmentsButton;
+    widgets::PaintBox *PBVoiceButton;
+    widgets::PictureBox *ImTextButton;
+    widgets::PictureBox *ImAttachmentsButton;
+    widgets::PictureBox *ImVoiceButton;
+    QToolButton *cxButtonFirst;
+    QToolButton *cxButtonPrev;
+    QToolButton *cxButtonNext;
+    QToolButton *cxButtonLast;
+    // 16 x 16: general, attachments, voice.
+    QList<QPixmap> ImageListTabs;
+    bool VideoPreviewOn = false;
+    // Milliseconds of the current recording, or the playback position.
+    double MediaTime = 0;
+    // Counts 0 to 9, one more each second while recording.
+    int RecordTimerTag = 0;
+    QString RecordingText = QStringLiteral("Recording");
+    QString FileLabelText = QStringLiteral("File:");
+
+    void PaintEntryCategories() override;
+    void PaintRecordNavigatorGlyphs();
+    void PaintPageButtonImage(widgets::PictureBox *image);
+    // Sizes the page button to its caption, moves the ones to its right, and paints it.
+    void FitPageButtonWidth(widgets::PaintBox *pageButton, QPainter &painter);
+    void PBTextButtonMouseEnter(widgets::PaintBox *sender);
+    void PBTextButtonMouseLeave(widgets::PaintBox *sender);
+    void PBTextButtonClick(widgets::PaintBox *sender);
+    void setPageButtonHot(widgets::PaintBox *sender, bool hot);
+    // What the status lines of the voice/video page and the full-screen player show.
+    [[nodiscard]] MediaStatus CurrentMediaStatus() const;
+    // The parts SetWindowColor repaints in the new colours.
+    void PaintWindowParts();
+    void CreatePaintedParts();
+    // The page control with the editor page as the General page, and the page buttons' strip.
+    void PlacePaintedParts(QLayout *entryLayout);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -83,7 +142,6 @@ private:
     void showOpenDiary();
 
     QLabel *m_requestedDiary;
-    QLabel *m_entryTitle;
 };
 
 extern TMainFrm *MainFrm;

@@ -1,13 +1,14 @@
 #include "mainwindow/NavigationPanel.h"
 
+#include "mainwindow/MainWindowPainting.h"
+#include "platform/widgets/DrawGrid.h"
+#include "platform/widgets/Skins.h"
 #include "shell/Drawing.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCalendarWidget>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,23 +37,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const bool hot = underMouse();
-        if (hot) {
-            QLinearGradient gradient(0, 0, 0, height());
-            gradient.setColorAt(0, palette().color(QPalette::Light));
-            gradient.setColorAt(1, palette().color(QPalette::Midlight));
-            painter.fillRect(rect(), gradient);
-        }
-        QFont bold = font();
-        bold.setBold(true);
-        bold.setUnderline(m_owner->TodayTag == 1);
-        painter.setFont(bold);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(m_owner->TodayTextRect(), Qt::AlignLeft | Qt::AlignVCenter, m_owner->TodayCaption());
-        const int c = height() / 2;
-        const int x = width() - height() / 2 - 4;
-        const int dir = m_calendar->isVisible() ? -1 : 1;
-        painter.drawPolyline(QPolygon({QPoint(x - 4, c - 2 * dir), QPoint(x, c + 2 * dir), QPoint(x + 4, c - 2 * dir)}));
+        PaintCollapsibleHeader(painter, rect(), underMouse(), m_owner->TodayTag == 1, m_owner->TodayCaption(), true,
+                               m_calendar->isVisible());
     }
     void mouseMoveEvent(QMouseEvent *event) override { m_owner->PaintBox2MouseMove(event->position().toPoint()); }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -73,6 +59,39 @@ private:
     QCalendarWidget *m_calendar;
 };
 
+// The pin button continues the caption strip it sits in; the pin stands
+// upright while the panel is pinned.
+class PinButton final : public QToolButton
+{
+public:
+    explicit PinButton(TNavigationPanel *owner)
+        : m_owner(owner)
+    {
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QSize strip = parentWidget() ? parentWidget()->size() : size();
+        PaintNavPanePinButton(painter, size(), strip, underMouse() && !isDown(), isDown(), !m_owner->AutoHides());
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        QToolButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QToolButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    TNavigationPanel *m_owner;
+};
+
 } // namespace
 
 TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidget *mainArea, QCalendarWidget *calendar)
@@ -81,7 +100,8 @@ TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidge
     , dxBarButtonLeftAlign(new QAction(QStringLiteral("Panel at the Left"), this))
     , dxBarButtonRightAlign(new QAction(QStringLiteral("Panel at the Right"), this))
     , MyDrawPanel7(new QWidget)
-    , MyDrawPanelButton(new QToolButton(MyDrawPanel7))
+    , PaintBox1(new widgets::PaintBox(MyDrawPanel7))
+    , MyDrawPanelButton(new PinButton(this))
     , m_site(dockSite)
     , m_panel(panel)
     , m_main(mainArea)
@@ -101,26 +121,24 @@ TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidge
     connect(dxBarButtonLeftAlign, &QAction::triggered, this, [this] { dxBarButtonLeftAlignClick(); });
     connect(dxBarButtonRightAlign, &QAction::triggered, this, [this] { dxBarButtonRightAlignClick(); });
 
-    // Header: the caption box with the pin, then the today box.
+    // Header: the caption strip with the pin, then the today box.
     MyDrawPanel7->setObjectName(QStringLiteral("MyDrawPanel7"));
     auto *header = new QVBoxLayout(MyDrawPanel7);
-    header->setContentsMargins(4, 2, 2, 2);
-    header->setSpacing(2);
-    auto *captionRow = new QHBoxLayout;
-    auto *caption = new QLabel(CaptionText, MyDrawPanel7);
-    caption->setObjectName(QStringLiteral("PaintBox1"));
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(0);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->Hint = CaptionText;
+    PaintBox1->setFixedHeight(27);
+    PaintBox1->OnPaint = [](widgets::PaintBox *box, QPainter &painter) {
+        PaintNavPaneCaption(painter, box->rect(), box->Hint);
+    };
+    PaintBox1->installEventFilter(this);
+    MyDrawPanelButton->setParent(PaintBox1);
     MyDrawPanelButton->setObjectName(QStringLiteral("MyDrawPanelButton"));
-    MyDrawPanelButton->setFixedSize(18, 18);
-    MyDrawPanelButton->setAutoRaise(true);
-    MyDrawPanelButton->setText(QStringLiteral("\u2195"));
     MyDrawPanelButton->setToolTip(QStringLiteral("Auto Hide"));
     connect(MyDrawPanelButton, &QToolButton::clicked, this, [this] { MyDrawPanelButtonClick(); });
-    captionRow->addWidget(caption, 1);
-    captionRow->addWidget(MyDrawPanelButton);
-    header->addLayout(captionRow);
+    PlaceNavPanePinButton();
+    header->addWidget(PaintBox1);
     PaintBox2 = new TodayBox(this, calendar);
     header->addWidget(PaintBox2);
     MyDrawPanel7->setFixedHeight(MyDrawPanel7->sizeHint().height());
@@ -155,15 +173,16 @@ QString TNavigationPanel::TodayCaption() const
 
 QRect TNavigationPanel::TodayTextRect() const
 {
-    QRect area = PaintBox2->rect();
-    area.setLeft(area.left() + 5);
-    area.setRight(area.right() - area.height());
     QFont bold = PaintBox2->font();
     bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const QString text = FitTextToWidth(TodayCaption(), metrics, area.width());
-    const int height = metrics.height();
-    return QRect(area.left(), area.top() + (area.height() - height) / 2, metrics.horizontalAdvance(text), height);
+    return CollapsibleHeaderTextRect(PaintBox2->rect(), TodayCaption(), QFontMetrics(bold));
+}
+
+void TNavigationPanel::PlaceNavPanePinButton()
+{
+    const QRect place = NavPanePinButtonRect(PaintBox1->size(), widgets::RootLookAndFeel().NativeStyle);
+    if (MyDrawPanelButton->geometry() != place)
+        MyDrawPanelButton->setGeometry(place);
 }
 
 void TNavigationPanel::PaintBox2MouseMove(const QPoint &pos)
@@ -197,6 +216,8 @@ void TNavigationPanel::PaintBox2Click(const QPoint &pos)
 void TNavigationPanel::MyDrawPanelButtonClick()
 {
     setAutoHide(!m_autoHide);
+    if (OnPinClick)
+        OnPinClick();
 }
 
 void TNavigationPanel::dxBarButtonFloatingPanelClick()
@@ -210,6 +231,7 @@ void TNavigationPanel::setAutoHide(bool on)
     dxBarButtonFloatingPanel->setChecked(on);
     m_panel->setVisible(!on);
     m_strip->setVisible(on);
+    MyDrawPanelButton->update();
 }
 
 bool TNavigationPanel::DockedLeft() const
@@ -250,6 +272,9 @@ void TNavigationPanel::dock(bool left)
 
 bool TNavigationPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The pin keeps its place at the strip's right end.
+    if (watched == PaintBox1 && event->type() == QEvent::Resize)
+        PlaceNavPanePinButton();
     if (m_autoHide) {
         // The hidden panel slides in over its strip and goes when left.
         if (watched == m_strip && (event->type() == QEvent::Enter || event->type() == QEvent::MouseButtonPress)) {

@@ -11,6 +11,9 @@ class QCalendarWidget;
 class QSplitter;
 class QToolButton;
 class QWidget;
+namespace widgets {
+class PaintBox;
+}
 
 // The navigation side of the main window: its header with the caption box
 // and the pin, the today box that folds the calendar away, docking at the
@@ -27,6 +30,8 @@ public:
     QAction *dxBarButtonLeftAlign;
     QAction *dxBarButtonRightAlign;
     QWidget *MyDrawPanel7;
+    // The caption strip; the pin button sits at its right end.
+    widgets::PaintBox *PaintBox1;
     QToolButton *MyDrawPanelButton;
     QWidget *PaintBox2;
     QString TodayText = QStringLiteral("Today:");
@@ -36,7 +41,11 @@ public:
 
     // The calendar's day handler, run when the date text is clicked.
     std::function<void(const QDate &day)> OnToday;
+    // Run after the pin button switched auto-hiding.
+    std::function<void()> OnPinClick;
 
+    // Places the pin button in the caption strip by the current style.
+    void PlaceNavPanePinButton();
     void MyDrawPanelButtonClick();
     void dxBarButtonFloatingPanelClick();
     void dxBarButtonLeftAlignClick();

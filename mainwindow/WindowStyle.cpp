@@ -567,6 +567,8 @@ void TWindowBars::SetWindowColor(bool save)
     const QPalette palette = SchemePalette();
     m_window->setPalette(palette);
     m_page->MyDrawPanel4->setPalette(palette);
+    if (OnWindowColor)
+        OnWindowColor();
     ApplyColorSchemeToForms();
     if (save)
         SaveMainWindowSettings(SettingsInRegistry());

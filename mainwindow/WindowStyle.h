@@ -72,6 +72,8 @@ public:
     std::function<QWidget *()> Tree;
     // The help topic of the active page.
     std::function<int()> HelpTopic;
+    // The window's own painted parts, placed and painted in the new colours.
+    std::function<void()> OnWindowColor;
 
 private:
     void buildClassic();

@@ -30,6 +30,12 @@ void PaintBox::leaveEvent(QEvent *)
         OnMouseLeave(this);
 }
 
+void PaintBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        OnClick(this);
+}
+
 DrawGrid::DrawGrid(int colCount, int rowCount, QWidget *parent)
     : QWidget(parent)
     , m_colCount(colCount)

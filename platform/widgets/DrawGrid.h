@@ -18,14 +18,18 @@ public:
     explicit PaintBox(QWidget *parent = nullptr);
 
     QString Hint;
+    int Tag = 0;
     std::function<void(PaintBox *sender, QPainter &painter)> OnPaint;
     std::function<void(PaintBox *sender)> OnMouseEnter;
     std::function<void(PaintBox *sender)> OnMouseLeave;
+    // The left button released over the box.
+    std::function<void(PaintBox *sender)> OnClick;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // A grid of equal cells drawn entirely by its owner: no lines, no fixed

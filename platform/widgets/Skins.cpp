@@ -1,5 +1,8 @@
 #include "platform/widgets/Skins.h"
 
+#include <QPainter>
+#include <QPolygon>
+
 #include <deque>
 
 namespace widgets {
@@ -51,8 +54,17 @@ constexpr SkinRow Rows[] = {
     {"Foggy", 0xF2EFEB, 0xFFFFFF, 0x3A3A3A, 0xE4D9CE, 0x3A3A3A, 0x9A9A9A, 0xF4F2F0, 0xFFFFFF, 0xBCB2A8, 0xFFFFFF, 0x3A3A3A, 0xAAA097, 0x8A8076, 0x3A3A3A, 0x000000, 0xE8E3DE, 0x3A3A3A},
     {"Lilian", 0xF4ECF4, 0xFFFFFF, 0x303030, 0xE6C8E6, 0x303030, 0x9A9A9A, 0xF6F0F6, 0xFFFFFF, 0xC8A8C8, 0xFFFFFF, 0x503050, 0xAA8AAA, 0x8A5A8A, 0x503050, 0x000000, 0xEEDDEE, 0x503050},
     {"Caramel", 0xD8E8F0, 0xFAFCFE, 0x202020, 0x90C0E0, 0x000000, 0x8D8D8D, 0xE6F0F5, 0xFAFCFE, 0x90A8B8, 0xFFFFFF, 0x203040, 0x8AA0B0, 0x4A7090, 0x203040, 0x000000, 0xCCDDE8, 0x203040},
+    {"Sharp", 0xD9D2CF, 0xFFFFFF, 0x000000, 0xC9A27E, 0xFFFFFF, 0x8D8D8D, 0xE8E4E2, 0xFFFFFF, 0x3D312E, 0xF4F1F0, 0x2A211F, 0x8A7E7A, 0xC9A27E, 0x2A211F, 0x2A211F, 0x4D3E3B, 0xFFFFFF},
+    {"DevExpressStyle", 0xF5F5F5, 0xFFFFFF, 0x333333, 0xF0D9C4, 0x000000, 0xA0A0A0, 0xF3F3F3, 0xFFFFFF, 0xCFCFCF, 0xFFFFFF, 0x333333, 0xA0A0A0, 0xB87A3D, 0x333333, 0xB87A3D, 0xEBEBEB, 0x333333},
     {"DarkSide", 0x3C3833, 0x4A4540, 0xE8E8E8, 0x8A6A4A, 0xFFFFFF, 0x8A8A8A, 0x45413C, 0x524D48, 0x26231F, 0x5E5954, 0xE0E0E0, 0x807A74, 0xC08A50, 0xE0E0E0, 0xFFFFFF, 0x48443F, 0xE0E0E0},
 };
+
+// Halfway between two colours.
+vcl::TColor mix(vcl::TColor a, vcl::TColor b)
+{
+    return vcl::RGB((vcl::GetRValue(a) + vcl::GetRValue(b)) / 2, (vcl::GetGValue(a) + vcl::GetGValue(b)) / 2,
+                    (vcl::GetBValue(a) + vcl::GetBValue(b)) / 2);
+}
 
 Skin makeSkin(const SkinRow &row)
 {
@@ -65,7 +77,9 @@ Skin makeSkin(const SkinRow &row)
     skin.disabledEditorTextColor = row.disabledText;
     skin.treeLineColor = row.disabledText;
     skin.elements[QStringLiteral("Form")][QStringLiteral("FormContent")] = {row.form, row.contentText, 0};
-    auto &editors = skin.properties[QStringLiteral("Editors")];
+    const QString Editors = QStringLiteral("Editors");
+    const QString Docking = QStringLiteral("Docking");
+    auto &editors = skin.properties[Editors];
     editors[QStringLiteral("BackgroundDisabledColor")] = row.editorsDisabled;
     editors[QStringLiteral("BackgroundColor")] = row.editors;
     editors[QStringLiteral("BevelShapeColor1")] = row.bevel1;
@@ -73,12 +87,30 @@ Skin makeSkin(const SkinRow &row)
     editors[QStringLiteral("CalendarDayTextColor")] = row.dayText;
     editors[QStringLiteral("TrackBarTickColor")] = row.tick;
     editors[QStringLiteral("BreadcrumbEditBorderFocusedColor")] = row.focusedBorder;
-    auto &docking = skin.properties[QStringLiteral("Docking")];
+    auto &docking = skin.properties[Docking];
     docking[QStringLiteral("TabHeaderTextColor")] = row.tabText;
     docking[QStringLiteral("TabHeaderTextColorActive")] = row.tabTextActive;
     skin.elements[QStringLiteral("Bars")][QStringLiteral("PopupMenuSeparator")] = {row.bevel1, row.contentText, 2};
     skin.elements[QStringLiteral("Ribbon")][QStringLiteral("DropDownGalleryGroupHeader")]
         = {row.galleryHeader, row.galleryHeaderText, 0};
+    SkinElement caption{row.galleryHeader, row.galleryHeaderText, 0};
+    caption.borderColor = row.bevel1;
+    skin.elements[QStringLiteral("NavPane")][QStringLiteral("Caption")] = caption;
+    SkinElement button{vcl::clNone, row.contentText, 0};
+    button.hotColor = mix(row.selection, row.content);
+    button.pressedColor = row.selection;
+    button.borderColor = row.focusedBorder;
+    skin.elements[Editors][QStringLiteral("EditorButton")] = button;
+    // The glyphs stand on the dock header, in the colour of header texts.
+    SkinElement navigator{vcl::clNone, row.galleryHeaderText, 0};
+    navigator.navigatorGlyphs = true;
+    skin.elements[Editors][QStringLiteral("Navigator")] = navigator;
+    SkinElement tab{row.form, row.tabText, 0};
+    tab.hotColor = mix(row.form, row.selection);
+    tab.pressedColor = row.content;
+    tab.borderColor = row.bevel1;
+    skin.elements[Docking][QStringLiteral("TabHeader")] = tab;
+    skin.elements[Docking][QStringLiteral("TabHeaderBackground")] = {mix(row.form, row.bevel1), row.tabText, 0};
     return skin;
 }
 
@@ -94,7 +126,74 @@ std::deque<Skin> &installedSkins()
     return skins;
 }
 
+// A solid triangle of the navigator pointing left or right, its tip at x.
+void navigatorTriangle(QPainter &painter, int tipX, int cy, bool right)
+{
+    const int base = right ? tipX - 4 : tipX + 4;
+    painter.drawPolygon(QPolygon({QPoint(tipX, cy), QPoint(base, cy - 4), QPoint(base, cy + 4)}));
+}
+
+void drawNavigatorGlyph(QPainter &painter, const QRect &rect, int imageIndex, const QColor &color)
+{
+    const int cx = rect.left() + rect.width() / 2;
+    const int cy = rect.top() + rect.height() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(color);
+    painter.setBrush(color);
+    switch (imageIndex) {
+    case 0: // first
+        painter.fillRect(QRect(cx - 4, cy - 4, 2, 9), color);
+        navigatorTriangle(painter, cx - 1, cy, false);
+        break;
+    case 1: // previous page
+        navigatorTriangle(painter, cx - 4, cy, false);
+        navigatorTriangle(painter, cx + 1, cy, false);
+        break;
+    case 2: // previous
+        navigatorTriangle(painter, cx - 2, cy, false);
+        break;
+    case 3: // next
+        navigatorTriangle(painter, cx + 2, cy, true);
+        break;
+    case 4: // next page
+        navigatorTriangle(painter, cx - 1, cy, true);
+        navigatorTriangle(painter, cx + 4, cy, true);
+        break;
+    case 5: // last
+        navigatorTriangle(painter, cx + 1, cy, true);
+        painter.fillRect(QRect(cx + 3, cy - 4, 2, 9), color);
+        break;
+    default:
+        break;
+    }
+    painter.restore();
+}
+
 } // namespace
+
+void DrawSkinElement(QPainter &painter, const SkinElement &element, const QRect &rect, SkinElementState state,
+                     int imageIndex)
+{
+    vcl::TColor fill = element.color;
+    if (state == SkinElementState::Hot && element.hotColor != vcl::clDefault)
+        fill = element.hotColor;
+    else if (state == SkinElementState::Pressed && element.pressedColor != vcl::clDefault)
+        fill = element.pressedColor;
+    if (fill != vcl::clNone && fill != vcl::clDefault) {
+        painter.fillRect(rect, vcl::ToQColor(fill));
+        if (element.borderColor != vcl::clNone) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(vcl::ToQColor(element.borderColor));
+            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+            painter.restore();
+        }
+    }
+    if (element.navigatorGlyphs)
+        drawNavigatorGlyph(painter, rect, imageIndex, vcl::ToQColor(element.textColor));
+}
 
 bool Skin::hasGroup(const QString &group) const
 {

@@ -7,16 +7,32 @@
 #include <QString>
 #include <QStringList>
 
+class QPainter;
+class QRect;
+
 namespace widgets {
 
+enum class SkinElementState { Normal, Hot, Pressed };
+
 // One element of a skin: its colour, its text colour and, for strips such as
-// the menu separator, its height in pixels.
+// the menu separator, its height in pixels. Drawn, it is a fill (none for
+// clNone) in the colour of its state, a one-pixel frame when it has a border
+// colour, and for the record navigator the glyph of its image index.
 struct SkinElement
 {
     vcl::TColor color = vcl::clDefault;
     vcl::TColor textColor = vcl::clDefault;
     int height = 0;
+    // clDefault: the normal colour.
+    vcl::TColor hotColor = vcl::clDefault;
+    vcl::TColor pressedColor = vcl::clDefault;
+    vcl::TColor borderColor = vcl::clNone;
+    bool navigatorGlyphs = false;
 };
+
+// The navigator's image indexes: first, previous page, previous, next, next page, last.
+void DrawSkinElement(QPainter &painter, const SkinElement &element, const QRect &rect,
+                     SkinElementState state = SkinElementState::Normal, int imageIndex = 0);
 
 // A skin: a named colour table in groups ("Editors", "Docking", "Form",
 // "Bars", "Ribbon") of properties and elements, and the colours its painter
