@@ -1,0 +1,166 @@
+#include "records/EntryInfo.h"
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "records/AccessLists.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/TreeLoading.h"
+#include "shell/Localization_functions.h"
+
+#include <QLabel>
+#include <QLocale>
+
+namespace {
+
+QString dateTimeText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
+}
+
+std::optional<QString> userName(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return DatabasesDM->GetUserDisplayName(value.toInt());
+}
+
+// The "Modified:" line above the entry editor.
+void showModified(const QDateTime &stamp)
+{
+    auto *label = qobject_cast<QLabel *>(DiaryView->FindControl(QStringLiteral("Label5")));
+    if (!label)
+        return;
+    const QLocale locale;
+    label->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Modified")))
+                   + QLatin1Char(' ') + locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                   + locale.toString(stamp.time(), QLocale::LongFormat));
+}
+
+} // namespace
+
+std::optional<TEntryInfo> ReadEntryInfo(const QString &id)
+{
+    bool number = false;
+    const int recordId = id.toInt(&number);
+    if (!number || recordId == RootFolderId || recordId == DeletedItemsFolderId)
+        return std::nullopt;
+    fb::Statement query(DatabasesDM->FDTransactionRead,
+                        QStringLiteral("Select Type, Title, Diary_Date, Created, Created_By, Modified, Modified_By, "
+                                       "Deleted, Deleted_By, Users from Diary where ID = :ID"));
+    query.setParam(QStringLiteral("ID"), recordId);
+    query.open();
+    if (!query.next())
+        return std::nullopt;
+    TEntryInfo info;
+    info.IsFolder = query.value(0).toInt() == 0;
+    info.Title = query.value(1).toString();
+    if (!info.IsFolder && info.Title.isEmpty() && !query.value(2).isNull())
+        info.Title = EntryDateCaption(query.value(2).toDateTime());
+    info.Created = dateTimeText(query.value(3));
+    info.CreatedBy = userName(query.value(4));
+    info.Modified = dateTimeText(query.value(5));
+    info.ModifiedBy = userName(query.value(6));
+    info.InRecycleBin = !query.value(7).isNull();
+    info.Deleted = dateTimeText(query.value(7));
+    info.DeletedBy = userName(query.value(8));
+    const QString users = query.value(9).toString();
+    info.AllUsers = users.isEmpty();
+    for (const QString &line : ReadMarkerList(users))
+        info.Users.append(DatabasesDM->GetUserDisplayName(line.toInt()));
+    return info;
+}
+
+bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringList &categoryIds)
+{
+    if (nodes.isEmpty() || !DiaryView)
+        return false;
+    TDatabasesDM &dm = *DatabasesDM;
+    TDiaryView &view = *DiaryView;
+    const QString markers = WriteMarkerList(QLatin1Char('c'), categoryIds);
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<int> ids;
+    for (const TDiaryTreeNode *node : nodes)
+        ids.append(node->Data.ID);
+
+    fb::Transaction &transaction = dm.FDTransactionDiary;
+    try {
+        transaction.start();
+        for (const QString &batch : IdBatches(ids)) {
+            fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Category = :Category, Modified = :Modified, "
+                                                             "Modified_By = :Modified_By where ID IN (")
+                                                  + batch + QStringLiteral(") "));
+            update.setParam(QStringLiteral("Category"), markers);
+            update.setParam(QStringLiteral("Modified"), now);
+            update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
+            update.execute();
+        }
+        transaction.commit();
+    } catch (const vcl::Exception &) {
+        if (transaction.isActive())
+            transaction.rollback();
+        ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        return false;
+    }
+
+    const bool visible = MatchesCategoryFilter(categoryIds);
+    QString eventCategories;
+    for (const QString &id : categoryIds)
+        eventCategories += id + QStringLiteral("\r\n");
+    bool openEntryChanged = false;
+    view.cxSchedulerStorage1.BeginUpdate();
+    for (const TDiaryTreeNode *node : nodes) {
+        const QString recordId = QString::number(node->Data.ID);
+        openEntryChanged = openEntryChanged || recordId == view.CurrentEntryID;
+        TSchedulerEvent *event = view.cxSchedulerStorage1.Find(recordId);
+        if (!event)
+            continue;
+        if (visible) {
+            TSchedulerEvent changed = *event;
+            changed.Category = eventCategories;
+            view.cxSchedulerStorage1.Remove(recordId);
+            view.cxSchedulerStorage1.Add(changed);
+        } else {
+            view.cxSchedulerStorage1.Remove(recordId);
+        }
+    }
+    view.cxSchedulerStorage1.EndUpdate();
+
+    if (visible) {
+        // Only the open entry's own state follows: an entry that was not
+        // given the categories keeps its list, or its next save would write
+        // categories it was never given.
+        if (openEntryChanged) {
+            view.EntryModifiedTime = now;
+            showModified(now);
+            view.EntryCategories = categoryIds;
+            view.PaintEntryCategories();
+        }
+        return true;
+    }
+    view.dxTreeDiary->Tag = 1;
+    for (TDiaryTreeNode *node : nodes)
+        view.dxTreeDiary->DeleteNode(node);
+    view.dxTreeDiary->Tag = 0;
+    view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+    return true;
+}
+
+QList<TDiaryTreeNode *> CategoriesCommandNodes()
+{
+    QList<TDiaryTreeNode *> nodes;
+    if (!DiaryView)
+        return nodes;
+    const QList<TDiaryTreeNode *> selected = DiaryView->dxTreeDiary->SelectedNodes();
+    if (!selected.isEmpty() && selected.last()->IsEntry()) {
+        for (TDiaryTreeNode *node : selected)
+            if (node->IsEntry())
+                nodes.append(node);
+        return nodes;
+    }
+    if (TDiaryTreeNode *open = FindTreeNodeById(DiaryView->CurrentEntryID))
+        nodes.append(open);
+    return nodes;
+}
