@@ -64,10 +64,5 @@ void CategoriesCommand()
         return;
     const QStringList chosen = dialog->CheckedCategoryIDs;
     dialog.reset();
-    QList<TDiaryTreeNode *> entries;
-    for (const QString &id : std::as_const(ids))
-        if (TDiaryTreeNode *node = FindTreeNodeById(id); node && node->IsEntry())
-            entries.append(node);
-    if (!entries.isEmpty())
-        SetEntriesCategories(entries, chosen);
+    SetEntriesCategories(ids, chosen);
 }

@@ -73,18 +73,12 @@ std::optional<TEntryInfo> ReadEntryInfo(const QString &id)
     return info;
 }
 
-bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringList &categoryIds)
-{
-    if (nodes.isEmpty() || !DiaryView)
-        return false;
-    TDatabasesDM &dm = *DatabasesDM;
-    TDiaryView &view = *DiaryView;
-    const QString markers = WriteMarkerList(QLatin1Char('c'), categoryIds);
-    const QDateTime now = QDateTime::currentDateTime();
-    QList<int> ids;
-    for (const TDiaryTreeNode *node : nodes)
-        ids.append(node->Data.ID);
+namespace {
 
+// The one transaction that gives the rows the markers; false after the warning.
+bool writeCategories(const QList<int> &ids, const QString &markers, const QDateTime &now)
+{
+    TDatabasesDM &dm = *DatabasesDM;
     fb::Transaction &transaction = dm.FDTransactionDiary;
     try {
         transaction.start();
@@ -98,22 +92,50 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
             update.execute();
         }
         transaction.commit();
+        return true;
     } catch (const vcl::Exception &) {
         if (transaction.isActive())
             transaction.rollback();
         ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         return false;
     }
+}
+
+// The open entry takes the change when it is one of the entries: an entry
+// that was not given the categories keeps its list, or its next save would
+// write categories it was never given.
+void updateOpenEntry(const QList<int> &ids, const QStringList &categoryIds, const QDateTime &now)
+{
+    TDiaryView &view = *DiaryView;
+    if (!ids.contains(view.CurrentEntryID.toInt()) || view.CurrentEntryID.isEmpty())
+        return;
+    view.EntryModifiedTime = now;
+    showModified(now);
+    view.EntryCategories = categoryIds;
+    view.PaintEntryCategories();
+}
+
+} // namespace
+
+bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringList &categoryIds)
+{
+    if (nodes.isEmpty() || !DiaryView)
+        return false;
+    TDiaryView &view = *DiaryView;
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<int> ids;
+    for (const TDiaryTreeNode *node : nodes)
+        ids.append(node->Data.ID);
+    if (!writeCategories(ids, WriteMarkerList(QLatin1Char('c'), categoryIds), now))
+        return false;
 
     const bool visible = MatchesCategoryFilter(categoryIds);
     QString eventCategories;
     for (const QString &id : categoryIds)
         eventCategories += id + QStringLiteral("\r\n");
-    bool openEntryChanged = false;
     view.cxSchedulerStorage1.BeginUpdate();
-    for (const TDiaryTreeNode *node : nodes) {
-        const QString recordId = QString::number(node->Data.ID);
-        openEntryChanged = openEntryChanged || recordId == view.CurrentEntryID;
+    for (const int id : std::as_const(ids)) {
+        const QString recordId = QString::number(id);
         TSchedulerEvent *event = view.cxSchedulerStorage1.Find(recordId);
         if (!event)
             continue;
@@ -129,15 +151,7 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
     view.cxSchedulerStorage1.EndUpdate();
 
     if (visible) {
-        // Only the open entry's own state follows: an entry that was not
-        // given the categories keeps its list, or its next save would write
-        // categories it was never given.
-        if (openEntryChanged) {
-            view.EntryModifiedTime = now;
-            showModified(now);
-            view.EntryCategories = categoryIds;
-            view.PaintEntryCategories();
-        }
+        updateOpenEntry(ids, categoryIds, now);
         return true;
     }
     view.dxTreeDiary->Tag = 1;
@@ -145,6 +159,30 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
         view.dxTreeDiary->DeleteNode(node);
     view.dxTreeDiary->Tag = 0;
     view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+    return true;
+}
+
+bool SetEntriesCategories(const QStringList &entryIds, const QStringList &categoryIds)
+{
+    if (entryIds.isEmpty() || !DiaryView)
+        return false;
+    QList<TDiaryTreeNode *> nodes;
+    QList<int> ids;
+    for (const QString &id : entryIds) {
+        ids.append(SqlId(id).toInt());
+        if (TDiaryTreeNode *node = FindTreeNodeById(id); node && node->IsEntry())
+            nodes.append(node);
+    }
+    if (nodes.size() == entryIds.size())
+        return SetEntriesCategories(nodes, categoryIds);
+    // Some of them are no longer shown (the tree was rebuilt meanwhile): the
+    // rows are written all the same and the tree is built again.
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!writeCategories(ids, WriteMarkerList(QLatin1Char('c'), categoryIds), now))
+        return false;
+    if (MatchesCategoryFilter(categoryIds))
+        updateOpenEntry(ids, categoryIds, now);
+    ReloadDiaryTree();
     return true;
 }
 

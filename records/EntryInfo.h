@@ -37,6 +37,9 @@ struct TEntryInfo
 // the tree under the category filter and, when it is among them, the open
 // entry follow. False (after the blocked-save warning) when nothing was written.
 bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringList &categoryIds);
+// The same for entries named by ID: those the tree no longer shows are
+// written too, and the tree is then built again.
+bool SetEntriesCategories(const QStringList &entryIds, const QStringList &categoryIds);
 
 // The entries the Categories command works on: the selected nodes, last
 // selected first, when the first of them is an entry; else the open entry's node.
