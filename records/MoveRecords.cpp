@@ -129,49 +129,47 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
 
     QList<int> ids;
     bool fromBin = false;
-    for (TDiaryTreeNode *node : nodes) {
-        ids.append(node->Data.ID);
-        if (!folderMove || !node->IsFolder())
-            continue;
-        for (const TDiaryTreeNode *up = targetFolder; up && !isRootOrBin(up); up = up->Parent())
-            if (up == node)
-                return;
-        fromBin = IsInRecycleBin(node->Parent());
-        if (intoBin && !fromBin) {
-            const bool allowed = CheckSubtreeAccess(QString::number(node->Data.ID));
-            // The check reads in the diary transaction; the move starts its own.
-            diaryTransaction().rollback();
-            if (!allowed) {
-                ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
-                return;
+    fb::Transaction &transaction = diaryTransaction();
+    // The checks read too: no failure may escape into the event loop.
+    try {
+        for (TDiaryTreeNode *node : nodes) {
+            ids.append(node->Data.ID);
+            if (!folderMove || !node->IsFolder())
+                continue;
+            for (const TDiaryTreeNode *up = targetFolder; up && !isRootOrBin(up); up = up->Parent())
+                if (up == node)
+                    return;
+            fromBin = IsInRecycleBin(node->Parent());
+            if (intoBin && !fromBin) {
+                const bool allowed = CheckSubtreeAccess(QString::number(node->Data.ID));
+                // The check reads in the diary transaction; the move starts its own.
+                diaryTransaction().rollback();
+                if (!allowed) {
+                    ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
+                    return;
+                }
             }
         }
-    }
-    const QString ownerText = QString::number(ownerId);
-    if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId && !RecordExists(ownerText)) {
-        ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
-        return;
-    }
-    const int maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
+        const QString ownerText = QString::number(ownerId);
+        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId && !RecordExists(ownerText)) {
+            ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
+            return;
+        }
+        const int maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
 
-    fb::Transaction &transaction = diaryTransaction();
-    try {
         transaction.start();
         fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo)).execute();
         const QDateTime stamp = QDateTime::currentDateTime();
         const bool stampDeleted = intoBin && (!folderMove || !fromBin);
         if (stampDeleted) {
-            for (const QList<int> &group : IdGroups(ids)) {
-                fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Deleted = :Deleted, "
-                                                                 "Deleted_By = :Deleted_By, Sort_No = NEXT VALUE FOR "
-                                                                 "G_SORT_NO where ID IN (")
-                                                      + IdPlaceholders(group.size()) + QStringLiteral(") "));
-                update.setParam(QStringLiteral("Owner_ID"), ownerId);
-                update.setParam(QStringLiteral("Deleted"), QDateTime::currentDateTime());
-                update.setParam(QStringLiteral("Deleted_By"), currentUser());
-                BindIds(update, group);
-                update.execute();
-            }
+            // Each group takes its own time of deletion.
+            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Deleted = :Deleted, Deleted_By = "
+                                          ":Deleted_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
+                           ids, [&](fb::Statement &update) {
+                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                               update.setParam(QStringLiteral("Deleted"), QDateTime::currentDateTime());
+                               update.setParam(QStringLiteral("Deleted_By"), currentUser());
+                           });
         } else if (intoBin) {
             updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Modified_By = "
                                           ":Modified_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
