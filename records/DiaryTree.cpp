@@ -236,6 +236,33 @@ void TDiaryTree::DeleteNode(TDiaryTreeNode *node)
         m_model->endRemoveRows();
 }
 
+bool TDiaryTree::MoveNode(TDiaryTreeNode *node, TDiaryTreeNode *parent)
+{
+    if (!node)
+        return false;
+    for (const TDiaryTreeNode *p = parent; p; p = p->Parent())
+        if (p == node)
+            return false;
+    if (node->m_parent == parent)
+        return true;
+    auto &from = *node->m_siblings;
+    auto &to = parent ? parent->m_children : m_model->m_top;
+    const int row = node->m_index;
+    const bool notify = !IsUpdating();
+    if (notify)
+        m_model->beginMoveRows(m_model->indexOf(node->m_parent), row, row, m_model->indexOf(parent), int(to.size()));
+    std::unique_ptr<TDiaryTreeNode> owned = std::move(from[size_t(row)]);
+    from.erase(from.begin() + row);
+    renumber(from);
+    owned->m_parent = parent;
+    owned->m_siblings = &to;
+    owned->m_index = int(to.size());
+    to.push_back(std::move(owned));
+    if (notify)
+        m_model->endMoveRows();
+    return true;
+}
+
 void TDiaryTree::renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list)
 {
     for (size_t i = 0; i < list.size(); ++i)
@@ -423,6 +450,13 @@ void TSchedulerStorage::EndUpdate()
 void TSchedulerStorage::Clear()
 {
     m_events.clear();
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
+}
+
+void TSchedulerStorage::FullRefresh()
+{
     m_dirty = true;
     if (!m_updating)
         EndUpdate();

@@ -106,6 +106,9 @@ public:
     // A new last child of `parent`; a top-level node when `parent` is null.
     TDiaryTreeNode *AddChild(TDiaryTreeNode *parent, const QString &caption);
     void DeleteNode(TDiaryTreeNode *node);
+    // Makes the node the last child of `parent`; refused for a parent inside
+    // the node's own subtree.
+    bool MoveNode(TDiaryTreeNode *node, TDiaryTreeNode *parent);
     [[nodiscard]] int TopCount() const { return int(m_model->m_top.size()); }
     [[nodiscard]] TDiaryTreeNode *Root() const;
 
@@ -179,6 +182,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void Clear();
+    // The events changed in place: the calendar marks its days again.
+    void FullRefresh();
     TSchedulerEvent &Add(TSchedulerEvent event);
     void Remove(const QString &recordId);
     [[nodiscard]] int EventCount() const { return int(m_events.size()); }

@@ -16,6 +16,15 @@ class QAction;
 class QComboBox;
 class QWidget;
 
+// Which sort buttons are down.
+struct DiarySortOrder
+{
+    bool Title = false;
+    bool Date = false;
+    bool Manual = false;
+    bool Descending = false;
+};
+
 // The part of the main window that the record functions work on: the diary
 // tree, the calendar's event store and selected day, the open entry, and the
 // named commands whose state follows the focused node and the user's rights.
@@ -44,6 +53,9 @@ public:
     QDateTime EntryDate = QDateTime(QDate::currentDate(), QTime());
     int CurrentDiaryID = -1;
 
+    // Refreshes the open sticker window of a record (ID, whether to reload its text).
+    std::function<void(const QString &id, bool reload)> RefreshSticker;
+
     // Translated node captions.
     QString DiaryCaption = QStringLiteral("Diary");
     QString DeletedItemsCaption = QStringLiteral("Deleted Items");
@@ -57,12 +69,15 @@ public:
     virtual void dxTreeDiaryFocusedNodeChanged();
     // The calendar's day handler.
     virtual void cxDateNavigator1SelectionChanged(const QDate &date);
-    // Sibling order of the tree by the sort buttons that are down.
-    [[nodiscard]] bool CompareDiaryNodes(const TDiaryTreeNode *a, const TDiaryTreeNode *b) const;
+    // The tree's one sort order by the sort buttons that are down: negative
+    // when node1 goes first, positive when node2 does, 0 when equal.
+    [[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2) const;
     // The same order as a function that keeps the buttons' state it was made with.
     [[nodiscard]] std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> DiaryNodeOrder() const;
     // Sorts the whole tree by the sort buttons.
     void SortDiaryTree();
+    // Moves the calendar to the day without running its day handler.
+    virtual void SetCalendarDate(const QDate &date) { SelectedDate = date; }
     // The picture of a node by its image index.
     [[nodiscard]] virtual QIcon TreeImage(int imageIndex) const;
 
@@ -81,12 +96,17 @@ protected:
 
 private:
     void createCommands();
+    [[nodiscard]] DiarySortOrder sortOrder() const;
 
     std::unique_ptr<QObject> m_commands;
     QHash<QString, QAction *> m_commandByName;
     QHash<QString, QPointer<QWidget>> m_controls;
     int m_lastFolderId = -2;
 };
+
+[[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2, const DiarySortOrder &order);
+// Captions unit by unit, only "a" to "z" folded to capitals; a prefix goes first.
+[[nodiscard]] int CompareCaptions(const QString &caption1, const QString &caption2);
 
 // The view the record functions work on (the main window); null without one.
 extern TDiaryView *DiaryView;
