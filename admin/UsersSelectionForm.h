@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// Chooses which users of a server diary may see a record. The current user
+// is never listed and always ends the result.
+class TUsersSelectionFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TUsersSelectionFrm(QWidget *parent = nullptr);
+    ~TUsersSelectionFrm() override;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+    // Both lists from UserIDs and the diary's users; also after a change of
+    // the users table while the dialog is open.
+    void FillUsersSelectionLists();
+
+    void cxButton3Click(); // >
+    void cxButton4Click(); // <
+    void cxButton5Click(); // >>
+    void cxButton6Click(); // <<
+    void cxButton1Click(); // OK
+
+    // In: the access list to start from (empty = every user). Out, after OK:
+    // the chosen IDs in list order, then the current user's.
+    QStringList UserIDs;
+
+    QLabel *cxLabel1;
+    QListWidget *cxListBox1; // Available Users
+    QLabel *cxLabel2;
+    QListWidget *cxListBox2; // Selected Users
+    QPushButton *cxButton3;
+    QPushButton *cxButton4;
+    QPushButton *cxButton5;
+    QPushButton *cxButton6;
+    QPushButton *cxButton1;
+    QPushButton *cxButton2;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+};
+
+extern TUsersSelectionFrm *UsersSelectionFrm;
+
+// Creates the dialog centred over the main window, starts it from `userIds`
+// and, after OK, puts the chosen list back there; the dialog is released in
+// every case. True on OK.
+bool RunUsersSelection(QStringList &userIds);

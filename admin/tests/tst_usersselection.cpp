@@ -1,0 +1,111 @@
+#include "admin/UsersSelectionForm.h"
+#include "database/Databases.h"
+#include "database/tests/DiaryTestEnv.h"
+#include "platform/vcl/Application.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList names(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result.append(list->item(row)->text());
+    return result;
+}
+
+} // namespace
+
+class TestUsersSelection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<DiaryTestEnv>();
+        m_env->dm->UsersList = {{QStringLiteral("Carol"), 3}, {QStringLiteral("Alice"), 1}, {QStringLiteral("Me"), 5},
+                                {QStringLiteral("Bob"), 2}};
+        m_env->dm->CurrentUserID = QStringLiteral("5");
+    }
+    void cleanup() { m_env.reset(); }
+
+    // The lists a start gives and what OK hands back unchanged.
+    void startingLists_data()
+    {
+        QTest::addColumn<QStringList>("access");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QStringList>("result");
+        QTest::newRow("open to everyone") << QStringList() << QStringList{"Alice", "Bob", "Carol"} << QStringList()
+                                          << QStringList{"1", "2", "3", "5"};
+        QTest::newRow("private") << QStringList{"5"} << QStringList() << QStringList{"Alice", "Bob", "Carol"}
+                                 << QStringList{"5"};
+        // A removed user and a line that is no number are dropped; the
+        // current user is never listed and always comes last.
+        QTest::newRow("deleted user and me") << QStringList{"5", "9", "3", "x"} << QStringList{"Carol"}
+                                             << QStringList{"Alice", "Bob"} << QStringList{"3", "5"};
+    }
+    void startingLists()
+    {
+        QFETCH(QStringList, access);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, result);
+        QStringList ids = access;
+        bool showing = false;
+        QTimer::singleShot(0, qApp, [&] {
+            QVERIFY(UsersSelectionFrm);
+            showing = vcl::MessageShowing;
+            QCOMPARE(names(UsersSelectionFrm->cxListBox2), selected);
+            QCOMPARE(names(UsersSelectionFrm->cxListBox1), available);
+            UsersSelectionFrm->cxButton1->click();
+        });
+        QVERIFY(RunUsersSelection(ids));
+        QVERIFY(showing);
+        QVERIFY(!vcl::MessageShowing);
+        QVERIFY(!UsersSelectionFrm);
+        QCOMPARE(ids, result);
+    }
+
+    void movesAndCancel()
+    {
+        QStringList ids{QStringLiteral("2")};
+        QTimer::singleShot(0, qApp, [] {
+            TUsersSelectionFrm &d = *UsersSelectionFrm;
+            d.cxListBox1->clearSelection();
+            d.cxButton3->click(); // nothing selected: nothing moves
+            QCOMPARE(names(d.cxListBox2), QStringList{"Bob"});
+            d.cxListBox1->item(1)->setSelected(true); // Carol
+            d.cxButton3->click();
+            QCOMPARE(names(d.cxListBox2), (QStringList{"Bob", "Carol"}));
+            QCOMPARE(names(d.cxListBox1), QStringList{"Alice"});
+            d.cxButton6->click();
+            QCOMPARE(names(d.cxListBox1), (QStringList{"Alice", "Bob", "Carol"}));
+            QVERIFY(names(d.cxListBox2).isEmpty());
+            d.cxButton5->click();
+            QCOMPARE(names(d.cxListBox2), (QStringList{"Alice", "Bob", "Carol"}));
+            d.cxButton2->click();
+        });
+        QVERIFY(!RunUsersSelection(ids));
+        QCOMPARE(ids, QStringList{"2"});
+
+        QTimer::singleShot(0, qApp, [] {
+            UsersSelectionFrm->cxButton6->click();
+            UsersSelectionFrm->cxButton1->click();
+        });
+        QVERIFY(RunUsersSelection(ids));
+        QCOMPARE(ids, QStringList{"5"});
+    }
+
+private:
+    std::unique_ptr<DiaryTestEnv> m_env;
+};
+
+QTEST_MAIN(TestUsersSelection)
+#include "tst_usersselection.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// The save routine's question on a server diary when another user changed
+// the entry since it was loaded: store the editor's text as a new record or
+// overwrite the other version. The dialog only reports the choice.
+class TNetworkRecordFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TNetworkRecordFrm(QWidget *parent = nullptr);
+    ~TNetworkRecordFrm() override;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+
+    QLabel *Image4;
+    QLabel *Label1;
+    QRadioButton *cxRadioButton1; // Create a new record
+    QRadioButton *cxRadioButton2; // Overwrite existing record
+    QWidget *dxBevel1;
+    QPushButton *cxButton1;
+    QPushButton *cxButton2;
+
+protected:
+    void done(int result) override;
+};
+
+extern TNetworkRecordFrm *NetworkRecordFrm;
+
+enum class NetworkConflictChoice { NotSaved, NewRecord, Overwrite };
+// Shows a fresh dialog centred over the main window and releases it: OK gives
+// the chosen way, anything else NotSaved.
+[[nodiscard]] NetworkConflictChoice AskNetworkConflict();

@@ -1,0 +1,96 @@
+#include "database/NetworkRecordForm.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ProgramDir.h"
+#include "shell/Localization_functions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestNetworkRecord : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
+        vcl::SetProgramDirForTesting(m_dir.path());
+    }
+    void cleanupTestCase()
+    {
+        ReleaseLanguageFile();
+        vcl::SetProgramDirForTesting({});
+    }
+
+    void choices_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("OK keeps a new record") << "ok" << int(NetworkConflictChoice::NewRecord);
+        QTest::newRow("OK on overwrite") << "overwrite" << int(NetworkConflictChoice::Overwrite);
+        QTest::newRow("Cancel") << "cancel" << int(NetworkConflictChoice::NotSaved);
+        QTest::newRow("Esc") << "esc" << int(NetworkConflictChoice::NotSaved);
+        QTest::newRow("close box") << "close" << int(NetworkConflictChoice::NotSaved);
+    }
+    // Every conflict gets a fresh dialog with "Create a new record" chosen,
+    // whatever was chosen the time before.
+    void choices()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, choice);
+        bool freshChoice = false;
+        bool showing = false;
+        QTimer::singleShot(0, qApp, [&] {
+            TNetworkRecordFrm &d = *NetworkRecordFrm;
+            freshChoice = d.cxRadioButton1->isChecked() && !d.cxRadioButton2->isChecked();
+            showing = vcl::MessageShowing;
+            if (how == QLatin1String("overwrite"))
+                d.cxRadioButton2->setChecked(true);
+            if (how == QLatin1String("esc"))
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                d.close();
+            else if (how == QLatin1String("cancel"))
+                d.cxButton2->click();
+            else
+                d.cxButton1->click();
+        });
+        QCOMPARE(int(AskNetworkConflict()), choice);
+        QVERIFY(freshChoice);
+        QVERIFY(showing);
+        QVERIFY(!vcl::MessageShowing);
+        QVERIFY(!NetworkRecordFrm);
+    }
+
+    // A language file that lacks the keys leaves the English texts; the
+    // message goes through the lookup that makes "#n#r" a line break.
+    void languageFile()
+    {
+        const QString path = m_dir.path() + QStringLiteral("/Test.qlrk");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Miscellaneous]\r\nNetwork=Netz\r\n[Messages]\r\nRecords message13=Anders.#n#rNeu?\r\n");
+        file.close();
+        QVERIFY(LoadLanguageFile(path));
+        TNetworkRecordFrm dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Netz"));
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("Anders.\r\nNeu?"));
+        QCOMPARE(dialog.cxRadioButton1->text(), QStringLiteral("Create a new record"));
+        QCOMPARE(dialog.cxRadioButton2->text(), QStringLiteral("Overwrite existing record"));
+        QCOMPARE(dialog.cxButton1->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.cxButton2->text(), QStringLiteral("Cancel"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestNetworkRecord)
+#include "tst_networkrecord.moc"

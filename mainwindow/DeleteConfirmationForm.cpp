@@ -1,0 +1,148 @@
+#include "mainwindow/DeleteConfirmationForm.h"
+
+#include "platform/vcl/Application.h"
+#include "records/DiaryView.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SmallGroups.h"
+#include "shell/ColorScheme.h"
+#include "shell/DialogForms.h"
+#include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+TDeleteConfirmationFrm *DeleteConfirmationFrm = nullptr;
+
+namespace {
+
+template<class T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString deletedItemsCaption()
+{
+    return DiaryView ? DiaryView->DeletedItemsCaption : QStringLiteral("Deleted Items");
+}
+
+} // namespace
+
+TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
+    : QDialog(parent)
+    , Image4(named(new QLabel(this), "Image4"))
+    , Label1(named(new QLabel(this), "Label1"))
+    , dxBevel1(DialogBevel(this, "dxBevel1"))
+    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , dxBevel2(DialogBevel(this, "dxBevel2"))
+    , cxCheckBox1(named(new QCheckBox(QStringLiteral("Don't show this message again"), this), "cxCheckBox1"))
+{
+    DeleteConfirmationFrm = this;
+    setObjectName(QStringLiteral("DeleteConfirmationFrm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Confirmation"));
+    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    Image4->setFixedSize(32, 32);
+    Label1->setWordWrap(true);
+    Label1->setMinimumWidth(300);
+    cxButton1->setDefault(true);
+    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Image4, 0, 0, Qt::AlignTop);
+    grid->addWidget(Label1, 0, 1);
+    grid->addWidget(dxBevel1, 1, 0, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addWidget(dxBevel2, 3, 0, 1, 2);
+    grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    RegisterFormColor(QStringLiteral("TDeleteConfirmationFrm"), [] { return static_cast<QWidget *>(DeleteConfirmationFrm); },
+                      [] { DeleteConfirmationFrm->ApplyFormColor(); });
+    ApplyFormColor();
+    vcl::MessageShowing = true;
+}
+
+TDeleteConfirmationFrm::~TDeleteConfirmationFrm()
+{
+    if (DeleteConfirmationFrm == this)
+        DeleteConfirmationFrm = nullptr;
+}
+
+void TDeleteConfirmationFrm::ApplyFormColor()
+{
+    ApplyWindowColor(this);
+}
+
+void TDeleteConfirmationFrm::ApplyLanguage()
+{
+    setWindowTitle(GetLanguageString(QStringLiteral("Miscellaneous"), QStringLiteral("Confirmation"),
+                                     QStringLiteral("Confirmation")));
+    cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    cxButton2->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
+                                           QStringLiteral("Don't show this message again"),
+                                           QStringLiteral("Don't show this message again")));
+    QString text;
+    if (EmptyFolderMode)
+        text = GetMessageString(QStringLiteral("Records message16"),
+                                QStringLiteral("Are you sure you want to delete the contents of the \"%s\" folder? You "
+                                               "won't be able to undo this operation."));
+    else if (PermanentDelete)
+        text = GetMessageString(QStringLiteral("Records message12"),
+                                QStringLiteral("Are you sure that you want to delete the selected item(s)? You won't be "
+                                               "able to undo this operation."));
+    else
+        text = GetMessageString(QStringLiteral("Records message15"),
+                                QStringLiteral("Are you sure that you want to move the selected item(s) into the \"%s\" "
+                                               "folder?"));
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, deletedItemsCaption());
+    Label1->setText(text);
+}
+
+void TDeleteConfirmationFrm::showEvent(QShowEvent *event)
+{
+    ApplyLanguage();
+    // Without the check box the window ends under the buttons, with the gap
+    // the line above them leaves.
+    dxBevel2->setVisible(ShowDontAskAgain);
+    cxCheckBox1->setVisible(ShowDontAskAgain);
+    QDialog::showEvent(event);
+}
+
+void TDeleteConfirmationFrm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(cxCheckBox1->isVisible() ? 2 : 23);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TDeleteConfirmationFrm::done(int result)
+{
+    if (ShowDontAskAgain && cxCheckBox1->isChecked() && OptionsFrm) {
+        OptionsFrm->cxCheckBox6->setChecked(false);
+        SaveDeleteConfirmation(SettingsInRegistry());
+    }
+    vcl::MessageShowing = false;
+    // Esc and the close box end as Cancel.
+    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// Confirms a deletion for good, a move into "Deleted Items" or the emptying
+// of "Deleted Items". The opener sets the three members, runs exec() and goes
+// on only on mrOk; the dialog releases itself when it closes.
+class TDeleteConfirmationFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TDeleteConfirmationFrm(QWidget *parent = nullptr);
+    ~TDeleteConfirmationFrm() override;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+
+    bool ShowDontAskAgain = false;
+    bool PermanentDelete = true;
+    bool EmptyFolderMode = false;
+
+    QLabel *Image4;
+    QLabel *Label1;
+    QWidget *dxBevel1;
+    QPushButton *cxButton1;
+    QPushButton *cxButton2;
+    QWidget *dxBevel2;
+    QCheckBox *cxCheckBox1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+};
+
+extern TDeleteConfirmationFrm *DeleteConfirmationFrm;

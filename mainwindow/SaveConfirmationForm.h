@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// Asks whether the changed entry is to be saved before the user moves on:
+// exec() gives mrYes, mrNo or mrCancel (also Esc and the close box). The
+// dialog releases itself when it closes.
+class TSaveConfirmationFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TSaveConfirmationFrm(QWidget *parent = nullptr);
+    ~TSaveConfirmationFrm() override;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+
+    QLabel *Image4;
+    QLabel *Label1;
+    QWidget *dxBevel1;
+    QPushButton *cxButton1; // Yes
+    QPushButton *cxButton3; // No
+    QPushButton *cxButton2; // Cancel
+    QWidget *dxBevel2;
+    QCheckBox *cxCheckBox1;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+};
+
+extern TSaveConfirmationFrm *SaveConfirmationFrm;
+
+// The save routine's question: creates the dialog when there is none, centres
+// it over the main window (on the screen while that is hidden) and shows it;
+// mrYes, mrNo or mrCancel.
+[[nodiscard]] int AskSaveConfirmation();

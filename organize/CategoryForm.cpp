@@ -1,0 +1,255 @@
+#include "organize/CategoryForm.h"
+
+#include "database/Databases.h"
+#include "organize/CategoriesForm.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageShowing.h"
+#include "platform/widgets/ControlContainerItem.h"
+#include "shell/ColorScheme.h"
+#include "shell/DialogForms.h"
+#include "shell/Drawing.h"
+#include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
+#include "shell/PopupMenuControlsForm.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+TCategoryFrm *CategoryFrm = nullptr;
+
+namespace {
+
+template<class T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+bool MainWindowStandardStyle()
+{
+    QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
+    const QAction *standard = main ? main->findChild<QAction *>(QStringLiteral("dxBarButtonStandard")) : nullptr;
+    return !standard || standard->isChecked();
+}
+
+TCategoryColorBox::TCategoryColorBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    addItem(QString());
+}
+
+void TCategoryColorBox::showPopup()
+{
+    // The box's own list never opens: the dialog's colour menu does instead.
+    Q_EMIT dropDownRequested();
+}
+
+void TCategoryColorBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    DrawCategoryColorItem(painter, field.adjusted(2, 2, -2, -2), Tag);
+}
+
+TCategoryFrm::TCategoryFrm(QWidget *parent)
+    : QDialog(parent)
+    , cxLabel1(named(new QLabel(QStringLiteral("Category properties:"), this), "cxLabel1"))
+    , cxLabel2(named(new QLabel(QStringLiteral("Name:"), this), "cxLabel2"))
+    , cxTextEdit1(named(new QLineEdit(this), "cxTextEdit1"))
+    , cxLabel3(named(new QLabel(QStringLiteral("Color:"), this), "cxLabel3"))
+    , cxComboBox1(named(new TCategoryColorBox(this), "cxComboBox1"))
+    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , dxBarPopupMenuCategories(named(new QMenu(this), "dxBarPopupMenuCategories"))
+    , dxBarControlContainerCategoriesPanel(new widgets::ControlContainerItem(this))
+    , dxBarButtonColorNone(new QAction(QStringLiteral("None"), this))
+    , dxBarButtonMoreColors(new QAction(QStringLiteral("More Colors..."), this))
+    , dxRibbonPopupMenuCategories(named(new QMenu(this), "dxRibbonPopupMenuCategories"))
+    , dxRibbonControlContainerCategoriesPanel(new widgets::ControlContainerItem(this))
+    , dxRibbonButtonColorNone(new QAction(QStringLiteral("None"), this))
+{
+    CategoryFrm = this;
+    setObjectName(QStringLiteral("CategoryFrm"));
+    setWindowTitle(QStringLiteral("Category"));
+    dxBarButtonColorNone->setObjectName(QStringLiteral("dxBarButtonColorNone"));
+    dxBarButtonMoreColors->setObjectName(QStringLiteral("dxBarButtonMoreColors"));
+    dxBarControlContainerCategoriesPanel->setObjectName(QStringLiteral("dxBarControlContainerCategoriesPanel"));
+    for (QAction *none : {dxBarButtonColorNone, dxRibbonButtonColorNone})
+        none->setCheckable(true);
+    dxBarPopupMenuCategories->addAction(dxBarControlContainerCategoriesPanel);
+    dxBarPopupMenuCategories->addAction(dxBarButtonColorNone);
+    dxBarPopupMenuCategories->addAction(dxBarButtonMoreColors);
+    dxRibbonPopupMenuCategories->addAction(dxRibbonControlContainerCategoriesPanel);
+    dxRibbonPopupMenuCategories->addAction(dxRibbonButtonColorNone);
+    cxButton1->setDefault(true);
+    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    cxTextEdit1->setMinimumWidth(220);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(cxLabel1, 0, 0, 1, 2);
+    grid->addWidget(cxLabel2, 1, 0);
+    grid->addWidget(cxTextEdit1, 1, 1);
+    grid->addWidget(cxLabel3, 2, 0);
+    grid->addWidget(cxComboBox1, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cxTextEdit1, &QLineEdit::textChanged, this, &TCategoryFrm::cxTextEdit1PropertiesChange);
+    connect(cxComboBox1, &TCategoryColorBox::dropDownRequested, this, &TCategoryFrm::cxComboBox1DropDown);
+    for (QMenu *menu : {dxBarPopupMenuCategories, dxRibbonPopupMenuCategories}) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { PopupMenuPopup(menu); });
+        connect(menu, &QMenu::aboutToHide, this, &TCategoryFrm::PopupMenuCloseUp);
+    }
+    connect(dxBarButtonColorNone, &QAction::triggered, this, &TCategoryFrm::dxBarButtonColorNoneClick);
+    connect(dxRibbonButtonColorNone, &QAction::triggered, this, &TCategoryFrm::dxBarButtonColorNoneClick);
+    connect(dxBarButtonMoreColors, &QAction::triggered, this, &TCategoryFrm::dxBarButtonMoreColorsClick);
+    connect(cxButton1, &QPushButton::clicked, this, &TCategoryFrm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    RegisterFormColor(QStringLiteral("TCategoryFrm"), [] { return static_cast<QWidget *>(CategoryFrm); },
+                      [] { CategoryFrm->ApplyFormColor(); });
+    ApplyFormColor();
+    ApplyLanguage();
+}
+
+TCategoryFrm::~TCategoryFrm()
+{
+    PopupMenuCloseUp();
+    if (CategoryFrm == this)
+        CategoryFrm = nullptr;
+}
+
+void TCategoryFrm::ApplyFormColor()
+{
+    ApplyWindowColor(this);
+}
+
+void TCategoryFrm::ApplyLanguage()
+{
+    if (!LanguageFile())
+        return;
+    setWindowTitle(GetLanguageCaption(QStringLiteral("Categories"), QStringLiteral("Category")));
+    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    cxLabel1->setText(AddColon(GetLanguageString(QStringLiteral("Categories"), QStringLiteral("Category properties"),
+                                                 QStringLiteral("Category properties"))));
+    cxLabel2->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Name"))));
+    cxLabel3->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Color"))));
+    const QString none = GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("None"));
+    dxBarButtonColorNone->setText(none);
+    dxRibbonButtonColorNone->setText(none);
+    dxBarButtonMoreColors->setText(
+        AddEllipsis(GetLanguageCaption(QStringLiteral("Text Editor Toolbars"), QStringLiteral("More Colors"))));
+}
+
+void TCategoryFrm::showEvent(QShowEvent *event)
+{
+    cxTextEdit1PropertiesChange();
+    QDialog::showEvent(event);
+}
+
+void TCategoryFrm::cxTextEdit1PropertiesChange()
+{
+    // A name of spaces is a name.
+    cxButton1->setEnabled(!cxTextEdit1->text().isEmpty());
+}
+
+void TCategoryFrm::SetChosenColor(qint32 color)
+{
+    cxComboBox1->Tag = color;
+    cxComboBox1->update();
+}
+
+void TCategoryFrm::cxComboBox1DropDown()
+{
+    QMenu *menu = MainWindowStandardStyle() ? dxBarPopupMenuCategories : dxRibbonPopupMenuCategories;
+    menu->popup(cxComboBox1->mapToGlobal(cxComboBox1->rect().bottomLeft()));
+}
+
+void TCategoryFrm::PopupMenuPopup(QMenu *menu)
+{
+    TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
+    const bool standard = menu == dxBarPopupMenuCategories;
+    m_lending = standard ? dxBarControlContainerCategoriesPanel : dxRibbonControlContainerCategoriesPanel;
+    (standard ? dxBarButtonColorNone : dxRibbonButtonColorNone)->setChecked(cxComboBox1->Tag == vcl::clNone);
+    if (panels) {
+        m_lending->setControl(panels->CategoryPopupPanel);
+        panels->ArrangePopupPanels(false, false, false, true);
+        panels->OwnerMenu = menu;
+        panels->ChosenCategoryColor = [this] { return cxComboBox1->Tag; };
+        panels->PickCategoryColor = [this, panels](vcl::TColor color) {
+            SetChosenColor(color);
+            panels->CloseOwnerMenu();
+        };
+    }
+    cxComboBox1->setFocus();
+}
+
+void TCategoryFrm::PopupMenuCloseUp()
+{
+    if (!m_lending)
+        return;
+    m_lending->setControl(nullptr);
+    m_lending = nullptr;
+    if (TPopupMenuControlsFrm *panels = PopupMenuControlsFrm) {
+        panels->ChosenCategoryColor = nullptr;
+        panels->PickCategoryColor = nullptr;
+    }
+}
+
+void TCategoryFrm::dxBarButtonColorNoneClick()
+{
+    SetChosenColor(vcl::clNone);
+}
+
+void TCategoryFrm::dxBarButtonMoreColorsClick()
+{
+    const vcl::GuardedMessageShowing showing;
+    const QColor initial = cxComboBox1->Tag == vcl::clNone ? QColor(Qt::white) : vcl::ToQColor(cxComboBox1->Tag);
+    const QColor picked = QColorDialog::getColor(initial, this);
+    if (picked.isValid())
+        SetChosenColor(vcl::RGB(picked.red(), picked.green(), picked.blue()));
+}
+
+void TCategoryFrm::cxButton1Click()
+{
+    if (!DatabasesDM)
+        return;
+    const int id = DatabasesDM->SaveCategory(CategoryID, cxTextEdit1->text(), cxComboBox1->Tag);
+    if (id <= 0)
+        return;
+    if (CategoriesFrm)
+        CategoriesFrm->FillCategoriesList(id);
+    DatabasesDM->RedrawEntryCategories();
+    done(mrOk);
+}
+
+void TCategoryFrm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(21);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace widgets {
+class ControlContainerItem;
+}
+
+// The colour box of the Category dialog: it shows the chosen colour (kept in
+// Tag) and, instead of a list, asks for the dialog's colour menu.
+class TCategoryColorBox final : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit TCategoryColorBox(QWidget *parent = nullptr);
+    qint32 Tag = 0;
+    void showPopup() override;
+
+Q_SIGNALS:
+    void dropDownRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Edits the name and colour of one category (CategoryID 0: a new one).
+class TCategoryFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TCategoryFrm(QWidget *parent = nullptr);
+    ~TCategoryFrm() override;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+
+    void cxTextEdit1PropertiesChange();
+    // The colour menu below the colour box, of the main window's bar style.
+    void cxComboBox1DropDown();
+    void PopupMenuPopup(QMenu *menu);
+    void PopupMenuCloseUp();
+    void dxBarButtonColorNoneClick();
+    void dxBarButtonMoreColorsClick();
+    void SetChosenColor(qint32 color);
+    void cxButton1Click();
+
+    int CategoryID = 0;
+
+    QLabel *cxLabel1;
+    QLabel *cxLabel2;
+    QLineEdit *cxTextEdit1;
+    QLabel *cxLabel3;
+    TCategoryColorBox *cxComboBox1;
+    QPushButton *cxButton1;
+    QPushButton *cxButton2;
+    QMenu *dxBarPopupMenuCategories;
+    widgets::ControlContainerItem *dxBarControlContainerCategoriesPanel;
+    QAction *dxBarButtonColorNone;
+    QAction *dxBarButtonMoreColors;
+    QMenu *dxRibbonPopupMenuCategories;
+    widgets::ControlContainerItem *dxRibbonControlContainerCategoriesPanel;
+    QAction *dxRibbonButtonColorNone;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    widgets::ControlContainerItem *m_lending = nullptr;
+};
+
+extern TCategoryFrm *CategoryFrm;
+
+// Whether the main window shows its classic bars (its "Standard Style" is down).
+[[nodiscard]] bool MainWindowStandardStyle();

@@ -1,0 +1,168 @@
+#include "organize/FilterByCategoryForm.h"
+
+#include "database/Databases.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "records/DiaryView.h"
+#include "records/TreeLoading.h"
+#include "shell/ColorScheme.h"
+#include "shell/DialogForms.h"
+#include "shell/Drawing.h"
+#include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+TFilterByCategoryFrm *FilterByCategoryFrm = nullptr;
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole + 1;
+constexpr QSize SquareSize(16, 16);
+
+template<class T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+TFilterByCategoryFrm::TFilterByCategoryFrm(QWidget *parent)
+    : QDialog(parent)
+    , Label31(named(new QLabel(QStringLiteral("Categories:"), this), "Label31"))
+    , cxListView1(named(new QListWidget(this), "cxListView1"))
+    , cxButton3(named(new QPushButton(QStringLiteral("Clear"), this), "cxButton3"))
+    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+{
+    FilterByCategoryFrm = this;
+    setObjectName(QStringLiteral("FilterByCategoryFrm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Filter by Category"));
+    cxListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxListView1->setIconSize(SquareSize);
+    cxListView1->setMinimumSize(240, 240);
+    cxButton1->setDefault(true);
+    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label31, 0, 0);
+    grid->addWidget(cxListView1, 1, 0);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cxButton3);
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+    grid->addLayout(buttons, 2, 0);
+
+    connect(cxButton3, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton3Click);
+    connect(cxButton1, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    RegisterFormColor(QStringLiteral("TFilterByCategoryFrm"),
+                      [] { return static_cast<QWidget *>(FilterByCategoryFrm); },
+                      [] { FilterByCategoryFrm->ApplyFormColor(); });
+    ApplyFormColor();
+    ApplyLanguage();
+}
+
+TFilterByCategoryFrm::~TFilterByCategoryFrm()
+{
+    if (FilterByCategoryFrm == this)
+        FilterByCategoryFrm = nullptr;
+}
+
+void TFilterByCategoryFrm::ApplyFormColor()
+{
+    ApplyWindowColor(this);
+}
+
+void TFilterByCategoryFrm::ApplyLanguage()
+{
+    NoCategoryText = QStringLiteral("No Category");
+    if (!LanguageFile())
+        return;
+    NoCategoryText = GetLanguageCaption(QStringLiteral("Categories"), QStringLiteral("No Category"));
+    setWindowTitle(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Filter by Category")));
+    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    cxButton3->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Clear")));
+    Label31->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Categories"))));
+}
+
+void TFilterByCategoryFrm::FillCategoriesList()
+{
+    cxListView1->clear();
+    CategoryImages.clear();
+    auto add = [this](const QString &name, qint32 color, int id) {
+        const int image = AddColorSquareImage(CategoryImages, SquareSize, color);
+        auto *item = new QListWidgetItem(QIcon(CategoryImages.at(image)), name);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setData(Qt::UserRole, color);
+        item->setData(IdRole, id);
+        item->setCheckState(Qt::Unchecked);
+        cxListView1->addItem(item);
+    };
+    add(NoCategoryText, vcl::clNone, 0);
+    if (DatabasesDM)
+        for (qsizetype i = 0; i < DatabasesDM->CategoriesCache.size(); ++i)
+            add(DatabasesDM->CategoriesCache.at(i).Name, qint32(DatabasesDM->CategoriesCache.at(i).Color),
+                DatabasesDM->CategoriesCacheIds.at(i).toInt());
+    cxListView1->setCurrentRow(0);
+}
+
+void TFilterByCategoryFrm::showEvent(QShowEvent *event)
+{
+    vcl::MessageShowing = true;
+    FillCategoriesList();
+    QDialog::showEvent(event);
+}
+
+void TFilterByCategoryFrm::cxButton3Click()
+{
+    for (int row = 0; row < cxListView1->count(); ++row)
+        cxListView1->item(row)->setCheckState(Qt::Unchecked);
+}
+
+void TFilterByCategoryFrm::cxButton1Click()
+{
+    QStringList ids;
+    for (int row = 0; row < cxListView1->count(); ++row)
+        if (cxListView1->item(row)->checkState() == Qt::Checked)
+            ids.append(QString::number(cxListView1->item(row)->data(IdRole).toInt()));
+    if (ids.isEmpty()) {
+        vcl::MessageBox::show(GetMessageString(QStringLiteral("Categories message2"),
+                                               QStringLiteral("You need to select at least one category to apply filter.")),
+                              vcl::MsgIcon::Warning);
+        return;
+    }
+    if (!DatabasesDM)
+        return;
+    DatabasesDM->CategoryFilter = ids;
+    if (DiaryView)
+        ReloadDiaryTree();
+    done(mrOk);
+}
+
+void TFilterByCategoryFrm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(21);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFilterByCategoryFrm::done(int result)
+{
+    vcl::MessageShowing = false;
+    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// Picks the categories that the diary tree is narrowed to ("No Category"
+// for the entries without one). OK writes the data module's CategoryFilter
+// and rebuilds the tree; the dialog releases itself when it closes.
+class TFilterByCategoryFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFilterByCategoryFrm(QWidget *parent = nullptr);
+    ~TFilterByCategoryFrm() override;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+    void FillCategoriesList();
+
+    void cxButton3Click(); // Clear
+    void cxButton1Click(); // OK
+
+    QString NoCategoryText = QStringLiteral("No Category");
+    QList<QPixmap> CategoryImages;
+
+    QLabel *Label31;
+    QListWidget *cxListView1;
+    QPushButton *cxButton3;
+    QPushButton *cxButton1;
+    QPushButton *cxButton2;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+};
+
+extern TFilterByCategoryFrm *FilterByCategoryFrm;

@@ -1,0 +1,329 @@
+#include "../../records/tests/RecordsTestEnv.h"
+
+#include "organize/CategoriesForm.h"
+#include "organize/CategoryCommands.h"
+#include "organize/CategoryForm.h"
+#include "organize/FilterByCategoryForm.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "records/TreeLoading.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
+#include "shell/DialogForms.h"
+#include "shell/PopupMenuControlsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QStringList captions(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result.append(list->item(row)->text());
+    return result;
+}
+
+QStringList checked(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->checkState() == Qt::Checked)
+            result.append(list->item(row)->text());
+    return result;
+}
+
+// Acts on the Category dialog once it runs.
+void whenCategoryShown(std::function<void(TCategoryFrm &)> act)
+{
+    QTimer::singleShot(0, qApp, [act] {
+        QVERIFY(CategoryFrm);
+        act(*CategoryFrm);
+    });
+}
+
+} // namespace
+
+// Categories 101 red, 102 green, 103 blue, in that order.
+class TestCategories : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        vcl::MessageBox::clearNextAnswer();
+        m = std::make_unique<RecordsTestEnv>();
+        addCategory(101, "red", 0x0000FF, 1);
+        addCategory(102, "green", 0x00FF00, 2);
+        addCategory(103, "blue", 0xFF0000, 3);
+        m->dm.LoadCategories();
+        m->add({10, 0, 0, QStringLiteral("f")});
+        m->add({11, 10, 1, QStringLiteral("open"), {}, false, {}, QStringLiteral("c102;\r\n")});
+        m->add({12, 10, 1, QStringLiteral("plain")});
+        m->reload(QStringLiteral("11"));
+        m->view.CurrentEntryID = QStringLiteral("11");
+        m->view.EntryCategories = {QStringLiteral("102")};
+    }
+    void cleanup()
+    {
+        m_panels.reset();
+        m.reset();
+    }
+
+    void proposedColor_data()
+    {
+        QTest::addColumn<QList<int>>("colors");
+        QTest::addColumn<int>("proposed");
+        QTest::newRow("none") << QList<int>{} << 0xA2A1E7;
+        QTest::newRow("first three") << QList<int>{0xA2A1E7, 0x89BAF9, 0x8FDDF7} << 0x90FAFC;
+        QTest::newRow("outside the palette") << QList<int>{0x123456, 0xA2A1E7} << 0x89BAF9;
+        QList<int> all;
+        for (vcl::TColor c : CategoryColors)
+            all.append(c);
+        QTest::newRow("all 25") << all << 0xA2A1E7;
+    }
+    void proposedColor()
+    {
+        QFETCH(QList<int>, colors);
+        QFETCH(int, proposed);
+        m->exec(QStringLiteral("delete from CATEGORIES"));
+        for (int i = 0; i < colors.size(); ++i)
+            addCategory(200 + i, "c", colors.at(i), i + 1);
+        m->dm.LoadCategories();
+        TCategoriesFrm dialog;
+        dialog.show();
+        QCOMPARE(dialog.ProposedColor(), proposed);
+        if (colors.isEmpty()) {
+            // Nothing to edit or delete, and the handlers do nothing.
+            QVERIFY(!dialog.cxButton4->isEnabled() && !dialog.cxButton5->isEnabled());
+            dialog.cxButton4Click();
+            dialog.cxButton5Click();
+            QCOMPARE(dialog.cxListView1->count(), 0);
+        }
+    }
+
+    // The opener's IDs show checked; a stale one is not handed back.
+    void presetAndOk()
+    {
+        TCategoriesFrm dialog;
+        dialog.CheckedCategoryIDs = {QStringLiteral("103"), QStringLiteral("99"), QStringLiteral("101")};
+        dialog.show();
+        QVERIFY(vcl::MessageShowing);
+        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "green", "blue"}));
+        QCOMPARE(checked(dialog.cxListView1), (QStringList{"red", "blue"}));
+        QCOMPARE(dialog.cxListView1->currentRow(), 0);
+        QVERIFY(!dialog.cxButton6->isEnabled());
+        QVERIFY(dialog.cxButton7->isEnabled());
+        dialog.cxButton1Click();
+        QCOMPARE(dialog.result(), mrOk);
+        QVERIFY(!vcl::MessageShowing);
+        QCOMPARE(dialog.CheckedCategoryIDs, (QStringList{"101", "103"}));
+    }
+
+    // A new category comes last and selected; the check marks stay. The
+    // Category dialog keeps OK off for an empty name, not for spaces.
+    void addKeepsChecks()
+    {
+        TCategoriesFrm dialog;
+        dialog.CheckedCategoryIDs = {QStringLiteral("102")};
+        dialog.show();
+        dialog.cxListView1->item(0)->setCheckState(Qt::Checked);
+        whenCategoryShown([](TCategoryFrm &d) {
+            QCOMPARE(d.CategoryID, 0);
+            QCOMPARE(d.cxComboBox1->Tag, 0xA2A1E7);
+            QVERIFY(!d.cxButton1->isEnabled());
+            d.cxTextEdit1->setText(QStringLiteral("  "));
+            QVERIFY(d.cxButton1->isEnabled());
+            d.cxButton1->click();
+        });
+        dialog.cxButton3Click();
+        QVERIFY(!CategoryFrm);
+        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "green", "blue", "  "}));
+        QCOMPARE(checked(dialog.cxListView1), (QStringList{"red", "green"}));
+        QCOMPARE(dialog.cxListView1->currentRow(), 3);
+        QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where NAME = '  '")).toInt(), 4);
+        QCOMPARE(m->scalar(QStringLiteral("select COLOR from CATEGORIES where NAME = '  '")).toInt(), 0xA2A1E7);
+    }
+
+    // Editing a category another user deleted creates it again, last.
+    void editDeletedElsewhere()
+    {
+        TCategoriesFrm dialog;
+        dialog.show();
+        m->exec(QStringLiteral("delete from CATEGORIES where ID = 101"));
+        whenCategoryShown([](TCategoryFrm &d) {
+            QCOMPARE(d.CategoryID, 101);
+            QCOMPARE(d.cxTextEdit1->text(), QStringLiteral("red"));
+            d.cxTextEdit1->setText(QStringLiteral("crimson"));
+            d.cxButton1->click();
+        });
+        dialog.cxButton4Click();
+        QCOMPARE(m->dm.CategoriesCache.last().Name, QStringLiteral("crimson"));
+        QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where NAME = 'crimson'")).toInt(), 4);
+        QCOMPARE(dialog.cxListView1->currentItem()->text(), QStringLiteral("crimson"));
+    }
+
+    // Deleting asks nothing, stays done after Cancel and prunes the filter,
+    // which rebuilds the tree.
+    void deleteAtOnce()
+    {
+        m->dm.CategoryFilter = {QStringLiteral("102")};
+        m->reload(QStringLiteral("11"));
+        QVERIFY(!FindTreeNodeById(QStringLiteral("12")));
+        TCategoriesFrm dialog;
+        dialog.show();
+        dialog.cxListView1->setCurrentRow(1);
+        const int before = vcl::MessageBox::shownCount();
+        QTest::keyClick(dialog.cxListView1, Qt::Key_Delete);
+        QCOMPARE(vcl::MessageBox::shownCount(), before);
+        dialog.cxButton2->click();
+        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "blue"}));
+        QCOMPARE(m->scalar(QStringLiteral("select count(*) from CATEGORIES where ID = 102")).toInt(), 0);
+        QVERIFY(!m->dm.CategoriesCacheIds.contains(QStringLiteral("102")));
+        QVERIFY(m->dm.CategoryFilter.isEmpty());
+        QVERIFY(FindTreeNodeById(QStringLiteral("12")));
+        // The entries keep their markers.
+        QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(),
+                 QStringLiteral("c102;\r\n"));
+    }
+
+    void moves()
+    {
+        TCategoriesFrm dialog;
+        dialog.show();
+        dialog.cxListView1->item(0)->setCheckState(Qt::Checked);
+        dialog.cxButton6Click(); // first item: nothing
+        dialog.cxListView1->setCurrentRow(2);
+        dialog.cxButton7Click(); // last item: nothing
+        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "green", "blue"}));
+        dialog.cxListView1->setCurrentRow(0);
+        dialog.cxButton7Click();
+        QCOMPARE(captions(dialog.cxListView1), (QStringList{"green", "red", "blue"}));
+        QCOMPARE(checked(dialog.cxListView1), QStringList{"red"});
+        QCOMPARE(dialog.cxListView1->currentRow(), 1);
+        QVERIFY(dialog.cxButton6->isEnabled() && dialog.cxButton7->isEnabled());
+        QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where ID = 101")).toInt(), 2);
+        QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where ID = 102")).toInt(), 1);
+        QCOMPARE(m->dm.CategoriesCacheIds, (QStringList{"102", "101", "103"}));
+    }
+
+    // Only a change made while the dialog is shown is saved.
+    void commonOrderBox()
+    {
+        auto group = [] { return settings::SettingsGroup(SettingsInRegistry(), QStringLiteral("Options")); };
+        m->env.options->CommonCategoriesOrder = false;
+        SaveCommonCategoriesOrder(SettingsInRegistry());
+        TCategoriesFrm dialog;
+        QVERIFY(!dialog.cxCheckBox1->isChecked());
+        QVERIFY(!group().readBool(QStringLiteral("CommonCategoriesOrder"), false));
+        dialog.show();
+        dialog.cxCheckBox1->setChecked(true);
+        QVERIFY(m->env.options->CommonCategoriesOrder);
+        QVERIFY(group().readBool(QStringLiteral("CommonCategoriesOrder"), false));
+    }
+
+    // The colour menu follows the bar style; a picked cell closes it.
+    void colourMenu()
+    {
+        m_panels = std::make_unique<TPopupMenuControlsFrm>();
+        TCategoryFrm dialog;
+        dialog.SetChosenColor(vcl::clNone);
+        dialog.show();
+        QCOMPARE(dialog.dxRibbonPopupMenuCategories->actions().size(), 2);
+        QCOMPARE(dialog.dxBarPopupMenuCategories->actions().size(), 3);
+        dialog.cxComboBox1->showPopup();
+        QVERIFY(dialog.dxBarPopupMenuCategories->isVisible());
+        QVERIFY(dialog.dxBarButtonColorNone->isChecked());
+        QCOMPARE(m_panels->ChosenCategoryColor(), vcl::clNone);
+        m_panels->PickCategoryColor(CategoryColors[7]);
+        QCOMPARE(dialog.cxComboBox1->Tag, CategoryColors[7]);
+        QVERIFY(!dialog.dxBarPopupMenuCategories->isVisible());
+        QVERIFY(!m_panels->PickCategoryColor);
+    }
+
+    void filterDialog()
+    {
+        auto *dialog = new TFilterByCategoryFrm;
+        QTimer::singleShot(0, qApp, [dialog] {
+            QCOMPARE(captions(dialog->cxListView1), (QStringList{"No Category", "red", "green", "blue"}));
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            dialog->cxButton1->click();
+            QCOMPARE(vcl::MessageBox::lastText(),
+                     QStringLiteral("You need to select at least one category to apply filter."));
+            QVERIFY(dialog->isVisible());
+            dialog->cxListView1->item(2)->setCheckState(Qt::Checked);
+            dialog->cxButton3->click();
+            QVERIFY(checked(dialog->cxListView1).isEmpty());
+            dialog->cxListView1->item(0)->setCheckState(Qt::Checked);
+            dialog->cxListView1->item(3)->setCheckState(Qt::Checked);
+            dialog->cxButton1->click();
+        });
+        QCOMPARE(dialog->exec(), mrOk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!FilterByCategoryFrm);
+        QCOMPARE(m->dm.CategoryFilter, (QStringList{"0", "103"}));
+        QVERIFY(m->view.Command(QStringLiteral("dxBarButtonFilterByCategory"))->isChecked());
+        QVERIFY(FindTreeNodeById(QStringLiteral("12")));
+        QVERIFY(!FindTreeNodeById(QStringLiteral("11")));
+
+        // The toggle switches an active filter off.
+        FilterByCategoryCommand();
+        QVERIFY(m->dm.CategoryFilter.isEmpty());
+        QVERIFY(!m->view.Command(QStringLiteral("dxBarButtonFilterByCategory"))->isChecked());
+        QVERIFY(FindTreeNodeById(QStringLiteral("11")));
+    }
+
+    // The command finds its entries again after the dialog rebuilt the tree.
+    void categoriesCommandAcrossATreeRebuild()
+    {
+        m->dm.CategoryFilter = {QStringLiteral("102"), QStringLiteral("101")};
+        m->reload(QStringLiteral("11"));
+        m->view.dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("11")));
+        QTimer::singleShot(0, qApp, [] {
+            TCategoriesFrm &d = *CategoriesFrm;
+            QCOMPARE(checked(d.cxListView1), QStringList{"green"});
+            d.cxListView1->setCurrentRow(2);
+            d.cxButton5Click(); // blue is not in the filter: nothing rebuilt
+            d.cxListView1->setCurrentRow(1);
+            d.cxButton5Click(); // green is: the filter is pruned, the tree rebuilt
+            d.cxListView1->item(0)->setCheckState(Qt::Checked);
+            d.cxButton1->click();
+        });
+        CategoriesCommand();
+        QVERIFY(!CategoriesFrm);
+        QCOMPARE(m->dm.CategoryFilter, QStringList{"101"});
+        QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(),
+                 QStringLiteral("c101;\r\n"));
+        QCOMPARE(m->view.EntryCategories, QStringList{"101"});
+        QVERIFY(FindTreeNodeById(QStringLiteral("11")));
+    }
+
+private:
+    void addCategory(int id, const char *name, int color, int rNo)
+    {
+        m->exec(QStringLiteral("INSERT INTO CATEGORIES (ID, NAME, COLOR, R_NO) VALUES (%1, '%2', %3, %4)")
+                    .arg(id)
+                    .arg(QLatin1String(name))
+                    .arg(color)
+                    .arg(rNo));
+    }
+
+    std::unique_ptr<RecordsTestEnv> m;
+    std::unique_ptr<TPopupMenuControlsFrm> m_panels;
+};
+
+QTEST_MAIN(TestCategories)
+#include "tst_categories.moc"

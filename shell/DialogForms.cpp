@@ -1,0 +1,56 @@
+#include "shell/DialogForms.h"
+
+#include "platform/vcl/Application.h"
+#include "settings/OptionsForm.h"
+#include "shell/Localization_functions.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+
+void PlaceDialog(QWidget *dialog, QWidget *over)
+{
+    if (!dialog)
+        return;
+    if (!over && vcl::Application())
+        over = vcl::Application()->mainWindow();
+    dialog->adjustSize();
+    const QSize size = dialog->frameGeometry().size();
+    QRect area;
+    if (over && over->isVisible()) {
+        area = over->frameGeometry();
+    } else {
+        const QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            area = screen->availableGeometry();
+    }
+    if (!area.isValid())
+        return;
+    dialog->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+void SetButtonGlyph(QAbstractButton *button, QStyle::StandardPixmap picture)
+{
+    if (!button)
+        return;
+    if (OptionsFrm && OptionsFrm->NoButtonGlyphs)
+        button->setIcon(QIcon());
+    else
+        button->setIcon(button->style()->standardIcon(picture));
+}
+
+QString StoredLanguageText(const QString &section, const QString &key, const QString &english)
+{
+    const LanguageStrings *file = LanguageFile();
+    return file ? file->value(section, key, english) : english;
+}
+
+QWidget *DialogBevel(QWidget *parent, const char *name)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
