@@ -174,6 +174,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(cxDateNavigator1, &QCalendarWidget::clicked, this,
             [this](const QDate &date) { cxDateNavigator1SelectionChanged(date); });
     statusBar()->addWidget(m_requestedDiary, 1);
+    ConnectRecordCommands();
 }
 
 TMainFrm::~TMainFrm()

@@ -11,6 +11,9 @@ class QMenu;
 class TEntryEditorPage;
 class TWindowBars;
 class TNavigationPanel;
+namespace widgets {
+class ControlContainerItem;
+}
 namespace richtext {
 class RichEditor;
 }
@@ -66,6 +69,32 @@ public:
     richtext::RichEditor *cxRichViewEdit1;
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
+
+    // Record commands
+    void ConnectRecordCommands();
+    void dxBarButtonNewClick();
+    void dxBarButtonNewFolderClick();
+    void dxBarButtonDeleteFolderClick();
+    void dxBarButtonDeleteClick(bool fromCut = false);
+    // The entry nodes this Copy put on the record clipboard.
+    QList<TDiaryTreeNode *> dxBarButtonCopyRecordClick();
+    void dxBarButtonCutRecordClick();
+    void dxBarButtonPasteRecordClick();
+    void dxBarButtonRenameFolderClick();
+    void dxBarButtonRenameClick();
+    void dxBarSubItemChangeIconPopup();
+    void dxBarSubItemChangeIconCloseUp();
+    void dxBarButtonFFromFileClick();
+    void cxComboBox4PropertiesChange(int index);
+    // Private (0), Public (1), Selected Users (2) for the selected records.
+    void dxBarButtonPrivateClick(int kind);
+    // The selected entries (the last selected first), else the open entry's node.
+    [[nodiscard]] QList<TDiaryTreeNode *> SelectedEntries() const;
+    // Stops playback or recording and saves the open entry when it changed;
+    // false when the command must stop.
+    bool StopAndSave();
+    QMenu *dxBarSubItemChangeIconMenu = nullptr;
+    widgets::ControlContainerItem *dxBarControlContainerFoldersPanel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
