@@ -207,16 +207,7 @@ private:
         insert.execute();
         t.commit();
     }
-    QList<int> column(const QString &sql)
-    {
-        fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
-        fb::Statement query(t, sql);
-        query.open();
-        QList<int> values;
-        while (query.next())
-            values.append(query.value(0).toInt());
-        return values;
-    }
+    QList<int> column(const QString &sql) { return m->column(sql); }
     QList<int> ids() { return column(QStringLiteral("select ID from Diary order by ID")); }
     QVariant value(int id, const char *column)
     {
