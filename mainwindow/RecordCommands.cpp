@@ -107,6 +107,12 @@ void TMainFrm::ConnectRecordCommands()
     if (auto *info = findChild<QPushButton *>(QStringLiteral("cxButton2")))
         connect(info, &QPushButton::clicked, this, [] { EntryInfoButtonClick(); });
 
+    // The folders a user expands are expanded again at the next load.
+    connect(dxTreeDiary, &TDiaryTree::nodeExpanding, this,
+            [this](TDiaryTreeNode *node) { SetFolderExpanded(dxTreeDiary, node); });
+    connect(dxTreeDiary, &TDiaryTree::nodeCollapsed, this,
+            [this](TDiaryTreeNode *node) { ClearFolderExpanded(dxTreeDiary, node); });
+
     // The tree's own caption editing stores the typed caption as the title.
     dxTreeDiary->Model()->CaptionEdited = [this](TDiaryTreeNode *node, const QString &caption) {
         QString text = caption;

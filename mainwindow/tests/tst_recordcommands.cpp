@@ -202,6 +202,27 @@ private Q_SLOTS:
         QCOMPARE(window->dxTreeDiary->FocusedNode()->Caption, QStringLiteral("New Folder"));
     }
 
+    void expandingAFolderIsRemembered()
+    {
+        window->dxTreeDiary->Collapse(FindTreeNodeById(QStringLiteral("10")));
+        window->dxTreeDiary->Expand(FindTreeNodeById(QStringLiteral("10")));
+        QCOMPARE(scalar("select State from Diary where ID = 10").toString(), QStringLiteral("u2;\r\n"));
+        window->dxTreeDiary->Collapse(FindTreeNodeById(QStringLiteral("10")));
+        QCOMPARE(scalar("select State from Diary where ID = 10").toString(), QString());
+    }
+
+    void renamingInTheTreeStoresTheTitle()
+    {
+        TDiaryTreeNode *node = FindTreeNodeById(QStringLiteral("10"));
+        TDiaryTreeModel *model = window->dxTreeDiary->Model();
+        QVERIFY(model->setData(model->indexOf(node), QStringLiteral("renamed"), Qt::EditRole));
+        QCOMPARE(scalar("select Title from Diary where ID = 10").toString(), QStringLiteral("renamed"));
+        TDiaryTreeNode *entry = FindTreeNodeById(QStringLiteral("11"));
+        model->setData(model->indexOf(entry), QString(), Qt::EditRole);
+        QCOMPARE(scalar("select Title from Diary where ID = 11").toString(), QString());
+        QCOMPARE(entry->Caption, EntryDateCaption(QDateTime(QDate(2026, 3, 1), QTime())));
+    }
+
     void recordsMenuShortcuts()
     {
         QCOMPARE(window->Command(QStringLiteral("dxBarButtonNew"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
