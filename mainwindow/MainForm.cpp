@@ -82,27 +82,6 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
-    for (const char *name : {"cxButtonFirst", "cxButtonPrev", "cxButtonNext", "cxButtonLast"}) {
-        QAction *action = Command(QLatin1String(name));
-        records->addAction(action);
-        connect(action, &QAction::triggered, this, [name] { NavigateEntries(QLatin1String(name)); });
-    }
-    records->addSeparator();
-    QMenu *sort = records->addMenu(QStringLiteral("Sort"));
-    for (const char *name : {"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual", "dxBarButtonFAscending",
-                             "dxBarButtonFDescending"}) {
-        QAction *action = Command(QLatin1String(name));
-        sort->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] {
-            const bool field = QByteArray(name) != "dxBarButtonFAscending" && QByteArray(name) != "dxBarButtonFDescending";
-            const QList<const char *> group = field ? QList<const char *>{"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual"}
-                                                    : QList<const char *>{"dxBarButtonFAscending", "dxBarButtonFDescending"};
-            for (const char *other : group)
-                Command(QLatin1String(other))->setChecked(QByteArray(other) == name);
-            SortDiaryTree();
-            UpdateNavigationButtons();
-        });
-    }
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
     dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
@@ -171,8 +150,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
                                               NavigationPanel->dxBarButtonLeftAlign,
                                               NavigationPanel->dxBarButtonRightAlign});
-    connect(cxDateNavigator1, &QCalendarWidget::clicked, this,
-            [this](const QDate &date) { cxDateNavigator1SelectionChanged(date); });
+    SetUpCalendar(records);
+    SetUpDiaryTree(records);
     statusBar()->addWidget(m_requestedDiary, 1);
     ConnectRecordCommands();
 }
@@ -348,18 +327,6 @@ void TMainFrm::SetDatabaseButton(const QString &caption, const QString &hint, in
     Q_UNUSED(image);
     dxBarPopupMenuDatabase->setTitle(caption.isEmpty() ? QStringLiteral("&Database") : caption);
     dxBarPopupMenuDatabase->setToolTip(hint);
-}
-
-void TMainFrm::cxDateNavigator1SelectionChanged(const QDate &date)
-{
-    SelectedDate = date;
-    // The folder's entry of that day, when it has one.
-    if (DayHasEntries())
-        if (TDiaryTreeNode *node = FindEntryNodeByDate(date)) {
-            dxTreeDiary->SelectOnly(node);
-            return;
-        }
-    TDiaryView::cxDateNavigator1SelectionChanged(date);
 }
 
 void TMainFrm::LoadFocusedEntry()

@@ -8,6 +8,7 @@ class QAction;
 class QCalendarWidget;
 class QLabel;
 class QMenu;
+class QTimer;
 class TEntryEditorPage;
 class TWindowBars;
 class TNavigationPanel;
@@ -45,7 +46,6 @@ public:
 
     // TDatabaseHost
     void SetDatabaseButton(const QString &caption, const QString &hint, int image) override;
-    void cxDateNavigator1SelectionChanged(const QDate &date) override;
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
@@ -95,6 +95,55 @@ public:
     bool StopAndSave();
     QMenu *dxBarSubItemChangeIconMenu = nullptr;
     widgets::ControlContainerItem *dxBarControlContainerFoldersPanel = nullptr;
+
+    // Diary tree
+    void SetUpDiaryTree(QMenu *records);
+    void dxTreeDiaryFocusedNodeChanged() override;
+    bool dxTreeDiaryCanFocusNode(TDiaryTreeNode *node);
+    bool dxTreeDiaryCollapsing(TDiaryTreeNode *node);
+    void dxTreeDiaryCollapsed(TDiaryTreeNode *node);
+    void dxTreeDiaryExpanding(TDiaryTreeNode *node);
+    void dxTreeDiaryDeletion(TDiaryTreeNode *node);
+    bool dxTreeDiaryEdited(TDiaryTreeNode *node, QString &caption);
+    void dxTreeDiarySelectionChanged();
+    bool dxTreeDiaryMouseDown(TDiaryTreeNode *node, Qt::MouseButton button);
+    bool dxTreeDiaryDragOver(QObject *source, TDiaryTreeNode *node, bool ctrl);
+    void dxTreeDiaryDragDrop(QObject *source, bool ctrl);
+    void dxTreeDiaryEndDrag();
+    void ExpandNodeTimerTimer();
+    // The five sort buttons, by name.
+    void dxBarButtonFTitleClick(const QString &buttonName);
+    void dxBarButtonFMoveUpClick();
+    void dxBarButtonFMoveDownClick();
+    // The last node a drag from the tree hovered over; the drop goes there.
+    TDiaryTreeNode *DropTargetNode = nullptr;
+    QTimer *ExpandNodeTimer = nullptr;
+    int ExpandNodeTimerTag = 0;
+    // Record functions of the folder operations and the record clipboard,
+    // attached where those are built: the per-user expanded state, storing a
+    // caption typed into the tree (may replace the caption), the clipboard
+    // commands' state.
+    std::function<void(TDiaryTree *tree, TDiaryTreeNode *node)> SetFolderExpandedHook;
+    std::function<void(TDiaryTree *tree, TDiaryTreeNode *node)> ClearFolderExpandedHook;
+    std::function<void(TDiaryTree *tree, TDiaryTreeNode *node, QString &caption)> RenameRecordHook;
+    std::function<void()> UpdateClipboardCommandsHook;
+
+    // Calendar and date navigation
+    void SetUpCalendar(QMenu *records);
+    void cxDateNavigator1SelectionChanged(const QDate &date) override;
+    void SetCalendarDate(const QDate &date) override;
+    bool cxDateNavigator1DragOver(QObject *source, const QDate &day, bool ctrl);
+    void cxDateNavigator1DragDrop(QObject *source, const QDate &day, bool ctrl);
+    void dxBarButtonGoToTodayClick();
+    void dxBarButtonGoToDateClick();
+    void dxBarButtonNextYearClick();
+    void dxBarButtonPreviousYearClick();
+    // The four record buttons, by name.
+    void cxButtonFirstClick(const QString &buttonName);
+    QAction *dxBarButtonGoToToday = nullptr;
+    QAction *dxBarButtonGoToDate = nullptr;
+    QAction *dxBarButtonNextYear = nullptr;
+    QAction *dxBarButtonPreviousYear = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -107,26 +107,15 @@ void TMainFrm::ConnectRecordCommands()
     if (auto *info = findChild<QPushButton *>(QStringLiteral("cxButton2")))
         connect(info, &QPushButton::clicked, this, [] { EntryInfoButtonClick(); });
 
-    // The folders a user expands are expanded again at the next load.
-    connect(dxTreeDiary, &TDiaryTree::nodeExpanding, this,
-            [this](TDiaryTreeNode *node) { SetFolderExpanded(dxTreeDiary, node); });
-    connect(dxTreeDiary, &TDiaryTree::nodeCollapsed, this,
-            [this](TDiaryTreeNode *node) { ClearFolderExpanded(dxTreeDiary, node); });
-
-    // The tree's own caption editing stores the typed caption as the title.
-    dxTreeDiary->Model()->CaptionEdited = [this](TDiaryTreeNode *node, const QString &caption) {
-        QString text = caption;
+    // The tree's handlers reach the folder operations and the clipboard state.
+    SetFolderExpandedHook = &SetFolderExpanded;
+    ClearFolderExpandedHook = &ClearFolderExpanded;
+    RenameRecordHook = [this](TDiaryTree *tree, TDiaryTreeNode *node, QString &caption) {
         const bool folder = node->IsFolder();
-        if (RenameRecord(dxTreeDiary, node, text) && folder)
-            NavigationPanel->CaptionText = QStringLiteral("   ") + text;
-        // RenameRecord has set the caption it keeps (the date for an emptied title).
-        if (text != caption) {
-            node->Caption = text;
-            dxTreeDiary->NodeChanged(node);
-            return false;
-        }
-        return true;
+        if (RenameRecord(tree, node, caption) && folder)
+            NavigationPanel->CaptionText = QStringLiteral("   ") + caption;
     };
+    UpdateClipboardCommandsHook = &UpdateClipboardCommands;
 
     // The Records menu and the default shortcuts.
     QMenu *records = nullptr;

@@ -238,6 +238,10 @@ private:
         QVERIFY(node);
         window->dxTreeDiary->SelectOnly(node);
         window->dxTreeDiaryFocusedNodeChanged();
+        // What loading the focused entry gives the open entry's state.
+        window->CurrentEntryID = node->IsEntry() ? id : QString();
+        window->IsNewEntry = !node->IsEntry();
+        window->CurrentEntryOwnerID = QString::number(node->IsEntry() ? node->Parent()->Data.ID : node->Data.ID);
     }
     QVariant scalar(const QString &sql) { return Scalar(env->dm->FDConnection1, sql); }
     QVariant scalar(const char *sql) { return scalar(QLatin1String(sql)); }
