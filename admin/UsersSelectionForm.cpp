@@ -21,16 +21,9 @@ TUsersSelectionFrm *UsersSelectionFrm = nullptr;
 
 namespace {
 
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QListWidget *usersList(QWidget *parent, const char *name)
 {
-    auto *list = named(new QListWidget(parent), name);
+    auto *list = Named(new QListWidget(parent), name);
     list->setSortingEnabled(true);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setMinimumSize(170, 200);
@@ -59,17 +52,17 @@ void moveUsers(QListWidget *from, QListWidget *to, bool all)
 } // namespace
 
 TUsersSelectionFrm::TUsersSelectionFrm(QWidget *parent)
-    : QDialog(parent)
-    , cxLabel1(named(new QLabel(QStringLiteral("Available Users:"), this), "cxLabel1"))
+    : TDialogForm(parent, 36, true)
+    , cxLabel1(Named(new QLabel(QStringLiteral("Available Users:"), this), "cxLabel1"))
     , cxListBox1(usersList(this, "cxListBox1"))
-    , cxLabel2(named(new QLabel(QStringLiteral("Selected Users:"), this), "cxLabel2"))
+    , cxLabel2(Named(new QLabel(QStringLiteral("Selected Users:"), this), "cxLabel2"))
     , cxListBox2(usersList(this, "cxListBox2"))
-    , cxButton3(named(new QPushButton(QStringLiteral(">"), this), "cxButton3"))
-    , cxButton4(named(new QPushButton(QStringLiteral("<"), this), "cxButton4"))
-    , cxButton5(named(new QPushButton(QStringLiteral(">>"), this), "cxButton5"))
-    , cxButton6(named(new QPushButton(QStringLiteral("<<"), this), "cxButton6"))
-    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , cxButton3(Named(new QPushButton(QStringLiteral(">"), this), "cxButton3"))
+    , cxButton4(Named(new QPushButton(QStringLiteral("<"), this), "cxButton4"))
+    , cxButton5(Named(new QPushButton(QStringLiteral(">>"), this), "cxButton5"))
+    , cxButton6(Named(new QPushButton(QStringLiteral("<<"), this), "cxButton6"))
+    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     UsersSelectionFrm = this;
     setObjectName(QStringLiteral("UsersSelectionFrm"));
@@ -89,11 +82,7 @@ TUsersSelectionFrm::TUsersSelectionFrm(QWidget *parent)
     moves->addStretch(1);
     grid->addLayout(moves, 1, 1);
     grid->addWidget(cxListBox2, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 2, 0, 1, 3);
 
     connect(cxButton3, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton3Click);
     connect(cxButton4, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton4Click);
@@ -113,10 +102,6 @@ TUsersSelectionFrm::~TUsersSelectionFrm()
         UsersSelectionFrm = nullptr;
 }
 
-void TUsersSelectionFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TUsersSelectionFrm::ApplyLanguage()
 {
@@ -193,20 +178,7 @@ void TUsersSelectionFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TUsersSelectionFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(36);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
-void TUsersSelectionFrm::done(int result)
-{
-    vcl::MessageShowing = false;
-    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
-}
 
 bool RunUsersSelection(QStringList &userIds)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 #include <QStringList>
 
 class QLabel;
@@ -9,7 +10,7 @@ class QPushButton;
 
 // Chooses which users of a server diary may see a record. The current user
 // is never listed and always ends the result.
-class TUsersSelectionFrm final : public QDialog
+class TUsersSelectionFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -17,7 +18,6 @@ public:
     explicit TUsersSelectionFrm(QWidget *parent = nullptr);
     ~TUsersSelectionFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
     // Both lists from UserIDs and the diary's users; also after a change of
     // the users table while the dialog is open.
@@ -46,8 +46,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void done(int result) override;
 };
 
 extern TUsersSelectionFrm *UsersSelectionFrm;

@@ -20,24 +20,17 @@ namespace {
 const QString MessageText = QStringLiteral(
     "This record has been modified by another user. Do you want to create a new record or overwrite?");
 
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 } // namespace
 
 TNetworkRecordFrm::TNetworkRecordFrm(QWidget *parent)
-    : QDialog(parent)
-    , Image4(named(new QLabel(this), "Image4"))
-    , Label1(named(new QLabel(MessageText, this), "Label1"))
-    , cxRadioButton1(named(new QRadioButton(QStringLiteral("Create a new record"), this), "cxRadioButton1"))
-    , cxRadioButton2(named(new QRadioButton(QStringLiteral("Overwrite existing record"), this), "cxRadioButton2"))
+    : TDialogForm(parent, 0, true)
+    , Image4(Named(new QLabel(this), "Image4"))
+    , Label1(Named(new QLabel(MessageText, this), "Label1"))
+    , cxRadioButton1(Named(new QRadioButton(QStringLiteral("Create a new record"), this), "cxRadioButton1"))
+    , cxRadioButton2(Named(new QRadioButton(QStringLiteral("Overwrite existing record"), this), "cxRadioButton2"))
     , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     NetworkRecordFrm = this;
     setObjectName(QStringLiteral("NetworkRecordFrm"));
@@ -57,11 +50,7 @@ TNetworkRecordFrm::TNetworkRecordFrm(QWidget *parent)
     grid->addWidget(cxRadioButton1, 1, 1);
     grid->addWidget(cxRadioButton2, 2, 1);
     grid->addWidget(dxBevel1, 3, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
@@ -81,10 +70,6 @@ TNetworkRecordFrm::~TNetworkRecordFrm()
         NetworkRecordFrm = nullptr;
 }
 
-void TNetworkRecordFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TNetworkRecordFrm::ApplyLanguage()
 {
@@ -101,11 +86,6 @@ void TNetworkRecordFrm::ApplyLanguage()
                                                QStringLiteral("Overwrite existing record")));
 }
 
-void TNetworkRecordFrm::done(int result)
-{
-    vcl::MessageShowing = false;
-    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
-}
 
 NetworkConflictChoice AskNetworkConflict()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 
 class QLabel;
 class QPushButton;
@@ -9,7 +10,7 @@ class QRadioButton;
 // The save routine's question on a server diary when another user changed
 // the entry since it was loaded: store the editor's text as a new record or
 // overwrite the other version. The dialog only reports the choice.
-class TNetworkRecordFrm final : public QDialog
+class TNetworkRecordFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -17,7 +18,6 @@ public:
     explicit TNetworkRecordFrm(QWidget *parent = nullptr);
     ~TNetworkRecordFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
 
     QLabel *Image4;
@@ -29,7 +29,6 @@ public:
     QPushButton *cxButton2;
 
 protected:
-    void done(int result) override;
 };
 
 extern TNetworkRecordFrm *NetworkRecordFrm;

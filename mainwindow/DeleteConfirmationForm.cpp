@@ -21,13 +21,6 @@ TDeleteConfirmationFrm *DeleteConfirmationFrm = nullptr;
 
 namespace {
 
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QString deletedItemsCaption()
 {
     return DiaryView ? DiaryView->DeletedItemsCaption : QStringLiteral("Deleted Items");
@@ -36,14 +29,14 @@ QString deletedItemsCaption()
 } // namespace
 
 TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
-    : QDialog(parent)
-    , Image4(named(new QLabel(this), "Image4"))
-    , Label1(named(new QLabel(this), "Label1"))
+    : TDialogForm(parent, 23, true)
+    , Image4(Named(new QLabel(this), "Image4"))
+    , Label1(Named(new QLabel(this), "Label1"))
     , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
     , dxBevel2(DialogBevel(this, "dxBevel2"))
-    , cxCheckBox1(named(new QCheckBox(QStringLiteral("Don't show this message again"), this), "cxCheckBox1"))
+    , cxCheckBox1(Named(new QCheckBox(QStringLiteral("Don't show this message again"), this), "cxCheckBox1"))
 {
     DeleteConfirmationFrm = this;
     setObjectName(QStringLiteral("DeleteConfirmationFrm"));
@@ -61,11 +54,7 @@ TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
     grid->addWidget(Image4, 0, 0, Qt::AlignTop);
     grid->addWidget(Label1, 0, 1);
     grid->addWidget(dxBevel1, 1, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 2, 0, 1, 2);
     grid->addWidget(dxBevel2, 3, 0, 1, 2);
     grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -84,10 +73,6 @@ TDeleteConfirmationFrm::~TDeleteConfirmationFrm()
         DeleteConfirmationFrm = nullptr;
 }
 
-void TDeleteConfirmationFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TDeleteConfirmationFrm::ApplyLanguage()
 {
@@ -127,13 +112,9 @@ void TDeleteConfirmationFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TDeleteConfirmationFrm::keyPressEvent(QKeyEvent *event)
+int TDeleteConfirmationFrm::HelpTopic() const
 {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(cxCheckBox1->isVisible() ? 2 : 23);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return cxCheckBox1->isVisible() ? 2 : 23;
 }
 
 void TDeleteConfirmationFrm::done(int result)
@@ -142,7 +123,5 @@ void TDeleteConfirmationFrm::done(int result)
         OptionsFrm->cxCheckBox6->setChecked(false);
         SaveDeleteConfirmation(SettingsInRegistry());
     }
-    vcl::MessageShowing = false;
-    // Esc and the close box end as Cancel.
-    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
+    TDialogForm::done(result);
 }

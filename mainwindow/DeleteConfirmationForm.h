@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 
 class QCheckBox;
 class QLabel;
@@ -9,7 +10,7 @@ class QPushButton;
 // Confirms a deletion for good, a move into "Deleted Items" or the emptying
 // of "Deleted Items". The opener sets the three members, runs exec() and goes
 // on only on mrOk; the dialog releases itself when it closes.
-class TDeleteConfirmationFrm final : public QDialog
+class TDeleteConfirmationFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -17,7 +18,6 @@ public:
     explicit TDeleteConfirmationFrm(QWidget *parent = nullptr);
     ~TDeleteConfirmationFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
 
     bool ShowDontAskAgain = false;
@@ -34,7 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    [[nodiscard]] int HelpTopic() const override;
     void done(int result) override;
 };
 

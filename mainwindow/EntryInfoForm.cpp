@@ -41,7 +41,7 @@ QString userText(const std::optional<QString> &name, const QString &userDeleted)
 } // namespace
 
 TEntryInfoFrm::TEntryInfoFrm(QWidget *parent)
-    : QDialog(parent)
+    : TDialogForm(parent, 36, true)
     , Image4(label(this, "Image4"))
     , cxLabel1(label(this, "cxLabel1"))
     , cxLabel2(label(this, "cxLabel2"))
@@ -95,10 +95,7 @@ TEntryInfoFrm::TEntryInfoFrm(QWidget *parent)
     grid->addWidget(cxLabel7, 9, 0, 1, 3);
     grid->addWidget(cxListView1, 10, 0, 1, 3);
     grid->addWidget(dxBevel2, 11, 0, 1, 3);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    grid->addLayout(buttons, 12, 0, 1, 3);
+    grid->addLayout(DialogButtonRow({cxButton1}), 12, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
@@ -114,10 +111,6 @@ TEntryInfoFrm::~TEntryInfoFrm()
         EntryInfoFrm = nullptr;
 }
 
-void TEntryInfoFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TEntryInfoFrm::ApplyLanguage()
 {
@@ -146,20 +139,7 @@ void TEntryInfoFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TEntryInfoFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(36);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
-void TEntryInfoFrm::done(int result)
-{
-    vcl::MessageShowing = false;
-    QDialog::done(result);
-}
 
 void ShowEntryInfo(const QString &id)
 {

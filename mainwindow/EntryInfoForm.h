@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 
 class QLabel;
 class QListWidget;
@@ -9,7 +10,7 @@ class QPushButton;
 // The Information window of a folder or entry: who created, changed and
 // deleted it, and who may see it. ShowEntryInfo fills and shows it; it
 // releases itself when it closes.
-class TEntryInfoFrm final : public QDialog
+class TEntryInfoFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -17,7 +18,6 @@ public:
     explicit TEntryInfoFrm(QWidget *parent = nullptr);
     ~TEntryInfoFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
 
     QString FolderText = QStringLiteral("Folder");
@@ -50,8 +50,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void done(int result) override;
 };
 
 extern TEntryInfoFrm *EntryInfoFrm;

@@ -18,27 +18,16 @@
 
 TSaveConfirmationFrm *SaveConfirmationFrm = nullptr;
 
-namespace {
-
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
 TSaveConfirmationFrm::TSaveConfirmationFrm(QWidget *parent)
-    : QDialog(parent)
-    , Image4(named(new QLabel(this), "Image4"))
-    , Label1(named(new QLabel(this), "Label1"))
+    : TDialogForm(parent, 2, true)
+    , Image4(Named(new QLabel(this), "Image4"))
+    , Label1(Named(new QLabel(this), "Label1"))
     , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxButton1(named(new QPushButton(this), "cxButton1"))
-    , cxButton3(named(new QPushButton(this), "cxButton3"))
-    , cxButton2(named(new QPushButton(this), "cxButton2"))
+    , cxButton1(Named(new QPushButton(this), "cxButton1"))
+    , cxButton3(Named(new QPushButton(this), "cxButton3"))
+    , cxButton2(Named(new QPushButton(this), "cxButton2"))
     , dxBevel2(DialogBevel(this, "dxBevel2"))
-    , cxCheckBox1(named(new QCheckBox(this), "cxCheckBox1"))
+    , cxCheckBox1(Named(new QCheckBox(this), "cxCheckBox1"))
 {
     SaveConfirmationFrm = this;
     setObjectName(QStringLiteral("SaveConfirmationFrm"));
@@ -56,12 +45,7 @@ TSaveConfirmationFrm::TSaveConfirmationFrm(QWidget *parent)
     grid->addWidget(Image4, 0, 0, Qt::AlignTop);
     grid->addWidget(Label1, 0, 1);
     grid->addWidget(dxBevel1, 1, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton3);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({cxButton1, cxButton3, cxButton2}), 2, 0, 1, 2);
     grid->addWidget(dxBevel2, 3, 0, 1, 2);
     grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -82,10 +66,6 @@ TSaveConfirmationFrm::~TSaveConfirmationFrm()
         SaveConfirmationFrm = nullptr;
 }
 
-void TSaveConfirmationFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TSaveConfirmationFrm::ApplyLanguage()
 {
@@ -101,14 +81,6 @@ void TSaveConfirmationFrm::ApplyLanguage()
                                            QStringLiteral("Don't show this message again")));
 }
 
-void TSaveConfirmationFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(2);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TSaveConfirmationFrm::done(int result)
 {
@@ -117,8 +89,7 @@ void TSaveConfirmationFrm::done(int result)
         OptionsFrm->cxCheckBox11->setChecked(false);
         SaveSaveConfirmation(SettingsInRegistry());
     }
-    vcl::MessageShowing = false;
-    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
+    TDialogForm::done(result);
 }
 
 int AskSaveConfirmation()

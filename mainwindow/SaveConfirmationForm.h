@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 
 class QCheckBox;
 class QLabel;
@@ -9,7 +10,7 @@ class QPushButton;
 // Asks whether the changed entry is to be saved before the user moves on:
 // exec() gives mrYes, mrNo or mrCancel (also Esc and the close box). The
 // dialog releases itself when it closes.
-class TSaveConfirmationFrm final : public QDialog
+class TSaveConfirmationFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -17,7 +18,6 @@ public:
     explicit TSaveConfirmationFrm(QWidget *parent = nullptr);
     ~TSaveConfirmationFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
 
     QLabel *Image4;
@@ -30,7 +30,6 @@ public:
     QCheckBox *cxCheckBox1;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void done(int result) override;
 };
 

@@ -37,13 +37,6 @@ const QString ExplanationText = QStringLiteral(
     "To assign Categories to the currently selected item, use the checkboxes next to each category.To edit a category, "
     "select the category name and use the commands to the right.");
 
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 bool canChangeCategories()
 {
     return DatabasesDM && DatabasesDM->CanChangeCategories;
@@ -57,17 +50,17 @@ bool canChangeData()
 } // namespace
 
 TCategoriesFrm::TCategoriesFrm(QWidget *parent)
-    : QDialog(parent)
-    , cxListView1(named(new QListWidget(this), "cxListView1"))
-    , cxButton3(named(new QPushButton(QStringLiteral("Add"), this), "cxButton3"))
-    , cxButton4(named(new QPushButton(QStringLiteral("Edit"), this), "cxButton4"))
-    , cxButton5(named(new QPushButton(QStringLiteral("Delete"), this), "cxButton5"))
-    , cxButton6(named(new QPushButton(QStringLiteral("Move Up"), this), "cxButton6"))
-    , cxButton7(named(new QPushButton(QStringLiteral("Move Down"), this), "cxButton7"))
-    , cxCheckBox1(named(new QCheckBox(QStringLiteral("Apply categories order to all entries"), this), "cxCheckBox1"))
-    , Label1(named(new QLabel(ExplanationText, this), "Label1"))
-    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    : TDialogForm(parent, 21, true)
+    , cxListView1(Named(new QListWidget(this), "cxListView1"))
+    , cxButton3(Named(new QPushButton(QStringLiteral("Add"), this), "cxButton3"))
+    , cxButton4(Named(new QPushButton(QStringLiteral("Edit"), this), "cxButton4"))
+    , cxButton5(Named(new QPushButton(QStringLiteral("Delete"), this), "cxButton5"))
+    , cxButton6(Named(new QPushButton(QStringLiteral("Move Up"), this), "cxButton6"))
+    , cxButton7(Named(new QPushButton(QStringLiteral("Move Down"), this), "cxButton7"))
+    , cxCheckBox1(Named(new QCheckBox(QStringLiteral("Apply categories order to all entries"), this), "cxCheckBox1"))
+    , Label1(Named(new QLabel(ExplanationText, this), "Label1"))
+    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     CategoriesFrm = this;
     setObjectName(QStringLiteral("CategoriesFrm"));
@@ -92,11 +85,7 @@ TCategoriesFrm::TCategoriesFrm(QWidget *parent)
     grid->addLayout(commands, 0, 1);
     grid->addWidget(cxCheckBox1, 1, 0, 1, 2);
     grid->addWidget(Label1, 2, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 3, 0, 1, 2);
     resize(420, 420);
 
     connect(cxButton3, &QPushButton::clicked, this, &TCategoriesFrm::cxButton3Click);
@@ -123,10 +112,6 @@ TCategoriesFrm::~TCategoriesFrm()
         CategoriesFrm = nullptr;
 }
 
-void TCategoriesFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TCategoriesFrm::ApplyLanguage()
 {
@@ -358,17 +343,4 @@ void TCategoriesFrm::cxButton1Click()
     done(mrOk);
 }
 
-void TCategoriesFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(21);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
-void TCategoriesFrm::done(int result)
-{
-    vcl::MessageShowing = false;
-    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
-}

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -15,7 +16,7 @@ class QPushButton;
 // its check boxes and manages the diary's categories, each change written at
 // once. The opener presets CheckedCategoryIDs, reads it after mrOk and
 // releases the dialog.
-class TCategoriesFrm final : public QDialog
+class TCategoriesFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -23,7 +24,6 @@ public:
     explicit TCategoriesFrm(QWidget *parent = nullptr);
     ~TCategoriesFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
     // Refills the list from the categories cache keeping the check marks and
     // the selection (`selectID` when above 0).
@@ -63,9 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
 
 private:
     [[nodiscard]] QStringList checkedIds() const;

@@ -27,17 +27,6 @@
 
 TCategoryFrm *CategoryFrm = nullptr;
 
-namespace {
-
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
 bool MainWindowStandardStyle()
 {
     QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
@@ -69,19 +58,19 @@ void TCategoryColorBox::paintEvent(QPaintEvent *)
 }
 
 TCategoryFrm::TCategoryFrm(QWidget *parent)
-    : QDialog(parent)
-    , cxLabel1(named(new QLabel(QStringLiteral("Category properties:"), this), "cxLabel1"))
-    , cxLabel2(named(new QLabel(QStringLiteral("Name:"), this), "cxLabel2"))
-    , cxTextEdit1(named(new QLineEdit(this), "cxTextEdit1"))
-    , cxLabel3(named(new QLabel(QStringLiteral("Color:"), this), "cxLabel3"))
-    , cxComboBox1(named(new TCategoryColorBox(this), "cxComboBox1"))
-    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
-    , dxBarPopupMenuCategories(named(new QMenu(this), "dxBarPopupMenuCategories"))
+    : TDialogForm(parent, 21, false)
+    , cxLabel1(Named(new QLabel(QStringLiteral("Category properties:"), this), "cxLabel1"))
+    , cxLabel2(Named(new QLabel(QStringLiteral("Name:"), this), "cxLabel2"))
+    , cxTextEdit1(Named(new QLineEdit(this), "cxTextEdit1"))
+    , cxLabel3(Named(new QLabel(QStringLiteral("Color:"), this), "cxLabel3"))
+    , cxComboBox1(Named(new TCategoryColorBox(this), "cxComboBox1"))
+    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , dxBarPopupMenuCategories(Named(new QMenu(this), "dxBarPopupMenuCategories"))
     , dxBarControlContainerCategoriesPanel(new widgets::ControlContainerItem(this))
     , dxBarButtonColorNone(new QAction(QStringLiteral("None"), this))
     , dxBarButtonMoreColors(new QAction(QStringLiteral("More Colors..."), this))
-    , dxRibbonPopupMenuCategories(named(new QMenu(this), "dxRibbonPopupMenuCategories"))
+    , dxRibbonPopupMenuCategories(Named(new QMenu(this), "dxRibbonPopupMenuCategories"))
     , dxRibbonControlContainerCategoriesPanel(new widgets::ControlContainerItem(this))
     , dxRibbonButtonColorNone(new QAction(QStringLiteral("None"), this))
 {
@@ -109,11 +98,7 @@ TCategoryFrm::TCategoryFrm(QWidget *parent)
     grid->addWidget(cxTextEdit1, 1, 1);
     grid->addWidget(cxLabel3, 2, 0);
     grid->addWidget(cxComboBox1, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 3, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cxTextEdit1, &QLineEdit::textChanged, this, &TCategoryFrm::cxTextEdit1PropertiesChange);
@@ -140,10 +125,6 @@ TCategoryFrm::~TCategoryFrm()
         CategoryFrm = nullptr;
 }
 
-void TCategoryFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TCategoryFrm::ApplyLanguage()
 {
@@ -245,11 +226,3 @@ void TCategoryFrm::cxButton1Click()
     done(mrOk);
 }
 
-void TCategoryFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(21);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

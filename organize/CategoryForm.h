@@ -1,7 +1,9 @@
 #pragma once
 
+#include "shell/DialogForms.h"
+
 #include <QComboBox>
-#include <QDialog>
+
 
 class QAction;
 class QLabel;
@@ -32,7 +34,7 @@ protected:
 };
 
 // Edits the name and colour of one category (CategoryID 0: a new one).
-class TCategoryFrm final : public QDialog
+class TCategoryFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -40,7 +42,6 @@ public:
     explicit TCategoryFrm(QWidget *parent = nullptr);
     ~TCategoryFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
 
     void cxTextEdit1PropertiesChange();
@@ -72,7 +73,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     widgets::ControlContainerItem *m_lending = nullptr;

@@ -25,22 +25,15 @@ namespace {
 constexpr int IdRole = Qt::UserRole + 1;
 constexpr QSize SquareSize(16, 16);
 
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 } // namespace
 
 TFilterByCategoryFrm::TFilterByCategoryFrm(QWidget *parent)
-    : QDialog(parent)
-    , Label31(named(new QLabel(QStringLiteral("Categories:"), this), "Label31"))
-    , cxListView1(named(new QListWidget(this), "cxListView1"))
-    , cxButton3(named(new QPushButton(QStringLiteral("Clear"), this), "cxButton3"))
-    , cxButton1(named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    : TDialogForm(parent, 21, true)
+    , Label31(Named(new QLabel(QStringLiteral("Categories:"), this), "Label31"))
+    , cxListView1(Named(new QListWidget(this), "cxListView1"))
+    , cxButton3(Named(new QPushButton(QStringLiteral("Clear"), this), "cxButton3"))
+    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     FilterByCategoryFrm = this;
     setObjectName(QStringLiteral("FilterByCategoryFrm"));
@@ -80,10 +73,6 @@ TFilterByCategoryFrm::~TFilterByCategoryFrm()
         FilterByCategoryFrm = nullptr;
 }
 
-void TFilterByCategoryFrm::ApplyFormColor()
-{
-    ApplyWindowColor(this);
-}
 
 void TFilterByCategoryFrm::ApplyLanguage()
 {
@@ -152,17 +141,4 @@ void TFilterByCategoryFrm::cxButton1Click()
     done(mrOk);
 }
 
-void TFilterByCategoryFrm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(21);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
-void TFilterByCategoryFrm::done(int result)
-{
-    vcl::MessageShowing = false;
-    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
-}

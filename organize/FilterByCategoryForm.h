@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
+
 #include <QList>
 #include <QPixmap>
 
@@ -11,7 +12,7 @@ class QPushButton;
 // Picks the categories that the diary tree is narrowed to ("No Category"
 // for the entries without one). OK writes the data module's CategoryFilter
 // and rebuilds the tree; the dialog releases itself when it closes.
-class TFilterByCategoryFrm final : public QDialog
+class TFilterByCategoryFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -19,7 +20,6 @@ public:
     explicit TFilterByCategoryFrm(QWidget *parent = nullptr);
     ~TFilterByCategoryFrm() override;
 
-    void ApplyFormColor();
     void ApplyLanguage();
     void FillCategoriesList();
 
@@ -37,8 +37,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void done(int result) override;
 };
 
 extern TFilterByCategoryFrm *FilterByCategoryFrm;

@@ -2,10 +2,15 @@
 
 #include "platform/vcl/Application.h"
 #include "settings/OptionsForm.h"
+#include "shell/ColorScheme.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -53,4 +58,41 @@ QWidget *DialogBevel(QWidget *parent, const char *name)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
+}
+
+QHBoxLayout *DialogButtonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    return row;
+}
+
+TDialogForm::TDialogForm(QWidget *parent, int helpTopic, bool ownsMessageShowing)
+    : QDialog(parent)
+    , m_helpTopic(helpTopic)
+    , m_ownsMessageShowing(ownsMessageShowing)
+{
+}
+
+void TDialogForm::ApplyFormColor()
+{
+    ApplyWindowColor(this);
+}
+
+void TDialogForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && HelpTopic() > 0) {
+        ShowHelp(HelpTopic());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TDialogForm::done(int result)
+{
+    if (m_ownsMessageShowing)
+        vcl::MessageShowing = false;
+    QDialog::done(result == QDialog::Rejected ? mrCancel : result);
 }
