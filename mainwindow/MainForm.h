@@ -93,6 +93,8 @@ public:
     // Stops playback or recording and saves the open entry when it changed;
     // false when the command must stop.
     bool StopAndSave();
+    // Another diary was opened: the record clipboard forgets its users.
+    void ClearClipboardUsers() override;
     QMenu *dxBarSubItemChangeIconMenu = nullptr;
     widgets::ControlContainerItem *dxBarControlContainerFoldersPanel = nullptr;
 

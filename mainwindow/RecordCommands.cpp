@@ -183,6 +183,11 @@ void TMainFrm::ConnectRecordCommands()
     Command(QStringLiteral("dxBarSubItemAccess"))->setMenu(access);
 }
 
+void TMainFrm::ClearClipboardUsers()
+{
+    ::ClearClipboardUsers();
+}
+
 bool TMainFrm::StopAndSave()
 {
     StopMultimedia();
