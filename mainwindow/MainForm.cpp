@@ -23,6 +23,7 @@
 
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
+#include "mainwindow/SaveConfirmationForm.h"
 #include "records/WelcomeContent.h"
 #include "records/TreeLoading.h"
 
@@ -96,27 +97,6 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
-    for (const char *name : {"cxButtonFirst", "cxButtonPrev", "cxButtonNext", "cxButtonLast"}) {
-        QAction *action = Command(QLatin1String(name));
-        records->addAction(action);
-        connect(action, &QAction::triggered, this, [name] { NavigateEntries(QLatin1String(name)); });
-    }
-    records->addSeparator();
-    QMenu *sort = records->addMenu(QStringLiteral("Sort"));
-    for (const char *name : {"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual", "dxBarButtonFAscending",
-                             "dxBarButtonFDescending"}) {
-        QAction *action = Command(QLatin1String(name));
-        sort->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] {
-            const bool field = QByteArray(name) != "dxBarButtonFAscending" && QByteArray(name) != "dxBarButtonFDescending";
-            const QList<const char *> group = field ? QList<const char *>{"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual"}
-                                                    : QList<const char *>{"dxBarButtonFAscending", "dxBarButtonFDescending"};
-            for (const char *other : group)
-                Command(QLatin1String(other))->setChecked(QByteArray(other) == name);
-            SortDiaryTree();
-            UpdateNavigationButtons();
-        });
-    }
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
     dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
@@ -202,9 +182,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
                                               NavigationPanel->dxBarButtonLeftAlign,
                                               NavigationPanel->dxBarButtonRightAlign});
-    connect(cxDateNavigator1, &QCalendarWidget::clicked, this,
-            [this](const QDate &date) { cxDateNavigator1SelectionChanged(date); });
+    SetUpCalendar(records);
+    SetUpDiaryTree(records);
     statusBar()->addWidget(m_requestedDiary, 1);
+    ConnectRecordCommands();
 }
 
 TMainFrm::~TMainFrm()
@@ -398,43 +379,9 @@ void TMainFrm::SetDatabaseButton(const QString &caption, const QString &hint, in
     dxBarPopupMenuDatabase->setToolTip(hint);
 }
 
-void TMainFrm::cxDateNavigator1SelectionChanged(const QDate &date)
+int TMainFrm::AskSaveConfirmation()
 {
-    SelectedDate = date;
-    // The folder's entry of that day, when it has one.
-    if (DayHasEntries())
-        if (TDiaryTreeNode *node = FindEntryNodeByDate(date)) {
-            dxTreeDiary->SelectOnly(node);
-            return;
-        }
-    TDiaryView::cxDateNavigator1SelectionChanged(date);
-}
-
-void TMainFrm::LoadFocusedEntry()
-{
-    if (!DatabasesDM || !DatabasesDM->FDConnection1.isConnected())
-        return;
-    const TDiaryTreeNode *node = dxTreeDiary->FocusedNode();
-    if (node && node->IsEntry()) {
-        // The open entry again: unsaved changes stay, and on a server the
-        // row is read again only when another copy changed it.
-        if (QString::number(node->Data.ID) == CurrentEntryID
-            && (EntryHasUnsavedChanges() || (DatabasesDM->IsServerConnection && !RecordModifiedElsewhere())))
-            return;
-        LoadEntry(QString::number(node->Data.ID), {});
-        SetNavigatorDate(node->Data.Date.date());
-        return;
-    }
-    // A folder shows its entry of the selected day, else a new one.
-    const TDiaryTreeNode *dayEntry = DayHasEntries() ? FindEntryNodeByDate(SelectedDate) : nullptr;
-    LoadEntry(dayEntry ? QString::number(dayEntry->Data.ID) : QString(), SelectedDate);
-}
-
-void TMainFrm::SetNavigatorDate(const QDate &date)
-{
-    SelectedDate = date;
-    const QSignalBlocker blocker(cxDateNavigator1);
-    cxDateNavigator1->setSelectedDate(date);
+    return ::AskSaveConfirmation();
 }
 
 void TMainFrm::EntryDisplayChanged()

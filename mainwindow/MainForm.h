@@ -13,11 +13,15 @@ class QMenu;
 class QPainter;
 class QStackedWidget;
 class QToolButton;
+class QTimer;
 class TEntryEditorPage;
 class TMyDrawPanel;
 struct MediaStatus;
 class TWindowBars;
 class TNavigationPanel;
+namespace widgets {
+class ControlContainerItem;
+}
 namespace richtext {
 class RichEditor;
 }
@@ -53,7 +57,6 @@ public:
 
     // TDatabaseHost
     void SetDatabaseButton(const QString &caption, const QString &hint, int image) override;
-    void cxDateNavigator1SelectionChanged(const QDate &date) override;
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
@@ -80,7 +83,7 @@ public:
     // Close asked: a changed entry is saved first; Cancel keeps the window.
     [[nodiscard]] bool FormCloseQuery();
     void EntryDisplayChanged() override;
-    void SetNavigatorDate(const QDate &date) override;
+    int AskSaveConfirmation() override;
     QAction *dxBarButtonSave;
 
     // Painted parts: the entry's date header, the category strip, the page
@@ -131,10 +134,85 @@ public:
     void CreatePaintedParts();
     // The page control with the editor page as the General page, and the page buttons' strip.
     void PlacePaintedParts(QLayout *entryLayout);
+    // Record commands
+    void ConnectRecordCommands();
+    void dxBarButtonNewClick();
+    void dxBarButtonNewFolderClick();
+    void dxBarButtonDeleteFolderClick();
+    void dxBarButtonDeleteClick(bool fromCut = false);
+    // The entry nodes this Copy put on the record clipboard.
+    QList<TDiaryTreeNode *> dxBarButtonCopyRecordClick();
+    void dxBarButtonCutRecordClick();
+    void dxBarButtonPasteRecordClick();
+    void dxBarButtonRenameFolderClick();
+    void dxBarButtonRenameClick();
+    void dxBarSubItemChangeIconPopup();
+    void dxBarSubItemChangeIconCloseUp();
+    void dxBarButtonFFromFileClick();
+    void cxComboBox4PropertiesChange(int index);
+    // Private (0), Public (1), Selected Users (2) for the selected records.
+    void dxBarButtonPrivateClick(int kind);
+    // The selected entries (the last selected first), else the open entry's node.
+    [[nodiscard]] QList<TDiaryTreeNode *> SelectedEntries() const;
+    // Stops playback or recording and saves the open entry when it changed;
+    // false when the command must stop.
+    bool StopAndSave();
+    // Another diary was opened: the record clipboard forgets its users.
+    void ClearClipboardUsers() override;
+    QMenu *dxBarSubItemChangeIconMenu = nullptr;
+    widgets::ControlContainerItem *dxBarControlContainerFoldersPanel = nullptr;
+
+    // Diary tree
+    void SetUpDiaryTree(QMenu *records);
+    void dxTreeDiaryFocusedNodeChanged() override;
+    bool dxTreeDiaryCanFocusNode(TDiaryTreeNode *node);
+    bool dxTreeDiaryCollapsing(TDiaryTreeNode *node);
+    void dxTreeDiaryCollapsed(TDiaryTreeNode *node);
+    void dxTreeDiaryExpanding(TDiaryTreeNode *node);
+    void dxTreeDiaryDeletion(TDiaryTreeNode *node);
+    bool dxTreeDiaryEdited(TDiaryTreeNode *node, QString &caption);
+    void dxTreeDiarySelectionChanged();
+    bool dxTreeDiaryMouseDown(TDiaryTreeNode *node, Qt::MouseButton button);
+    bool dxTreeDiaryDragOver(QObject *source, TDiaryTreeNode *node, bool ctrl);
+    void dxTreeDiaryDragDrop(QObject *source, bool ctrl);
+    void dxTreeDiaryEndDrag();
+    void ExpandNodeTimerTimer();
+    // The five sort buttons, by name.
+    void dxBarButtonFTitleClick(const QString &buttonName);
+    void dxBarButtonFMoveUpClick();
+    void dxBarButtonFMoveDownClick();
+    // The last node a drag from the tree hovered over; the drop goes there.
+    TDiaryTreeNode *DropTargetNode = nullptr;
+    QTimer *ExpandNodeTimer = nullptr;
+    int ExpandNodeTimerTag = 0;
+    // Record functions of the folder operations and the record clipboard,
+    // attached where those are built: the per-user expanded state, storing a
+    // caption typed into the tree (may replace the caption), the clipboard
+    // commands' state.
+    std::function<void(TDiaryTree *tree, TDiaryTreeNode *node)> SetFolderExpandedHook;
+    std::function<void(TDiaryTree *tree, TDiaryTreeNode *node)> ClearFolderExpandedHook;
+    std::function<void(TDiaryTree *tree, TDiaryTreeNode *node, QString &caption)> RenameRecordHook;
+    std::function<void()> UpdateClipboardCommandsHook;
+
+    // Calendar and date navigation
+    void SetUpCalendar(QMenu *records);
+    void cxDateNavigator1SelectionChanged(const QDate &date) override;
+    void SetCalendarDate(const QDate &date) override;
+    bool cxDateNavigator1DragOver(QObject *source, const QDate &day, bool ctrl);
+    void cxDateNavigator1DragDrop(QObject *source, const QDate &day, bool ctrl);
+    void dxBarButtonGoToTodayClick();
+    void dxBarButtonGoToDateClick();
+    void dxBarButtonNextYearClick();
+    void dxBarButtonPreviousYearClick();
+    // The four record buttons, by name.
+    void cxButtonFirstClick(const QString &buttonName);
+    QAction *dxBarButtonGoToToday = nullptr;
+    QAction *dxBarButtonGoToDate = nullptr;
+    QAction *dxBarButtonNextYear = nullptr;
+    QAction *dxBarButtonPreviousYear = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void LoadFocusedEntry() override;
     void RefreshCalendar() override;
 
 private:

@@ -1,8 +1,12 @@
 #include "records/DiaryTree.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -110,7 +114,7 @@ bool TDiaryTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     TDiaryTreeNode *node = nodeAt(index);
     if (!node || role != Qt::EditRole)
         return false;
-    const QString caption = value.toString();
+    QString caption = value.toString();
     if (CaptionEdited && !CaptionEdited(node, caption))
         return false;
     node->Caption = caption;
@@ -131,8 +135,14 @@ TDiaryTree::TDiaryTree(QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setIconSize(QSize(20, 20));
+    // The root, the only top-level node, has no expand button.
+    setRootIsDecorated(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { onCurrentChanged(current); });
+            [this](const QModelIndex &current, const QModelIndex &previous) { onCurrentChanged(current, previous); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (TDiaryTreeNode *node = m_model->nodeAt(index); node && !m_syncing) {
@@ -142,6 +152,12 @@ TDiaryTree::TDiaryTree(QWidget *parent)
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (TDiaryTreeNode *node = m_model->nodeAt(index); node && !m_syncing) {
+            if (Collapsing && !Collapsing(node)) {
+                m_syncing = true;
+                QTreeView::expand(index);
+                m_syncing = false;
+                return;
+            }
             node->m_expanded = false;
             Q_EMIT nodeCollapsed(node);
         }
@@ -186,6 +202,7 @@ void TDiaryTree::Clear()
     const bool wasUpdating = IsUpdating();
     if (!wasUpdating)
         BeginUpdate();
+    Q_EMIT cleared();
     m_model->m_top.clear();
     m_selectionOrder.clear();
     if (!wasUpdating)
@@ -219,6 +236,7 @@ void TDiaryTree::DeleteNode(TDiaryTreeNode *node)
 {
     if (!node)
         return;
+    Q_EMIT nodeDeleting(node);
     auto &list = *node->m_siblings;
     const int row = node->m_index;
     // The node and everything below it leave the selection.
@@ -234,6 +252,33 @@ void TDiaryTree::DeleteNode(TDiaryTreeNode *node)
     renumber(list);
     if (!IsUpdating())
         m_model->endRemoveRows();
+}
+
+bool TDiaryTree::MoveNode(TDiaryTreeNode *node, TDiaryTreeNode *parent)
+{
+    if (!node)
+        return false;
+    for (const TDiaryTreeNode *p = parent; p; p = p->Parent())
+        if (p == node)
+            return false;
+    if (node->m_parent == parent)
+        return true;
+    auto &from = *node->m_siblings;
+    auto &to = parent ? parent->m_children : m_model->m_top;
+    const int row = node->m_index;
+    const bool notify = !IsUpdating();
+    if (notify)
+        m_model->beginMoveRows(m_model->indexOf(node->m_parent), row, row, m_model->indexOf(parent), int(to.size()));
+    std::unique_ptr<TDiaryTreeNode> owned = std::move(from[size_t(row)]);
+    from.erase(from.begin() + row);
+    renumber(from);
+    owned->m_parent = parent;
+    owned->m_siblings = &to;
+    owned->m_index = int(to.size());
+    to.push_back(std::move(owned));
+    if (notify)
+        m_model->endMoveRows();
+    return true;
 }
 
 void TDiaryTree::renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list)
@@ -382,12 +427,111 @@ void TDiaryTree::onSelectionChanged()
     for (TDiaryTreeNode *n : std::as_const(selected))
         if (!m_selectionOrder.contains(n))
             m_selectionOrder.append(n);
+    Q_EMIT nodeSelectionChanged();
 }
 
-void TDiaryTree::onCurrentChanged(const QModelIndex &)
+bool TDiaryTree::askCanFocus(TDiaryTreeNode *node)
 {
+    return Tag != 0 || IsUpdating() || !CanFocusNode || CanFocusNode(node);
+}
+
+void TDiaryTree::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    TDiaryTreeNode *node = m_model->nodeAt(current);
+    const bool approved = node && node == m_approved;
+    m_approved = nullptr;
+    if (!approved && previous.isValid() && !askCanFocus(node)) {
+        // Refused: the old node keeps the focus and the selection, also
+        // against what the view's own key or mouse handling still applies.
+        const QPersistentModelIndex back(previous);
+        const auto restore = [this, back] {
+            if (!back.isValid())
+                return;
+            const int tag = Tag;
+            Tag = 1;
+            selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect);
+            Tag = tag;
+        };
+        restore();
+        QTimer::singleShot(0, this, restore);
+        return;
+    }
     if (Tag == 0 && !IsUpdating())
         Q_EMIT focusedNodeChanged();
+}
+
+void TDiaryTree::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    TDiaryTreeNode *node = m_model->nodeAt(index);
+    if (MouseDown && MouseDown(node, event->button())) {
+        event->accept();
+        return;
+    }
+    // Ask before the view changes anything, so a refusal leaves all as it was.
+    if (node && index != currentIndex() && Tag == 0 && currentIndex().isValid()) {
+        if (!askCanFocus(node)) {
+            event->accept();
+            return;
+        }
+        m_approved = node;
+    }
+    QTreeView::mousePressEvent(event);
+    m_approved = nullptr;
+}
+
+void TDiaryTree::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DragOver) {
+        event->ignore();
+        return;
+    }
+    // Accepting the entry keeps the moves coming; each move decides.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TDiaryTree::dragMoveEvent(QDragMoveEvent *event)
+{
+    TDiaryTreeNode *node = m_model->nodeAt(indexAt(event->position().toPoint()));
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (DragOver && DragOver(event->source(), node, ctrl)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TDiaryTree::dropEvent(QDropEvent *event)
+{
+    // The records move or are copied by the handler; the view itself never
+    // moves rows.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (DragDrop)
+        DragDrop(event->source(), event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void TDiaryTree::startDrag(Qt::DropActions supportedActions)
+{
+    QTreeView::startDrag(supportedActions & Qt::CopyAction);
+    if (EndDrag)
+        EndDrag();
+}
+
+void TDiaryTree::SetMultiSelect(bool on)
+{
+    if (on == MultiSelect())
+        return;
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (!on && currentIndex().isValid() && selectionModel()->selectedIndexes().size() > 1)
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
+bool TDiaryTree::MultiSelect() const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection;
 }
 
 void TDiaryTree::SetReadOnly(bool readOnly)
@@ -423,6 +567,13 @@ void TSchedulerStorage::EndUpdate()
 void TSchedulerStorage::Clear()
 {
     m_events.clear();
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
+}
+
+void TSchedulerStorage::FullRefresh()
+{
     m_dirty = true;
     if (!m_updating)
         EndUpdate();

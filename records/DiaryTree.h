@@ -73,9 +73,9 @@ public:
 
     // Pictures by image index (the tree's image list); may stay empty.
     std::function<QIcon(int imageIndex)> ImageProvider;
-    // A caption edited in place; the handler renames the record and says
-    // whether the new caption stays.
-    std::function<bool(TDiaryTreeNode *node, const QString &caption)> CaptionEdited;
+    // A caption edited in place; the handler renames the record, may replace
+    // the caption shown, and says whether the caption changes.
+    std::function<bool(TDiaryTreeNode *node, QString &caption)> CaptionEdited;
 
 private:
     friend class TDiaryTree;
@@ -106,6 +106,9 @@ public:
     // A new last child of `parent`; a top-level node when `parent` is null.
     TDiaryTreeNode *AddChild(TDiaryTreeNode *parent, const QString &caption);
     void DeleteNode(TDiaryTreeNode *node);
+    // Makes the node the last child of `parent`; refused for a parent inside
+    // the node's own subtree.
+    bool MoveNode(TDiaryTreeNode *node, TDiaryTreeNode *parent);
     [[nodiscard]] int TopCount() const { return int(m_model->m_top.size()); }
     [[nodiscard]] TDiaryTreeNode *Root() const;
 
@@ -136,6 +139,26 @@ public:
     void SetReadOnly(bool readOnly);
     [[nodiscard]] bool IsReadOnly() const { return m_readOnly; }
 
+    // Several nodes may be selected with Ctrl and Shift clicks while on;
+    // switching it off keeps only the focused node selected.
+    void SetMultiSelect(bool on);
+    [[nodiscard]] bool MultiSelect() const;
+
+    // Asked before the user or code (with Tag 0) moves the focus; false keeps
+    // the old node focused. Detached while the tree is rebuilt after another
+    // user's change.
+    std::function<bool(TDiaryTreeNode *node)> CanFocusNode;
+    // Asked before a node collapses; false keeps it expanded.
+    std::function<bool(TDiaryTreeNode *node)> Collapsing;
+    // A mouse button pressed over a node (null over the empty area); true
+    // when the handler took the press.
+    std::function<bool(TDiaryTreeNode *node, Qt::MouseButton button)> MouseDown;
+    // Drags: whether a drop of `source` would be accepted over the node
+    // (null over the empty area); the drop; the end of a drag started here.
+    std::function<bool(QObject *source, TDiaryTreeNode *node, bool ctrl)> DragOver;
+    std::function<void(QObject *source, bool ctrl)> DragDrop;
+    std::function<void()> EndDrag;
+
     [[nodiscard]] TDiaryTreeModel *Model() const { return m_model; }
 
 Q_SIGNALS:
@@ -143,9 +166,23 @@ Q_SIGNALS:
     void focusedNodeChanged();
     void nodeExpanding(TDiaryTreeNode *node);
     void nodeCollapsed(TDiaryTreeNode *node);
+    // The selection changed (not while the tree is being updated).
+    void nodeSelectionChanged();
+    // A node and everything below it are about to leave the tree; cleared()
+    // when all of them go at once.
+    void nodeDeleting(TDiaryTreeNode *node);
+    void cleared();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    void onCurrentChanged(const QModelIndex &current);
+    void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    [[nodiscard]] bool askCanFocus(TDiaryTreeNode *node);
     void onSelectionChanged();
     void applyExpanded(TDiaryTreeNode *node);
     static void renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list);
@@ -154,6 +191,8 @@ private:
     QList<TDiaryTreeNode *> m_selectionOrder;
     bool m_readOnly = false;
     bool m_syncing = false;
+    // The node whose focus the mouse press already had approved.
+    TDiaryTreeNode *m_approved = nullptr;
 };
 
 // One all-day event of the calendar per entry shown in the tree.
@@ -179,6 +218,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void Clear();
+    // The events changed in place: the calendar marks its days again.
+    void FullRefresh();
     TSchedulerEvent &Add(TSchedulerEvent event);
     void Remove(const QString &recordId);
     [[nodiscard]] int EventCount() const { return int(m_events.size()); }

@@ -4,6 +4,7 @@
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
+#include "database/NetworkRecordForm.h"
 #include "settings/OptionsForm.h"
 #include "records/TreeLoading.h"
 
@@ -159,8 +160,10 @@ void TDiaryView::createCommands()
         action->setCheckable(def.checkable);
         m_commandByName.insert(action->objectName(), action);
     }
+    // Save is enabled only while the open entry has unsaved changes.
+    SetSaveEnabled(false);
     // The sort buttons form groups: one field, one direction.
-    Command(QStringLiteral("dxBarButtonFTitle"))->setChecked(true);
+    Command(QStringLiteral("dxBarButtonFDate"))->setChecked(true);
     Command(QStringLiteral("dxBarButtonFAscending"))->setChecked(true);
 }
 
@@ -211,10 +214,9 @@ int TDiaryView::AskSaveConfirmation()
 
 bool TDiaryView::AskEditConflict(bool &createNew)
 {
-    createNew = true;
-    return vcl::MessageBox::show(QStringLiteral("This record has been changed by another user."),
-                                 vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
-           == vcl::MsgResult::Ok;
+    const NetworkConflictChoice choice = AskNetworkConflict();
+    createNew = choice == NetworkConflictChoice::NewRecord;
+    return choice != NetworkConflictChoice::NotSaved;
 }
 
 QAction *TDiaryView::Command(const QString &name) const
@@ -258,30 +260,74 @@ void TDiaryView::SetFilterByCategoryDown(bool down)
     Command(QStringLiteral("dxBarButtonFilterByCategory"))->setChecked(down);
 }
 
-bool TDiaryView::CompareDiaryNodes(const TDiaryTreeNode *a, const TDiaryTreeNode *b) const
+int CompareCaptions(const QString &caption1, const QString &caption2)
 {
-    return DiaryNodeOrder()(a, b);
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
+    const qsizetype n = std::min(caption1.size(), caption2.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int a = fold(caption1.at(i).unicode());
+        const int b = fold(caption2.at(i).unicode());
+        if (a != b)
+            return a - b;
+    }
+    return caption1.size() < caption2.size() ? -1 : caption1.size() > caption2.size() ? 1 : 0;
+}
+
+int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2, const DiarySortOrder &order)
+{
+    if (!node1 || !node2)
+        return 0;
+    const TTreeRec &a = node1->Data;
+    const TTreeRec &b = node2->Data;
+    if (a.Kind == 0 && b.Kind == 0) {
+        // "Deleted Items" goes after every other folder, whatever the sort.
+        if (a.ID < 0 || b.ID < 0)
+            return a.ID < 0 ? 1 : -1;
+        if (order.Title) {
+            const int c = CompareCaptions(node1->Caption, node2->Caption);
+            return order.Descending ? -c : c;
+        }
+        if (order.Date)
+            return CompareCaptions(node1->Caption, node2->Caption);
+        if (order.Manual)
+            return a.SortNo < b.SortNo ? -1 : a.SortNo > b.SortNo ? 1 : 0;
+        return 0;
+    }
+    if (a.Kind == 0 && b.Kind == 1)
+        return -1;
+    if (a.Kind == 1 && b.Kind == 0)
+        return 1;
+    if (a.Kind != 1 || b.Kind != 1)
+        return 0;
+    if (order.Title) {
+        const int c = CompareCaptions(node1->Caption, node2->Caption);
+        return order.Descending ? -c : c;
+    }
+    if (order.Date) {
+        const int c = a.Date > b.Date ? 1 : a.Date < b.Date ? -1 : 0;
+        return order.Descending ? -c : c;
+    }
+    if (order.Manual)
+        return a.SortNo < b.SortNo ? -1 : a.SortNo > b.SortNo ? 1 : 0;
+    return 0;
+}
+
+DiarySortOrder TDiaryView::sortOrder() const
+{
+    const auto down = [this](const char *name) { return Command(QLatin1String(name))->isChecked(); };
+    return {down("dxBarButtonFTitle"), down("dxBarButtonFDate"), down("dxBarButtonFManual"),
+            down("dxBarButtonFDescending")};
+}
+
+int TDiaryView::CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2) const
+{
+    return ::CompareDiaryNodes(node1, node2, sortOrder());
 }
 
 std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> TDiaryView::DiaryNodeOrder() const
 {
-    const bool descending = Command(QStringLiteral("dxBarButtonFDescending"))->isChecked();
-    const bool manual = Command(QStringLiteral("dxBarButtonFManual"))->isChecked();
-    const bool byDate = !manual && Command(QStringLiteral("dxBarButtonFDate"))->isChecked();
-    return [descending, manual, byDate](const TDiaryTreeNode *a, const TDiaryTreeNode *b) {
-        // Folders before entries, "Deleted Items" after the other folders.
-        if (a->Data.Kind != b->Data.Kind)
-            return a->Data.Kind < b->Data.Kind;
-        const bool aDeleted = a->Data.ID == DeletedItemsFolderId;
-        const bool bDeleted = b->Data.ID == DeletedItemsFolderId;
-        if (aDeleted != bDeleted)
-            return bDeleted;
-        if (manual)
-            return a->Data.SortNo < b->Data.SortNo;
-        if (byDate && a->IsEntry())
-            return descending ? a->Data.Date > b->Data.Date : a->Data.Date < b->Data.Date;
-        const int c = a->Caption.compare(b->Caption, Qt::CaseInsensitive);
-        return descending ? c > 0 : c < 0;
+    return [order = sortOrder()](const TDiaryTreeNode *a, const TDiaryTreeNode *b) {
+        return ::CompareDiaryNodes(a, b, order) < 0;
     };
 }
 

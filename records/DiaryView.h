@@ -24,6 +24,15 @@ namespace richtext {
 class RichEditor;
 }
 
+// Which sort buttons are down.
+struct DiarySortOrder
+{
+    bool Title = false;
+    bool Date = false;
+    bool Manual = false;
+    bool Descending = false;
+};
+
 // The part of the main window that the record functions work on: the diary
 // tree, the calendar's event store and selected day, the open entry, and the
 // named commands whose state follows the focused node and the user's rights.
@@ -76,9 +85,6 @@ public:
     // TDatabaseHost: another copy changed the server diary.
     void RefreshTreeFromServer() override;
     void RefreshOpenEntryFromServer() override;
-    // Set while the tree is rebuilt for another copy's change: the focus
-    // moves without stopping playback or asking to save.
-    bool RefreshingFromServer = false;
 
     // Save: stores the open entry without the confirmation question.
     void dxBarButtonSaveClick();
@@ -99,8 +105,6 @@ public:
         Q_UNUSED(entryId);
         Q_UNUSED(closeWhenHidden);
     }
-    // Sets the calendar's day without running its selection road.
-    virtual void SetNavigatorDate(const QDate &date) { SelectedDate = date; }
     // Both Save commands follow the editor's modified flag.
     void SetSaveEnabled(bool enabled);
     // The save confirmation: 6 Yes, 7 No, anything else Cancel.
@@ -134,12 +138,15 @@ public:
     virtual void dxTreeDiaryFocusedNodeChanged();
     // The calendar's day handler.
     virtual void cxDateNavigator1SelectionChanged(const QDate &date);
-    // Sibling order of the tree by the sort buttons that are down.
-    [[nodiscard]] bool CompareDiaryNodes(const TDiaryTreeNode *a, const TDiaryTreeNode *b) const;
+    // The tree's one sort order by the sort buttons that are down: negative
+    // when node1 goes first, positive when node2 does, 0 when equal.
+    [[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2) const;
     // The same order as a function that keeps the buttons' state it was made with.
     [[nodiscard]] std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> DiaryNodeOrder() const;
     // Sorts the whole tree by the sort buttons.
     void SortDiaryTree();
+    // Moves the calendar to the day without running its day handler.
+    virtual void SetCalendarDate(const QDate &date) { SelectedDate = date; }
     // The picture of a node by its image index.
     [[nodiscard]] virtual QIcon TreeImage(int imageIndex) const;
 
@@ -158,6 +165,7 @@ protected:
 
 private:
     void createCommands();
+    [[nodiscard]] DiarySortOrder sortOrder() const;
 
     std::unique_ptr<QObject> m_commands;
     std::unique_ptr<QWidget> m_entryControls;
@@ -166,6 +174,10 @@ private:
     int m_lastFolderId = -2;
     bool m_dataReadOnly = false;
 };
+
+[[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2, const DiarySortOrder &order);
+// Captions unit by unit, only "a" to "z" folded to capitals; a prefix goes first.
+[[nodiscard]] int CompareCaptions(const QString &caption1, const QString &caption2);
 
 // The view the record functions work on (the main window); null without one.
 extern TDiaryView *DiaryView;

@@ -153,8 +153,17 @@ bool EntryHasUnsavedChanges()
     return DiaryView && DiaryView->Command(QStringLiteral("dxBarButtonSave"))->isEnabled();
 }
 
+namespace {
+bool diaryOpen()
+{
+    return DiaryView && DatabasesDM && DatabasesDM->FDConnection1.isConnected();
+}
+} // namespace
+
 void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
 {
+    if (!diaryOpen())
+        return;
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = readTransaction(read);
     RichEditor &editor = *view.cxRichViewEdit1;
@@ -242,6 +251,8 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
 
 bool RecordModifiedElsewhere(fb::Transaction *read)
 {
+    if (!diaryOpen())
+        return false;
     if (DiaryView->CurrentEntryID.isEmpty())
         return true;
     fb::Statement query(readTransaction(read), QStringLiteral("Select Modified from Diary where ID = :ID"));
@@ -277,6 +288,8 @@ void InsertTemplateFile(const QString &name)
 
 bool SaveCurrentEntry(const QString &title, bool ask, bool showMessages)
 {
+    if (!diaryOpen())
+        return false;
     TDiaryView &view = *DiaryView;
     view.AutoSaveTimer.stop();
     if (ask && OptionsFrm && OptionsFrm->cxCheckBox11->isChecked()) {
@@ -507,6 +520,6 @@ bool CreateNewEntry(const QDate &date, const QString &title)
     }
     LoadEntry(QString(), date);
     const bool saved = SaveCurrentEntry(title, false, true);
-    view.SetNavigatorDate(date);
+    view.SetCalendarDate(date);
     return saved;
 }

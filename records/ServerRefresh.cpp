@@ -41,11 +41,12 @@ void TDiaryView::RefreshTreeFromServer()
         if (const TDiaryTreeNode *folder = GetCurrentFolderNode())
             folderId = QString::number(folder->Data.ID);
     }
-    // The rebuild moves the focus without stopping playback or asking to save.
-    const bool previous = RefreshingFromServer;
-    RefreshingFromServer = true;
+    // Without the focus check the rebuild moves the focus without stopping
+    // playback or asking to save.
+    auto canFocus = std::move(dxTreeDiary->CanFocusNode);
+    dxTreeDiary->CanFocusNode = nullptr;
     ::LoadDiaryTree(folderId, focusedId);
-    RefreshingFromServer = previous;
+    dxTreeDiary->CanFocusNode = std::move(canFocus);
 }
 
 void TDiaryView::RefreshOpenEntryFromServer()

@@ -84,15 +84,6 @@ QHash<int, std::vector<TreeRow>> readRows(fb::Transaction &read)
     return byOwner;
 }
 
-int entryImage(bool attachment, bool multimedia)
-{
-    if (attachment && multimedia)
-        return 46;
-    if (multimedia)
-        return 45;
-    return attachment ? 44 : 43;
-}
-
 // Adds the children of one folder and, below them, their subfolders; a row
 // is shown only at a place whose rule it satisfies: DELETED set in the
 // recycle bin, DELETED null elsewhere.
@@ -133,7 +124,7 @@ void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int owne
             node->Data.SortNo = row.sortNo;
             node->Data.Kind = 1;
             node->Data.Date = row.date;
-            node->ImageIndex = entryImage(row.hasAttachment, row.hasMultimedia);
+            node->ImageIndex = EntryImageIndex(row.hasAttachment, row.hasMultimedia);
             TSchedulerEvent event;
             // An all-day event covers the entry's day, whatever time the
             // stored date carries.
@@ -153,6 +144,15 @@ void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int owne
 }
 
 } // namespace
+
+int EntryImageIndex(bool attachment, bool multimedia)
+{
+    if (attachment && multimedia)
+        return 46;
+    if (multimedia)
+        return 45;
+    return attachment ? 44 : 43;
+}
 
 QString EntryDateCaption(const QDateTime &date)
 {

@@ -26,3 +26,5 @@ void SaveSelectedNode();
 // The caption of an untitled entry: the short date, with the time when the
 // stored date has one.
 [[nodiscard]] QString EntryDateCaption(const QDateTime &date);
+// The picture of an entry node: plain, with attached files, with recordings, with both.
+[[nodiscard]] int EntryImageIndex(bool attachment, bool multimedia);

@@ -34,6 +34,17 @@ QVariant RecordsTestEnv::scalar(const QString &sql)
     return Scalar(dm.FDConnection1, sql);
 }
 
+QList<int> RecordsTestEnv::column(const QString &sql)
+{
+    fb::Transaction t(dm.FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
+    fb::Statement query(t, sql);
+    query.open();
+    QList<int> values;
+    while (query.next())
+        values.append(query.value(0).toInt());
+    return values;
+}
+
 void RecordsTestEnv::add(const Row &row)
 {
     fb::Transaction t(dm.FDConnection1, fb::TransactionKind::Snapshot);

@@ -34,6 +34,8 @@ public:
     void add(const Row &row);
     void exec(const QString &sql);
     [[nodiscard]] QVariant scalar(const QString &sql);
+    // The first column of every row, as integers.
+    [[nodiscard]] QList<int> column(const QString &sql);
     void addUser(int id, const QString &name, int level = 0, bool active = true);
 
     // Acts as the user with that ID who does not see all users' data.

@@ -6,6 +6,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "records/AttachmentLists.h"
+#include "database/NetworkRecordForm.h"
 #include "records/MarkerList.h"
 #include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
@@ -23,7 +24,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace richtext;
 
@@ -46,6 +50,20 @@ QByteArray encoded(const char *format)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, format).write(image);
     return bytes;
+}
+
+// Answers the next edit-conflict dialog: "cancel", "new" or "overwrite".
+void answerConflict(const QString &how)
+{
+    QTimer::singleShot(0, qApp, [how] {
+        TNetworkRecordFrm &dialog = *NetworkRecordFrm;
+        if (how == QLatin1String("cancel")) {
+            dialog.cxButton2->click();
+            return;
+        }
+        (how == QLatin1String("overwrite") ? dialog.cxRadioButton2 : dialog.cxRadioButton1)->setChecked(true);
+        dialog.cxButton1->click();
+    });
 }
 
 } // namespace
@@ -196,13 +214,23 @@ private Q_SLOTS:
         QCOMPARE(storedText(id), QStringLiteral("Theirs"));
 
         // Cancel keeps everything as it is.
-        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        answerConflict(QStringLiteral("cancel"));
         QVERIFY(!SaveCurrentEntry(QString(), false, true));
         QVERIFY(EntryHasUnsavedChanges());
         QCOMPARE(m->view.CurrentEntryID, id);
 
+        // Overwrite replaces the other user's text.
+        answerConflict(QStringLiteral("overwrite"));
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        QCOMPARE(m->view.CurrentEntryID, id);
+        QVERIFY(storedText(id).startsWith(QStringLiteral("Mine and more")));
+
         // A new record leaves the other user's row alone.
-        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m->exec(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 MINUTE TO Modified) "
+                               "where ID = ") + id);
+        editor().insertText(QStringLiteral("!"));
+        m->view.RichViewEdit1Change();
+        answerConflict(QStringLiteral("new"));
         QVERIFY(SaveCurrentEntry(QString(), false, true));
         QVERIFY(m->view.CurrentEntryID != id);
         QCOMPARE(storedText(id), QStringLiteral("Theirs"));

@@ -1,0 +1,280 @@
+#include "admin/UsersSelectionForm.h"
+#include "database/Databases.h"
+#include "database/tests/DiaryTestEnv.h"
+#include "mainwindow/DeleteConfirmationForm.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/RecordCommands.h"
+#include "platform/fb/Fb.h"
+#include "platform/vcl/MessageBox.h"
+#include "records/MarkerList.h"
+#include "records/RecordClipboard.h"
+#include "records/TreeLoading.h"
+#include "settings/OptionsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// The record commands of the main window on a real diary.
+class TestRecordCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deletionDecision_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("inBin");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("ask");
+        const int nothing = int(EntryDeletion::Nothing);
+        const int move = int(EntryDeletion::IntoRecycleBin);
+        const int forGood = int(EntryDeletion::ForGood);
+        const int keep = int(EntryDeletion::KeepInRecycleBin);
+        QTest::newRow("no stored entry") << false << false << false << true << nothing << false;
+        QTest::newRow("no stored entry, cut") << false << true << true << true << nothing << false;
+        QTest::newRow("delete: into the recycle bin, asked") << true << false << false << true << move << true;
+        QTest::newRow("delete, confirmation off") << true << false << false << false << move << false;
+        QTest::newRow("delete inside the recycle bin: for good") << true << false << true << true << forGood << true;
+        QTest::newRow("delete inside, confirmation off") << true << false << true << false << forGood << false;
+        QTest::newRow("cut: into the recycle bin, never asked") << true << true << false << true << move << false;
+        QTest::newRow("cut inside the recycle bin: left there") << true << true << true << true << keep << false;
+    }
+    void deletionDecision()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, cut);
+        QFETCH(bool, inBin);
+        QFETCH(bool, confirm);
+        QFETCH(int, action);
+        QFETCH(bool, ask);
+        const EntryDeletionDecision decision = DecideEntryDeletion(stored, cut, inBin, confirm);
+        QCOMPARE(int(decision.action), action);
+        QCOMPARE(decision.ask, ask);
+    }
+
+    void accessMapping_data()
+    {
+        QTest::addColumn<QStringList>("users");
+        QTest::addColumn<int>("index");
+        QTest::newRow("the current user alone: Private") << QStringList{"2"} << 0;
+        QTest::newRow("empty: Public") << QStringList{} << 1;
+        QTest::newRow("every user: Public") << QStringList{"1", "2", "3"} << 1;
+        QTest::newRow("another user alone") << QStringList{"3"} << 2;
+        QTest::newRow("some users") << QStringList{"2", "3"} << 2;
+    }
+    void accessMapping()
+    {
+        QFETCH(QStringList, users);
+        QFETCH(int, index);
+        QCOMPARE(int(AccessKindOf(users, QStringLiteral("2"), 3)), index);
+    }
+
+    void init()
+    {
+        vcl::MessageBox::clearNextAnswer();
+        ClearRecordClipboard();
+        env = std::make_unique<DiaryTestEnv>();
+        window = std::make_unique<TMainFrm>();
+        TDatabasesDM &dm = *env->dm;
+        const QString path = env->path(QStringLiteral("commands.qlrn"));
+        dm.CreateDatabase(QString(), QString(), path, false);
+        auto *diary = new TDatabaseObject;
+        diary->Protocol = QStringLiteral("Local");
+        diary->Database = path;
+        dm.DatabaseList.append(diary);
+        dm.Host = window.get();
+        dm.OpenDatabase(diary, true, true, false);
+        QVERIFY(dm.FDConnection1.isConnected());
+        addUser(2, QStringLiteral("anna"));
+        addUser(3, QStringLiteral("ben"));
+        dm.CurrentUserID = QStringLiteral("2");
+        dm.CanSeeAllUsersData = true;
+        dm.CanChangeData = true;
+        add(10, 0, 0, QStringLiteral("source"));
+        add(11, 10, 1, QStringLiteral("entry"));
+        add(20, 0, 0, QStringLiteral("target"));
+        Exec(dm.FDConnection1, QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
+                                              "(500, 11, 'a.txt', 2, 0)"));
+        Exec(dm.FDConnection1, QStringLiteral("update Diary set Has_Attachment = TRUE where ID = 11"));
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+    }
+    void cleanup()
+    {
+        env->dm->Host = nullptr;
+        window.reset();
+        env.reset();
+        ClearRecordClipboard();
+    }
+
+    // Cut must not lose the only copy: the entry waits in "Deleted Items"
+    // with its attachment until the paste.
+    void cutKeepsTheEntryUntilThePaste()
+    {
+        focus(QStringLiteral("11"));
+        QCOMPARE(window->CurrentEntryID, QStringLiteral("11"));
+        window->dxBarButtonCutRecordClick();
+        QCOMPARE(scalar("select Owner_ID from Diary where ID = 11").toInt(), -1);
+        QVERIFY(!scalar("select Deleted from Diary where ID = 11").isNull());
+        QCOMPARE(scalar("select count(*) from Attachments where Owner_ID = 11").toInt(), 1);
+        QCOMPARE(RecordClipboard.size(), size_t(1));
+        QVERIFY(window->Command(QStringLiteral("dxBarButtonPasteRecord"))->isEnabled());
+
+        focus(QStringLiteral("20"));
+        window->dxBarButtonPasteRecordClick();
+        QCOMPARE(scalar("select count(*) from Diary where ID = 11").toInt(), 0);
+        QCOMPARE(scalar("select count(*) from Attachments where Owner_ID = 11").toInt(), 0);
+        const int pasted = scalar("select ID from Diary where Owner_ID = 20").toInt();
+        QVERIFY(pasted > 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Attachments where Owner_ID = %1").arg(pasted)).toInt(), 1);
+        QVERIFY(!FindTreeNodeById(QStringLiteral("11")));
+        QVERIFY(FindTreeNodeById(QString::number(pasted)));
+    }
+
+    void deleteMovesThenDeletesForGood()
+    {
+        env->options->cxCheckBox6->setChecked(false);
+        focus(QStringLiteral("11"));
+        window->dxBarButtonDeleteClick();
+        QCOMPARE(scalar("select Owner_ID from Diary where ID = 11").toInt(), -1);
+        QVERIFY(IsInRecycleBin(FindTreeNodeById(QStringLiteral("11"))));
+
+        env->options->cxCheckBox6->setChecked(true);
+        focus(QStringLiteral("11"));
+        bool asked = false;
+        QTimer::singleShot(0, qApp, [&asked] {
+            asked = DeleteConfirmationFrm && DeleteConfirmationFrm->PermanentDelete
+                 && DeleteConfirmationFrm->ShowDontAskAgain;
+            DeleteConfirmationFrm->cxButton1->click();
+        });
+        window->dxBarButtonDeleteClick();
+        QVERIFY(asked);
+        QCOMPARE(scalar("select count(*) from Diary where ID = 11").toInt(), 0);
+        QCOMPARE(scalar("select count(*) from Attachments where Owner_ID = 11").toInt(), 0);
+    }
+
+    void deleteFolderAlwaysAsks()
+    {
+        env->options->cxCheckBox6->setChecked(false);
+        focus(QStringLiteral("10"));
+        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->cxButton2->click(); });
+        window->dxBarButtonDeleteFolderClick();
+        QCOMPARE(scalar("select Owner_ID from Diary where ID = 10").toInt(), 0);
+        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->cxButton1->click(); });
+        window->dxBarButtonDeleteFolderClick();
+        QCOMPARE(scalar("select Owner_ID from Diary where ID = 10").toInt(), -1);
+    }
+
+    // Choosing every user keeps the full list on the record; only the box says "Public".
+    void selectedUsersWithEveryoneKeepsTheList()
+    {
+        focus(QStringLiteral("11"));
+        QTimer::singleShot(0, qApp, [] {
+            UsersSelectionFrm->cxButton5->click();
+            UsersSelectionFrm->cxButton1->click();
+        });
+        window->dxBarButtonPrivateClick(AccessSelectedUsers);
+        const QStringList stored = ReadMarkerList(scalar("select Users from Diary where ID = 11").toString());
+        QCOMPARE(stored.size(), env->dm->UsersList.size());
+        QCOMPARE(window->EntryUsers.size(), env->dm->UsersList.size());
+        QCOMPARE(window->cxComboBox4->currentIndex(), int(AccessPublic));
+        // A user created later does not see the row.
+        addUser(4, QStringLiteral("cleo"));
+        QVERIFY(!ReadUserList(scalar("select Users from Diary where ID = 11").toString(), env->dm->UsersList)
+                     .contains(QStringLiteral("4")));
+
+        window->dxBarButtonPrivateClick(AccessPrivate);
+        QCOMPARE(scalar("select Users from Diary where ID = 11").toString(), QStringLiteral("u2;\r\n"));
+        QCOMPARE(window->cxComboBox4->currentIndex(), int(AccessPrivate));
+    }
+
+    void newFolderUnderTheFocusedFolder()
+    {
+        focus(QStringLiteral("10"));
+        window->dxBarButtonNewFolderClick();
+        QCOMPARE(scalar("select count(*) from Diary where Owner_ID = 10 and Type = 0 and Title = 'New Folder'").toInt(), 1);
+        QCOMPARE(window->dxTreeDiary->FocusedNode()->Caption, QStringLiteral("New Folder"));
+    }
+
+    void expandingAFolderIsRemembered()
+    {
+        window->dxTreeDiary->Collapse(FindTreeNodeById(QStringLiteral("10")));
+        window->dxTreeDiary->Expand(FindTreeNodeById(QStringLiteral("10")));
+        QCOMPARE(scalar("select State from Diary where ID = 10").toString(), QStringLiteral("u2;\r\n"));
+        window->dxTreeDiary->Collapse(FindTreeNodeById(QStringLiteral("10")));
+        QCOMPARE(scalar("select State from Diary where ID = 10").toString(), QString());
+    }
+
+    void renamingInTheTreeStoresTheTitle()
+    {
+        TDiaryTreeNode *node = FindTreeNodeById(QStringLiteral("10"));
+        TDiaryTreeModel *model = window->dxTreeDiary->Model();
+        QVERIFY(model->setData(model->indexOf(node), QStringLiteral("renamed"), Qt::EditRole));
+        QCOMPARE(scalar("select Title from Diary where ID = 10").toString(), QStringLiteral("renamed"));
+        TDiaryTreeNode *entry = FindTreeNodeById(QStringLiteral("11"));
+        model->setData(model->indexOf(entry), QString(), Qt::EditRole);
+        QCOMPARE(scalar("select Title from Diary where ID = 11").toString(), QString());
+        QCOMPARE(entry->Caption, EntryDateCaption(QDateTime(QDate(2026, 3, 1), QTime())));
+    }
+
+    void recordsMenuShortcuts()
+    {
+        QCOMPARE(window->Command(QStringLiteral("dxBarButtonNew"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QCOMPARE(window->Command(QStringLiteral("dxBarButtonDeleteFolder"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+        QCOMPARE(window->Command(QStringLiteral("dxBarButtonDelete"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    }
+
+private:
+    void focus(const QString &id)
+    {
+        TDiaryTreeNode *node = FindTreeNodeById(id);
+        QVERIFY(node);
+        window->dxTreeDiary->SelectOnly(node);
+        window->dxTreeDiaryFocusedNodeChanged();
+        // What loading the focused entry gives the open entry's state.
+        window->CurrentEntryID = node->IsEntry() ? id : QString();
+        window->IsNewEntry = !node->IsEntry();
+        window->CurrentEntryOwnerID = QString::number(node->IsEntry() ? node->Parent()->Data.ID : node->Data.ID);
+    }
+    QVariant scalar(const QString &sql) { return Scalar(env->dm->FDConnection1, sql); }
+    QVariant scalar(const char *sql) { return scalar(QLatin1String(sql)); }
+    void add(int id, int owner, int type, const QString &title)
+    {
+        fb::Transaction t(env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+        t.start();
+        fb::Statement insert(t, QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
+                                               "FImage_Index) values (:ID, :Owner, :Type, :Title, :Date, 1, 1)"));
+        insert.setParam(QStringLiteral("ID"), id);
+        insert.setParam(QStringLiteral("Owner"), owner);
+        insert.setParam(QStringLiteral("Type"), type);
+        insert.setParam(QStringLiteral("Title"), title);
+        insert.setParam(QStringLiteral("Date"), type == 1 ? QVariant(QDateTime(QDate(2026, 3, 1), QTime())) : QVariant());
+        insert.execute();
+        t.commit();
+    }
+    void addUser(int id, const QString &name)
+    {
+        fb::Transaction t(env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+        t.start();
+        fb::Statement insert(t, QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
+                                               "Change_Categories, \"ACTIVE\") values (:ID, :Name, 0, TRUE, TRUE, TRUE)"));
+        insert.setParam(QStringLiteral("ID"), id);
+        insert.setParam(QStringLiteral("Name"), name);
+        insert.execute();
+        t.commit();
+        env->dm->LoadUsersList();
+    }
+
+    std::unique_ptr<DiaryTestEnv> env;
+    std::unique_ptr<TMainFrm> window;
+};
+
+QTEST_MAIN(TestRecordCommands)
+#include "tst_recordcommands.moc"

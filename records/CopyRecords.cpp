@@ -1,0 +1,156 @@
+#include "records/CopyRecords.h"
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "records/AccessLists.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/RecordMessages.h"
+#include "records/RecordQueries.h"
+#include "records/TreeLoading.h"
+
+namespace {
+
+// Text columns that are null in the source are written as empty text.
+QString text(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// The users of the source's list that still exist, the last line first.
+QStringList usersForAncestors(const QString &stored)
+{
+    QStringList users = ReadUserList(stored, DatabasesDM->UsersList);
+    std::reverse(users.begin(), users.end());
+    return users;
+}
+
+} // namespace
+
+void CopyTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
+{
+    if (nodes.isEmpty() || !target)
+        return;
+    for (TDiaryTreeNode *node : nodes)
+        if (node->Data.Kind != 0)
+            DuplicateRecord(node, target);
+}
+
+void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
+{
+    if (!source || !target || source->Data.Kind == 0 || !DiaryView)
+        return;
+    TDatabasesDM &dm = *DatabasesDM;
+    TDiaryView &view = *DiaryView;
+    TDiaryTree &tree = *view.dxTreeDiary;
+    const int sourceId = source->Data.ID;
+    TDiaryTreeNode *targetFolder = target->Data.Kind == 1 ? target->Parent() : target;
+    const int ownerId = targetFolder ? targetFolder->Data.ID : RootFolderId;
+    const QString ownerText = QString::number(ownerId);
+    fb::Transaction &diary = dm.FDTransactionDiary;
+    fb::Transaction &attachments = dm.FDTransactionAttachments;
+    // Also a failed read of the source must not escape into the event loop.
+    try {
+        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId && !RecordExists(ownerText)) {
+            ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
+            return;
+        }
+
+        fb::Statement row(dm.FDTransactionRead, QStringLiteral("Select *from Diary where ID = :ID "));
+        row.setParam(QStringLiteral("ID"), sourceId);
+        row.open();
+        if (!row.next()) {
+            ShowDatabaseMessage(RecordNotFoundKey, RecordNotFoundText, vcl::MsgIcon::Warning);
+            return;
+        }
+        const QString users = text(row.value(QStringLiteral("USERS")));
+        const QString title = text(row.value(QStringLiteral("TITLE")));
+        const QString category = text(row.value(QStringLiteral("CATEGORY")));
+        const QVariant document = row.value(QStringLiteral("DIARY_DATA"));
+        const QString plainText = text(row.value(QStringLiteral("DIARY_TEXT")));
+        const QDateTime date = row.value(QStringLiteral("DIARY_DATE")).toDateTime();
+        const bool hasAttachment = row.value(QStringLiteral("HAS_ATTACHMENT")).toBool();
+        const bool hasMultimedia = row.value(QStringLiteral("HAS_MULTIMEDIA")).toBool();
+        row.close();
+        const QStringList ancestorUsers = usersForAncestors(users);
+        const int sortNo = GetMaxSortNo(ownerText, 1);
+        // A copy that lands anywhere in the bin is deleted like everything there,
+        // or the next tree load would find it in no folder it may be shown in.
+        const bool intoBin = ownerId == DeletedItemsFolderId || (targetFolder && IsInRecycleBin(targetFolder));
+
+        diary.start();
+        attachments.start();
+        const QDateTime now = QDateTime::currentDateTime();
+        fb::Statement insert(diary, QStringLiteral(
+            "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
+            "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) VALUES "
+            "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, :Modified_By, "
+            ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
+            ":Diary_Date, :Category) RETURNING ID"));
+        const int user = dm.CurrentUserID.toInt();
+        insert.setParam(QStringLiteral("Owner_ID"), ownerId);
+        insert.setParam(QStringLiteral("Users"), users);
+        insert.setParam(QStringLiteral("Created"), now);
+        insert.setParam(QStringLiteral("Modified"), now);
+        insert.setParam(QStringLiteral("Created_By"), user);
+        insert.setParam(QStringLiteral("Modified_By"), user);
+        insert.setParam(QStringLiteral("Deleted"), intoBin ? QVariant(now) : QVariant());
+        insert.setParam(QStringLiteral("Deleted_By"), intoBin ? QVariant(user) : QVariant());
+        insert.setParam(QStringLiteral("Sort_No"), sortNo);
+        insert.setParam(QStringLiteral("Type"), 1);
+        insert.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
+        insert.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
+        insert.setParam(QStringLiteral("Title"), title);
+        insert.setParam(QStringLiteral("Diary_Data"), document);
+        insert.setParam(QStringLiteral("Diary_Text"), plainText);
+        insert.setParam(QStringLiteral("Diary_Date"), date);
+        insert.setParam(QStringLiteral("Category"), category);
+        insert.execute();
+        const int newId = insert.value(0).toInt();
+
+        if (hasAttachment || hasMultimedia) {
+            fb::Statement copy(attachments, QStringLiteral(
+                "INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, Att_Size, Att_Date) SELECT NEXT VALUE "
+                "FOR G_ATTACHMENTS_ID, :Owner_ID, Type, Name,Info_1, Info_2, Att_Size, Att_Date from Attachments where "
+                "Owner_ID = :Source_ID"));
+            copy.setParam(QStringLiteral("Owner_ID"), newId);
+            copy.setParam(QStringLiteral("Source_ID"), sourceId);
+            copy.execute();
+        }
+        if (ownerId != RootFolderId && ownerId != DeletedItemsFolderId)
+            ExtendAncestorUsers(ownerId, ancestorUsers);
+        diary.commit();
+        attachments.commit();
+
+        TDiaryTreeNode *parent = targetFolder ? targetFolder : tree.Root();
+        const bool showNew = tree.IsExpanded(parent) || !parent->HasChildren();
+        TDiaryTreeNode *node = tree.AddChild(parent, title.isEmpty() ? EntryDateCaption(date) : title);
+        node->Data.ID = newId;
+        node->Data.SortNo = sortNo;
+        node->Data.Kind = 1;
+        node->Data.Date = date;
+        node->ImageIndex = EntryImageIndex(hasAttachment, hasMultimedia);
+        if (showNew) {
+            tree.Tag = 1;
+            tree.SelectOnly(node);
+            tree.Tag = 0;
+        }
+        tree.SortChildren(parent, false, view.DiaryNodeOrder());
+
+        TSchedulerEvent event;
+        event.Start = QDateTime(date.date(), QTime(0, 0));
+        event.Finish = event.Start.addDays(1);
+        event.RecordID = QString::number(newId);
+        event.OwnerID = ownerText;
+        for (const QString &id : ReadMarkerList(category))
+            event.Category += id + QStringLiteral("\r\n");
+        view.cxSchedulerStorage1.Add(std::move(event));
+    } catch (const vcl::Exception &) {
+        tree.Tag = 0;
+        if (diary.isActive())
+            diary.rollback();
+        if (attachments.isActive())
+            attachments.rollback();
+        ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+    }
+}

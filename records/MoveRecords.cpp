@@ -1,0 +1,360 @@
+#include "records/MoveRecords.h"
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "records/AccessLists.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/RecordMessages.h"
+#include "records/RecordQueries.h"
+#include "records/TreeLoading.h"
+
+#include <QWidget>
+
+namespace {
+
+fb::Transaction &diaryTransaction()
+{
+    return DatabasesDM->FDTransactionDiary;
+}
+
+int currentUser()
+{
+    return DatabasesDM->CurrentUserID.toInt();
+}
+
+bool isRootOrBin(const TDiaryTreeNode *node)
+{
+    return node->Data.ID == RootFolderId || node->Data.ID == DeletedItemsFolderId;
+}
+
+// Runs `sql` followed by one group of IDs and ") " for every group.
+void updateInGroups(const QString &sql, const QList<int> &ids, const std::function<void(fb::Statement &)> &bind)
+{
+    for (const QList<int> &group : IdGroups(ids)) {
+        fb::Statement update(diaryTransaction(), sql + IdPlaceholders(group.size()) + QStringLiteral(") "));
+        bind(update);
+        BindIds(update, group);
+        update.execute();
+    }
+}
+
+// The node to focus after records left for the bin.
+TDiaryTreeNode *focusAfterBinMove(const QList<TDiaryTreeNode *> &nodes, bool folderMove)
+{
+    TDiaryTreeNode *first = nodes.first();
+    if (folderMove) {
+        if (TDiaryTreeNode *next = first->GetNextSibling())
+            return next;
+        if (TDiaryTreeNode *previous = first->GetPrevSibling())
+            return previous;
+        return first->Parent();
+    }
+    TDiaryTreeNode *focused = DiaryView->dxTreeDiary->FocusedNode();
+    if (focused && focused->IsFolder())
+        return focused;
+    for (TDiaryTreeNode *n = first->GetNextSibling(); n; n = n->GetNextSibling())
+        if (!nodes.contains(n))
+            return n;
+    for (TDiaryTreeNode *n = first->GetPrevSibling(); n; n = n->GetPrevSibling())
+        if (!nodes.contains(n))
+            return n;
+    return first->Parent();
+}
+
+void readBackSortNumbers(const QList<TDiaryTreeNode *> &nodes, const QList<int> &ids)
+{
+    QHash<int, int> sortNo;
+    for (const QList<int> &group : IdGroups(ids)) {
+        fb::Statement query(DatabasesDM->FDTransactionRead, QStringLiteral("Select ID, Sort_No from Diary where ID IN (")
+                                                                + IdPlaceholders(group.size()) + QLatin1Char(')'));
+        BindIds(query, group);
+        query.open();
+        while (query.next())
+            sortNo.insert(query.value(0).toInt(), query.value(1).toInt());
+    }
+    for (TDiaryTreeNode *node : nodes)
+        if (const auto found = sortNo.constFind(node->Data.ID); found != sortNo.constEnd())
+            node->Data.SortNo = *found;
+}
+
+void showBlockedSave()
+{
+    ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+}
+
+} // namespace
+
+QList<QList<int>> IdGroups(const QList<int> &ids, int groupSize)
+{
+    QList<QList<int>> groups;
+    for (qsizetype i = 0; i < ids.size(); i += groupSize)
+        groups.append(ids.mid(i, groupSize));
+    return groups;
+}
+
+QString IdPlaceholders(qsizetype count)
+{
+    QStringList names;
+    names.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        names.append(QStringLiteral(":Id") + QString::number(i));
+    return names.join(QLatin1Char(','));
+}
+
+void BindIds(fb::Statement &statement, const QList<int> &ids)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        statement.setParam(QStringLiteral("Id") + QString::number(i), ids.at(i));
+}
+
+void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
+{
+    if (nodes.isEmpty() || !target || !DiaryView)
+        return;
+    TDatabasesDM &dm = *DatabasesDM;
+    TDiaryView &view = *DiaryView;
+    TDiaryTree &tree = *view.dxTreeDiary;
+    TDiaryTreeNode *targetFolder = target->IsFolder() ? target : target->Parent();
+    if (!targetFolder)
+        return;
+    const int ownerId = targetFolder->Data.ID;
+    const bool intoBin = ownerId == DeletedItemsFolderId || IsInRecycleBin(targetFolder);
+
+    TDiaryTreeNode *first = nodes.first();
+    const bool folderMove = first->IsFolder();
+    if (isRootOrBin(first))
+        return;
+    const TDiaryTreeNode *source = folderMove || nodes.size() == 1 ? first : first->Parent();
+
+    QList<int> ids;
+    bool fromBin = false;
+    fb::Transaction &transaction = diaryTransaction();
+    // The checks read too: no failure may escape into the event loop.
+    try {
+        for (TDiaryTreeNode *node : nodes) {
+            ids.append(node->Data.ID);
+            if (!folderMove || !node->IsFolder())
+                continue;
+            for (const TDiaryTreeNode *up = targetFolder; up && !isRootOrBin(up); up = up->Parent())
+                if (up == node)
+                    return;
+            fromBin = IsInRecycleBin(node->Parent());
+            if (intoBin && !fromBin) {
+                const bool allowed = CheckSubtreeAccess(QString::number(node->Data.ID));
+                // The check reads in the diary transaction; the move starts its own.
+                diaryTransaction().rollback();
+                if (!allowed) {
+                    ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
+                    return;
+                }
+            }
+        }
+        const QString ownerText = QString::number(ownerId);
+        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId && !RecordExists(ownerText)) {
+            ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
+            return;
+        }
+        const int maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
+
+        transaction.start();
+        fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo)).execute();
+        const QDateTime stamp = QDateTime::currentDateTime();
+        const bool stampDeleted = intoBin && (!folderMove || !fromBin);
+        if (stampDeleted) {
+            // Each group takes its own time of deletion.
+            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Deleted = :Deleted, Deleted_By = "
+                                          ":Deleted_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
+                           ids, [&](fb::Statement &update) {
+                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                               update.setParam(QStringLiteral("Deleted"), QDateTime::currentDateTime());
+                               update.setParam(QStringLiteral("Deleted_By"), currentUser());
+                           });
+        } else if (intoBin) {
+            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Modified_By = "
+                                          ":Modified_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
+                           ids, [&](fb::Statement &update) {
+                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                               update.setParam(QStringLiteral("Modified"), stamp);
+                               update.setParam(QStringLiteral("Modified_By"), currentUser());
+                           });
+        } else {
+            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Deleted = :Deleted, "
+                                          "Modified_By = :Modified_By, Deleted_By = :Deleted_By, Sort_No = NEXT VALUE "
+                                          "FOR G_SORT_NO where ID IN ("),
+                           ids, [&](fb::Statement &update) {
+                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                               update.setParam(QStringLiteral("Modified"), stamp);
+                               update.setParam(QStringLiteral("Modified_By"), currentUser());
+                               update.setNull(QStringLiteral("Deleted"));
+                               update.setNull(QStringLiteral("Deleted_By"));
+                           });
+        }
+        if (folderMove && intoBin && !fromBin)
+            SetSubtreeDeleted(QString::number(first->Data.ID), true);
+        else if (folderMove && fromBin && !intoBin)
+            SetSubtreeDeleted(QString::number(first->Data.ID), false);
+        if (ownerId > 0) {
+            QStringList users;
+            GetRecordUsers(source->Data.ID, users);
+            ExtendAncestorUsers(ownerId, users);
+        }
+        transaction.commit();
+
+        if (!folderMove)
+            for (const TDiaryTreeNode *node : nodes) {
+                if (QString::number(node->Data.ID) == view.CurrentEntryID)
+                    view.EntryModifiedTime = stamp;
+                if (TSchedulerEvent *event = view.cxSchedulerStorage1.Find(QString::number(node->Data.ID)))
+                    event->OwnerID = ownerText;
+            }
+        readBackSortNumbers(nodes, ids);
+
+        TDiaryTreeNode *focusNext = nullptr;
+        bool binCollapsed = false;
+        TDiaryTreeNode *bin = FindTreeNodeById(QString::number(DeletedItemsFolderId));
+        if (intoBin) {
+            focusNext = focusAfterBinMove(nodes, folderMove);
+            binCollapsed = !tree.IsExpanded(bin);
+        }
+        tree.Tag = 1;
+        for (TDiaryTreeNode *node : nodes)
+            tree.MoveNode(node, targetFolder);
+        if (intoBin) {
+            if (binCollapsed)
+                tree.Collapse(bin);
+            tree.SelectOnly(focusNext);
+        }
+        view.SortDiaryTree();
+        tree.Tag = 0;
+        view.cxSchedulerStorage1.FullRefresh();
+    } catch (const vcl::Exception &) {
+        tree.Tag = 0;
+        if (transaction.isActive())
+            transaction.rollback();
+        showBlockedSave();
+    }
+}
+
+void SetSubtreeDeleted(const QString &folderId, bool deleted)
+{
+    bool isNumber = false;
+    const int ownerId = folderId.toInt(&isNumber);
+    if (!isNumber)
+        return;
+    QList<int> entries;
+    QList<int> folders;
+    {
+        fb::Statement query(diaryTransaction(), QStringLiteral("Select ID, Type from Diary where Owner_ID = :Owner_ID"));
+        query.setParam(QStringLiteral("Owner_ID"), ownerId);
+        query.open();
+        while (query.next())
+            (query.value(1).toInt() == 0 ? folders : entries).append(query.value(0).toInt());
+    }
+    const auto mark = [deleted](const QList<int> &ids) {
+        updateInGroups(QStringLiteral("UPDATE Diary SET Deleted = :Deleted, Deleted_By = :Deleted_By where ID IN ("), ids,
+                       [deleted](fb::Statement &update) {
+                           update.setParam(QStringLiteral("Deleted"),
+                                           deleted ? QVariant(QDateTime::currentDateTime()) : QVariant());
+                           update.setParam(QStringLiteral("Deleted_By"), deleted ? QVariant(currentUser()) : QVariant());
+                       });
+    };
+    mark(entries);
+    for (int folder : std::as_const(folders))
+        SetSubtreeDeleted(QString::number(folder), deleted);
+    mark(folders);
+}
+
+void SetEntriesDate(const QList<TDiaryTreeNode *> &nodes, const QDate &date)
+{
+    if (nodes.isEmpty() || !DiaryView)
+        return;
+    TDiaryView &view = *DiaryView;
+    QList<TDiaryTreeNode *> changed;
+    QList<int> ids;
+    // An entry on that day keeps its date, time of day included.
+    for (TDiaryTreeNode *node : nodes)
+        if (node->IsEntry() && node->Data.Date.date() != date) {
+            changed.append(node);
+            ids.append(node->Data.ID);
+        }
+    if (changed.isEmpty())
+        return;
+    const QDateTime newDate(date, QTime(0, 0));
+    fb::Transaction &transaction = diaryTransaction();
+    try {
+        transaction.start();
+        const QDateTime stamp = QDateTime::currentDateTime();
+        updateInGroups(QStringLiteral("UPDATE Diary SET Diary_Date = :Diary_Date, Modified = :Modified, Modified_By = "
+                                      ":Modified_By where ID IN ("),
+                       ids, [&](fb::Statement &update) {
+                           update.setParam(QStringLiteral("Diary_Date"), newDate);
+                           update.setParam(QStringLiteral("Modified"), stamp);
+                           update.setParam(QStringLiteral("Modified_By"), currentUser());
+                       });
+        transaction.commit();
+
+        TDiaryTree &tree = *view.dxTreeDiary;
+        for (TDiaryTreeNode *node : std::as_const(changed)) {
+            const QString id = QString::number(node->Data.ID);
+            view.RefreshSticker(id, false);
+            if (TSchedulerEvent *event = view.cxSchedulerStorage1.Find(id)) {
+                event->Start = newDate;
+                event->Finish = newDate.addDays(1);
+            }
+            if (node->Caption == EntryDateCaption(node->Data.Date)) {
+                node->Caption = EntryDateCaption(newDate);
+                tree.NodeChanged(node);
+            }
+            node->Data.Date = newDate;
+            if (id == view.CurrentEntryID) {
+                view.EntryModifiedTime = stamp;
+                view.EntryDate = newDate;
+            }
+        }
+        view.cxSchedulerStorage1.FullRefresh();
+        view.SortDiaryTree();
+        if (view.SelectedDate != view.EntryDate.date())
+            view.SetCalendarDate(view.EntryDate.date());
+        if (QObject *header = view.FindControl(QStringLiteral("PaintBox3")))
+            if (auto *widget = qobject_cast<QWidget *>(header))
+                widget->update();
+    } catch (const vcl::Exception &) {
+        if (transaction.isActive())
+            transaction.rollback();
+        showBlockedSave();
+    }
+}
+
+void MoveRecordUpDown(bool up)
+{
+    if (!DiaryView)
+        return;
+    TDiaryView &view = *DiaryView;
+    TDiaryTreeNode *focused = view.dxTreeDiary->FocusedNode();
+    if (!focused || focused == view.dxTreeDiary->Root())
+        return;
+    TDiaryTreeNode *neighbour = up ? focused->GetPrevSibling() : focused->GetNextSibling();
+    if (!neighbour || neighbour->Data.Kind != focused->Data.Kind)
+        return;
+    const int value = neighbour->Data.SortNo;
+    const int neighbourValue = up ? value + 1 : value - 1;
+    fb::Transaction &transaction = diaryTransaction();
+    try {
+        transaction.start();
+        for (const auto &[id, sortNo] : {std::pair{focused->Data.ID, value}, std::pair{neighbour->Data.ID, neighbourValue}}) {
+            fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Sort_No = :Sort_No where ID = :ID"));
+            update.setParam(QStringLiteral("Sort_No"), sortNo);
+            update.setParam(QStringLiteral("ID"), id);
+            update.execute();
+        }
+        transaction.commit();
+        focused->Data.SortNo = value;
+        neighbour->Data.SortNo = neighbourValue;
+        view.SortDiaryTree();
+    } catch (const vcl::Exception &) {
+        if (transaction.isActive())
+            transaction.rollback();
+        showBlockedSave();
+    }
+}

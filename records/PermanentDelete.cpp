@@ -1,0 +1,188 @@
+#include "records/PermanentDelete.h"
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "platform/richtext/RichEditor.h"
+#include "records/AccessLists.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/TreeLoading.h"
+
+#include <QAction>
+
+namespace {
+
+void rollbackBoth(fb::Transaction &first, fb::Transaction &second)
+{
+    if (first.isActive())
+        first.rollback();
+    if (second.isActive())
+        second.rollback();
+}
+
+void showDeleteFailed()
+{
+    ShowDatabaseMessage(BlockedDeleteKey, BlockedDeleteText, vcl::MsgIcon::Warning);
+}
+
+// The open entry may be among the removed rows: it must not be saved again.
+void clearEditorModified()
+{
+    TDiaryView &view = *DiaryView;
+    if (auto *editor = qobject_cast<richtext::RichEditor *>(view.FindControl(QStringLiteral("cxRichViewEdit1"))))
+        editor->setModified(false);
+    for (const char *name : {"dxBarButtonSave", "dxBarLargeButtonSave"})
+        if (QAction *action = view.Command(QLatin1String(name)))
+            action->setEnabled(false);
+}
+
+void deleteBatches(fb::Transaction &transaction, const QString &head, const QList<int> &ids, const QString &tail = {})
+{
+    for (const QString &batch : IdBatches(ids)) {
+        fb::Statement command(transaction, head + batch + QLatin1Char(')') + tail);
+        command.execute();
+    }
+}
+
+} // namespace
+
+void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    if (!onlyInRecycleBin) {
+        deleteBatches(dm.FDTransactionAttachments, QStringLiteral("DELETE from Attachments where Owner_ID IN ("), ids);
+        deleteBatches(dm.FDTransactionDiary, QStringLiteral("DELETE from Diary where ID IN ("), ids);
+        return;
+    }
+    // Only rows that still lie in the recycle bin: one restored meanwhile stays.
+    QList<int> binned;
+    for (const QString &batch : IdBatches(ids)) {
+        fb::Statement query(dm.FDTransactionDiary, QStringLiteral("Select ID from Diary where Type = 1 and Deleted IS "
+                                                                  "NOT NULL and ID IN (")
+                                                       + batch + QLatin1Char(')'));
+        query.open();
+        while (query.next())
+            binned.append(query.value(0).toInt());
+    }
+    if (!binned.isEmpty())
+        DeleteEntryRows(binned, false);
+}
+
+bool RemoveDeletedEntriesFromView(const QList<int> &ids)
+{
+    TDiaryView &view = *DiaryView;
+    TDiaryTree &tree = *view.dxTreeDiary;
+    bool openEntry = false;
+    view.cxSchedulerStorage1.BeginUpdate();
+    tree.Tag = 1;
+    for (int id : ids) {
+        const QString text = QString::number(id);
+        openEntry = openEntry || text == view.CurrentEntryID;
+        view.cxSchedulerStorage1.Remove(text);
+        if (TDiaryTreeNode *node = FindTreeNodeById(text); node && node->IsEntry())
+            tree.DeleteNode(node);
+    }
+    tree.Tag = 0;
+    view.cxSchedulerStorage1.EndUpdate();
+    if (openEntry)
+        clearEditorModified();
+    return openEntry;
+}
+
+void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<int> *entryIds)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    QList<int> entries;
+    QList<int> folders;
+    {
+        fb::Statement query(dm.FDTransactionDiary,
+                            QStringLiteral("Select ID, Type from Diary where Owner_ID = ") + SqlId(folderId));
+        query.open();
+        while (query.next())
+            (query.value(1).toInt() != 0 ? entries : folders).append(query.value(0).toInt());
+    }
+    if (entryIds)
+        entryIds->append(entries);
+    DeleteEntryRows(entries);
+    for (int child : std::as_const(folders))
+        DeleteSubtreePermanently(QString::number(child), false, entryIds);
+    deleteBatches(dm.FDTransactionDiary, QStringLiteral("DELETE from Diary where ID IN ("), folders);
+    const QString id = SqlId(folderId);
+    if (deleteSelf && id != QLatin1String("0") && id != QLatin1String("-1")) {
+        fb::Statement command(dm.FDTransactionDiary, QStringLiteral("DELETE from Diary where ID = ") + id);
+        command.execute();
+    }
+}
+
+void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
+{
+    TDiaryView &view = *DiaryView;
+    TDatabasesDM &dm = *DatabasesDM;
+    const QString folderId = emptyRecycleBin ? QStringLiteral("-1") : QString::number(view.CurrentDiaryID);
+    fb::Transaction &diary = dm.FDTransactionDiary;
+    fb::Transaction &attachments = dm.FDTransactionAttachments;
+    try {
+        diary.start();
+        if (!CheckSubtreeAccess(folderId)) {
+            diary.rollback();
+            ShowDatabaseMessage(QStringLiteral("Database message18"),
+                                QStringLiteral("There are unaccessible objects. You do not have enough rights for "
+                                               "this operation. Please contact the database administrator."),
+                                vcl::MsgIcon::Warning);
+            return;
+        }
+        attachments.start();
+        QList<int> entries;
+        DeleteSubtreePermanently(folderId, true, &entries);
+        diary.commit();
+        attachments.commit();
+
+        RemoveDeletedEntriesFromView(entries);
+        clearEditorModified();
+        TDiaryTree &t = tree ? *tree : *view.dxTreeDiary;
+        if (emptyRecycleBin) {
+            if (TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1")))
+                while (bin->HasChildren())
+                    t.DeleteNode(bin->GetLastChild());
+        } else if (TDiaryTreeNode *focused = FindTreeNodeById(folderId)) {
+            t.DeleteNode(focused);
+        }
+    } catch (const vcl::Exception &) {
+        rollbackBoth(diary, attachments);
+        showDeleteFailed();
+    }
+}
+
+void DeleteEntriesPermanently(const QList<TDiaryTreeNode *> &nodes)
+{
+    TDiaryView &view = *DiaryView;
+    TDatabasesDM &dm = *DatabasesDM;
+    QList<int> ids;
+    for (const TDiaryTreeNode *node : nodes)
+        if (node && node->IsEntry())
+            ids.append(node->Data.ID);
+    if (ids.isEmpty())
+        return;
+    fb::Transaction &attachments = dm.FDTransactionAttachments;
+    fb::Transaction &diary = dm.FDTransactionDiary;
+    try {
+        attachments.start();
+        diary.start();
+        DeleteEntryRows(ids);
+        attachments.commit();
+        diary.commit();
+    } catch (const vcl::Exception &) {
+        rollbackBoth(attachments, diary);
+        showDeleteFailed();
+        return;
+    }
+    clearEditorModified();
+    const bool openEntry = RemoveDeletedEntriesFromView(ids);
+    TDiaryTree &tree = *view.dxTreeDiary;
+    if (TDiaryTreeNode *focused = tree.FocusedNode())
+        tree.SelectOnly(focused);
+    else
+        tree.SelectOnly(tree.Root());
+    if (openEntry)
+        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+}

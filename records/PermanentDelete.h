@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TDiaryTree;
+class TDiaryTreeNode;
+
+// Removes the focused folder of the recycle bin with everything below it, or
+// (emptyRecycleBin) all of "Deleted Items", attachments included.
+void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin);
+// Removes the rows below a folder, leaves first, and the folder itself when
+// `deleteSelf`; runs inside the caller's diary and attachment transactions
+// and lets failures pass. The removed entries' IDs are appended to `entryIds`.
+void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<int> *entryIds = nullptr);
+// Removes the entries of the nodes with their attachments, then shows the
+// selected day again when the open entry was among them.
+void DeleteEntriesPermanently(const QList<TDiaryTreeNode *> &nodes);
+// Removes entries and their attachments by ID in batches, inside the caller's
+// transactions; with `onlyInRecycleBin` only rows that are still marked deleted.
+void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin = false);
+// Drops what the tree and the calendar show of removed entries and clears the
+// editor's modified flag when the open entry was among them; true when it was.
+bool RemoveDeletedEntriesFromView(const QList<int> &ids);

@@ -1,0 +1,281 @@
+#include "records/RecordClipboard.h"
+
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "records/AccessLists.h"
+#include "records/DiaryView.h"
+#include "records/MarkerList.h"
+#include "records/Navigation.h"
+#include "records/PermanentDelete.h"
+#include "records/RecordQueries.h"
+#include "records/TreeLoading.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <set>
+
+std::vector<std::unique_ptr<TDiaryClipboardRec>> RecordClipboard;
+
+namespace {
+
+const QString DeletedRecordKey = QStringLiteral("Records message1");
+const QString DeletedRecordText = QStringLiteral("This record has been deleted by another user.");
+
+QStringList lines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList result = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // A final line break ends the last line rather than starting an empty one.
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+QString joinLines(const QStringList &list)
+{
+    QString text;
+    for (const QString &line : list)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+int entryImage(bool attachment, bool multimedia)
+{
+    if (attachment && multimedia)
+        return 46;
+    if (multimedia)
+        return 45;
+    return attachment ? 44 : 43;
+}
+
+// A null column read back as an invalid date is bound as null again.
+QVariant dateParam(const QDateTime &date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+void rollback(fb::Transaction &transaction)
+{
+    if (transaction.isActive())
+        transaction.rollback();
+}
+
+} // namespace
+
+void ClearRecordClipboard()
+{
+    while (!RecordClipboard.empty())
+        RecordClipboard.pop_back();
+}
+
+bool CopyRecordsToClipboard(const QString &id)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    const QString sqlId = SqlId(id);
+    fb::Statement query(dm.FDTransactionRead,
+                        QStringLiteral("Select Users, Title, Has_Attachment, Has_Multimedia, Diary_Data, Diary_Text, "
+                                       "Diary_Date, Category from Diary where ID = ")
+                            + sqlId + QLatin1Char(' '));
+    query.open();
+    if (!query.next()) {
+        ShowDatabaseMessage(DeletedRecordKey, DeletedRecordText, vcl::MsgIcon::Warning);
+        return false;
+    }
+    auto item = std::make_unique<TDiaryClipboardRec>();
+    item->Users = lines(query.value(0).toString());
+    item->Title = query.value(1).toString();
+    const bool withAttachments = query.value(2).toBool() || query.value(3).toBool();
+    item->DiaryData = query.value(4).toByteArray();
+    item->DiaryText = lines(query.value(5).toString());
+    item->DiaryDate = query.value(6).toDateTime();
+    item->Category = lines(query.value(7).toString());
+    query.close();
+    if (withAttachments) {
+        fb::Statement attachments(dm.FDTransactionRead,
+                                  QStringLiteral("Select Name, Info_1, Info_2, Type, Att_Date from Attachments where "
+                                                 "Owner_ID = ")
+                                      + sqlId + QLatin1Char(' '));
+        attachments.open();
+        while (attachments.next()) {
+            auto rec = std::make_unique<TAttachmentRec>();
+            rec->Name = attachments.value(0).toString();
+            rec->Data = attachments.value(1).toByteArray();
+            rec->Icon = attachments.value(2).toByteArray();
+            rec->Type = attachments.value(3).toInt();
+            rec->Date = attachments.value(4).toDateTime();
+            if (rec->Type == 2)
+                item->HasAttachment = true;
+            else if (rec->Type == 0 || rec->Type == 1)
+                item->HasMultimedia = true;
+            item->Attachments.push_back(std::move(rec));
+        }
+    }
+    RecordClipboard.push_back(std::move(item));
+    return true;
+}
+
+void ClearClipboardUsers()
+{
+    for (const auto &item : RecordClipboard) {
+        item->Users.clear();
+        item->CutFromID = 0;
+    }
+}
+
+void PasteRecordsFromClipboard(const QString &ownerId)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    TDiaryView &view = *DiaryView;
+    const QString owner = SqlId(ownerId);
+    const bool realFolder = owner != QLatin1String("0") && owner != QLatin1String("-1");
+    if (dm.IsServerConnection && realFolder && !RecordExists(owner)) {
+        ShowDatabaseMessage(DeletedRecordKey, DeletedRecordText, vcl::MsgIcon::Warning);
+        return;
+    }
+    const int base = GetMaxSortNo(owner, 1);
+    std::set<QString> usersSet;
+    bool openToAll = false;
+    bool openEntryRemoved = false;
+    TDiaryTree &tree = *view.dxTreeDiary;
+
+    for (size_t i = 0; i < RecordClipboard.size(); ++i) {
+        TDiaryClipboardRec &item = *RecordClipboard[i];
+        fb::Transaction &diary = dm.FDTransactionDiary;
+        fb::Transaction &attachments = dm.FDTransactionAttachments;
+        try {
+            diary.start();
+            attachments.start();
+            if (!openToAll && !item.Users.isEmpty()) {
+                for (qsizetype l = item.Users.size() - 1; l >= 0; --l) {
+                    const QString &line = item.Users.at(l);
+                    const QString id = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
+                    if (UserExists(dm.UsersList, id))
+                        usersSet.insert(QString::number(id.toInt()));
+                }
+                if (usersSet.empty())
+                    openToAll = true;
+            } else {
+                openToAll = true;
+                usersSet.clear();
+            }
+
+            const QDateTime now = QDateTime::currentDateTime();
+            const int user = dm.CurrentUserID.toInt();
+            const int sortNo = base + int(i);
+            fb::Statement insert(diary, QStringLiteral(
+                "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
+                "Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, "
+                "Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, "
+                ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, "
+                ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID"));
+            const bool intoBin = owner == QLatin1String("-1");
+            insert.setParam(QStringLiteral("Owner_ID"), owner.toInt());
+            insert.setParam(QStringLiteral("Users"), joinLines(item.Users));
+            insert.setParam(QStringLiteral("Created"), now);
+            insert.setParam(QStringLiteral("Modified"), now);
+            insert.setParam(QStringLiteral("Deleted"), intoBin ? QVariant(now) : QVariant());
+            insert.setParam(QStringLiteral("Created_By"), user);
+            insert.setParam(QStringLiteral("Modified_By"), user);
+            insert.setParam(QStringLiteral("Deleted_By"), intoBin ? QVariant(user) : QVariant());
+            insert.setParam(QStringLiteral("Sort_No"), sortNo);
+            insert.setParam(QStringLiteral("Type"), 1);
+            insert.setParam(QStringLiteral("Has_Attachment"), item.HasAttachment);
+            insert.setParam(QStringLiteral("Has_Multimedia"), item.HasMultimedia);
+            insert.setParam(QStringLiteral("Title"), item.Title);
+            const bool document = !item.DiaryData.isEmpty();
+            insert.setParam(QStringLiteral("Diary_Data"), document ? QVariant(item.DiaryData) : QVariant());
+            insert.setParam(QStringLiteral("Diary_Text"), document ? QVariant(joinLines(item.DiaryText)) : QVariant());
+            insert.setParam(QStringLiteral("Diary_Date"), dateParam(item.DiaryDate));
+            insert.setParam(QStringLiteral("Category"), joinLines(item.Category));
+            insert.execute();
+            const int newId = insert.value(0).toInt();
+
+            if (item.HasAttachment || item.HasMultimedia) {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                struct RestoreCursor
+                {
+                    ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+                } restore;
+                for (const auto &rec : item.Attachments) {
+                    fb::Statement command(attachments,
+                                          QStringLiteral("INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, "
+                                                         "Info_2, Att_Size, Att_Date) VALUES (NEXT VALUE FOR "
+                                                         "G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, "
+                                                         ":Att_Size, :Att_Date)"));
+                    command.setParam(QStringLiteral("Owner_ID"), newId);
+                    command.setParam(QStringLiteral("Name"), rec->Name);
+                    command.setParam(QStringLiteral("Type"), rec->Type);
+                    command.setParam(QStringLiteral("Info_1"), rec->Data);
+                    command.setParam(QStringLiteral("Info_2"), rec->Icon);
+                    command.setParam(QStringLiteral("Att_Size"), qint64(rec->Data.size()));
+                    command.setParam(QStringLiteral("Att_Date"), dateParam(rec->Date));
+                    command.execute();
+                }
+            }
+            if (realFolder)
+                ExtendAncestorUsers(owner.toInt(), QStringList(usersSet.begin(), usersSet.end()));
+            // A cut entry leaves the recycle bin for good together with its paste.
+            const int cutFrom = item.CutFromID;
+            if (cutFrom != 0)
+                DeleteEntryRows({cutFrom}, true);
+            diary.commit();
+            attachments.commit();
+            item.CutFromID = 0;
+            if (cutFrom != 0)
+                openEntryRemoved = RemoveDeletedEntriesFromView({cutFrom}) || openEntryRemoved;
+
+            QStringList categories;
+            for (const QString &line : std::as_const(item.Category))
+                categories.append(line.size() >= 2 ? line.mid(1, line.size() - 2) : QString());
+            if (MatchesCategoryFilter(categories)) {
+                TDiaryTreeNode *parent = FindTreeNodeById(owner);
+                if (!parent || parent->IsEntry())
+                    parent = GetCurrentFolderNode();
+                if (!parent)
+                    parent = tree.Root();
+                const bool show = tree.IsExpanded(parent) || !parent->HasChildren();
+                TDiaryTreeNode *node =
+                    tree.AddChild(parent, item.Title.isEmpty() ? EntryDateCaption(item.DiaryDate) : item.Title);
+                node->Data.ID = newId;
+                node->Data.SortNo = sortNo;
+                node->Data.Kind = 1;
+                node->Data.Date = item.DiaryDate;
+                node->ImageIndex = entryImage(item.HasAttachment, item.HasMultimedia);
+                if (show)
+                    tree.SelectOnly(node);
+                tree.SortChildren(parent, false, view.DiaryNodeOrder());
+            } else {
+                view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+            }
+            TSchedulerEvent event;
+            event.Start = QDateTime(item.DiaryDate.date(), QTime(0, 0));
+            event.Finish = event.Start.addDays(1);
+            event.RecordID = QString::number(newId);
+            event.OwnerID = owner;
+            event.Category = joinLines(categories);
+            view.cxSchedulerStorage1.Add(std::move(event));
+        } catch (const vcl::Exception &) {
+            rollback(diary);
+            rollback(attachments);
+            ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        }
+    }
+    if (openEntryRemoved)
+        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+}
+
+void UpdateClipboardCommands()
+{
+    if (!DatabasesDM->CanChangeData)
+        return;
+    TDiaryView &view = *DiaryView;
+    const bool stored = !view.CurrentEntryID.isEmpty();
+    for (const char *name : {"dxBarButtonCopyRecord", "dxBarButtonCutRecord"})
+        if (QAction *action = view.Command(QLatin1String(name)))
+            action->setEnabled(stored);
+    if (QAction *paste = view.Command(QStringLiteral("dxBarButtonPasteRecord")))
+        paste->setEnabled(!RecordClipboard.empty());
+}
