@@ -18,20 +18,6 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-TDiaryTreeNode *node(int id)
-{
-    return FindTreeNodeById(QString::number(id));
-}
-
-QDateTime day(int d)
-{
-    return QDateTime(QDate(2026, 3, d), QTime());
-}
-
-} // namespace
-
 // 10 "Home" with entries 11 and 12 and the folder 13 (entry 14 inside);
 // 20 "Work" with the entry 21; the main window shows the diary.
 class TestDiaryTreePane : public QObject
@@ -46,12 +32,12 @@ private Q_SLOTS:
         window = std::make_unique<TMainFrm>();
         m->dm.Host = window.get();
         m->add({10, 0, 0, QStringLiteral("Home")});
-        m->add({11, 10, 1, QStringLiteral("eleven"), {}, false, {}, {}, day(2), 1});
-        m->add({12, 10, 1, QStringLiteral("twelve"), {}, false, {}, {}, day(3), 2});
+        m->add({11, 10, 1, QStringLiteral("eleven"), {}, false, {}, {}, MarchDay(2), 1});
+        m->add({12, 10, 1, QStringLiteral("twelve"), {}, false, {}, {}, MarchDay(3), 2});
         m->add({13, 10, 0, QStringLiteral("Sub")});
-        m->add({14, 13, 1, QStringLiteral("fourteen"), {}, false, {}, {}, day(4), 1});
+        m->add({14, 13, 1, QStringLiteral("fourteen"), {}, false, {}, {}, MarchDay(4), 1});
         m->add({20, 0, 0, QStringLiteral("Work")});
-        m->add({21, 20, 1, QStringLiteral("twenty-one"), {}, false, {}, {}, day(5), 1});
+        m->add({21, 20, 1, QStringLiteral("twenty-one"), {}, false, {}, {}, MarchDay(5), 1});
         m->reload();
         m->dm.CanChangeData = true;
         tree = window->dxTreeDiary;
@@ -84,10 +70,10 @@ private Q_SLOTS:
         QFETCH(bool, canChange);
         QFETCH(bool, accepted);
         m->dm.CanChangeData = canChange;
-        tree->SelectOnly(node(focused));
+        tree->SelectOnly(TreeNode(focused));
         QObject other;
-        QCOMPARE(window->dxTreeDiaryDragOver(fromTree ? static_cast<QObject *>(tree) : &other, node(20), ctrl), accepted);
-        QCOMPARE(window->DropTargetNode, accepted ? node(20) : nullptr);
+        QCOMPARE(window->dxTreeDiaryDragOver(fromTree ? static_cast<QObject *>(tree) : &other, TreeNode(20), ctrl), accepted);
+        QCOMPARE(window->DropTargetNode, accepted ? TreeNode(20) : nullptr);
     }
 
     void dropMovesOrCopies_data()
@@ -106,12 +92,12 @@ private Q_SLOTS:
         QFETCH(bool, ctrl);
         QFETCH(int, sourceOwner);
         QFETCH(int, copies);
-        tree->SelectOnly(node(dragged));
-        window->dxTreeDiaryDragOver(tree, node(21), false);
+        tree->SelectOnly(TreeNode(dragged));
+        window->dxTreeDiaryDragOver(tree, TreeNode(21), false);
         window->dxTreeDiaryDragDrop(tree, ctrl);
         QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = ") + QString::number(dragged)).toInt(),
                  sourceOwner);
-        const QString title = node(dragged)->Caption;
+        const QString title = TreeNode(dragged)->Caption;
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 20 and ID <> :ID and Title = '")
                                .replace(QStringLiteral(":ID"), QString::number(dragged))
                            + title + QLatin1Char('\''))
@@ -123,55 +109,55 @@ private Q_SLOTS:
 
     void severalEntriesMoveTogether()
     {
-        tree->SelectOnly(node(11));
-        tree->AddToSelection(node(12));
+        tree->SelectOnly(TreeNode(11));
+        tree->AddToSelection(TreeNode(12));
         QCOMPARE(tree->SelectedNodes().size(), 2);
-        window->dxTreeDiaryDragOver(tree, node(20), false);
+        window->dxTreeDiaryDragOver(tree, TreeNode(20), false);
         window->dxTreeDiaryDragDrop(tree, false);
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 20 and ID in (11, 12)")).toInt(), 2);
     }
 
     void aDropBelowTheLastNodeGoesToTheLastHovered()
     {
-        tree->SelectOnly(node(11));
-        window->dxTreeDiaryDragOver(tree, node(20), false);
+        tree->SelectOnly(TreeNode(11));
+        window->dxTreeDiaryDragOver(tree, TreeNode(20), false);
         window->dxTreeDiaryDragOver(tree, nullptr, false);
-        QCOMPARE(window->DropTargetNode, node(20));
+        QCOMPARE(window->DropTargetNode, TreeNode(20));
         window->dxTreeDiaryDragDrop(tree, false);
         QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = 11")).toInt(), 20);
         // A drop with nothing hovered does nothing.
         window->DropTargetNode = nullptr;
-        tree->SelectOnly(node(12));
+        tree->SelectOnly(TreeNode(12));
         window->dxTreeDiaryDragDrop(tree, false);
         QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = 12")).toInt(), 10);
     }
 
     void hoveringExpandsACollapsedFolderOnce()
     {
-        tree->SelectOnly(node(21));
-        tree->Collapse(node(10));
-        window->dxTreeDiaryDragOver(tree, node(10), false);
+        tree->SelectOnly(TreeNode(21));
+        tree->Collapse(TreeNode(10));
+        window->dxTreeDiaryDragOver(tree, TreeNode(10), false);
         QVERIFY(window->ExpandNodeTimer->isActive());
         QCOMPARE(window->ExpandNodeTimer->interval(), 500);
         // Hovering on elsewhere stops it; coming back arms it again.
-        window->dxTreeDiaryDragOver(tree, node(20), false);
+        window->dxTreeDiaryDragOver(tree, TreeNode(20), false);
         QVERIFY(!window->ExpandNodeTimer->isActive());
-        window->dxTreeDiaryDragOver(tree, node(10), false);
+        window->dxTreeDiaryDragOver(tree, TreeNode(10), false);
         window->ExpandNodeTimerTimer();
-        QVERIFY(tree->IsExpanded(node(10)));
-        QVERIFY(!tree->IsExpanded(node(13)));
+        QVERIFY(tree->IsExpanded(TreeNode(10)));
+        QVERIFY(!tree->IsExpanded(TreeNode(13)));
         QVERIFY(!window->ExpandNodeTimer->isActive());
-        window->dxTreeDiaryDragOver(tree, node(21), false);
-        QVERIFY(tree->IsExpanded(node(10)));
+        window->dxTreeDiaryDragOver(tree, TreeNode(21), false);
+        QVERIFY(tree->IsExpanded(TreeNode(10)));
         window->dxTreeDiaryEndDrag();
         QVERIFY(!window->ExpandNodeTimer->isActive());
     }
 
     void theDropTargetLeavesWithItsNode()
     {
-        tree->SelectOnly(node(11));
-        window->dxTreeDiaryDragOver(tree, node(14), false);
-        tree->DeleteNode(node(13));
+        tree->SelectOnly(TreeNode(11));
+        window->dxTreeDiaryDragOver(tree, TreeNode(14), false);
+        tree->DeleteNode(TreeNode(13));
         QCOMPARE(window->DropTargetNode, nullptr);
     }
 
@@ -190,8 +176,8 @@ private Q_SLOTS:
         QFETCH(int, first);
         QFETCH(int, added);
         QFETCH(int, selected);
-        tree->SelectOnly(node(first));
-        tree->AddToSelection(node(added));
+        tree->SelectOnly(TreeNode(first));
+        tree->AddToSelection(TreeNode(added));
         QCOMPARE(tree->SelectedNodes().size(), selected);
         QVERIFY(tree->MultiSelect());
     }
@@ -200,14 +186,14 @@ private Q_SLOTS:
     {
         tree->Collapse(tree->Root());
         QVERIFY(tree->IsExpanded(tree->Root()));
-        tree->Collapse(node(10));
-        QVERIFY(!tree->IsExpanded(node(10)));
+        tree->Collapse(TreeNode(10));
+        QVERIFY(!tree->IsExpanded(TreeNode(10)));
     }
 
     void rootAndBinKeepTheirCaptions()
     {
         const auto editable = [this](int id) {
-            return tree->Model()->flags(tree->Model()->indexOf(node(id))).testFlag(Qt::ItemIsEditable);
+            return tree->Model()->flags(tree->Model()->indexOf(TreeNode(id))).testFlag(Qt::ItemIsEditable);
         };
         QVERIFY(!editable(0));
         QVERIFY(!editable(-1));
@@ -223,32 +209,32 @@ private Q_SLOTS:
         QVERIFY(window->Command(QStringLiteral("dxBarButtonFDate"))->isChecked());
         // Under Date, folders stay by caption ascending; the bin comes last.
         const TDiaryTreeNode *root = tree->Root();
-        QCOMPARE(root->Item(0), node(10));
-        QCOMPARE(root->Item(1), node(20));
-        QCOMPARE(root->Item(2), node(-1));
-        QCOMPARE(node(10)->Item(1), node(12)); // later entry first
+        QCOMPARE(root->Item(0), TreeNode(10));
+        QCOMPARE(root->Item(1), TreeNode(20));
+        QCOMPARE(root->Item(2), TreeNode(-1));
+        QCOMPARE(TreeNode(10)->Item(1), TreeNode(12)); // later entry first
         window->dxBarButtonFTitleClick(QStringLiteral("dxBarButtonFTitle"));
         QVERIFY(!window->Command(QStringLiteral("dxBarButtonFDate"))->isChecked());
-        QCOMPARE(root->Item(0), node(20));
-        QCOMPARE(root->Item(2), node(-1));
+        QCOMPARE(root->Item(0), TreeNode(20));
+        QCOMPARE(root->Item(2), TreeNode(-1));
         // Move Up and Down only under Manual, never on the root or the bin.
-        tree->SelectOnly(node(12));
+        tree->SelectOnly(TreeNode(12));
         QVERIFY(!window->Command(QStringLiteral("dxBarButtonFMoveUp"))->isEnabled());
         window->dxBarButtonFTitleClick(QStringLiteral("dxBarButtonFManual"));
         QVERIFY(window->Command(QStringLiteral("dxBarButtonFMoveUp"))->isEnabled());
         window->dxBarButtonFMoveUpClick();
-        QCOMPARE(node(10)->Item(1), node(12));
+        QCOMPARE(TreeNode(10)->Item(1), TreeNode(12));
         QCOMPARE(m->scalar(QStringLiteral("select Sort_No from Diary where ID = 12")).toInt(), 1);
-        tree->SelectOnly(node(-1));
+        tree->SelectOnly(TreeNode(-1));
         QVERIFY(!window->Command(QStringLiteral("dxBarButtonFMoveDown"))->isEnabled());
     }
 
     void focusingARecordMakesItsFolderCurrent()
     {
-        tree->SelectOnly(node(14));
+        tree->SelectOnly(TreeNode(14));
         QCOMPARE(window->CurrentDiaryID, 13);
         QCOMPARE(window->cxSchedulerStorage1.EventDays(), QList<QDate>{QDate(2026, 3, 4)});
-        tree->SelectOnly(node(20));
+        tree->SelectOnly(TreeNode(20));
         QCOMPARE(window->CurrentDiaryID, 20);
     }
 
@@ -269,7 +255,7 @@ private Q_SLOTS:
         QFETCH(bool, ctrl);
         QFETCH(bool, onADay);
         QFETCH(bool, accepted);
-        tree->SelectOnly(node(focused));
+        tree->SelectOnly(TreeNode(focused));
         const QDate target = onADay ? QDate(2026, 3, 20) : QDate();
         QCOMPARE(window->cxDateNavigator1DragOver(tree, target, ctrl), accepted);
         window->cxDateNavigator1DragDrop(tree, target, ctrl);
@@ -279,11 +265,11 @@ private Q_SLOTS:
 
     void droppedEntriesTakeTheDay()
     {
-        tree->SelectOnly(node(11));
-        tree->AddToSelection(node(12));
+        tree->SelectOnly(TreeNode(11));
+        tree->AddToSelection(TreeNode(12));
         window->cxDateNavigator1DragDrop(tree, QDate(2026, 3, 20), false);
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Diary_Date = '2026-03-20'")).toInt(), 2);
-        QCOMPARE(node(12)->Data.Date, QDateTime(QDate(2026, 3, 20), QTime()));
+        QCOMPARE(TreeNode(12)->Data.Date, QDateTime(QDate(2026, 3, 20), QTime()));
     }
 
     void theDayUnderTheMouse()
