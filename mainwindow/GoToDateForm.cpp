@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TGoToDateFrm *GoToDateFrm = nullptr;
@@ -80,15 +81,18 @@ void TGoToDateFrm::ApplyLanguage()
 
 void TGoToDateFrm::cxDateEdit1PropertiesEditValueChanged()
 {
+    // The box puts its last valid date back while it handles the change:
+    // today is set after that.
     if (cxDateEdit1->findChild<QLineEdit *>()->text().isEmpty())
-        cxDateEdit1->setDate(QDate::currentDate());
+        QTimer::singleShot(0, this, [this] { cxDateEdit1->setDate(QDate::currentDate()); });
 }
 
 void TGoToDateFrm::cxButton1Click()
 {
     if (cxDateEdit1->hasFocus())
         cxDateEdit1->interpretText();
-    const QDate day = cxDateEdit1->date();
+    const bool cleared = cxDateEdit1->findChild<QLineEdit *>()->text().isEmpty();
+    const QDate day = cleared ? QDate::currentDate() : cxDateEdit1->date();
     if (GoToDate)
         GoToDate(day);
     accept();

@@ -175,7 +175,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     setCentralWidget(splitter);
     // The navigation panel's header, docking side and size limits.
     NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
-    NavigationPanel->OnToday = [this](const QDate &day) { cxDateNavigator1SelectionChanged(day); };
+    NavigationPanel->OnToday = [this](const QDate &day) {
+        SetCalendarDate(day);
+        cxDateNavigator1SelectionChanged(day);
+    };
     NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
     WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
     WindowBars->dxBarSubItemView->addSeparator();

@@ -153,6 +153,7 @@ TDiaryTree::TDiaryTree(QWidget *parent)
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (TDiaryTreeNode *node = m_model->nodeAt(index); node && !m_syncing) {
             if (Collapsing && !Collapsing(node)) {
+                node->m_expanded = true;
                 m_syncing = true;
                 QTreeView::expand(index);
                 m_syncing = false;

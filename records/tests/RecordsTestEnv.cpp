@@ -104,3 +104,13 @@ QList<int> RecordsTestEnv::shownIds() const
         ids.append(node->Data.ID);
     return ids;
 }
+
+TDiaryTreeNode *TreeNode(int id)
+{
+    return FindTreeNodeById(QString::number(id));
+}
+
+QDateTime MarchDay(int day)
+{
+    return QDateTime(QDate(2026, 3, day), QTime());
+}

@@ -10,6 +10,11 @@
 
 #include <memory>
 
+// The shown node of a record, null when the tree does not show it.
+[[nodiscard]] TDiaryTreeNode *TreeNode(int id);
+// A day of March 2026 at midnight.
+[[nodiscard]] QDateTime MarchDay(int day);
+
 // A local diary opened the way the program opens it, with a diary view as
 // the main window's side, and helpers that write rows behind its back.
 class RecordsTestEnv final

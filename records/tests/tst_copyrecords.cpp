@@ -6,15 +6,6 @@
 
 #include <QTest>
 
-namespace {
-
-TDiaryTreeNode *node(int id)
-{
-    return FindTreeNodeById(QString::number(id));
-}
-
-} // namespace
-
 // 10 "Home" (restricted to anna and ben) holds the entry 11 with two
 // attachments; 20 "Work" holds 21 and 22; 30 is a folder in the bin.
 class TestCopyRecords : public QObject
@@ -52,7 +43,7 @@ private Q_SLOTS:
     {
         m->actAsUser(2);
         m->dm.CanSeeAllUsersData = true;
-        CopyTreeNodes({node(11)}, node(22));
+        CopyTreeNodes({TreeNode(11)}, TreeNode(22));
         const int copy = newestId();
         QVERIFY(copy > 22);
         const QString columns = QStringLiteral("Owner_ID || '|' || Users || '|' || Title || '|' || Diary_Text || '|' || "
@@ -84,9 +75,9 @@ private Q_SLOTS:
         // The source stays as it was.
         QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = 11")).toInt(), 10);
 
-        const TDiaryTreeNode *added = node(copy);
+        const TDiaryTreeNode *added = TreeNode(copy);
         QVERIFY(added);
-        QCOMPARE(added->Parent(), node(20));
+        QCOMPARE(added->Parent(), TreeNode(20));
         QCOMPARE(added->ImageIndex, 44);
         QCOMPARE(added->Data.SortNo, 8);
         QCOMPARE(added->Data.Kind, 1);
@@ -100,7 +91,7 @@ private Q_SLOTS:
     void copiesTakeTheThenGreatestNumberInListOrder()
     {
         // The caller passes the last selected first.
-        CopyTreeNodes({node(22), node(10), node(21)}, node(20));
+        CopyTreeNodes({TreeNode(22), TreeNode(10), TreeNode(21)}, TreeNode(20));
         QCOMPARE(m->scalar(QStringLiteral("select list(Title || ':' || Sort_No, ' ') from (select Title, Sort_No from "
                                           "Diary where Owner_ID = 20 and ID > 1000 order by Sort_No)"))
                      .toString(),
@@ -124,7 +115,7 @@ private Q_SLOTS:
         QFETCH(int, target);
         QFETCH(int, owner);
         QFETCH(bool, deleted);
-        CopyTreeNodes({node(21)}, node(target));
+        CopyTreeNodes({TreeNode(21)}, TreeNode(target));
         const int copy = newestId();
         QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = ") + QString::number(copy)).toInt(), owner);
         QCOMPARE(!m->scalar(QStringLiteral("select Deleted from Diary where ID = ") + QString::number(copy)).isNull(), deleted);
@@ -132,8 +123,8 @@ private Q_SLOTS:
                  deleted);
         // The copy is where the next load of the tree shows it.
         m->reload();
-        QVERIFY(node(copy));
-        QCOMPARE(node(copy)->Parent()->Data.ID, owner);
+        QVERIFY(TreeNode(copy));
+        QCOMPARE(TreeNode(copy)->Parent()->Data.ID, owner);
     }
 
     void theTargetsAncestorsLetInTheCopysUsers()
@@ -142,12 +133,12 @@ private Q_SLOTS:
         m->add({23, 20, 1, QStringLiteral("cleo's"), QStringLiteral("u4;\r\n")});
         m->add({24, 20, 1, QStringLiteral("gone users only"), QStringLiteral("u8;\r\nu9;\r\n")});
         m->reload();
-        CopyTreeNodes({node(23)}, node(12));
+        CopyTreeNodes({TreeNode(23)}, TreeNode(12));
         QCOMPARE(users(12), QStringLiteral("u2;\r\nu4;\r\n"));
         QCOMPARE(users(10), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
         // A list naming only users that are gone opens them to everyone,
         // while the copy keeps its list.
-        CopyTreeNodes({node(24)}, node(12));
+        CopyTreeNodes({TreeNode(24)}, TreeNode(12));
         QCOMPARE(users(12), QString());
         QCOMPARE(users(10), QString());
         QCOMPARE(users(newestId()), QStringLiteral("u8;\r\nu9;\r\n"));
@@ -157,7 +148,7 @@ private Q_SLOTS:
     {
         m->exec(QStringLiteral("delete from Diary where ID = 21"));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        CopyTreeNodes({node(21), node(22)}, node(20));
+        CopyTreeNodes({TreeNode(21), TreeNode(22)}, TreeNode(20));
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Record not found."));
         // The next entry is still copied.
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Title = 'twenty-two'")).toInt(), 2);

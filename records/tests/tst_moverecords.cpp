@@ -8,20 +8,6 @@
 #include <QAction>
 #include <QTest>
 
-namespace {
-
-TDiaryTreeNode *node(int id)
-{
-    return FindTreeNodeById(QString::number(id));
-}
-
-QDateTime day(int d)
-{
-    return QDateTime(QDate(2026, 3, d), QTime());
-}
-
-} // namespace
-
 // The tree as loaded: 10 "Home" with entries 11, 12 and folder 13 (entry 14
 // inside), 20 "Work" with entries 21 (sort 5) and 22 (sort 7).
 class TestMoveRecords : public QObject
@@ -34,13 +20,13 @@ private Q_SLOTS:
         vcl::MessageBox::clearNextAnswer();
         m = std::make_unique<RecordsTestEnv>();
         m->add({10, 0, 0, QStringLiteral("Home")});
-        m->add({11, 10, 1, QStringLiteral("eleven"), {}, false, {}, {}, day(2), 1});
-        m->add({12, 10, 1, QString(), {}, false, {}, {}, day(3), 2});
+        m->add({11, 10, 1, QStringLiteral("eleven"), {}, false, {}, {}, MarchDay(2), 1});
+        m->add({12, 10, 1, QString(), {}, false, {}, {}, MarchDay(3), 2});
         m->add({13, 10, 0, QStringLiteral("Sub"), {}, false, {}, {}, {}, 1});
-        m->add({14, 13, 1, QStringLiteral("fourteen"), {}, false, {}, {}, day(4), 1});
+        m->add({14, 13, 1, QStringLiteral("fourteen"), {}, false, {}, {}, MarchDay(4), 1});
         m->add({20, 0, 0, QStringLiteral("Work")});
-        m->add({21, 20, 1, QStringLiteral("twenty-one"), {}, false, {}, {}, day(5), 5});
-        m->add({22, 20, 1, QStringLiteral("twenty-two"), {}, false, {}, {}, day(6), 7});
+        m->add({21, 20, 1, QStringLiteral("twenty-one"), {}, false, {}, {}, MarchDay(5), 5});
+        m->add({22, 20, 1, QStringLiteral("twenty-two"), {}, false, {}, {}, MarchDay(6), 7});
         // A known old stamp, so that a new one shows.
         m->exec(QStringLiteral("update Diary set Modified = '2020-01-01 10:00:00', Modified_By = 1"));
         m->reload();
@@ -50,14 +36,14 @@ private Q_SLOTS:
 
     void movingEntriesNumbersThemAfterTheTargetsLast()
     {
-        MoveTreeNodes({node(12), node(11)}, node(20));
+        MoveTreeNodes({TreeNode(12), TreeNode(11)}, TreeNode(20));
         QCOMPARE(owner(11), 20);
         QCOMPARE(owner(12), 20);
         // The generator is set to 8, so the moved rows receive 9 and 10.
         QCOMPARE(sortNo(12) + sortNo(11), 19);
         QCOMPARE(std::min(sortNo(12), sortNo(11)), 9);
-        QCOMPARE(node(12)->Data.SortNo, sortNo(12));
-        QCOMPARE(node(11)->Parent(), node(20));
+        QCOMPARE(TreeNode(12)->Data.SortNo, sortNo(12));
+        QCOMPARE(TreeNode(11)->Parent(), TreeNode(20));
         QVERIFY(modifiedIsNew(11));
         QVERIFY(m->scalar(QStringLiteral("select Deleted from Diary where ID = 11")).isNull());
         QCOMPARE(m->view.cxSchedulerStorage1.Find(QStringLiteral("11"))->OwnerID, QStringLiteral("20"));
@@ -65,11 +51,11 @@ private Q_SLOTS:
 
     void aDropOnAnEntryGoesIntoItsFolder()
     {
-        MoveTreeNodes({node(14)}, node(21));
+        MoveTreeNodes({TreeNode(14)}, TreeNode(21));
         QCOMPARE(owner(14), 20);
-        QCOMPARE(node(14)->Parent(), node(20));
+        QCOMPARE(TreeNode(14)->Parent(), TreeNode(20));
         // The first moved row of a type into an empty folder gets 2.
-        MoveTreeNodes({node(13)}, node(20));
+        MoveTreeNodes({TreeNode(13)}, TreeNode(20));
         QCOMPARE(sortNo(13), 2);
     }
 
@@ -89,7 +75,7 @@ private Q_SLOTS:
         QFETCH(int, target);
         const QList<int> before = m->shownIds();
         const QVariant owners = m->scalar(QStringLiteral("select list(ID || ':' || Owner_ID || ':' || Sort_No) from Diary"));
-        MoveTreeNodes({node(moved)}, node(target));
+        MoveTreeNodes({TreeNode(moved)}, TreeNode(target));
         QCOMPARE(m->shownIds(), before);
         QCOMPARE(m->scalar(QStringLiteral("select list(ID || ':' || Owner_ID || ':' || Sort_No) from Diary")), owners);
         QCOMPARE(vcl::MessageBox::shownCount(), m_boxesBefore);
@@ -99,7 +85,7 @@ private Q_SLOTS:
     {
         m->actAsUser(2);
         m->dm.CanSeeAllUsersData = true;
-        MoveTreeNodes({node(10)}, node(-1));
+        MoveTreeNodes({TreeNode(10)}, TreeNode(-1));
         QCOMPARE(owner(10), -1);
         QVERIFY(!m->scalar(QStringLiteral("select Deleted from Diary where ID = 10")).isNull());
         QCOMPARE(m->scalar(QStringLiteral("select Deleted_By from Diary where ID = 10")).toInt(), 2);
@@ -110,12 +96,12 @@ private Q_SLOTS:
                  4);
         QVERIFY(!modifiedIsNew(10));
         QVERIFY(!modifiedIsNew(14));
-        QCOMPARE(node(10)->Parent(), node(-1));
+        QCOMPARE(TreeNode(10)->Parent(), TreeNode(-1));
         // The next sibling takes the focus; the collapsed bin stays collapsed.
-        QCOMPARE(m->view.dxTreeDiary->FocusedNode(), node(20));
-        QVERIFY(!m->view.dxTreeDiary->IsExpanded(node(-1)));
+        QCOMPARE(m->view.dxTreeDiary->FocusedNode(), TreeNode(20));
+        QVERIFY(!m->view.dxTreeDiary->IsExpanded(TreeNode(-1)));
 
-        MoveTreeNodes({node(10)}, node(20));
+        MoveTreeNodes({TreeNode(10)}, TreeNode(20));
         QCOMPARE(owner(10), 20);
         QVERIFY(modifiedIsNew(10));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where ID in (10, 11, 12, 13, 14) and (Deleted is "
@@ -123,7 +109,7 @@ private Q_SLOTS:
                      .toInt(),
                  0);
         QVERIFY(!modifiedIsNew(14));
-        QVERIFY(!IsInRecycleBin(node(14)));
+        QVERIFY(!IsInRecycleBin(TreeNode(14)));
     }
 
     void aLargeFolderIsMarkedInGroups()
@@ -132,25 +118,25 @@ private Q_SLOTS:
                                "insert into Diary (ID, Owner_ID, \"TYPE\", Title, Sort_No, Diary_Date) values "
                                "(1000 + :i, 13, 1, 'bulk', :i, '2026-03-09'); i = i + 1; end end"));
         m->reload();
-        MoveTreeNodes({node(10)}, node(-1));
+        MoveTreeNodes({TreeNode(10)}, TreeNode(-1));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 13 and Deleted is not null")).toInt(),
                  1501);
-        MoveTreeNodes({node(10)}, node(0));
+        MoveTreeNodes({TreeNode(10)}, TreeNode(0));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Deleted is not null")).toInt(), 0);
     }
 
     void entriesIntoTheBinKeepTheirStampAndLeaveWithANewOne()
     {
-        m->view.dxTreeDiary->SelectOnly(node(12));
-        MoveTreeNodes({node(12), node(11)}, node(-1));
+        m->view.dxTreeDiary->SelectOnly(TreeNode(12));
+        MoveTreeNodes({TreeNode(12), TreeNode(11)}, TreeNode(-1));
         QCOMPARE(owner(11), -1);
         QVERIFY(!modifiedIsNew(11));
         QVERIFY(!m->scalar(QStringLiteral("select Deleted from Diary where ID = 12")).isNull());
         // The first following sibling that did not move: folder 13 sorts
         // before the entries, so none follows; the one before is taken.
-        QCOMPARE(m->view.dxTreeDiary->FocusedNode(), node(13));
+        QCOMPARE(m->view.dxTreeDiary->FocusedNode(), TreeNode(13));
 
-        MoveTreeNodes({node(11)}, node(13));
+        MoveTreeNodes({TreeNode(11)}, TreeNode(13));
         QCOMPARE(owner(11), 13);
         QVERIFY(modifiedIsNew(11));
         QVERIFY(m->scalar(QStringLiteral("select Deleted from Diary where ID = 11")).isNull());
@@ -159,10 +145,10 @@ private Q_SLOTS:
 
     void entriesDeletedWhileTheirFolderIsFocusedLeaveItFocused()
     {
-        m->view.dxTreeDiary->SelectOnly(node(20));
-        MoveTreeNodes({node(21), node(22)}, node(-1));
-        QCOMPARE(m->view.dxTreeDiary->FocusedNode(), node(20));
-        QCOMPARE(node(20)->Count(), 0);
+        m->view.dxTreeDiary->SelectOnly(TreeNode(20));
+        MoveTreeNodes({TreeNode(21), TreeNode(22)}, TreeNode(-1));
+        QCOMPARE(m->view.dxTreeDiary->FocusedNode(), TreeNode(20));
+        QCOMPARE(TreeNode(20)->Count(), 0);
     }
 
     void aFolderWithHiddenRowsIsNotDeleted()
@@ -173,14 +159,14 @@ private Q_SLOTS:
         m->actAsUser(2);
         m->reload();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        MoveTreeNodes({node(10)}, node(-1));
+        MoveTreeNodes({TreeNode(10)}, TreeNode(-1));
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("There are unaccessible objects. You do not have enough "
                                                              "rights for this operation. Please contact the database "
                                                              "administrator."));
         QCOMPARE(owner(10), 0);
         QVERIFY(!m->dm.FDTransactionDiary.isActive());
         // Moving it elsewhere is no deletion and needs no such check.
-        MoveTreeNodes({node(10)}, node(20));
+        MoveTreeNodes({TreeNode(10)}, TreeNode(20));
         QCOMPARE(owner(10), 20);
     }
 
@@ -193,36 +179,36 @@ private Q_SLOTS:
         m->add({31, 30, 0, QStringLiteral("A and B below"), QStringLiteral("u2;\r\nu3;\r\n")});
         m->add({32, 20, 1, QStringLiteral("cleo's"), QStringLiteral("u4;\r\n")});
         m->reload();
-        MoveTreeNodes({node(32)}, node(31));
+        MoveTreeNodes({TreeNode(32)}, TreeNode(31));
         QCOMPARE(users(31), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
         QCOMPARE(users(30), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
         // A public entry opens them to everyone.
-        MoveTreeNodes({node(21)}, node(31));
+        MoveTreeNodes({TreeNode(21)}, TreeNode(31));
         QCOMPARE(users(31), QString());
         QCOMPARE(users(30), QString());
     }
 
     void droppingEntriesOnADay()
     {
-        m->view.dxTreeDiary->SelectOnly(node(12));
+        m->view.dxTreeDiary->SelectOnly(TreeNode(12));
         m->view.CurrentEntryID = QStringLiteral("12");
-        m->view.EntryDate = day(3);
+        m->view.EntryDate = MarchDay(3);
         QDateTime stampOf11 = m->scalar(QStringLiteral("select Modified from Diary where ID = 11")).toDateTime();
         // 11 already has 2 March: only 12 and 14 are written.
-        SetEntriesDate({node(14), node(12), node(11)}, QDate(2026, 3, 2));
+        SetEntriesDate({TreeNode(14), TreeNode(12), TreeNode(11)}, QDate(2026, 3, 2));
         QCOMPARE(m->scalar(QStringLiteral("select Modified from Diary where ID = 11")).toDateTime(), stampOf11);
-        QCOMPARE(m->scalar(QStringLiteral("select Diary_Date from Diary where ID = 12")).toDateTime(), day(2));
+        QCOMPARE(m->scalar(QStringLiteral("select Diary_Date from Diary where ID = 12")).toDateTime(), MarchDay(2));
         QVERIFY(modifiedIsNew(12));
         QVERIFY(modifiedIsNew(14));
         // The untitled entry's caption follows its date; a title stays.
-        QCOMPARE(node(12)->Caption, EntryDateCaption(day(2)));
-        QCOMPARE(node(14)->Caption, QStringLiteral("fourteen"));
-        QCOMPARE(node(12)->Data.Date, day(2));
+        QCOMPARE(TreeNode(12)->Caption, EntryDateCaption(MarchDay(2)));
+        QCOMPARE(TreeNode(14)->Caption, QStringLiteral("fourteen"));
+        QCOMPARE(TreeNode(12)->Data.Date, MarchDay(2));
         const TSchedulerEvent *event = m->view.cxSchedulerStorage1.Find(QStringLiteral("12"));
-        QCOMPARE(event->Start, day(2));
-        QCOMPARE(event->Finish, day(3));
+        QCOMPARE(event->Start, MarchDay(2));
+        QCOMPARE(event->Finish, MarchDay(3));
         // The open entry's date and the calendar follow.
-        QCOMPARE(m->view.EntryDate, day(2));
+        QCOMPARE(m->view.EntryDate, MarchDay(2));
         QCOMPARE(m->view.SelectedDate, QDate(2026, 3, 2));
     }
 
@@ -247,11 +233,11 @@ private Q_SLOTS:
         QFETCH(int, focusedSortNo);
         QFETCH(int, neighbourSortNo);
         useManualOrder();
-        m->view.dxTreeDiary->SelectOnly(node(focused));
+        m->view.dxTreeDiary->SelectOnly(TreeNode(focused));
         MoveRecordUpDown(up);
         QCOMPARE(sortNo(focused), focusedSortNo);
         QCOMPARE(sortNo(neighbour), neighbourSortNo);
-        QCOMPARE(node(focused)->Data.SortNo, focusedSortNo);
+        QCOMPARE(TreeNode(focused)->Data.SortNo, focusedSortNo);
     }
 
     void moveUpReordersTheTree()
@@ -259,18 +245,18 @@ private Q_SLOTS:
         useManualOrder();
         m->exec(QStringLiteral("update Diary set Sort_No = 3 where ID = 21"));
         m->exec(QStringLiteral("update Diary set Sort_No = 9 where ID = 22"));
-        m->add({23, 20, 1, QStringLiteral("twenty-three"), {}, false, {}, {}, day(7), 12});
+        m->add({23, 20, 1, QStringLiteral("twenty-three"), {}, false, {}, {}, MarchDay(7), 12});
         m->reload(QStringLiteral("22"));
         MoveRecordUpDown(true);
         QCOMPARE(sortNo(22), 3);
         QCOMPARE(sortNo(21), 4);
-        QCOMPARE(node(20)->Item(0), node(22));
-        m->view.dxTreeDiary->SelectOnly(node(21));
+        QCOMPARE(TreeNode(20)->Item(0), TreeNode(22));
+        m->view.dxTreeDiary->SelectOnly(TreeNode(21));
         MoveRecordUpDown(false);
         // 21 takes 23's number 12, 23 gets 11.
         QCOMPARE(sortNo(21), 12);
         QCOMPARE(sortNo(23), 11);
-        QCOMPARE(node(20)->Item(2), node(21));
+        QCOMPARE(TreeNode(20)->Item(2), TreeNode(21));
     }
 
     void subtreeMarksTakeTheFolderIdOnlyAsANumber()
