@@ -464,6 +464,7 @@ bool SaveEntry(const QString &title, bool showMessages)
             if (!parent)
                 parent = view.dxTreeDiary->Root();
             const bool open = !parent || view.dxTreeDiary->IsExpanded(parent) || !parent->HasChildren();
+            TDiaryTreeNode *previousFocus = view.dxTreeDiary->FocusedNode();
             view.dxTreeDiary->BeginUpdate();
             TDiaryTreeNode *node = view.dxTreeDiary->AddChild(parent, title.isEmpty() ? EntryDateCaption(view.EntryDate) : title);
             node->Data.ID = newId;
@@ -473,11 +474,12 @@ bool SaveEntry(const QString &title, bool showMessages)
             node->ImageIndex = entryImage(hasAttachment, hasMultimedia);
             view.dxTreeDiary->SortChildren(parent, false, view.DiaryNodeOrder());
             view.dxTreeDiary->EndUpdate();
-            if (open) {
-                // The new node is the open entry already: focusing it loads nothing.
+            // The new node is the open entry already: focusing it loads
+            // nothing; a closed folder keeps the focus where it was.
+            if (TDiaryTreeNode *focus = open ? node : previousFocus) {
                 const int tag = view.dxTreeDiary->Tag;
                 view.dxTreeDiary->Tag = 1;
-                view.dxTreeDiary->SelectOnly(node);
+                view.dxTreeDiary->SelectOnly(focus);
                 view.dxTreeDiary->Tag = tag;
             }
         } else {
