@@ -48,6 +48,21 @@ QString descriptionText(const QString &stored)
 
 } // namespace
 
+int SelectedAttachmentId(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return list->count() > 0 && item ? item->data(AttachmentIdRole).toInt() : 0;
+}
+
+void SelectAttachmentId(QListWidget *list, int id)
+{
+    for (int row = 0; id != 0 && row < list->count(); ++row)
+        if (list->item(row)->data(AttachmentIdRole).toInt() == id) {
+            list->setCurrentRow(row);
+            return;
+        }
+}
+
 QString AttachmentDisplayName(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

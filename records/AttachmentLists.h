@@ -16,6 +16,12 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
 // files page or the recordings page; an empty ID empties them.
 void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, bool isRecording);
 
+class QListWidget;
+// The attachment ID of a list's selected item, 0 when none is selected.
+[[nodiscard]] int SelectedAttachmentId(const QListWidget *list);
+// Selects the first item of that attachment ID again (0 selects nothing).
+void SelectAttachmentId(QListWidget *list, int id);
+
 // The details line: type; size; date.
 [[nodiscard]] QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint32 size,
                                             const QDate &date);

@@ -75,23 +75,6 @@ QStringList loadedUsers(const QString &stored)
     return users;
 }
 
-int selectedAttachment(const QListWidget *list)
-{
-    const QListWidgetItem *item = list->currentItem();
-    return list->count() > 0 && item ? item->data(Qt::UserRole).toInt() : 0;
-}
-
-void reselectAttachment(QListWidget *list, int id)
-{
-    if (id == 0)
-        return;
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toInt() == id) {
-            list->setCurrentRow(row);
-            return;
-        }
-}
-
 void emptyAttachmentLists()
 {
     DiaryView->cxListView1->clear();
@@ -120,15 +103,6 @@ const QString ParentDeletedText = QStringLiteral(
 bool isFolderRow(const QString &ownerId)
 {
     return ownerId != QLatin1String("0") && ownerId != QLatin1String("-1");
-}
-
-int entryImage(bool attachment, bool multimedia)
-{
-    if (attachment && multimedia)
-        return 46;
-    if (multimedia)
-        return 45;
-    return attachment ? 44 : 43;
 }
 
 QString categoryLines(const QStringList &ids)
@@ -212,13 +186,13 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     }
     if (found) {
         editor.setModified(false);
-        const int file = selectedAttachment(view.cxListView1);
-        const int recording = selectedAttachment(view.cxListView2);
+        const int file = SelectedAttachmentId(view.cxListView1);
+        const int recording = SelectedAttachmentId(view.cxListView2);
         {
             const QSignalBlocker blocker(view.cxListView2);
             LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId);
-            reselectAttachment(view.cxListView1, file);
-            reselectAttachment(view.cxListView2, recording);
+            SelectAttachmentId(view.cxListView1, file);
+            SelectAttachmentId(view.cxListView2, recording);
         }
     } else {
         view.CurrentEntryID.clear();
@@ -471,7 +445,7 @@ bool SaveEntry(const QString &title, bool showMessages)
             node->Data.SortNo = sortNo;
             node->Data.Date = view.EntryDate;
             node->Data.Kind = int(RecordType::Entry);
-            node->ImageIndex = entryImage(hasAttachment, hasMultimedia);
+            node->ImageIndex = EntryImageIndex(hasAttachment, hasMultimedia);
             view.dxTreeDiary->SortChildren(parent, false, view.DiaryNodeOrder());
             view.dxTreeDiary->EndUpdate();
             // The new node is the open entry already: focusing it loads

@@ -13,25 +13,6 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-namespace {
-
-int selectedAttachment(const QListWidget *list)
-{
-    const QListWidgetItem *item = list->currentItem();
-    return list->count() > 0 && item ? item->data(Qt::UserRole).toInt() : 0;
-}
-
-void reselect(QListWidget *list, int id)
-{
-    for (int row = 0; id != 0 && row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toInt() == id) {
-            list->setCurrentRow(row);
-            return;
-        }
-}
-
-} // namespace
-
 void TDiaryView::RefreshTreeFromServer()
 {
     QString focusedId = QStringLiteral("0");
@@ -86,14 +67,14 @@ void TDiaryView::RefreshOpenEntryFromServer()
     // The document stays; what lies around it may have changed.
     CurrentEntryOwnerID = QString::number(query.value(0).toInt());
     EntryDate = query.value(1).toDateTime();
-    const int file = selectedAttachment(cxListView1);
-    const int recording = selectedAttachment(cxListView2);
+    const int file = SelectedAttachmentId(cxListView1);
+    const int recording = SelectedAttachmentId(cxListView2);
     {
         const QSignalBlocker blocker(cxListView2);
         LoadAttachmentLists(DatabasesDM->FDTransactionRead, query.value(2).toBool(), query.value(3).toBool(),
                             CurrentEntryID.toInt());
-        reselect(cxListView1, file);
-        reselect(cxListView2, recording);
+        SelectAttachmentId(cxListView1, file);
+        SelectAttachmentId(cxListView2, recording);
     }
     EntryDisplayChanged();
 }
