@@ -189,6 +189,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     SetUpDiaryTree(records);
     statusBar()->addWidget(m_requestedDiary, 1);
     ConnectRecordCommands();
+    CreateWindowLife();
 }
 
 TMainFrm::~TMainFrm()
@@ -251,6 +252,21 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
             }
         }
     }
+    // Without a diary the program offers to describe one; still none ends it.
+    if (auto *app = vcl::Application()) {
+        if (DatabasesDM->ShowDatabaseManagerRequested || !DatabasesDM->FDConnection1.isConnected()) {
+            DatabasesDM->ShowDatabaseManagerRequested = false;
+            dxBarButtonDatabaseManagerClick();
+        }
+        if (!DatabasesDM->FDConnection1.isConnected()) {
+            app->terminate();
+            return;
+        }
+    }
+    SettingsLoaded = true;
+    ApplyTraySettings();
+    ReminderTimer->start();
+    ScheduleUpdateCheck();
     showOpenDiary();
 }
 
@@ -277,11 +293,15 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
         }
         return;
     }
+    if (!AskPasswordBeforeShowing())
+        return;
+    TrayTransition = true;
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
+    TrayTransition = false;
 }
 
 void TMainFrm::dxBarButtonCloseClick()
@@ -327,10 +347,19 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    event->accept();
     if (IsPlaying || IsPaused || IsRecording)
         StopMultimedia();
-    SaveToolbarsLayout(this, SettingsInRegistry());
+    if (SettingsLoaded)
+        SaveToolbarsLayout(this, SettingsInRegistry());
+    if (GoesToTrayOnClose()) {
+        event->ignore();
+        GoToTray();
+        return;
+    }
+    event->accept();
+    // The Minimize-to-tray command outside tray mode only hides the window.
+    if (dxBarButtonHide->property("Tag").toInt() == 1)
+        return;
     if (auto *app = vcl::Application())
         app->terminate();
 }

@@ -79,6 +79,33 @@ public:
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
 
+    // Window life: tray, timers, showing again
+    void CreateWindowLife();
+    void ApplyTraySettings();
+    [[nodiscard]] bool GoesToTrayOnClose() const;
+    void GoToTray();
+    void dxBarButtonHideClick();
+    // On an encrypted diary with the option on, the password before the window shows again.
+    [[nodiscard]] bool AskPasswordBeforeShowing();
+    void TrayIcon1Click();
+    void ReminderTimerTimer();
+    void ScheduleUpdateCheck();
+    void ThemeChanged();
+    void ThemeTimerTimer();
+    class QSystemTrayIcon *TrayIcon1;
+    QMenu *dxBarPopupMenuTray;
+    QAction *dxBarButtonHide;
+    QTimer *ReminderTimer;
+    QTimer *CheckUpdateTimer;
+    QTimer *ThemeTimer;
+    bool TrayTransition = false;
+    bool SettingsLoaded = false;
+    QDate LastDailyCheckDate;
+    QDateTime NextBackupTime;
+    // The scheduled backup (it gives the next due time) and the update check.
+    std::function<QDateTime()> ScheduledBackupDue;
+    std::function<void()> RunUpdateCheck;
+
     // Open entry
     // Close asked: a changed entry is saved first; Cancel keeps the window.
     [[nodiscard]] bool FormCloseQuery();
@@ -212,6 +239,7 @@ public:
     QAction *dxBarButtonPreviousYear = nullptr;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void RefreshCalendar() override;
 

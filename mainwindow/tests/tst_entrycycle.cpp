@@ -164,6 +164,25 @@ private Q_SLOTS:
         QVERIFY(!window->FormCloseQuery());
         QVERIFY(EntryHasUnsavedChanges());
     }
+
+    // Closing in tray mode hides the window; the balloon shows three times at most.
+    void closingGoesToTheTray()
+    {
+        start();
+        env->options->cxCheckBox3->setChecked(true);
+        env->options->cxCheckBox4->setChecked(true);
+        env->options->ProgramTrayNotifications = 1;
+        for (int i = 0; i < 4; ++i) {
+            window->show();
+            QVERIFY(!window->close());
+            QVERIFY(!window->isVisible());
+        }
+        QCOMPARE(env->options->ProgramTrayNotifications, 3);
+        // Without tray mode the close is accepted.
+        env->options->cxCheckBox4->setChecked(false);
+        window->show();
+        QVERIFY(window->close());
+    }
 };
 
 QTEST_MAIN(tst_EntryCycle)
