@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "records/RecordMessages.h"
 #include "records/EntryInfo.h"
 #include "shell/ColorScheme.h"
 #include "shell/DialogForms.h"
@@ -147,7 +148,7 @@ void ShowEntryInfo(const QString &id)
         return;
     const std::optional<TEntryInfo> info = ReadEntryInfo(id);
     if (!info) {
-        vcl::MessageBox::show(GetMessageString(QStringLiteral("Records message4"), QStringLiteral("Record not found.")),
+        vcl::MessageBox::show(GetMessageString(RecordNotFoundKey, RecordNotFoundText),
                               vcl::MsgIcon::Warning);
         return;
     }

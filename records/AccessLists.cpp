@@ -1,3 +1,4 @@
+#include "records/RecordMessages.h"
 #include "records/AccessLists.h"
 
 #include "database/DatabaseMessages.h"
@@ -5,6 +6,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "records/DiaryTree.h"
 #include "records/MarkerList.h"
+#include "records/MoveRecords.h"
 #include "shell/Localization_functions.h"
 
 namespace {
@@ -46,16 +48,12 @@ QStringList allUserIds()
 QStringList IdBatches(const QList<int> &ids, int batchSize)
 {
     QStringList batches;
-    QStringList current;
-    for (int id : ids) {
-        current.append(QString::number(id));
-        if (current.size() == batchSize) {
-            batches.append(current.join(QLatin1Char(',')));
-            current.clear();
-        }
+    for (const QList<int> &group : IdGroups(ids, batchSize)) {
+        QStringList numbers;
+        for (int id : group)
+            numbers.append(QString::number(id));
+        batches.append(numbers.join(QLatin1Char(',')));
     }
-    if (!current.isEmpty())
-        batches.append(current.join(QLatin1Char(',')));
     return batches;
 }
 
@@ -227,11 +225,7 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
                 if (!removed.isEmpty()) {
                     if (!CheckSubtreeAccess(QString::number(folderId), &removed)) {
                         transaction.rollback();
-                        vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message18"),
-                                                               QStringLiteral("There are unaccessible objects. You do not "
-                                                                              "have enough rights for this operation. "
-                                                                              "Please contact the database administrator.")),
-                                              vcl::MsgIcon::Warning);
+                        vcl::MessageBox::show(GetMessageString(NoRightsKey, NoRightsText), vcl::MsgIcon::Warning);
                         return false;
                     }
                     PropagateUsersToSubtree(QString::number(folderId), newUsers, removed);

@@ -356,13 +356,11 @@ void TDiaryView::dxTreeDiaryFocusedNodeChanged()
         m_lastFolderId = folder->Data.ID;
         SaveSelectedNode();
     }
-    LoadFocusedEntry();
     UpdateNavigationButtons();
 }
 
 void TDiaryView::cxDateNavigator1SelectionChanged(const QDate &date)
 {
     SelectedDate = date;
-    LoadFocusedEntry();
     UpdateNavigationButtons();
 }

@@ -158,8 +158,6 @@ public:
     void SetFilterByCategoryDown(bool down) override;
 
 protected:
-    // Loads the focused entry, or the folder's entry of the selected day, into the editor.
-    virtual void LoadFocusedEntry() {}
     // The calendar shows the days of the current folder.
     virtual void RefreshCalendar() {}
 

@@ -1,3 +1,4 @@
+#include "records/RecordMessages.h"
 #include "records/FolderOperations.h"
 
 #include "database/DatabaseMessages.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-const QString DeletedRecordKey = QStringLiteral("Records message1");
-const QString DeletedRecordText = QStringLiteral("This record has been deleted by another user.");
 
 void rollback(fb::Transaction &transaction)
 {
@@ -161,7 +160,7 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
                             QStringLiteral("Select Title from Diary where ID = ") + QString::number(node->Data.ID));
         query.open();
         if (!query.next()) {
-            ShowDatabaseMessage(DeletedRecordKey, DeletedRecordText, vcl::MsgIcon::Warning);
+            ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
             return false;
         }
         stored = query.value(0).toString();
@@ -226,7 +225,7 @@ void SetFolderPicture(TDiaryTree *tree)
         return;
     const QString id = QString::number(node->Data.ID);
     if (!RecordExists(id)) {
-        ShowDatabaseMessage(DeletedRecordKey, DeletedRecordText, vcl::MsgIcon::Warning);
+        ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
         return;
     }
     QByteArray bytes;

@@ -1,3 +1,4 @@
+#include "records/RecordMessages.h"
 #include "records/OpenEntry.h"
 
 #include "database/DatabaseMessages.h"
@@ -96,10 +97,6 @@ bool askOkCancel(const QString &key, const QString &text)
            == vcl::MsgResult::Ok;
 }
 
-const QString ParentDeletedKey = QStringLiteral("Records message10");
-const QString ParentDeletedText = QStringLiteral(
-    "Parent folder has been deleted by another user. Do you want to create this record in the root folder?");
-
 bool isFolderRow(const QString &ownerId)
 {
     return ownerId != QLatin1String("0") && ownerId != QLatin1String("-1");
@@ -111,6 +108,11 @@ QString categoryLines(const QStringList &ids)
     for (const QString &id : ids)
         text += id + QStringLiteral("\r\n");
     return text;
+}
+
+bool diaryOpen()
+{
+    return DiaryView && DatabasesDM && DatabasesDM->FDConnection1.isConnected();
 }
 
 } // namespace
@@ -126,13 +128,6 @@ bool EntryHasUnsavedChanges()
 {
     return DiaryView && DiaryView->Command(QStringLiteral("dxBarButtonSave"))->isEnabled();
 }
-
-namespace {
-bool diaryOpen()
-{
-    return DiaryView && DatabasesDM && DatabasesDM->FDConnection1.isConnected();
-}
-} // namespace
 
 void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
 {

@@ -1,3 +1,4 @@
+#include "records/RecordMessages.h"
 #include "records/PermanentDelete.h"
 
 #include "database/DatabaseMessages.h"
@@ -125,10 +126,7 @@ void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
         diary.start();
         if (!CheckSubtreeAccess(folderId)) {
             diary.rollback();
-            ShowDatabaseMessage(QStringLiteral("Database message18"),
-                                QStringLiteral("There are unaccessible objects. You do not have enough rights for "
-                                               "this operation. Please contact the database administrator."),
-                                vcl::MsgIcon::Warning);
+            ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
             return;
         }
         attachments.start();

@@ -1,3 +1,4 @@
+#include "records/RecordMessages.h"
 #include "records/RecordClipboard.h"
 
 #include "database/DatabaseMessages.h"
@@ -20,8 +21,6 @@ std::vector<std::unique_ptr<TDiaryClipboardRec>> RecordClipboard;
 
 namespace {
 
-const QString DeletedRecordKey = QStringLiteral("Records message1");
-const QString DeletedRecordText = QStringLiteral("This record has been deleted by another user.");
 
 QStringList lines(const QString &text)
 {
@@ -81,7 +80,7 @@ bool CopyRecordsToClipboard(const QString &id)
                             + sqlId + QLatin1Char(' '));
     query.open();
     if (!query.next()) {
-        ShowDatabaseMessage(DeletedRecordKey, DeletedRecordText, vcl::MsgIcon::Warning);
+        ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
         return false;
     }
     auto item = std::make_unique<TDiaryClipboardRec>();
@@ -132,7 +131,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
     const QString owner = SqlId(ownerId);
     const bool realFolder = owner != QLatin1String("0") && owner != QLatin1String("-1");
     if (dm.IsServerConnection && realFolder && !RecordExists(owner)) {
-        ShowDatabaseMessage(DeletedRecordKey, DeletedRecordText, vcl::MsgIcon::Warning);
+        ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
         return;
     }
     const int base = GetMaxSortNo(owner, 1);

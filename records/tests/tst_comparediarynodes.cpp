@@ -6,10 +6,10 @@ namespace {
 
 enum Sort { Title, Date, Manual, None };
 
-void fill(TDiaryTreeNode &node, const QString &spec)
+void fill(TDiaryTreeNode &node, const QString &description)
 {
     // "f:<id>:<caption>:<sortNo>" or "e:<id>:<caption>:<sortNo>:<day>"; "-" has no data.
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = description.split(QLatin1Char(':'));
     node.Data.Kind = parts.at(0) == QLatin1String("e") ? 1 : 0;
     node.Data.ID = parts.at(1).toInt();
     node.Caption = parts.at(2);
