@@ -57,8 +57,7 @@ bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
     return true;
 }
 
-template<typename T>
-T *createObject()
+template<typename T> T *createObject()
 {
     // Each constructor stores its own global pointer before its creation code runs.
     return new T;

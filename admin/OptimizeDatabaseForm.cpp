@@ -22,13 +22,14 @@ TOptimizeDatabaseFrm::TOptimizeDatabaseFrm(QWidget *parent)
 {
     OptimizeDatabaseFrm = this;
     setObjectName(QStringLiteral("OptimizeDatabaseFrm"));
-    const QString caption =
-        GetLanguageString(QStringLiteral("Backup and Restore"), QStringLiteral("Optimizing Database"),
-                          QStringLiteral("Optimizing Database"));
+    const QString caption
+        = GetLanguageString(QStringLiteral("Backup and Restore"), QStringLiteral("Optimizing Database"),
+                            QStringLiteral("Optimizing Database"));
     setWindowTitle(caption);
     Label1->setText(caption + QStringLiteral("..."));
     Label2->setText(GetLanguageString(QStringLiteral("Backup and Restore"), QStringLiteral("Please wait"),
-                                      QStringLiteral("Please wait")) + QLatin1Char('.'));
+                                      QStringLiteral("Please wait"))
+                    + QLatin1Char('.'));
     cxProgressBar1->setTextVisible(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);

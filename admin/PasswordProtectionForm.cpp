@@ -36,8 +36,7 @@ QString text(const char *section, const char *key, const char *english)
     return GetLanguageString(QLatin1String(section), QLatin1String(key), QLatin1String(english));
 }
 
-template<class T>
-T *named(T *widget, const char *name)
+template<class T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -239,9 +238,9 @@ void TPasswordProtectionFrm::Timer1Timer()
         return;
     cxProgressBar1->setValue(cxProgressBar1->maximum());
     Timer1->stop();
-    vcl::MessageBox::show(GetMessageString(QStringLiteral("Application message7"),
-                                           QStringLiteral("Operation completed successfully.")),
-                          vcl::MsgIcon::Information);
+    vcl::MessageBox::show(
+        GetMessageString(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully.")),
+        vcl::MsgIcon::Information);
     accept();
 }
 
@@ -283,8 +282,8 @@ void RunPasswordProtection(QWidget *mainWindow)
     const bool overMain = mainWindow && mainWindow->isVisible();
     TPasswordProtectionFrm dialog(overMain ? mainWindow : nullptr);
     dialog.adjustSize();
-    const QRect area = overMain ? mainWindow->frameGeometry()
-                                : (dialog.screen() ? dialog.screen()->availableGeometry() : QRect());
+    const QRect area
+        = overMain ? mainWindow->frameGeometry() : (dialog.screen() ? dialog.screen()->availableGeometry() : QRect());
     if (area.isValid())
         dialog.move(area.center() - dialog.rect().center());
     dialog.exec();

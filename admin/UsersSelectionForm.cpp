@@ -90,8 +90,9 @@ TUsersSelectionFrm::TUsersSelectionFrm(QWidget *parent)
     connect(cxButton6, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton6Click);
     connect(cxButton1, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    RegisterFormColor(QStringLiteral("TUsersSelectionFrm"), [] { return static_cast<QWidget *>(UsersSelectionFrm); },
-                      [] { UsersSelectionFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TUsersSelectionFrm"), [] { return static_cast<QWidget *>(UsersSelectionFrm); },
+        [] { UsersSelectionFrm->ApplyFormColor(); });
     ApplyFormColor();
     ApplyLanguage();
 }
@@ -101,7 +102,6 @@ TUsersSelectionFrm::~TUsersSelectionFrm()
     if (UsersSelectionFrm == this)
         UsersSelectionFrm = nullptr;
 }
-
 
 void TUsersSelectionFrm::ApplyLanguage()
 {
@@ -177,8 +177,6 @@ void TUsersSelectionFrm::showEvent(QShowEvent *event)
     FillUsersSelectionLists();
     QDialog::showEvent(event);
 }
-
-
 
 bool RunUsersSelection(QStringList &userIds)
 {

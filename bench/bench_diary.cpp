@@ -41,14 +41,15 @@ void fill(TDatabasesDM &dm, const QString &path)
     fb::Connection connection;
     connection.open(dm.LocalParams(path));
     fb::Transaction t(connection, fb::TransactionKind::Snapshot);
-    fb::Statement insert(t, QStringLiteral(
-                                "INSERT INTO Diary (ID, Owner_ID, Users, Created, Modified, Sort_No, FImage_Index, "
-                                "\"TYPE\", State, Has_Attachment, Has_Multimedia, Title, Diary_Text, Diary_Date, "
-                                "Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Sort_No, "
-                                ":FImage_Index, :Type, :State, FALSE, FALSE, :Title, :Diary_Text, :Diary_Date, "
-                                ":Category)"));
-    const QString text = QString(2048, QLatin1Char('x')).replace(QRegularExpression(QStringLiteral("x{8}")),
-                                                                 QStringLiteral("diary . "));
+    fb::Statement insert(
+        t,
+        QStringLiteral("INSERT INTO Diary (ID, Owner_ID, Users, Created, Modified, Sort_No, FImage_Index, "
+                       "\"TYPE\", State, Has_Attachment, Has_Multimedia, Title, Diary_Text, Diary_Date, "
+                       "Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Sort_No, "
+                       ":FImage_Index, :Type, :State, FALSE, FALSE, :Title, :Diary_Text, :Diary_Date, "
+                       ":Category)"));
+    const QString text = QString(2048, QLatin1Char('x'))
+                             .replace(QRegularExpression(QStringLiteral("x{8}")), QStringLiteral("diary . "));
     const QDateTime stamp(QDate(2024, 1, 1), QTime(9, 0));
     int id = 0;
     int inBatch = 0;
@@ -204,7 +205,7 @@ int main(int argc, char **argv)
     const QStringList layerArgs{QStringLiteral("--read-once"), path};
     const QStringList treeArgs{QStringLiteral("--tree-once"), path};
     const QStringList isqlArgs{QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                               QStringLiteral("-i"), script.fileName(), path};
+                               QStringLiteral("-i"), script.fileName(),       path};
     const QString self = QCoreApplication::applicationFilePath();
     QList<qint64> layer;
     QList<qint64> isql;

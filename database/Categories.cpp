@@ -58,7 +58,8 @@ bool TDatabasesDM::MoveCategory(const QString &categoryID, const QString &otherI
         QVariant rNo;
     };
     auto read = [this](const QString &id) -> std::optional<Row> {
-        fb::Statement query(FDTransactionRead, QStringLiteral("Select Name, Color, R_No from Categories where ID = :ID"));
+        fb::Statement query(FDTransactionRead,
+                            QStringLiteral("Select Name, Color, R_No from Categories where ID = :ID"));
         query.setParam(QStringLiteral("ID"), id.toLongLong());
         query.open();
         if (!query.next())
@@ -72,7 +73,8 @@ bool TDatabasesDM::MoveCategory(const QString &categoryID, const QString &otherI
         return false;
     try {
         FDTransactionCategories.start();
-        fb::Statement command(FDTransactionCategories, QStringLiteral("UPDATE Categories SET R_No = :R_No where ID = :ID"));
+        fb::Statement command(FDTransactionCategories,
+                              QStringLiteral("UPDATE Categories SET R_No = :R_No where ID = :ID"));
         command.setParam(QStringLiteral("R_No"), second->rNo);
         command.setParam(QStringLiteral("ID"), categoryID.toLongLong());
         command.execute();

@@ -201,16 +201,16 @@ void TDatabaseConnectionFrm::cxButtonEdit2PropertiesButtonClick()
 void TDatabaseConnectionFrm::cxButton1Click()
 {
     if (cxButtonEdit2->text().trimmed().isEmpty()) {
-        vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message16"),
-                                               QStringLiteral("Please enter the Database Path.")),
-                              vcl::MsgIcon::Warning);
+        vcl::MessageBox::show(
+            GetMessageString(QStringLiteral("Database message16"), QStringLiteral("Please enter the Database Path.")),
+            vcl::MsgIcon::Warning);
         cxButtonEdit2->setFocus();
         return;
     }
     if (cxComboBox4->currentIndex() == 1 && cxButtonEdit1->text().trimmed().isEmpty()) {
-        vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message17"),
-                                               QStringLiteral("Please enter the Server name.")),
-                              vcl::MsgIcon::Warning);
+        vcl::MessageBox::show(
+            GetMessageString(QStringLiteral("Database message17"), QStringLiteral("Please enter the Server name.")),
+            vcl::MsgIcon::Warning);
         cxButtonEdit1->setFocus();
         return;
     }

@@ -103,8 +103,8 @@ void SettingLinesToConnection(const QStringList *lines, TDatabaseObject *entry)
         return;
     }
     const std::pair<const char *, QString TDatabaseObject::*> members[] = {
-        {"Protocol", &TDatabaseObject::Protocol}, {"Server", &TDatabaseObject::Server},
-        {"Port", &TDatabaseObject::Port},         {"Database", &TDatabaseObject::Database},
+        {"Protocol", &TDatabaseObject::Protocol},   {"Server", &TDatabaseObject::Server},
+        {"Port", &TDatabaseObject::Port},           {"Database", &TDatabaseObject::Database},
         {"User_Name", &TDatabaseObject::User_Name},
     };
     for (const auto &[name, member] : members)

@@ -96,8 +96,8 @@ bool TDatabasesDM::CheckOtherWindowsClosed()
     return false;
 }
 
-QString TDatabasesDM::FormatDatabaseMenuCaption(const QString &server, const QString &path,
-                                                const QFontMetrics &metrics, int width)
+QString TDatabasesDM::FormatDatabaseMenuCaption(const QString &server, const QString &path, const QFontMetrics &metrics,
+                                                int width)
 {
     const QString prefix = server.isEmpty() ? QString() : server + QLatin1Char(':');
     return prefix + MinimizePath(path, metrics, width - metrics.horizontalAdvance(prefix));

@@ -29,7 +29,6 @@ namespace {
 
 using fb::TransactionKind;
 
-
 // Puts `source` in the place of `target`, replacing it only once the new file
 // is complete: a rename where both share a file system, else a copy beside
 // the target renamed over it.
@@ -268,7 +267,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
         for (int i = 0; i < statements.size(); ++i) {
             if (i == categoriesAt && withDefaultCategories)
                 for (int row = 1; row <= schema::DefaultCategoryCount; ++row)
-                    run(schema::DefaultCategoryInsert(row), settingLanguageName(schema::DefaultCategories[row - 1].name));
+                    run(schema::DefaultCategoryInsert(row),
+                        settingLanguageName(schema::DefaultCategories[row - 1].name));
             if (!statements.at(i).isEmpty())
                 run(statements.at(i));
         }
@@ -285,8 +285,10 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
-    const qint64 count = FirstValue(FDTransactionRead, QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
-                                           "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'")).toLongLong();
+    const qint64 count = FirstValue(FDTransactionRead,
+                                    QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                                                   "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))
+                             .toLongLong();
     if (count != 0)
         return;
     FDTransactionAttachments.start();
@@ -301,8 +303,11 @@ void TDatabasesDM::GrantPublicRights()
     if (!IsServerConnection || !IsAdministrator)
         return;
     FDTransactionCommon.start();
-    const qint64 count = FirstValue(FDTransactionCommon, QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
-                                           "and Lower(RDB$GRANTOR) = 'sysdba'")).toLongLong();
+    const qint64 count
+        = FirstValue(FDTransactionCommon,
+                     QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
+                                    "and Lower(RDB$GRANTOR) = 'sysdba'"))
+              .toLongLong();
     if (count > 0) {
         FDTransactionCommon.commit();
         return;
@@ -318,17 +323,19 @@ void TDatabasesDM::RepairGenerators()
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
         FDTransactionCommon.start();
-        const qint64 value = FirstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g)).toLongLong();
+        const qint64 value
+            = FirstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
+                  .toLongLong();
         FDTransactionCommon.commit();
         if (value >= 0 && value <= MaxId)
             continue;
         FDTransactionCommon.start();
-        fb::Statement(FDTransactionCommon,
-                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
+        fb::Statement(FDTransactionCommon, QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
             .execute();
         FDTransactionCommon.commit();
         FDTransactionCommon.start();
-        const qint64 highest = FirstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
+        const qint64 highest
+            = FirstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
         fb::Statement(FDTransactionCommon, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest)).execute();
         FDTransactionCommon.commit();
     }
@@ -350,20 +357,22 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
     const ValidationResult result = ParseValidationOutput(fb::Services(service).validate(params.database));
     if (!result.finished) {
         // An unreadable result must never pass as a sound diary.
-        ShowDatabaseMessage(QStringLiteral("Database message33"),
-                    QStringLiteral("The consistency check of the database did not report a result. The database "
-                                   "was not opened."),
-                    vcl::MsgIcon::Error);
+        ShowDatabaseMessage(
+            QStringLiteral("Database message33"),
+            QStringLiteral("The consistency check of the database did not report a result. The database "
+                           "was not opened."),
+            vcl::MsgIcon::Error);
         return false;
     }
 
     if (result.errors != 0 || result.warnings != 0) {
         if (result.damagedTables.contains(QStringLiteral("DIARY"), Qt::CaseInsensitive)
             || result.damagedTables.contains(QStringLiteral("ATTACHMENTS"), Qt::CaseInsensitive)) {
-            ShowDatabaseMessage(QStringLiteral("Database message31"),
-                        QStringLiteral("Database file is damaged. Please restore your information from a backup "
-                                       "copy or open another database."),
-                        vcl::MsgIcon::Error);
+            ShowDatabaseMessage(
+                QStringLiteral("Database message31"),
+                QStringLiteral("Database file is damaged. Please restore your information from a backup "
+                               "copy or open another database."),
+                vcl::MsgIcon::Error);
             return false;
         }
         HideSplashScreen();
@@ -408,8 +417,8 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
         bool moved = false;
         if (!result.damagedTables.isEmpty()) {
             const QString keep = info.path() + QLatin1Char('/') + info.completeBaseName()
-                               + QStringLiteral(" (damaged %1).qlrn.bad")
-                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+                + QStringLiteral(" (damaged %1).qlrn.bad")
+                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
             moved = QFile::rename(params.database, keep);
         } else {
             moved = QFile::remove(params.database);
@@ -449,14 +458,16 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     bool result = true;
     bool showUsers = false;
     if (users.size() == own + 1) {
-        const qint64 cryptPage = FirstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
+        const qint64 cryptPage
+            = FirstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
         if (cryptPage > 0) {
             result = acceptRunningEncryption;
             if (showEncryptionMessage)
-                ShowDatabaseMessage(QStringLiteral("Database message21"),
-                            QStringLiteral("Error. Cannot work with the database while encryption is not completed. "
-                                           "Please wait few minutes and try again."),
-                            vcl::MsgIcon::Error);
+                ShowDatabaseMessage(
+                    QStringLiteral("Database message21"),
+                    QStringLiteral("Error. Cannot work with the database while encryption is not completed. "
+                                   "Please wait few minutes and try again."),
+                    vcl::MsgIcon::Error);
         } else {
             result = false;
             showUsers = true;
@@ -467,12 +478,13 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     }
     FDTransactionCommon.commit();
     if (showUsers)
-        ShowDatabaseMessage(QStringLiteral("Database message20"),
-                    GetMessageString(QStringLiteral("Database message20"),
-                                     QStringLiteral("Error. Cannot work with the database, because it is opened by "
-                                                    "other users:"))
-                        + QLatin1Char(' ') + users.join(QStringLiteral(", ")) + QLatin1Char('.'),
-                    vcl::MsgIcon::Error);
+        ShowDatabaseMessage(
+            QStringLiteral("Database message20"),
+            GetMessageString(QStringLiteral("Database message20"),
+                             QStringLiteral("Error. Cannot work with the database, because it is opened by "
+                                            "other users:"))
+                + QLatin1Char(' ') + users.join(QStringLiteral(", ")) + QLatin1Char('.'),
+            vcl::MsgIcon::Error);
     return result;
 }
 
@@ -525,7 +537,8 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         if (copy.mayBeLeftOut && damagedTables.contains(table, Qt::CaseInsensitive))
             continue;
         const QString where = QLatin1String(copy.where);
-        const int count = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
+        const int count
+            = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
         int position = 0;
         if (CopyProgress)
             CopyProgress(position, count);
@@ -565,7 +578,10 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         }
         source.close();
 
-        const int value = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator))).toInt();
+        const int value
+            = FirstValue(FDTransactionReadNew,
+                         QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)))
+                  .toInt();
         FDTransactionCommon.start();
         fb::Statement(FDTransactionCommon,
                       QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))

@@ -70,7 +70,6 @@ public:
     [[nodiscard]] static QString FormatDatabaseMenuCaption(const QString &server, const QString &path,
                                                            const QFontMetrics &metrics, int width);
 
-
     // Users and rights.
     // Sets the rights of the login from its USERS row; false when it may not log in.
     bool LoadUserRights(const QString &loginName);

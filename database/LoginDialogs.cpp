@@ -310,9 +310,8 @@ void TConnectToServerFrm::showEvent(QShowEvent *event)
         cxCheckBox1->setChecked(!DatabaseObject->Password.isEmpty());
     }
     if (loginFailed)
-        QTimer::singleShot(0, this, [] {
-            warn("Passwords message4", "Authorization failed. Your login or password is incorrect.");
-        });
+        QTimer::singleShot(
+            0, this, [] { warn("Passwords message4", "Authorization failed. Your login or password is incorrect."); });
 }
 
 void TConnectToServerFrm::cxButton1Click()

@@ -100,4 +100,3 @@ protected:
 
 extern TPasswordFrm *PasswordFrm;
 extern TConnectToServerFrm *ConnectToServerFrm;
-

@@ -17,8 +17,8 @@ TNetworkRecordFrm *NetworkRecordFrm = nullptr;
 
 namespace {
 
-const QString MessageText = QStringLiteral(
-    "This record has been modified by another user. Do you want to create a new record or overwrite?");
+const QString MessageText
+    = QStringLiteral("This record has been modified by another user. Do you want to create a new record or overwrite?");
 
 } // namespace
 
@@ -55,8 +55,9 @@ TNetworkRecordFrm::TNetworkRecordFrm(QWidget *parent)
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    RegisterFormColor(QStringLiteral("TNetworkRecordFrm"), [] { return static_cast<QWidget *>(NetworkRecordFrm); },
-                      [] { NetworkRecordFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TNetworkRecordFrm"), [] { return static_cast<QWidget *>(NetworkRecordFrm); },
+        [] { NetworkRecordFrm->ApplyFormColor(); });
     ApplyFormColor();
     vcl::MessageShowing = true;
     SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
@@ -70,14 +71,15 @@ TNetworkRecordFrm::~TNetworkRecordFrm()
         NetworkRecordFrm = nullptr;
 }
 
-
 void TNetworkRecordFrm::ApplyLanguage()
 {
     if (!LanguageFile())
         return;
-    setWindowTitle(StoredLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Network"), QStringLiteral("Network")));
+    setWindowTitle(
+        StoredLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Network"), QStringLiteral("Network")));
     cxButton1->setText(StoredLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(StoredLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    cxButton2->setText(
+        StoredLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     Label1->setText(GetMessageString(QStringLiteral("Records message13"), MessageText));
     cxRadioButton1->setText(StoredLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Create a new record"),
                                                QStringLiteral("Create a new record")));
@@ -85,7 +87,6 @@ void TNetworkRecordFrm::ApplyLanguage()
                                                QStringLiteral("Overwrite existing record"),
                                                QStringLiteral("Overwrite existing record")));
 }
-
 
 NetworkConflictChoice AskNetworkConflict()
 {

@@ -2,7 +2,6 @@
 
 #include "shell/DialogForms.h"
 
-
 class QLabel;
 class QPushButton;
 class QRadioButton;

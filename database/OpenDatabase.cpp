@@ -26,7 +26,8 @@ AttachFailure ClassifyAttachError(const fb::Error &error)
     if (error.hasCode(335545107))
         return AttachFailure::InUse;
     if (error.hasCode(fb::gds::io_error)
-        && (text.contains(QLatin1String("No such file or directory")) || text.contains(QLatin1String("open\" operation"))))
+        && (text.contains(QLatin1String("No such file or directory"))
+            || text.contains(QLatin1String("open\" operation"))))
         return AttachFailure::NotFound;
     return AttachFailure::Other;
 }
@@ -66,9 +67,10 @@ void TDatabasesDM::setAutoBackupOptionsEnabled()
     const bool local = !IsServerConnection;
     const bool every = local && OptionsFrm->cxCheckBox8->isChecked();
     OptionsFrm->cxCheckBox8->setEnabled(local);
-    for (QWidget *dependent : {static_cast<QWidget *>(OptionsFrm->cxSpinEdit2), static_cast<QWidget *>(OptionsFrm->cxCheckBox10),
-                               static_cast<QWidget *>(OptionsFrm->cxRadioButton5), static_cast<QWidget *>(OptionsFrm->cxRadioButton6),
-                               static_cast<QWidget *>(OptionsFrm->cxRadioButton7)})
+    for (QWidget *dependent :
+         {static_cast<QWidget *>(OptionsFrm->cxSpinEdit2), static_cast<QWidget *>(OptionsFrm->cxCheckBox10),
+          static_cast<QWidget *>(OptionsFrm->cxRadioButton5), static_cast<QWidget *>(OptionsFrm->cxRadioButton6),
+          static_cast<QWidget *>(OptionsFrm->cxRadioButton7)})
         dependent->setEnabled(every);
     OptionsFrm->cxTimeEdit3->setEnabled(every && OptionsFrm->cxRadioButton7->isChecked());
 }
@@ -182,7 +184,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                 vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
                 break;
             }
-            if (failure == AttachFailure::NotFound || (!IsServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database)))
+            if (failure == AttachFailure::NotFound
+                || (!IsServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database)))
                 ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
                                     vcl::MsgIcon::Warning);
             else if (failure == AttachFailure::InUse)
@@ -204,7 +207,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     try {
         // The validation service cannot pass the key on: an encrypted diary
         // is not checked before it opens.
-        if (!switchedBack && local && key.isEmpty() && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked() && !ValidateDatabase(key)) {
+        if (!switchedBack && local && key.isEmpty() && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked()
+            && !ValidateDatabase(key)) {
             m_mainParams = {};
             reconnectPrevious();
             return;
@@ -268,8 +272,9 @@ void TDatabasesDM::ReloadDatabaseContent()
     }
     QString node = QStringLiteral("0");
     {
-        fb::Statement query(FDTransactionRead, QStringLiteral("Select Node_ID from Selected_Items where User_ID = :User_ID "
-                                                              "and Data_ID = 1"));
+        fb::Statement query(FDTransactionRead,
+                            QStringLiteral("Select Node_ID from Selected_Items where User_ID = :User_ID "
+                                           "and Data_ID = 1"));
         query.setParam(QStringLiteral("User_ID"), CurrentUserID.toInt());
         query.open();
         if (query.next())

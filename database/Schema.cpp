@@ -3,8 +3,8 @@
 namespace schema {
 
 namespace {
-const char *const Generators[] = {"G_ATTACHMENTS_ID", "G_CATEGORIES_ID",     "G_DIARY_ID", "G_FAVORITES_ID",
-                                  "G_SELECTED_ITEMS_ID", "G_SORT_NO", "G_STICKERS_ID",      "G_USERS_ID"};
+const char *const Generators[] = {"G_ATTACHMENTS_ID",    "G_CATEGORIES_ID", "G_DIARY_ID",    "G_FAVORITES_ID",
+                                  "G_SELECTED_ITEMS_ID", "G_SORT_NO",       "G_STICKERS_ID", "G_USERS_ID"};
 const char *const Tables[] = {"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"};
 } // namespace
 

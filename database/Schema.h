@@ -15,8 +15,8 @@ struct DefaultCategory
     qint64 color;
 };
 inline constexpr DefaultCategory DefaultCategories[DefaultCategoryCount] = {
-    {"Red Category", 10658279},   {"Orange Category", 9026297}, {"Yellow Category", 9501436},
-    {"Green Category", 6869368},  {"Blue Category", 15251357},  {"Navy Category", 10836008},
+    {"Red Category", 10658279},  {"Orange Category", 9026297}, {"Yellow Category", 9501436},
+    {"Green Category", 6869368}, {"Blue Category", 15251357},  {"Navy Category", 10836008},
     {"No Color", 536870911},
 };
 
@@ -39,12 +39,16 @@ struct GeneratorTable
     const char *table;
 };
 inline constexpr GeneratorTable IdGenerators[] = {
-    {"G_ATTACHMENTS_ID", "ATTACHMENTS"},       {"G_CATEGORIES_ID", "CATEGORIES"}, {"G_DIARY_ID", "DIARY"},
-    {"G_FAVORITES_ID", "FAVORITES"},           {"G_SELECTED_ITEMS_ID", "SELECTED_ITEMS"},
-    {"G_STICKERS_ID", "STICKERS"},             {"G_USERS_ID", "USERS"},
+    {"G_ATTACHMENTS_ID", "ATTACHMENTS"},
+    {"G_CATEGORIES_ID", "CATEGORIES"},
+    {"G_DIARY_ID", "DIARY"},
+    {"G_FAVORITES_ID", "FAVORITES"},
+    {"G_SELECTED_ITEMS_ID", "SELECTED_ITEMS"},
+    {"G_STICKERS_ID", "STICKERS"},
+    {"G_USERS_ID", "USERS"},
 };
 
-inline constexpr const char *EventNames[] = {"DIARY_ATTACHMENTS", "DIARY_CATEGORIES", "DIARY_TREE", "DIARY_RECORD",
-                                             "DIARY_USERS"};
+inline constexpr const char *EventNames[]
+    = {"DIARY_ATTACHMENTS", "DIARY_CATEGORIES", "DIARY_TREE", "DIARY_RECORD", "DIARY_USERS"};
 
 } // namespace schema

@@ -87,9 +87,10 @@ void TDatabasesDM::RefreshAttachmentsManager()
 
 void TDatabasesDM::FDConnection1Lost()
 {
-    QString text = GetMessageString(QStringLiteral("Database message26"),
-                                    QStringLiteral("Your connection to a server has been lost or terminated by database "
-                                                   "administrator. \n\rPlease restart %s."));
+    QString text
+        = GetMessageString(QStringLiteral("Database message26"),
+                           QStringLiteral("Your connection to a server has been lost or terminated by database "
+                                          "administrator. \n\rPlease restart %s."));
     const qsizetype at = text.indexOf(QStringLiteral("%s"));
     if (at >= 0)
         text.replace(at, 2, QStringLiteral("Quillora"));

@@ -10,7 +10,8 @@ namespace {
 
 enum class Visibility { Hidden, Shown, ShownFixed };
 
-void setControl(TDatabaseHost &host, const char *name, std::optional<Visibility> visibility, std::optional<bool> enabled)
+void setControl(TDatabaseHost &host, const char *name, std::optional<Visibility> visibility,
+                std::optional<bool> enabled)
 {
     QObject *control = host.FindControl(QLatin1String(name));
     if (!control)
@@ -88,15 +89,22 @@ void TDatabasesDM::ApplyUserRightsToUI()
         setControl(host, name, std::nullopt, server ? IsAdministrator : true);
 
     static const char *const changeData[] = {
-        "dxBarSubItemTemplates", "dxBarButtonImport", "dxBarButtonSaveDropbox", "dxBarButtonLoadDropbox",
-        "dxBarButtonRemoveDropbox", "dxBarButtonSaveGoogleDrive", "dxBarButtonLoadGoogleDrive",
-        "dxBarButtonRemoveGoogleDrive", "dxBarButtonSaveOneDrive", "dxBarButtonLoadOneDrive",
-        "dxBarButtonRemoveOneDrive", "dxBarButtonNewFolder", "dxBarLargeButtonNewFolder", "dxBarButtonRenameFolder",
-        "dxBarLargeButtonRenameFolder", "dxBarButtonDeleteFolder", "dxBarLargeButtonDeleteFolder",
-        "dxBarButtonEmptyDeleted", "dxBarSubItemChangeIcon", "dxBarButtonNew", "dxBarLargeButtonNew",
-        "dxBarButtonRename", "dxBarLargeButtonRename", "dxBarButtonDelete", "dxBarLargeButtonDelete",
-        "dxBarButtonCutRecord", "dxBarButtonCopyRecord", "dxBarButtonPasteRecord", "dxBarButtonCategories",
-        "dxBarButtonAddToFavorites", "dxBarButtonOrganizeFavorites",
+        "dxBarSubItemTemplates",        "dxBarButtonImport",
+        "dxBarButtonSaveDropbox",       "dxBarButtonLoadDropbox",
+        "dxBarButtonRemoveDropbox",     "dxBarButtonSaveGoogleDrive",
+        "dxBarButtonLoadGoogleDrive",   "dxBarButtonRemoveGoogleDrive",
+        "dxBarButtonSaveOneDrive",      "dxBarButtonLoadOneDrive",
+        "dxBarButtonRemoveOneDrive",    "dxBarButtonNewFolder",
+        "dxBarLargeButtonNewFolder",    "dxBarButtonRenameFolder",
+        "dxBarLargeButtonRenameFolder", "dxBarButtonDeleteFolder",
+        "dxBarLargeButtonDeleteFolder", "dxBarButtonEmptyDeleted",
+        "dxBarSubItemChangeIcon",       "dxBarButtonNew",
+        "dxBarLargeButtonNew",          "dxBarButtonRename",
+        "dxBarLargeButtonRename",       "dxBarButtonDelete",
+        "dxBarLargeButtonDelete",       "dxBarButtonCutRecord",
+        "dxBarButtonCopyRecord",        "dxBarButtonPasteRecord",
+        "dxBarButtonCategories",        "dxBarButtonAddToFavorites",
+        "dxBarButtonOrganizeFavorites",
     };
     for (const char *name : changeData)
         setControl(host, name, std::nullopt, CanChangeData);

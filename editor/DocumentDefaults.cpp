@@ -114,10 +114,10 @@ void ApplyEditorDefaults(RichEditor &editor, bool neutral)
             }
         }
         if (!layout.backgroundPicture.isNull()) {
-            static const BackgroundStyle styles[] = {BackgroundStyle::Tiled,       BackgroundStyle::Stretched,
-                                                     BackgroundStyle::Centered,    BackgroundStyle::TiledAndScrolled,
-                                                     BackgroundStyle::TopLeft,     BackgroundStyle::TopRight,
-                                                     BackgroundStyle::BottomLeft,  BackgroundStyle::BottomRight};
+            static const BackgroundStyle styles[] = {BackgroundStyle::Tiled,      BackgroundStyle::Stretched,
+                                                     BackgroundStyle::Centered,   BackgroundStyle::TiledAndScrolled,
+                                                     BackgroundStyle::TopLeft,    BackgroundStyle::TopRight,
+                                                     BackgroundStyle::BottomLeft, BackgroundStyle::BottomRight};
             const int position = OptionsFrm->cxComboBox4->currentIndex();
             if (position >= 0 && position < int(std::size(styles)))
                 layout.backgroundStyle = styles[position];

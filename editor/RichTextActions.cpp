@@ -163,31 +163,43 @@ const QList<TEditingActionInfo> actionTable = {
 
 // Check actions: the editor's state decides their tick.
 const QStringList checkActions = {
-    QStringLiteral("rvActionFontBold1"), QStringLiteral("rvActionFontItalic1"),
-    QStringLiteral("rvActionFontUnderline1"), QStringLiteral("rvActionFontStrikeout1"),
-    QStringLiteral("rvActionSubscript1"), QStringLiteral("rvActionSuperscript1"),
-    QStringLiteral("rvActionAlignLeft1"), QStringLiteral("rvActionAlignRight1"),
-    QStringLiteral("rvActionAlignCenter1"), QStringLiteral("rvActionAlignJustify1"),
-    QStringLiteral("rvActionParaBullets1"), QStringLiteral("rvActionParaNumbering1"),
-    QStringLiteral("rvActionLineSpacing100Main"), QStringLiteral("rvActionLineSpacing100"),
-    QStringLiteral("rvActionLineSpacing150"), QStringLiteral("rvActionLineSpacing200"),
-    QStringLiteral("rvActionTableGrid1"), QStringLiteral("rvActionShowSpecialCharacters1"),
+    QStringLiteral("rvActionFontBold1"),
+    QStringLiteral("rvActionFontItalic1"),
+    QStringLiteral("rvActionFontUnderline1"),
+    QStringLiteral("rvActionFontStrikeout1"),
+    QStringLiteral("rvActionSubscript1"),
+    QStringLiteral("rvActionSuperscript1"),
+    QStringLiteral("rvActionAlignLeft1"),
+    QStringLiteral("rvActionAlignRight1"),
+    QStringLiteral("rvActionAlignCenter1"),
+    QStringLiteral("rvActionAlignJustify1"),
+    QStringLiteral("rvActionParaBullets1"),
+    QStringLiteral("rvActionParaNumbering1"),
+    QStringLiteral("rvActionLineSpacing100Main"),
+    QStringLiteral("rvActionLineSpacing100"),
+    QStringLiteral("rvActionLineSpacing150"),
+    QStringLiteral("rvActionLineSpacing200"),
+    QStringLiteral("rvActionTableGrid1"),
+    QStringLiteral("rvActionShowSpecialCharacters1"),
     QStringLiteral("rvActionFormatPainter1"),
-    QStringLiteral("rvActionTableCellLeftBorder1"), QStringLiteral("rvActionTableCellTopBorder1"),
-    QStringLiteral("rvActionTableCellRightBorder1"), QStringLiteral("rvActionTableCellBottomBorder1"),
+    QStringLiteral("rvActionTableCellLeftBorder1"),
+    QStringLiteral("rvActionTableCellTopBorder1"),
+    QStringLiteral("rvActionTableCellRightBorder1"),
+    QStringLiteral("rvActionTableCellBottomBorder1"),
 };
 
 // Actions whose handler is a dialog of its own; without one they stay off.
 const QStringList dialogActions = {
-    QStringLiteral("rvActionInsertHyperlink1"), QStringLiteral("rvActionHorizontalLine1"),
-    QStringLiteral("rvActionParagraph1"), QStringLiteral("rvActionInsertTable1"),
-    QStringLiteral("rvActionTableProperties1"), QStringLiteral("rvActionSymbol1"),
-    QStringLiteral("rvActionBackground1"), QStringLiteral("rvActionPasteSpecial1"),
-    QStringLiteral("rvActionVAlign1"), QStringLiteral("rvActionFind1"), QStringLiteral("rvActionReplace1"),
-    QStringLiteral("rvActionFindNext1"), QStringLiteral("rvActionSpellChecking1"),
-    QStringLiteral("rvActionInsertHyperlink2"), QStringLiteral("rvActionPrintDescription1"),
-    QStringLiteral("rvActionPPSave1"), QStringLiteral("rvActionPPSaveAs1"), QStringLiteral("ActionPageSetup1"),
-    QStringLiteral("ActionPrintPreview1"), QStringLiteral("rvActionPrint1"),
+    QStringLiteral("rvActionInsertHyperlink1"),  QStringLiteral("rvActionHorizontalLine1"),
+    QStringLiteral("rvActionParagraph1"),        QStringLiteral("rvActionInsertTable1"),
+    QStringLiteral("rvActionTableProperties1"),  QStringLiteral("rvActionSymbol1"),
+    QStringLiteral("rvActionBackground1"),       QStringLiteral("rvActionPasteSpecial1"),
+    QStringLiteral("rvActionVAlign1"),           QStringLiteral("rvActionFind1"),
+    QStringLiteral("rvActionReplace1"),          QStringLiteral("rvActionFindNext1"),
+    QStringLiteral("rvActionSpellChecking1"),    QStringLiteral("rvActionInsertHyperlink2"),
+    QStringLiteral("rvActionPrintDescription1"), QStringLiteral("rvActionPPSave1"),
+    QStringLiteral("rvActionPPSaveAs1"),         QStringLiteral("ActionPageSetup1"),
+    QStringLiteral("ActionPrintPreview1"),       QStringLiteral("rvActionPrint1"),
     QStringLiteral("rvActionAddDictionary1"),
 };
 
@@ -289,8 +301,8 @@ void TRichTextActionsDM::createActions()
         m_actions.insert(name, action);
         RVEActionList.append(action);
     }
-    for (const char *name : {"rvActionAlignLeft1", "rvActionLineSpacing100Main", "rvActionLineSpacing100",
-                             "rvActionTableGrid1"})
+    for (const char *name :
+         {"rvActionAlignLeft1", "rvActionLineSpacing100Main", "rvActionLineSpacing100", "rvActionTableGrid1"})
         Action(QLatin1String(name))->setChecked(true);
 }
 
@@ -339,11 +351,11 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
         const TEditorWindowControls &c = raw->controls;
         const QString name = c.FontNameBox ? c.FontNameBox->currentText() : QString();
         const int size = c.FontSizeBox ? SizeFromText(c.FontSizeBox->currentText()) : 10;
-        return ApplyFontStyleConversion(editor, style, code, name, size,
-                                        c.TextColor ? c.TextColor() : FontColor,
+        return ApplyFontStyleConversion(editor, style, code, name, size, c.TextColor ? c.TextColor() : FontColor,
                                         c.HighlightColor ? c.HighlightColor() : HighlightColor);
     });
-    editor->setParaStyleConversionHandler([this, editor](int para, int code) { return paraConversion(editor, para, code); });
+    editor->setParaStyleConversionHandler(
+        [this, editor](int para, int code) { return paraConversion(editor, para, code); });
     editor->setItemHintProvider([this, editor](const richtext::ItemPosition &position, const QString &hint) {
         const richtext::Item item = editor->item(position);
         const auto &styles = editor->styles().textStyles;
@@ -364,22 +376,24 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                       << connect(editor, &QTextEdit::undoAvailable, this, follow)
                       << connect(editor, &QTextEdit::redoAvailable, this, follow)
                       << connect(editor, &QTextEdit::currentCharFormatChanged, this, follow)
-                      << connect(editor, &RichEditor::currentTextStyleChanged, this, [this, editor, raw] {
-                             const TEditorWindowControls &c = raw->controls;
-                             bool local = false;
-                             bool *flag = c.FontControlsUpdating ? c.FontControlsUpdating : &local;
-                             *flag = true;
-                             UpdateFontControls(editor, c.FontNameBox, c.FontSizeBox);
-                             *flag = false;
-                         })
-                      << connect(editor, &RichEditor::jumped, this, [this](const QString &target) {
-                             if (target.startsWith(QLatin1String(EntryLinkPrefix))) {
-                                 if (OpenEntryLink)
-                                     OpenEntryLink(target.mid(int(qstrlen(EntryLinkPrefix))));
-                             } else if (!target.isEmpty()) {
-                                 QDesktopServices::openUrl(QUrl::fromUserInput(target));
-                             }
-                         })
+                      << connect(editor, &RichEditor::currentTextStyleChanged, this,
+                                 [this, editor, raw] {
+                                     const TEditorWindowControls &c = raw->controls;
+                                     bool local = false;
+                                     bool *flag = c.FontControlsUpdating ? c.FontControlsUpdating : &local;
+                                     *flag = true;
+                                     UpdateFontControls(editor, c.FontNameBox, c.FontSizeBox);
+                                     *flag = false;
+                                 })
+                      << connect(editor, &RichEditor::jumped, this,
+                                 [this](const QString &target) {
+                                     if (target.startsWith(QLatin1String(EntryLinkPrefix))) {
+                                         if (OpenEntryLink)
+                                             OpenEntryLink(target.mid(int(qstrlen(EntryLinkPrefix))));
+                                     } else if (!target.isEmpty()) {
+                                         QDesktopServices::openUrl(QUrl::fromUserInput(target));
+                                     }
+                                 })
                       << connect(editor, &QObject::destroyed, this, [this, editor] { UnbindEditor(editor); });
     if (!controls.SpellOnFocusOnly && SpellChecker && SpellChecker->CheckAsYouType)
         StartLiveSpelling(editor);
@@ -483,7 +497,8 @@ void TRichTextActionsDM::UpdateActions()
     set("rvActionSplitHorizontally1", inTable);
     const richtext::CellRange cells = inTable ? editor->selectedCells() : richtext::CellRange{};
     set("rvActionTableMergeCells1", inTable && cells.rows * cells.columns > 1);
-    set("rvActionRemovePageBreak1", writable && cursor.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    set("rvActionRemovePageBreak1",
+        writable && cursor.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
     int ruler = -1;
     if (Binding *b = binding(editor); b && b->controls.RulerTab)
         ruler = b->controls.RulerTab();
@@ -493,12 +508,9 @@ void TRichTextActionsDM::UpdateActions()
     // The dialog actions follow the command they belong with, once a
     // dialog is there to open.
     const QHash<QString, bool> follows = {
-        {QStringLiteral("rvActionInsertHyperlink1"), writable},
-        {QStringLiteral("rvActionHorizontalLine1"), writable},
-        {QStringLiteral("rvActionInsertTable1"), writable},
-        {QStringLiteral("rvActionSymbol1"), writable},
-        {QStringLiteral("rvActionTableProperties1"), inTable},
-        {QStringLiteral("rvActionPasteSpecial1"), canPaste},
+        {QStringLiteral("rvActionInsertHyperlink1"), writable}, {QStringLiteral("rvActionHorizontalLine1"), writable},
+        {QStringLiteral("rvActionInsertTable1"), writable},     {QStringLiteral("rvActionSymbol1"), writable},
+        {QStringLiteral("rvActionTableProperties1"), inTable},  {QStringLiteral("rvActionPasteSpecial1"), canPaste},
     };
     for (const QString &name : dialogActions)
         Action(name)->setEnabled(m_openers.contains(name) && follows.value(name, has));
@@ -513,7 +525,8 @@ void TRichTextActionsDM::UpdateActions()
             Action(QStringLiteral("rvActionFontUnderline1"))->setChecked(s.underline);
             Action(QStringLiteral("rvActionFontStrikeout1"))->setChecked(s.strikeOut);
             Action(QStringLiteral("rvActionSubscript1"))->setChecked(s.script == richtext::ScriptPosition::Subscript);
-            Action(QStringLiteral("rvActionSuperscript1"))->setChecked(s.script == richtext::ScriptPosition::Superscript);
+            Action(QStringLiteral("rvActionSuperscript1"))
+                ->setChecked(s.script == richtext::ScriptPosition::Superscript);
         }
         const richtext::Alignment align = alignmentOf(cursor.blockFormat());
         Action(QStringLiteral("rvActionAlignLeft1"))->setChecked(align == richtext::Alignment::Left);
@@ -522,16 +535,16 @@ void TRichTextActionsDM::UpdateActions()
         Action(QStringLiteral("rvActionAlignJustify1"))->setChecked(align == richtext::Alignment::Justify);
         const QTextList *list = cursor.currentList();
         const bool numbered = list && list->format().style() <= QTextListFormat::ListDecimal
-                              && list->format().style() != QTextListFormat::ListDisc
-                              && list->format().style() != QTextListFormat::ListCircle
-                              && list->format().style() != QTextListFormat::ListSquare;
+            && list->format().style() != QTextListFormat::ListDisc
+            && list->format().style() != QTextListFormat::ListCircle
+            && list->format().style() != QTextListFormat::ListSquare;
         Action(QStringLiteral("rvActionParaBullets1"))->setChecked(list && !numbered);
         Action(QStringLiteral("rvActionParaNumbering1"))->setChecked(numbered);
         const auto &paras = editor->styles().paraStyles;
         const int para = editor->currentParaStyle();
         const int spacing = paras.isValid(para) && paras.at(para).lineSpacingKind == richtext::LineSpacingKind::Percent
-                                ? paras.at(para).lineSpacing
-                                : 0;
+            ? paras.at(para).lineSpacing
+            : 0;
         Action(QStringLiteral("rvActionLineSpacing100Main"))->setChecked(spacing == 100);
         Action(QStringLiteral("rvActionLineSpacing100"))->setChecked(spacing == 100);
         Action(QStringLiteral("rvActionLineSpacing150"))->setChecked(spacing == 150);
@@ -568,8 +581,7 @@ void TRichTextActionsDM::ShowEditorDialog(QDialog *dialog, QAction *action)
     dialog->exec();
 }
 
-void TRichTextActionsDM::SetDialogOpener(const QString &actionName,
-                                         std::function<void(RichEditor *, QAction *)> opener)
+void TRichTextActionsDM::SetDialogOpener(const QString &actionName, std::function<void(RichEditor *, QAction *)> opener)
 {
     if (opener)
         m_openers.insert(actionName, std::move(opener));
@@ -691,8 +703,10 @@ void TRichTextActionsDM::execute(const QString &name, QAction *action)
         const bool none = name == QLatin1String("rvActionTableCellNoBorders1");
         const bool on = action && action->isChecked();
         auto side = [&](const char *which) {
-            return all || (!none && name == QLatin1String("rvActionTableCell") + QLatin1String(which)
-                                                + QLatin1String("Border1") && on);
+            return all
+                || (!none
+                    && name == QLatin1String("rvActionTableCell") + QLatin1String(which) + QLatin1String("Border1")
+                    && on);
         };
         editor->setSelectedCellsBorders(side("Left"), side("Top"), side("Right"), side("Bottom"));
     } else if (name == QLatin1String("rvActionInsertPageBreak1")) {
@@ -701,9 +715,10 @@ void TRichTextActionsDM::execute(const QString &name, QAction *action)
         editor->removePageBreak();
     } else if (name == QLatin1String("rvActionShowSpecialCharacters1")) {
         QTextOption option = editor->document()->defaultTextOption();
-        option.setFlags(action && action->isChecked()
-                            ? option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
-                            : option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
+        option.setFlags(
+            action && action->isChecked()
+                ? option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                : option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
         editor->document()->setDefaultTextOption(option);
     } else if (name == QLatin1String("rvActionFontGrowOnePoint1")) {
         editor->applyStyleConversion(PackGrow);
@@ -745,13 +760,26 @@ void TRichTextActionsDM::applyTextFlag(RichEditor *editor, int code)
     if (styles.isValid(style)) {
         const richtext::TextStyle &s = styles.at(style);
         switch (code) {
-        case PackBold: on = !s.bold; break;
-        case PackItalic: on = !s.italic; break;
-        case PackUnderline: on = !s.underline; break;
-        case PackStrikeOut: on = !s.strikeOut; break;
-        case PackSubscript: on = s.script != richtext::ScriptPosition::Subscript; break;
-        case PackSuperscript: on = s.script != richtext::ScriptPosition::Superscript; break;
-        default: break;
+        case PackBold:
+            on = !s.bold;
+            break;
+        case PackItalic:
+            on = !s.italic;
+            break;
+        case PackUnderline:
+            on = !s.underline;
+            break;
+        case PackStrikeOut:
+            on = !s.strikeOut;
+            break;
+        case PackSubscript:
+            on = s.script != richtext::ScriptPosition::Subscript;
+            break;
+        case PackSuperscript:
+            on = s.script != richtext::ScriptPosition::Superscript;
+            break;
+        default:
+            break;
         }
     }
     editor->applyStyleConversion(on ? code + PackOn : code);
@@ -775,16 +803,30 @@ int TRichTextActionsDM::packConversion(RichEditor *editor, int styleNo, int code
     richtext::TextStyle style = table.at(styleNo);
     const bool on = code >= PackBold + PackOn && code < PackBold + 2 * PackOn;
     switch (on ? code - PackOn : code) {
-    case PackBold: style.bold = on; break;
-    case PackItalic: style.italic = on; break;
-    case PackUnderline: style.underline = on; break;
-    case PackStrikeOut: style.strikeOut = on; break;
-    case PackSubscript: style.script = on ? richtext::ScriptPosition::Subscript : richtext::ScriptPosition::Normal; break;
+    case PackBold:
+        style.bold = on;
+        break;
+    case PackItalic:
+        style.italic = on;
+        break;
+    case PackUnderline:
+        style.underline = on;
+        break;
+    case PackStrikeOut:
+        style.strikeOut = on;
+        break;
+    case PackSubscript:
+        style.script = on ? richtext::ScriptPosition::Subscript : richtext::ScriptPosition::Normal;
+        break;
     case PackSuperscript:
         style.script = on ? richtext::ScriptPosition::Superscript : richtext::ScriptPosition::Normal;
         break;
-    case PackGrow: style.size = qMin(1638.0, style.size + 1); break;
-    case PackShrink: style.size = qMax(1.0, style.size - 1); break;
+    case PackGrow:
+        style.size = qMin(1638.0, style.size + 1);
+        break;
+    case PackShrink:
+        style.size = qMax(1.0, style.size - 1);
+        break;
     case PackHyperlink:
         style.hyperlink = true;
         style.underline = true;
@@ -806,7 +848,8 @@ int TRichTextActionsDM::packConversion(RichEditor *editor, int styleNo, int code
         style.strikeOut = font.strikeOut();
         break;
     }
-    default: return styleNo;
+    default:
+        return styleNo;
     }
     return table.findOrAppend(style, styleNo);
 }
@@ -818,12 +861,24 @@ int TRichTextActionsDM::paraConversion(RichEditor *editor, int paraNo, int code)
         return paraNo;
     richtext::ParaStyle style = table.at(paraNo);
     switch (code) {
-    case ParaAlignLeft: style.alignment = richtext::Alignment::Left; break;
-    case ParaAlignCenter: style.alignment = richtext::Alignment::Center; break;
-    case ParaAlignRight: style.alignment = richtext::Alignment::Right; break;
-    case ParaAlignJustify: style.alignment = richtext::Alignment::Justify; break;
-    case ParaIndentInc: style.leftIndent = qMin(IndentLimit, style.leftIndent + IndentStep); break;
-    case ParaIndentDec: style.leftIndent = qMax(0, style.leftIndent - IndentStep); break;
+    case ParaAlignLeft:
+        style.alignment = richtext::Alignment::Left;
+        break;
+    case ParaAlignCenter:
+        style.alignment = richtext::Alignment::Center;
+        break;
+    case ParaAlignRight:
+        style.alignment = richtext::Alignment::Right;
+        break;
+    case ParaAlignJustify:
+        style.alignment = richtext::Alignment::Justify;
+        break;
+    case ParaIndentInc:
+        style.leftIndent = qMin(IndentLimit, style.leftIndent + IndentStep);
+        break;
+    case ParaIndentDec:
+        style.leftIndent = qMax(0, style.leftIndent - IndentStep);
+        break;
     case ParaSpacing100:
     case ParaSpacing150:
     case ParaSpacing200:
@@ -854,10 +909,18 @@ int TRichTextActionsDM::ApplyFontStyleConversion(RichEditor *editor, int StyleNo
         return StyleNo;
     richtext::TextStyle style = table.at(StyleNo);
     switch (code) {
-    case ConvertFontName: style.fontName = fontName; break;
-    case ConvertFontSize: style.size = size; break;
-    case ConvertTextColor: style.color = textColor(color); break;
-    case ConvertHighlightColor: style.backColor = backColor(backgroundColor); break;
+    case ConvertFontName:
+        style.fontName = fontName;
+        break;
+    case ConvertFontSize:
+        style.size = size;
+        break;
+    case ConvertTextColor:
+        style.color = textColor(color);
+        break;
+    case ConvertHighlightColor:
+        style.backColor = backColor(backgroundColor);
+        break;
     case ConvertEditorDefaults: {
         const vcl::TFont font = OptionsFrm ? OptionsFrm->TextEditorFont : vcl::TFont{};
         style.fontName = font.name;
@@ -870,7 +933,8 @@ int TRichTextActionsDM::ApplyFontStyleConversion(RichEditor *editor, int StyleNo
         style.charset = font.charset;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return table.findOrAppend(style, StyleNo);
 }

@@ -107,8 +107,8 @@ public:
     [[nodiscard]] bool HasDialogOpener(const QString &actionName) const { return m_openers.contains(actionName); }
 
     // Character formatting.
-    int ApplyFontStyleConversion(richtext::RichEditor *editor, int StyleNo, int code, const QString &fontName,
-                                 int size, vcl::TColor color, vcl::TColor backColor);
+    int ApplyFontStyleConversion(richtext::RichEditor *editor, int StyleNo, int code, const QString &fontName, int size,
+                                 vcl::TColor color, vcl::TColor backColor);
     void ApplyFontName(richtext::RichEditor *editor);
     void ApplyFontSize(richtext::RichEditor *editor);
     void ApplyTextColor(richtext::RichEditor *editor, vcl::TColor color, QAction *button = nullptr);

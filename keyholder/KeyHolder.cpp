@@ -15,8 +15,7 @@ unsigned TCallbackInterface::callback(unsigned, const void *, unsigned bufferLen
 
 TQzKeyHolder::TQzKeyHolder()
     : callbackInterface(std::make_unique<TCallbackInterface>(this))
-{
-}
+{}
 
 TQzKeyHolder::~TQzKeyHolder()
 {

@@ -25,8 +25,7 @@ class TCallbackInterface final : public Firebird::ICryptKeyCallbackImpl<TCallbac
 public:
     explicit TCallbackInterface(TQzKeyHolder *owner)
         : holder(owner)
-    {
-    }
+    {}
 
     unsigned callback(unsigned dataLength, const void *data, unsigned bufferLength, void *buffer) override;
 

@@ -33,8 +33,7 @@ public:
         : QObject(calendar)
         , m_window(window)
         , m_calendar(calendar)
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -44,7 +43,7 @@ protected:
         case QEvent::ShortcutOverride: {
             const auto *key = static_cast<QKeyEvent *>(event);
             const bool character = !key->text().isEmpty() && key->text().at(0).isPrint()
-                                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
             if (character && event->type() == QEvent::KeyPress)
                 return true;
             return false;
@@ -151,7 +150,8 @@ void TMainFrm::SetUpCalendar(QMenu *records)
     command(dxBarButtonGoToDate, "dxBarButtonGoToDate", QStringLiteral("G&o to Date..."),
             &TMainFrm::dxBarButtonGoToDateClick);
     dxBarButtonGoToDate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    command(dxBarButtonNextYear, "dxBarButtonNextYear", QStringLiteral("Next Year"), &TMainFrm::dxBarButtonNextYearClick);
+    command(dxBarButtonNextYear, "dxBarButtonNextYear", QStringLiteral("Next Year"),
+            &TMainFrm::dxBarButtonNextYearClick);
     command(dxBarButtonPreviousYear, "dxBarButtonPreviousYear", QStringLiteral("Previous Year"),
             &TMainFrm::dxBarButtonPreviousYearClick);
 }

@@ -61,8 +61,9 @@ TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    RegisterFormColor(QStringLiteral("TDeleteConfirmationFrm"), [] { return static_cast<QWidget *>(DeleteConfirmationFrm); },
-                      [] { DeleteConfirmationFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TDeleteConfirmationFrm"), [] { return static_cast<QWidget *>(DeleteConfirmationFrm); },
+        [] { DeleteConfirmationFrm->ApplyFormColor(); });
     ApplyFormColor();
     vcl::MessageShowing = true;
 }
@@ -73,13 +74,13 @@ TDeleteConfirmationFrm::~TDeleteConfirmationFrm()
         DeleteConfirmationFrm = nullptr;
 }
 
-
 void TDeleteConfirmationFrm::ApplyLanguage()
 {
     setWindowTitle(GetLanguageString(QStringLiteral("Miscellaneous"), QStringLiteral("Confirmation"),
                                      QStringLiteral("Confirmation")));
     cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    cxButton2->setText(
+        GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
                                            QStringLiteral("Don't show this message again"),
                                            QStringLiteral("Don't show this message again")));
@@ -89,13 +90,15 @@ void TDeleteConfirmationFrm::ApplyLanguage()
                                 QStringLiteral("Are you sure you want to delete the contents of the \"%s\" folder? You "
                                                "won't be able to undo this operation."));
     else if (PermanentDelete)
-        text = GetMessageString(QStringLiteral("Records message12"),
-                                QStringLiteral("Are you sure that you want to delete the selected item(s)? You won't be "
-                                               "able to undo this operation."));
+        text
+            = GetMessageString(QStringLiteral("Records message12"),
+                               QStringLiteral("Are you sure that you want to delete the selected item(s)? You won't be "
+                                              "able to undo this operation."));
     else
-        text = GetMessageString(QStringLiteral("Records message15"),
-                                QStringLiteral("Are you sure that you want to move the selected item(s) into the \"%s\" "
-                                               "folder?"));
+        text
+            = GetMessageString(QStringLiteral("Records message15"),
+                               QStringLiteral("Are you sure that you want to move the selected item(s) into the \"%s\" "
+                                              "folder?"));
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)
         text.replace(at, 2, deletedItemsCaption());

@@ -2,7 +2,6 @@
 
 #include "shell/DialogForms.h"
 
-
 class QCheckBox;
 class QLabel;
 class QPushButton;

@@ -39,15 +39,14 @@ void TMainFrm::SetUpDiaryTree(QMenu *records)
 
     tree->CanFocusNode = [this](TDiaryTreeNode *node) { return dxTreeDiaryCanFocusNode(node); };
     tree->Collapsing = [this](TDiaryTreeNode *node) { return dxTreeDiaryCollapsing(node); };
-    tree->MouseDown = [this](TDiaryTreeNode *node, Qt::MouseButton button) { return dxTreeDiaryMouseDown(node, button); };
-    tree->DragOver = [this](QObject *source, TDiaryTreeNode *node, bool ctrl) {
-        return dxTreeDiaryDragOver(source, node, ctrl);
-    };
+    tree->MouseDown
+        = [this](TDiaryTreeNode *node, Qt::MouseButton button) { return dxTreeDiaryMouseDown(node, button); };
+    tree->DragOver
+        = [this](QObject *source, TDiaryTreeNode *node, bool ctrl) { return dxTreeDiaryDragOver(source, node, ctrl); };
     tree->DragDrop = [this](QObject *source, bool ctrl) { dxTreeDiaryDragDrop(source, ctrl); };
     tree->EndDrag = [this] { dxTreeDiaryEndDrag(); };
-    tree->Model()->CaptionEdited = [this](TDiaryTreeNode *node, QString &caption) {
-        return dxTreeDiaryEdited(node, caption);
-    };
+    tree->Model()->CaptionEdited
+        = [this](TDiaryTreeNode *node, QString &caption) { return dxTreeDiaryEdited(node, caption); };
     connect(tree, &TDiaryTree::nodeSelectionChanged, this, &TMainFrm::dxTreeDiarySelectionChanged);
     connect(tree, &TDiaryTree::nodeExpanding, this, &TMainFrm::dxTreeDiaryExpanding);
     connect(tree, &TDiaryTree::nodeCollapsed, this, &TMainFrm::dxTreeDiaryCollapsed);
@@ -63,7 +62,8 @@ void TMainFrm::SetUpDiaryTree(QMenu *records)
         sort->addAction(Command(QLatin1String(name)));
     for (QAction *action : sort->actions())
         if (!action->isSeparator())
-            connect(action, &QAction::triggered, this, [this, action] { dxBarButtonFTitleClick(action->objectName()); });
+            connect(action, &QAction::triggered, this,
+                    [this, action] { dxBarButtonFTitleClick(action->objectName()); });
     QAction *up = Command(QStringLiteral("dxBarButtonFMoveUp"));
     QAction *down = Command(QStringLiteral("dxBarButtonFMoveDown"));
     up->setText(QStringLiteral("&Move Up"));
@@ -268,7 +268,8 @@ void TMainFrm::dxBarButtonFTitleClick(const QString &buttonName)
     // Each group keeps exactly one button down.
     for (const auto &group : {QList<const char *>(std::begin(SortFieldButtons), std::end(SortFieldButtons)),
                               QList<const char *>(std::begin(SortDirectionButtons), std::end(SortDirectionButtons))}) {
-        if (!std::any_of(group.cbegin(), group.cend(), [&](const char *name) { return buttonName == QLatin1String(name); }))
+        if (!std::any_of(group.cbegin(), group.cend(),
+                         [&](const char *name) { return buttonName == QLatin1String(name); }))
             continue;
         for (const char *name : group)
             Command(QLatin1String(name))->setChecked(buttonName == QLatin1String(name));

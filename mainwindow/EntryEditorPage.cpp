@@ -100,21 +100,38 @@ const QHash<QString, QString> &exceptions()
 
 // Bar items named after their action.
 const QStringList ruleItems = {
-    QStringLiteral("dxBarButtonUndo"), QStringLiteral("dxBarButtonRedo"), QStringLiteral("dxBarButtonCut"),
-    QStringLiteral("dxBarButtonCopy"), QStringLiteral("dxBarButtonPaste"), QStringLiteral("dxBarButtonPasteSpecial"),
-    QStringLiteral("dxBarButtonSelectAll"), QStringLiteral("dxBarButtonFormatPainter"),
-    QStringLiteral("dxBarButtonClearTextFormat"), QStringLiteral("dxBarButtonSymbol"),
-    QStringLiteral("dxBarButtonHorizontalLine"), QStringLiteral("dxBarButtonCheckBox"),
-    QStringLiteral("dxBarButtonInsertPageBreak"), QStringLiteral("dxBarButtonRemovePageBreak"),
-    QStringLiteral("dxBarButtonSuperscript"), QStringLiteral("dxBarButtonSubscript"),
-    QStringLiteral("dxBarButtonFontColor"), QStringLiteral("dxBarButtonHighlight"),
-    QStringLiteral("dxBarButtonCellColor"), QStringLiteral("dxBarButtonParagraph"),
-    QStringLiteral("dxBarButtonBackground"), QStringLiteral("dxBarButtonSplitVertically"),
-    QStringLiteral("dxBarButtonSplitHorizontally"), QStringLiteral("dxBarButtonTableProperties"),
-    QStringLiteral("dxBarButtonSpellChecking"), QStringLiteral("dxBarButtonFind"),
-    QStringLiteral("dxBarButtonFindNext"), QStringLiteral("dxBarButtonReplace"),
-    QStringLiteral("dxBarLargeButtonSymbol"), QStringLiteral("dxBarLargeButtonHorizontalLine"),
-    QStringLiteral("dxBarLargeButtonCheckBox"), QStringLiteral("dxBarLargeButtonSpellChecking"),
+    QStringLiteral("dxBarButtonUndo"),
+    QStringLiteral("dxBarButtonRedo"),
+    QStringLiteral("dxBarButtonCut"),
+    QStringLiteral("dxBarButtonCopy"),
+    QStringLiteral("dxBarButtonPaste"),
+    QStringLiteral("dxBarButtonPasteSpecial"),
+    QStringLiteral("dxBarButtonSelectAll"),
+    QStringLiteral("dxBarButtonFormatPainter"),
+    QStringLiteral("dxBarButtonClearTextFormat"),
+    QStringLiteral("dxBarButtonSymbol"),
+    QStringLiteral("dxBarButtonHorizontalLine"),
+    QStringLiteral("dxBarButtonCheckBox"),
+    QStringLiteral("dxBarButtonInsertPageBreak"),
+    QStringLiteral("dxBarButtonRemovePageBreak"),
+    QStringLiteral("dxBarButtonSuperscript"),
+    QStringLiteral("dxBarButtonSubscript"),
+    QStringLiteral("dxBarButtonFontColor"),
+    QStringLiteral("dxBarButtonHighlight"),
+    QStringLiteral("dxBarButtonCellColor"),
+    QStringLiteral("dxBarButtonParagraph"),
+    QStringLiteral("dxBarButtonBackground"),
+    QStringLiteral("dxBarButtonSplitVertically"),
+    QStringLiteral("dxBarButtonSplitHorizontally"),
+    QStringLiteral("dxBarButtonTableProperties"),
+    QStringLiteral("dxBarButtonSpellChecking"),
+    QStringLiteral("dxBarButtonFind"),
+    QStringLiteral("dxBarButtonFindNext"),
+    QStringLiteral("dxBarButtonReplace"),
+    QStringLiteral("dxBarLargeButtonSymbol"),
+    QStringLiteral("dxBarLargeButtonHorizontalLine"),
+    QStringLiteral("dxBarLargeButtonCheckBox"),
+    QStringLiteral("dxBarLargeButtonSpellChecking"),
     QStringLiteral("dxBarLargeButtonFind"),
 };
 
@@ -205,9 +222,12 @@ void TRuler::paintEvent(QPaintEvent *)
         const int first = origin + style.leftIndent + style.firstIndent;
         const int left = origin + style.leftIndent;
         painter.drawPolygon(QPolygon({QPoint(first - 4, 0), QPoint(first + 4, 0), QPoint(first, 5)}));
-        painter.drawPolygon(QPolygon({QPoint(left - 4, height() - 1), QPoint(left + 4, height() - 1), QPoint(left, height() - 6)}));
-        const int right = m_editor->viewport()->width() + m_editor->frameWidth() - int(m_editor->document()->documentMargin()) - style.rightIndent;
-        painter.drawPolygon(QPolygon({QPoint(right - 4, height() - 1), QPoint(right + 4, height() - 1), QPoint(right, height() - 6)}));
+        painter.drawPolygon(
+            QPolygon({QPoint(left - 4, height() - 1), QPoint(left + 4, height() - 1), QPoint(left, height() - 6)}));
+        const int right = m_editor->viewport()->width() + m_editor->frameWidth()
+            - int(m_editor->document()->documentMargin()) - style.rightIndent;
+        painter.drawPolygon(
+            QPolygon({QPoint(right - 4, height() - 1), QPoint(right + 4, height() - 1), QPoint(right, height() - 6)}));
     }
     painter.setPen(QPen(Qt::black, 2));
     for (int x : TabPositions())
@@ -386,16 +406,36 @@ void TEntryEditorPage::createBarItems()
     SetColorTag(dxBarButtonCellColor, 0xFF6633);
     const QList<QPair<const char *, QIcon>> icons = {
         {"dxBarButtonBold", letterIcon(QStringLiteral("B"))},
-        {"dxBarButtonItalic", letterIcon(QStringLiteral("I"), [](QFont &f) { f.setItalic(true); f.setBold(false); })},
-        {"dxBarButtonUnderline", letterIcon(QStringLiteral("U"), [](QFont &f) { f.setUnderline(true); f.setBold(false); })},
-        {"dxBarButtonStrikeout", letterIcon(QStringLiteral("S"), [](QFont &f) { f.setStrikeOut(true); f.setBold(false); })},
+        {"dxBarButtonItalic",
+         letterIcon(QStringLiteral("I"),
+                    [](QFont &f) {
+                        f.setItalic(true);
+                        f.setBold(false);
+                    })},
+        {"dxBarButtonUnderline",
+         letterIcon(QStringLiteral("U"),
+                    [](QFont &f) {
+                        f.setUnderline(true);
+                        f.setBold(false);
+                    })},
+        {"dxBarButtonStrikeout",
+         letterIcon(QStringLiteral("S"),
+                    [](QFont &f) {
+                        f.setStrikeOut(true);
+                        f.setBold(false);
+                    })},
         {"dxBarButtonSuperscript", letterIcon(QStringLiteral("x\u00b2"))},
         {"dxBarButtonSubscript", letterIcon(QStringLiteral("x\u2082"))},
         {"dxBarButtonGrowFont", letterIcon(QStringLiteral("A+"))},
         {"dxBarButtonShrinkFont", letterIcon(QStringLiteral("A-"))},
         {"dxBarButtonLeft", letterIcon(QStringLiteral("\u2261"), [](QFont &f) { f.setPixelSize(14); })},
         {"dxBarButtonCenter", letterIcon(QStringLiteral("\u2263"), [](QFont &f) { f.setPixelSize(14); })},
-        {"dxBarButtonRight", letterIcon(QStringLiteral("\u2261"), [](QFont &f) { f.setPixelSize(14); f.setItalic(true); })},
+        {"dxBarButtonRight",
+         letterIcon(QStringLiteral("\u2261"),
+                    [](QFont &f) {
+                        f.setPixelSize(14);
+                        f.setItalic(true);
+                    })},
         {"dxBarButtonJustify", letterIcon(QStringLiteral("\u2630"))},
         {"dxBarButtonBullets", letterIcon(QStringLiteral("\u2022\u2261"))},
         {"dxBarButtonNumbering", letterIcon(QStringLiteral("1\u2261"))},
@@ -416,14 +456,14 @@ void TEntryEditorPage::createBarItems()
     dxBarLargeButtonShowRuler = own("dxBarLargeButtonShowRuler", QStringLiteral("Show Ruler"), true);
     dxBarButtonShowRuler->setChecked(true);
     dxBarLargeButtonShowRuler->setChecked(true);
-    dxBarButtonAutomaticSpellChecking =
-        own("dxBarButtonAutomaticSpellChecking", QStringLiteral("Automatic spell-checking"), true);
+    dxBarButtonAutomaticSpellChecking
+        = own("dxBarButtonAutomaticSpellChecking", QStringLiteral("Automatic spell-checking"), true);
     dxBarButtonAutomaticSpellChecking->setChecked(true);
     dxBarButtonAutoCorrect = own("dxBarButtonAutoCorrect", QStringLiteral("AutoCorrect"), true);
     dxBarButtonSpellingOptions = own("dxBarButtonSpellingOptions", QStringLiteral("Spelling Options..."), false);
     dxBarButtonSpellingOptions->setShortcut(QKeySequence(QStringLiteral("Shift+F7")));
-    dxBarButtonAutoCorrectOptions =
-        own("dxBarButtonAutoCorrectOptions", QStringLiteral("AutoCorrect Options..."), false);
+    dxBarButtonAutoCorrectOptions
+        = own("dxBarButtonAutoCorrectOptions", QStringLiteral("AutoCorrect Options..."), false);
     dxBarButtonAddDictionary = own("dxBarButtonAddDictionary", QStringLiteral("Add Dictionary..."), false);
     dxBarLargeButtonAddDictionary = own("dxBarLargeButtonAddDictionary", QStringLiteral("Add Dictionary..."), false);
     // Its dialog is not there yet.
@@ -431,11 +471,14 @@ void TEntryEditorPage::createBarItems()
     dxBarLargeButtonAddDictionary->setEnabled(false);
     addAction(dxBarButtonSpellingOptions);
 
-    connect(dxBarButtonColorAutomatic, &QAction::triggered, this, [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorAutomatic); });
-    connect(dxBarButtonColorNone, &QAction::triggered, this, [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorNone); });
+    connect(dxBarButtonColorAutomatic, &QAction::triggered, this,
+            [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorAutomatic); });
+    connect(dxBarButtonColorNone, &QAction::triggered, this,
+            [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorNone); });
     connect(dxBarButtonFontMoreColors, &QAction::triggered, this, [this] { dxBarButtonFontMoreColorsClick(); });
     connect(dxBarButtonEmotions, &QAction::triggered, this, [this] { dxBarButtonEmotionsClick(); });
-    connect(dxBarButtonShowRuler, &QAction::triggered, this, [this] { dxBarButtonShowRulerClick(dxBarButtonShowRuler); });
+    connect(dxBarButtonShowRuler, &QAction::triggered, this,
+            [this] { dxBarButtonShowRulerClick(dxBarButtonShowRuler); });
     connect(dxBarLargeButtonShowRuler, &QAction::triggered, this,
             [this] { dxBarButtonShowRulerClick(dxBarLargeButtonShowRuler); });
     connect(dxBarButtonAutomaticSpellChecking, &QAction::triggered, this,
@@ -532,9 +575,9 @@ void TEntryEditorPage::createMenus()
                                  "dxBarButtonHorizontalLine", "dxBarButtonCheckBox", "dxBarButtonDateandTime"})
             insert->addAction(item(name));
         QMenu *table = m->addMenu(QStringLiteral("Table"));
-        for (const char *name : {"dxBarButtonTable", "dxBarButtonInsertRow", "dxBarButtonInsertColumn",
-                                 "dxBarButtonDeleteRows", "dxBarButtonDeleteColumns", "dxBarButtonMergeCells",
-                                 "dxBarButtonTableProperties"})
+        for (const char *name :
+             {"dxBarButtonTable", "dxBarButtonInsertRow", "dxBarButtonInsertColumn", "dxBarButtonDeleteRows",
+              "dxBarButtonDeleteColumns", "dxBarButtonMergeCells", "dxBarButtonTableProperties"})
             table->addAction(item(name));
         m->addSeparator();
         QMenu *spelling = m->addMenu(QStringLiteral("Spelling"));
@@ -644,7 +687,8 @@ void TEntryEditorPage::ConnectEditingActions()
                     RichTextActionsDM->InsertDefaultTable(qobject_cast<RichEditor *>(editor), cols, rows, type, width);
             };
         if (!PopupMenuControlsFrm->DefaultTableType)
-            PopupMenuControlsFrm->DefaultTableType = [] { return RichTextActionsDM ? RichTextActionsDM->DefaultTableType : 0; };
+            PopupMenuControlsFrm->DefaultTableType
+                = [] { return RichTextActionsDM ? RichTextActionsDM->DefaultTableType : 0; };
     }
     UpdateDropDownMenus();
 }
@@ -691,10 +735,10 @@ bool TEntryEditorPage::isCellMenu(const QMenu *menu) const
 
 QAction *TEntryEditorPage::colorButtonOf(const QMenu *menu) const
 {
-    return isFontMenu(menu)        ? dxBarButtonFontColor
-           : isHighlightMenu(menu) ? dxBarButtonHighlight
-           : isCellMenu(menu)      ? dxBarButtonCellColor
-                                   : nullptr;
+    return isFontMenu(menu)     ? dxBarButtonFontColor
+        : isHighlightMenu(menu) ? dxBarButtonHighlight
+        : isCellMenu(menu)      ? dxBarButtonCellColor
+                                : nullptr;
 }
 
 void TEntryEditorPage::colorMenuPopup(QMenu *menu)
@@ -866,7 +910,8 @@ void TEntryEditorPage::showSpellingMenu(const QString &word, const QPoint &globa
         cxRichViewEdit1->insertText(with);
     };
     for (const QString &suggestion : suggestions)
-        connect(SpellingMenu->addAction(suggestion), &QAction::triggered, this, [replace, suggestion] { replace(suggestion); });
+        connect(SpellingMenu->addAction(suggestion), &QAction::triggered, this,
+                [replace, suggestion] { replace(suggestion); });
     if (suggestions.isEmpty())
         SpellingMenu->addAction(QStringLiteral("(no spelling suggestions)"))->setEnabled(false);
     SpellingMenu->addSeparator();
@@ -964,7 +1009,8 @@ bool TEntryEditorPage::eventFilter(QObject *watched, QEvent *event)
                 && RvDxSpellChecker1->CheckAsYouType)
                 RichTextActionsDM->ClearLiveSpelling(editor);
             break;
-        default: break;
+        default:
+            break;
         }
     } else if (watched == editor->viewport()) {
         switch (event->type()) {
@@ -983,7 +1029,8 @@ bool TEntryEditorPage::eventFilter(QObject *watched, QEvent *event)
             if (RichTextActionsDM && RichTextActionsDM->FormatPainterStyle)
                 SetBrushCursor(editor->viewport());
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -19,14 +19,14 @@ class TMyDrawPanel;
 namespace richtext {
 class DocumentViewer;
 class RichEditor;
-}
+} // namespace richtext
 namespace spell {
 class SpellChecker;
 }
 namespace widgets {
 class ControlContainerItem;
 class DrawGrid;
-}
+} // namespace widgets
 
 // The ruler above the entry editor: the scale, the indents of the paragraph
 // at the caret and its tab stops. Tag holds the tab the tab menu was opened on.

@@ -85,9 +85,9 @@ TEntryInfoFrm::TEntryInfoFrm(QWidget *parent)
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Image4, 0, 0, 2, 1, Qt::AlignTop);
-    const QList<QPair<QLabel *, QLabel *>> rows = {{cxLabel1, cxLabel10}, {cxLabel2, cxLabel11}, {cxLabel3, cxLabel12},
-                                                   {cxLabel4, cxLabel13}, {cxLabel5, cxLabel14}, {cxLabel6, cxLabel15},
-                                                   {cxLabel8, cxLabel16}, {cxLabel9, cxLabel17}};
+    const QList<QPair<QLabel *, QLabel *>> rows
+        = {{cxLabel1, cxLabel10}, {cxLabel2, cxLabel11}, {cxLabel3, cxLabel12}, {cxLabel4, cxLabel13},
+           {cxLabel5, cxLabel14}, {cxLabel6, cxLabel15}, {cxLabel8, cxLabel16}, {cxLabel9, cxLabel17}};
     for (int row = 0; row < rows.size(); ++row) {
         grid->addWidget(rows.at(row).first, row, 1);
         grid->addWidget(rows.at(row).second, row, 2);
@@ -100,8 +100,9 @@ TEntryInfoFrm::TEntryInfoFrm(QWidget *parent)
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    RegisterFormColor(QStringLiteral("TEntryInfoFrm"), [] { return static_cast<QWidget *>(EntryInfoFrm); },
-                      [] { EntryInfoFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TEntryInfoFrm"), [] { return static_cast<QWidget *>(EntryInfoFrm); },
+        [] { EntryInfoFrm->ApplyFormColor(); });
     ApplyFormColor();
     ApplyLanguage();
 }
@@ -112,11 +113,10 @@ TEntryInfoFrm::~TEntryInfoFrm()
         EntryInfoFrm = nullptr;
 }
 
-
 void TEntryInfoFrm::ApplyLanguage()
 {
-    setWindowTitle(GetLanguageString(QStringLiteral("Toolbars"), QStringLiteral("Information"),
-                                     QStringLiteral("Information")));
+    setWindowTitle(
+        GetLanguageString(QStringLiteral("Toolbars"), QStringLiteral("Information"), QStringLiteral("Information")));
     cxLabel1->setText(caption("Paragraph", "Type"));
     cxLabel2->setText(caption("Toolbars", "Title"));
     cxLabel3->setText(caption("Common", "Created"));
@@ -128,10 +128,11 @@ void TEntryInfoFrm::ApplyLanguage()
     cxLabel7->setText(caption("Users", "Available for users"));
     cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
     FolderText = GetLanguageString(QStringLiteral("Hyperlinks"), QStringLiteral("Folder"), QStringLiteral("Folder"));
-    EntryText = GetLanguageString(QStringLiteral("Common"), QStringLiteral("Diary entry"), QStringLiteral("Diary entry"));
+    EntryText
+        = GetLanguageString(QStringLiteral("Common"), QStringLiteral("Diary entry"), QStringLiteral("Diary entry"));
     AllUsersText = GetLanguageString(QStringLiteral("Users"), QStringLiteral("All users"), QStringLiteral("All users"));
-    UserDeletedText =
-        GetLanguageString(QStringLiteral("Users"), QStringLiteral("User deleted"), QStringLiteral("User deleted"));
+    UserDeletedText
+        = GetLanguageString(QStringLiteral("Users"), QStringLiteral("User deleted"), QStringLiteral("User deleted"));
 }
 
 void TEntryInfoFrm::showEvent(QShowEvent *event)
@@ -140,16 +141,13 @@ void TEntryInfoFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-
-
 void ShowEntryInfo(const QString &id)
 {
     if (id.isEmpty() || id == QLatin1String("0") || id == QLatin1String("-1"))
         return;
     const std::optional<TEntryInfo> info = ReadEntryInfo(id);
     if (!info) {
-        vcl::MessageBox::show(GetMessageString(RecordNotFoundKey, RecordNotFoundText),
-                              vcl::MsgIcon::Warning);
+        vcl::MessageBox::show(GetMessageString(RecordNotFoundKey, RecordNotFoundText), vcl::MsgIcon::Warning);
         return;
     }
     auto *dialog = EntryInfoFrm ? EntryInfoFrm : new TEntryInfoFrm;

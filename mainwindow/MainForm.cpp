@@ -82,7 +82,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     dxBarSubItemFile->addAction(dxBarButtonSave);
     addAction(dxBarButtonSave);
     connect(dxBarButtonSave, &QAction::triggered, this, [this] { dxBarButtonSaveClick(); });
-    connect(Command(QStringLiteral("dxBarLargeButtonSave")), &QAction::triggered, this, [this] { dxBarButtonSaveClick(); });
+    connect(Command(QStringLiteral("dxBarLargeButtonSave")), &QAction::triggered, this,
+            [this] { dxBarButtonSaveClick(); });
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
@@ -109,8 +110,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonClose, &QAction::triggered, this, &TMainFrm::dxBarButtonCloseClick);
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
-    connect(dxBarButtonPasswordProtection, &QAction::triggered, this,
-            &TMainFrm::dxBarButtonPasswordProtectionClick);
+    connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
 
     // The navigation side: the diary tree above the calendar; the entry side
     // shows the focused record.
@@ -165,8 +165,9 @@ TMainFrm::TMainFrm(QWidget *parent)
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
     WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
-    for (QWidget *control : {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
-                             static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
+          static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
         RegisterControl(control);
     splitter->addWidget(navigation);
     splitter->addWidget(entry);
@@ -332,9 +333,7 @@ void TMainFrm::dxBarButtonOptionsClick()
     vcl::MessageShowing = false;
 }
 
-void TMainFrm::dxBarButtonTipOfTheDayClick()
-{
-}
+void TMainFrm::dxBarButtonTipOfTheDayClick() {}
 
 bool TMainFrm::FormCloseQuery()
 {
@@ -420,8 +419,10 @@ void TMainFrm::EntryDisplayChanged()
 {
     PaintBox3->update();
     const std::pair<widgets::PaintBox *, QString> pages[] = {
-        {PBAttachmentsButton, AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count()) + QLatin1Char(')')},
-        {PBVoiceButton, MultimediaDiaryText + QStringLiteral(" (") + QString::number(cxListView2->count()) + QLatin1Char(')')},
+        {PBAttachmentsButton,
+         AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count()) + QLatin1Char(')')},
+        {PBVoiceButton,
+         MultimediaDiaryText + QStringLiteral(" (") + QString::number(cxListView2->count()) + QLatin1Char(')')},
     };
     for (const auto &[button, hint] : pages) {
         button->Hint = hint;

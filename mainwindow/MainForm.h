@@ -28,10 +28,12 @@ class RichEditor;
 namespace widgets {
 class PaintBox;
 class PictureBox;
-}
+} // namespace widgets
 
 // The main window of the program.
-class TMainFrm final : public QMainWindow, public TDiaryView
+class TMainFrm final
+    : public QMainWindow
+    , public TDiaryView
 {
     Q_OBJECT
 

@@ -118,9 +118,9 @@ void PaintNavPanePinButton(QPainter &painter, const QSize &button, const QSize &
     if (const widgets::SkinElement *face
         = MainWindowSkinElement(NativeCaptionSkin, Editors, QStringLiteral("EditorButton")))
         widgets::DrawSkinElement(painter, *face, b,
-                                 hot       ? widgets::SkinElementState::Hot
-                                 : pressed ? widgets::SkinElementState::Pressed
-                                           : widgets::SkinElementState::Normal);
+                                 hot           ? widgets::SkinElementState::Hot
+                                     : pressed ? widgets::SkinElementState::Pressed
+                                               : widgets::SkinElementState::Normal);
     DrawPinGlyph(painter, b, textColorOf(caption), pinned);
 }
 
@@ -133,16 +133,16 @@ void DrawPinGlyph(QPainter &painter, const QRect &rect, vcl::TColor color, bool 
     {
         int x1, y1, x2, y2;
     };
-    static constexpr Segment Upright[] = {{-2, -4, 3, -4}, {-3, 1, 4, 1}, {-2, -3, -2, 1},
-                                          {-1, -3, -1, 1}, {2, -3, 2, 1},  {0, 2, 0, 5}};
-    static constexpr Segment Lying[] = {{3, -3, 3, 2},  {-2, -4, -2, 3}, {-1, -3, 3, -3},
-                                        {-1, -2, 3, -2}, {-1, 1, 3, 1},  {-3, -1, -6, -1}};
+    static constexpr Segment Upright[]
+        = {{-2, -4, 3, -4}, {-3, 1, 4, 1}, {-2, -3, -2, 1}, {-1, -3, -1, 1}, {2, -3, 2, 1}, {0, 2, 0, 5}};
+    static constexpr Segment Lying[]
+        = {{3, -3, 3, 2}, {-2, -4, -2, 3}, {-1, -3, 3, -3}, {-1, -2, 3, -2}, {-1, 1, 3, 1}, {-3, -1, -6, -1}};
     for (const Segment &s : pinned ? Upright : Lying)
         lineTo(painter, pen, cx + s.x1, cy + s.y1, cx + s.x2, cy + s.y2);
 }
 
-void PaintCollapsibleHeader(QPainter &painter, const QRect &r, bool highlighted, bool underlined,
-                            const QString &text, bool chevronAtRight, bool chevronUp)
+void PaintCollapsibleHeader(QPainter &painter, const QRect &r, bool highlighted, bool underlined, const QString &text,
+                            bool chevronAtRight, bool chevronUp)
 {
     const int w = r.width();
     if (highlighted) {
@@ -184,8 +184,8 @@ void PaintCollapsibleHeader(QPainter &painter, const QRect &r, bool highlighted,
     font.setBold(true);
     font.setUnderline(underlined);
     painter.setFont(font);
-    const QRect textRect = chevronAtRight ? QRect(r.left() + 5, r.top(), w - 5 - h, h)
-                                          : QRect(r.left() + h + 5, r.top(), w - h - 10, h);
+    const QRect textRect
+        = chevronAtRight ? QRect(r.left() + 5, r.top(), w - 5 - h, h) : QRect(r.left() + h + 5, r.top(), w - h - 10, h);
     drawFitted(painter, textRect, text);
 }
 
@@ -243,9 +243,9 @@ QImage RecordNavigatorGlyph(const QSize &size, int imageIndex)
 QImage PaintPageButtonImage(const QSize &size, int tag)
 {
     const QImage image = elementImage(size, QStringLiteral("Office2007Silver"), Docking, QStringLiteral("TabHeader"),
-                                      tag == 1   ? widgets::SkinElementState::Pressed
-                                      : tag == 2 ? widgets::SkinElementState::Hot
-                                                 : widgets::SkinElementState::Normal,
+                                      tag == 1       ? widgets::SkinElementState::Pressed
+                                          : tag == 2 ? widgets::SkinElementState::Hot
+                                                     : widgets::SkinElementState::Normal,
                                       0);
     // The tab is drawn for the top of a page and shown at its bottom.
     return image.mirrored(false, true);
@@ -261,9 +261,9 @@ void PaintPageButton(QPainter &painter, const QRect &r, const QPixmap &icon, con
     painter.drawPixmap(r.left() + PageButtonMargin, r.top() + (r.height() - PageButtonIconSize) / 2, icon);
     const int left = r.left() + PageButtonMargin + PageButtonIconSize + PageButtonGap;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(qc(tag == 1   ? SchemeColors.TabHeaderActiveTextColor
-                      : tag == 2 ? SchemeColors.TabHeaderTextColor2
-                                 : SchemeColors.TabHeaderTextColor));
+    painter.setPen(qc(tag == 1       ? SchemeColors.TabHeaderActiveTextColor
+                          : tag == 2 ? SchemeColors.TabHeaderTextColor2
+                                     : SchemeColors.TabHeaderTextColor));
     painter.drawText(QRect(left, r.top(), r.left() + r.width() - left, r.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
 }
@@ -300,8 +300,7 @@ void PaintMediaStatus(QPainter &painter, const QRect &rect, const MediaStatus &s
 }
 
 QList<CategoryBox> EntryCategoryBoxes(const QRect &rect, const QStringList &entryCategories,
-                                      const QStringList &cacheIds, const QList<TCategoryRec> &cache,
-                                      bool commonOrder)
+                                      const QStringList &cacheIds, const QList<TCategoryRec> &cache, bool commonOrder)
 {
     QStringList collected;
     for (const QString &id : entryCategories)
@@ -334,8 +333,7 @@ QList<CategoryBox> EntryCategoryBoxes(const QRect &rect, const QStringList &entr
     return boxes;
 }
 
-QImage PaintEntryCategories(const QSize &size, const QList<CategoryBox> &boxes, const QString &hint,
-                            const QFont &font)
+QImage PaintEntryCategories(const QSize &size, const QList<CategoryBox> &boxes, const QString &hint, const QFont &font)
 {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     image.fill(qc(SchemeColors.WindowColor));

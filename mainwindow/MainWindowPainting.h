@@ -25,7 +25,7 @@ struct SkinElement;
 // An element of the current skin; in native style of the fixed skin named.
 // Null when it cannot be found (the painter then skips it).
 [[nodiscard]] const widgets::SkinElement *MainWindowSkinElement(const QString &nativeSkin, const QString &group,
-                                                               const QString &element);
+                                                                const QString &element);
 
 // The caption strip of the docked diary tree: its hint left of the pin.
 void PaintNavPaneCaption(QPainter &painter, const QRect &rect, const QString &hint);

@@ -129,9 +129,8 @@ TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidge
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->Hint = CaptionText;
     PaintBox1->setFixedHeight(27);
-    PaintBox1->OnPaint = [](widgets::PaintBox *box, QPainter &painter) {
-        PaintNavPaneCaption(painter, box->rect(), box->Hint);
-    };
+    PaintBox1->OnPaint
+        = [](widgets::PaintBox *box, QPainter &painter) { PaintNavPaneCaption(painter, box->rect(), box->Hint); };
     PaintBox1->installEventFilter(this);
     MyDrawPanelButton->setParent(PaintBox1);
     MyDrawPanelButton->setObjectName(QStringLiteral("MyDrawPanelButton"));

@@ -95,9 +95,8 @@ void TMainFrm::CreatePaintedParts()
     MyDrawPanel9->setObjectName(QStringLiteral("MyDrawPanel9"));
     MyDrawPanel9->SetBorders(false);
     MyDrawPanel9->setFixedHeight(PageStripHeight);
-    MyDrawPanel9->OnDraw = [](TMyDrawPanel *panel, QPainter &painter) {
-        PaintDockHeaderBackground(painter, panel->rect());
-    };
+    MyDrawPanel9->OnDraw
+        = [](TMyDrawPanel *panel, QPainter &painter) { PaintDockHeaderBackground(painter, panel->rect()); };
     QStyle *style = QApplication::style();
     for (const QStyle::StandardPixmap icon : {QStyle::SP_FileIcon, QStyle::SP_DirOpenIcon, QStyle::SP_MediaVolume})
         ImageListTabs.append(style->standardIcon(icon).pixmap(PageButtonIconSize, PageButtonIconSize));
@@ -122,7 +121,8 @@ void TMainFrm::CreatePaintedParts()
         b.imageMember->setGeometry(place);
         b.buttonMember->setGeometry(place);
         b.buttonMember->raise();
-        b.buttonMember->OnPaint = [this](widgets::PaintBox *box, QPainter &painter) { FitPageButtonWidth(box, painter); };
+        b.buttonMember->OnPaint
+            = [this](widgets::PaintBox *box, QPainter &painter) { FitPageButtonWidth(box, painter); };
         b.buttonMember->OnMouseEnter = [this](widgets::PaintBox *box) { PBTextButtonMouseEnter(box); };
         b.buttonMember->OnMouseLeave = [this](widgets::PaintBox *box) { PBTextButtonMouseLeave(box); };
         b.buttonMember->OnClick = [this](widgets::PaintBox *box) { PBTextButtonClick(box); };
@@ -137,8 +137,10 @@ void TMainFrm::CreatePaintedParts()
         const char *name;
         QToolButton *&member;
     } recordButtons[] = {
-        {"cxButtonFirst", cxButtonFirst}, {"cxButtonPrev", cxButtonPrev},
-        {"cxButtonNext", cxButtonNext},   {"cxButtonLast", cxButtonLast},
+        {"cxButtonFirst", cxButtonFirst},
+        {"cxButtonPrev", cxButtonPrev},
+        {"cxButtonNext", cxButtonNext},
+        {"cxButtonLast", cxButtonLast},
     };
     for (const auto &b : recordButtons) {
         QAction *command = Command(QLatin1String(b.name));
@@ -151,7 +153,8 @@ void TMainFrm::CreatePaintedParts()
             button->setToolTip(command->text());
             button->setEnabled(command->isEnabled());
             connect(button, &QToolButton::clicked, command, &QAction::trigger);
-            connect(command, &QAction::changed, button, [button, command] { button->setEnabled(command->isEnabled()); });
+            connect(command, &QAction::changed, button,
+                    [button, command] { button->setEnabled(command->isEnabled()); });
         }
         strip->addWidget(button);
         b.member = button;
@@ -207,8 +210,8 @@ void TMainFrm::PaintEntryCategories()
 
 void TMainFrm::PaintRecordNavigatorGlyphs()
 {
-    const std::pair<QToolButton *, int> glyphs[] = {
-        {cxButtonFirst, 0}, {cxButtonPrev, 2}, {cxButtonNext, 3}, {cxButtonLast, 5}};
+    const std::pair<QToolButton *, int> glyphs[]
+        = {{cxButtonFirst, 0}, {cxButtonPrev, 2}, {cxButtonNext, 3}, {cxButtonLast, 5}};
     for (const auto &[button, imageIndex] : glyphs)
         button->setIcon(QPixmap::fromImage(RecordNavigatorGlyph(button->iconSize(), imageIndex)));
 }
@@ -236,8 +239,7 @@ void TMainFrm::FitPageButtonWidth(widgets::PaintBox *pageButton, QPainter &paint
             buttons.at(i)->move(buttons.at(i)->x() - d, buttons.at(i)->y());
             images.at(i)->move(images.at(i)->x() - d, images.at(i)->y());
         }
-        cxPageControl1->setMinimumWidth(ImVoiceButton->x() + ImVoiceButton->width() + 4 * cxButtonFirst->width()
-                                        + 20);
+        cxPageControl1->setMinimumWidth(ImVoiceButton->x() + ImVoiceButton->width() + 4 * cxButtonFirst->width() + 20);
     }
     PaintPageButton(painter, r, ImageListTabs.value(index), pageButton->Hint, image->Tag);
 }
@@ -293,7 +295,8 @@ MediaStatus TMainFrm::CurrentMediaStatus() const
     status.RecordTimerTag = RecordTimerTag;
     status.RecordingText = RecordingText;
     status.FileText = FileLabelText;
-    if (const auto *preview = findChild<QWidget *>(QStringLiteral("BtnPreview")); preview && !preview->toolTip().isEmpty())
+    if (const auto *preview = findChild<QWidget *>(QStringLiteral("BtnPreview"));
+        preview && !preview->toolTip().isEmpty())
         status.PreviewText = preview->toolTip();
     if (const QAbstractItemView *recordings = cxListView2) {
         const QModelIndex current = recordings->currentIndex();

@@ -2,9 +2,9 @@
 
 // What the Delete command does with the open entry's records.
 enum class EntryDeletion {
-    Nothing,        // no stored entry is open
-    IntoRecycleBin, // moved into "Deleted Items"
-    ForGood,        // removed with their attachments
+    Nothing,          // no stored entry is open
+    IntoRecycleBin,   // moved into "Deleted Items"
+    ForGood,          // removed with their attachments
     KeepInRecycleBin, // a Cut inside "Deleted Items": left there until pasted
 };
 

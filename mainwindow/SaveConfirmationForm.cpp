@@ -53,8 +53,9 @@ TSaveConfirmationFrm::TSaveConfirmationFrm(QWidget *parent)
     connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(cxButton3, &QPushButton::clicked, this, [this] { done(mrNo); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    RegisterFormColor(QStringLiteral("TSaveConfirmationFrm"), [] { return static_cast<QWidget *>(SaveConfirmationFrm); },
-                      [] { SaveConfirmationFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TSaveConfirmationFrm"), [] { return static_cast<QWidget *>(SaveConfirmationFrm); },
+        [] { SaveConfirmationFrm->ApplyFormColor(); });
     ApplyFormColor();
     vcl::MessageShowing = true;
     ApplyLanguage();
@@ -66,21 +67,20 @@ TSaveConfirmationFrm::~TSaveConfirmationFrm()
         SaveConfirmationFrm = nullptr;
 }
 
-
 void TSaveConfirmationFrm::ApplyLanguage()
 {
     setWindowTitle(GetLanguageString(QStringLiteral("Miscellaneous"), QStringLiteral("Confirmation"),
                                      QStringLiteral("Confirmation")));
-    Label1->setText(GetMessageString(QStringLiteral("Records message9"),
-                                     QStringLiteral("The record was modified. Save changes?")));
+    Label1->setText(
+        GetMessageString(QStringLiteral("Records message9"), QStringLiteral("The record was modified. Save changes?")));
     cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Yes"), QStringLiteral("Yes")));
     cxButton3->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("No"), QStringLiteral("No")));
-    cxButton2->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    cxButton2->setText(
+        GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
                                            QStringLiteral("Don't show this message again"),
                                            QStringLiteral("Don't show this message again")));
 }
-
 
 void TSaveConfirmationFrm::done(int result)
 {

@@ -140,7 +140,8 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     , dxBarButtonRibbon(check(this, "dxBarButtonRibbon", QStringLiteral("Ribbon Style")))
     , dxBarLargeButtonStandard(check(this, "dxBarLargeButtonStandard", QStringLiteral("Standard Style")))
     , dxBarLargeButtonRibbon(check(this, "dxBarLargeButtonRibbon", QStringLiteral("Ribbon Style")))
-    , dxBarLargeButtonMinimizedRibbon(check(this, "dxBarLargeButtonMinimizedRibbon", QStringLiteral("Minimized Ribbon")))
+    , dxBarLargeButtonMinimizedRibbon(
+          check(this, "dxBarLargeButtonMinimizedRibbon", QStringLiteral("Minimized Ribbon")))
     , dxBarButtonVisible(check(this, "dxBarButtonVisible", QStringLiteral("Visible")))
     , dxBarButtonAboveRibbon(check(this, "dxBarButtonAboveRibbon", QStringLiteral("Above the Ribbon")))
     , dxBarButtonBelowRibbon(check(this, "dxBarButtonBelowRibbon", QStringLiteral("Below the Ribbon")))
@@ -162,7 +163,8 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     dxBarButtonAboveRibbon->setChecked(true);
     for (QAction *sender : {dxBarButtonStandard, dxBarButtonRibbon, dxBarLargeButtonStandard, dxBarLargeButtonRibbon})
         connect(sender, &QAction::triggered, this, [this, sender] { SetWindowStyle(sender); });
-    connect(dxBarLargeButtonMinimizedRibbon, &QAction::triggered, this, [this] { dxBarLargeButtonMinimizedRibbonClick(); });
+    connect(dxBarLargeButtonMinimizedRibbon, &QAction::triggered, this,
+            [this] { dxBarLargeButtonMinimizedRibbonClick(); });
     connect(dxBarButtonVisible, &QAction::triggered, this, [this] { dxBarButtonVisibleClick(); });
     connect(dxBarButtonAboveRibbon, &QAction::triggered, this, [this] { dxBarButtonAboveRibbonClick(); });
     connect(dxBarButtonBelowRibbon, &QAction::triggered, this, [this] { dxBarButtonBelowRibbonClick(); });
@@ -220,35 +222,73 @@ void TWindowBars::buildClassic()
             m->addSeparator();
     };
     dxBarSubItemEdit = menu("dxBarSubItemEdit", QStringLiteral("&Edit"));
-    for (const char *name : std::initializer_list<const char *>{"dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy",
-                             "dxBarButtonPaste", "dxBarButtonPasteSpecial", "dxBarButtonSelectAll", nullptr,
-                             "dxBarButtonFind", "dxBarButtonFindNext", "dxBarButtonReplace"})
+    for (const char *name : std::initializer_list<const char *>{
+             "dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy", "dxBarButtonPaste",
+             "dxBarButtonPasteSpecial", "dxBarButtonSelectAll", nullptr, "dxBarButtonFind", "dxBarButtonFindNext",
+             "dxBarButtonReplace"})
         addItem(dxBarSubItemEdit, name);
     dxBarSubItemFormat = menu("dxBarSubItemFormat", QStringLiteral("F&ormat"));
-    for (const char *name : std::initializer_list<const char *>{"dxBarButtonFont", "dxBarButtonParagraph", nullptr, "dxBarButtonBold",
-                             "dxBarButtonItalic", "dxBarButtonUnderline", "dxBarButtonStrikeout",
-                             "dxBarButtonSuperscript", "dxBarButtonSubscript", "dxBarButtonGrowFont",
-                             "dxBarButtonShrinkFont", "dxBarButtonCharacterCase", nullptr, "dxBarButtonLeft",
-                             "dxBarButtonCenter", "dxBarButtonRight", "dxBarButtonJustify", "dxBarButtonBullets",
-                             "dxBarButtonNumbering", "dxBarButtonIncreaseIndent", "dxBarButtonDecreaseIndent",
-                             "dxBarButtonSingleLine", "dxBarButton1_5Line", "dxBarButtonDoubleLine", nullptr,
-                             "dxBarButtonFormatPainter", "dxBarButtonClearTextFormat", "dxBarButtonBackground",
-                             "dxBarButtonTextWrapping"})
+    for (const char *name : std::initializer_list<const char *>{"dxBarButtonFont",
+                                                                "dxBarButtonParagraph",
+                                                                nullptr,
+                                                                "dxBarButtonBold",
+                                                                "dxBarButtonItalic",
+                                                                "dxBarButtonUnderline",
+                                                                "dxBarButtonStrikeout",
+                                                                "dxBarButtonSuperscript",
+                                                                "dxBarButtonSubscript",
+                                                                "dxBarButtonGrowFont",
+                                                                "dxBarButtonShrinkFont",
+                                                                "dxBarButtonCharacterCase",
+                                                                nullptr,
+                                                                "dxBarButtonLeft",
+                                                                "dxBarButtonCenter",
+                                                                "dxBarButtonRight",
+                                                                "dxBarButtonJustify",
+                                                                "dxBarButtonBullets",
+                                                                "dxBarButtonNumbering",
+                                                                "dxBarButtonIncreaseIndent",
+                                                                "dxBarButtonDecreaseIndent",
+                                                                "dxBarButtonSingleLine",
+                                                                "dxBarButton1_5Line",
+                                                                "dxBarButtonDoubleLine",
+                                                                nullptr,
+                                                                "dxBarButtonFormatPainter",
+                                                                "dxBarButtonClearTextFormat",
+                                                                "dxBarButtonBackground",
+                                                                "dxBarButtonTextWrapping"})
         addItem(dxBarSubItemFormat, name);
     dxBarSubItemInsert = menu("dxBarSubItemInsert", QStringLiteral("&Insert"));
-    for (const char *name : std::initializer_list<const char *>{"dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol",
-                             "dxBarButtonHorizontalLine", "dxBarButtonCheckBox", "dxBarButtonFromFile", nullptr,
-                             "dxBarButtonDateandTime", "dxBarButtonDate", "dxBarButtonTime", nullptr,
-                             "dxBarButtonInsertPageBreak", "dxBarButtonRemovePageBreak"})
+    for (const char *name : std::initializer_list<const char *>{
+             "dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol",
+             "dxBarButtonHorizontalLine", "dxBarButtonCheckBox", "dxBarButtonFromFile", nullptr,
+             "dxBarButtonDateandTime", "dxBarButtonDate", "dxBarButtonTime", nullptr, "dxBarButtonInsertPageBreak",
+             "dxBarButtonRemovePageBreak"})
         addItem(dxBarSubItemInsert, name);
     dxBarSubItemTable = menu("dxBarSubItemTable", QStringLiteral("&Table"));
-    for (const char *name : std::initializer_list<const char *>{"dxBarButtonInsertRow", "dxBarButtonInsertColumn", "dxBarButtonDeleteRows",
-                             "dxBarButtonDeleteColumns", nullptr, "dxBarButtonMergeCells",
-                             "dxBarButtonSplitVertically", "dxBarButtonSplitHorizontally", nullptr,
-                             "dxBarButtonAligmentTop", "dxBarButtonAligmentMiddle", "dxBarButtonAligmentBottom",
-                             nullptr, "dxBarButtonLeftBorder", "dxBarButtonTopBorder", "dxBarButtonRightBorder",
-                             "dxBarButtonBottomBorder", "dxBarButtonAllBorders", "dxBarButtonNoBorders", nullptr,
-                             "dxBarButtonCellColor", "dxBarButtonGridLines", "dxBarButtonTableProperties"})
+    for (const char *name : std::initializer_list<const char *>{"dxBarButtonInsertRow",
+                                                                "dxBarButtonInsertColumn",
+                                                                "dxBarButtonDeleteRows",
+                                                                "dxBarButtonDeleteColumns",
+                                                                nullptr,
+                                                                "dxBarButtonMergeCells",
+                                                                "dxBarButtonSplitVertically",
+                                                                "dxBarButtonSplitHorizontally",
+                                                                nullptr,
+                                                                "dxBarButtonAligmentTop",
+                                                                "dxBarButtonAligmentMiddle",
+                                                                "dxBarButtonAligmentBottom",
+                                                                nullptr,
+                                                                "dxBarButtonLeftBorder",
+                                                                "dxBarButtonTopBorder",
+                                                                "dxBarButtonRightBorder",
+                                                                "dxBarButtonBottomBorder",
+                                                                "dxBarButtonAllBorders",
+                                                                "dxBarButtonNoBorders",
+                                                                nullptr,
+                                                                "dxBarButtonCellColor",
+                                                                "dxBarButtonGridLines",
+                                                                "dxBarButtonTableProperties"})
         addItem(dxBarSubItemTable, name);
     dxBarSubItemView = menu("dxBarSubItemView", QStringLiteral("&View"));
     dxBarSubItemView->addAction(dxBarButtonStandard);
@@ -259,9 +299,9 @@ void TWindowBars::buildClassic()
     dxBarSubItemView->addAction(item("dxBarButtonCharacrers"));
     dxBarSubItemView->addSeparator();
     QMenu *spelling = dxBarSubItemView->addMenu(QStringLiteral("Spelling"));
-    for (QAction *action : {item("dxBarButtonSpellChecking"), p->dxBarButtonAutomaticSpellChecking,
-                            p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions,
-                            p->dxBarButtonAutoCorrectOptions, p->dxBarButtonAddDictionary})
+    for (QAction *action :
+         {item("dxBarButtonSpellChecking"), p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect,
+          p->dxBarButtonSpellingOptions, p->dxBarButtonAutoCorrectOptions, p->dxBarButtonAddDictionary})
         spelling->addAction(action);
     dxBarSubItemView->addSeparator();
 
@@ -291,22 +331,25 @@ void TWindowBars::buildClassic()
         }
     };
     QToolBar *standard = toolbar("dxBarManagerMainBarStandard", QStringLiteral("Standard"));
-    fill(standard, {"dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy",
-                    "dxBarButtonPaste", nullptr, "dxBarButtonFind", "dxBarButtonFormatPainter"});
+    fill(standard,
+         {"dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy", "dxBarButtonPaste",
+          nullptr, "dxBarButtonFind", "dxBarButtonFormatPainter"});
     m_fontBar = toolbar("dxBarManagerMainBarFont", QStringLiteral("Font"));
     m_fontBar->addAction(p->cxBarEditItemFontItem);
     m_fontBar->addAction(p->dxBarComboSizeItem);
-    fill(m_fontBar, {"dxBarButtonBold", "dxBarButtonItalic", "dxBarButtonUnderline", "dxBarButtonStrikeout", nullptr,
-                     "dxBarButtonSuperscript", "dxBarButtonSubscript", nullptr, "dxBarButtonFontColor",
-                     "dxBarButtonHighlight"});
+    fill(m_fontBar,
+         {"dxBarButtonBold", "dxBarButtonItalic", "dxBarButtonUnderline", "dxBarButtonStrikeout", nullptr,
+          "dxBarButtonSuperscript", "dxBarButtonSubscript", nullptr, "dxBarButtonFontColor", "dxBarButtonHighlight"});
     m_window->addToolBarBreak();
     QToolBar *paragraph = toolbar("dxBarManagerMainBarParagraph", QStringLiteral("Paragraph"));
-    fill(paragraph, {"dxBarButtonLeft", "dxBarButtonCenter", "dxBarButtonRight", "dxBarButtonJustify", nullptr,
-                     "dxBarButtonBullets", "dxBarButtonNumbering", "dxBarButtonDecreaseIndent",
-                     "dxBarButtonIncreaseIndent", "dxBarButtonLineSpacing"});
+    fill(paragraph,
+         {"dxBarButtonLeft", "dxBarButtonCenter", "dxBarButtonRight", "dxBarButtonJustify", nullptr,
+          "dxBarButtonBullets", "dxBarButtonNumbering", "dxBarButtonDecreaseIndent", "dxBarButtonIncreaseIndent",
+          "dxBarButtonLineSpacing"});
     QToolBar *insert = toolbar("dxBarManagerMainBarInsert", QStringLiteral("Insert"));
-    fill(insert, {"dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol",
-                  "dxBarButtonCheckBox", "dxBarButtonDateandTime", nullptr, "dxBarButtonCellColor"});
+    fill(insert,
+         {"dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol", "dxBarButtonCheckBox",
+          "dxBarButtonDateandTime", nullptr, "dxBarButtonCellColor"});
 }
 
 void TWindowBars::buildRibbon()
@@ -395,8 +438,8 @@ void TWindowBars::buildRibbon()
     text.large(item("dxBarLargeButtonSymbol"));
     text.large(item("dxBarLargeButtonCheckBox"));
     text.small({item("dxBarButtonDateandTime"), item("dxBarButtonDate"), item("dxBarButtonTime")});
-    text.small({item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"),
-                item("dxBarButtonRemovePageBreak")});
+    text.small(
+        {item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"), item("dxBarButtonRemovePageBreak")});
     finish(insert);
 
     QWidget *table = ribbonPage(dxRibbon1, QStringLiteral("Table"));

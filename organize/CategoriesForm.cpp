@@ -97,8 +97,9 @@ TCategoriesFrm::TCategoriesFrm(QWidget *parent)
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(cxListView1, &QListWidget::currentRowChanged, this, &TCategoriesFrm::cxListView1Click);
     connect(cxCheckBox1, &QCheckBox::toggled, this, &TCategoriesFrm::cxCheckBox1PropertiesChange);
-    RegisterFormColor(QStringLiteral("TCategoriesFrm"), [] { return static_cast<QWidget *>(CategoriesFrm); },
-                      [] { CategoriesFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TCategoriesFrm"), [] { return static_cast<QWidget *>(CategoriesFrm); },
+        [] { CategoriesFrm->ApplyFormColor(); });
 
     ApplyFormColor();
     vcl::MessageShowing = true;
@@ -112,7 +113,6 @@ TCategoriesFrm::~TCategoriesFrm()
         CategoriesFrm = nullptr;
 }
 
-
 void TCategoriesFrm::ApplyLanguage()
 {
     if (!LanguageFile())
@@ -125,7 +125,8 @@ void TCategoriesFrm::ApplyLanguage()
     cxButton5->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Delete")));
     cxButton6->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Move Up")));
     cxButton7->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Move Down")));
-    Label1->setText(GetLanguageString(QStringLiteral("Categories"), QStringLiteral("Categories text"), ExplanationText));
+    Label1->setText(
+        GetLanguageString(QStringLiteral("Categories"), QStringLiteral("Categories text"), ExplanationText));
     cxCheckBox1->setText(
         GetLanguageCaption(QStringLiteral("Categories"), QStringLiteral("Apply categories order to all entries")));
 }
@@ -342,5 +343,3 @@ void TCategoriesFrm::cxButton1Click()
     CheckedCategoryIDs = checkedIds();
     done(mrOk);
 }
-
-

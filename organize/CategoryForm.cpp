@@ -112,8 +112,9 @@ TCategoryFrm::TCategoryFrm(QWidget *parent)
     connect(dxBarButtonMoreColors, &QAction::triggered, this, &TCategoryFrm::dxBarButtonMoreColorsClick);
     connect(cxButton1, &QPushButton::clicked, this, &TCategoryFrm::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    RegisterFormColor(QStringLiteral("TCategoryFrm"), [] { return static_cast<QWidget *>(CategoryFrm); },
-                      [] { CategoryFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TCategoryFrm"), [] { return static_cast<QWidget *>(CategoryFrm); },
+        [] { CategoryFrm->ApplyFormColor(); });
     ApplyFormColor();
     ApplyLanguage();
 }
@@ -124,7 +125,6 @@ TCategoryFrm::~TCategoryFrm()
     if (CategoryFrm == this)
         CategoryFrm = nullptr;
 }
-
 
 void TCategoryFrm::ApplyLanguage()
 {
@@ -225,4 +225,3 @@ void TCategoryFrm::cxButton1Click()
     DatabasesDM->RedrawEntryCategories();
     done(mrOk);
 }
-

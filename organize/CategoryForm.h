@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 
-
 class QAction;
 class QLabel;
 class QLineEdit;

@@ -60,9 +60,9 @@ TFilterByCategoryFrm::TFilterByCategoryFrm(QWidget *parent)
     connect(cxButton3, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton3Click);
     connect(cxButton1, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    RegisterFormColor(QStringLiteral("TFilterByCategoryFrm"),
-                      [] { return static_cast<QWidget *>(FilterByCategoryFrm); },
-                      [] { FilterByCategoryFrm->ApplyFormColor(); });
+    RegisterFormColor(
+        QStringLiteral("TFilterByCategoryFrm"), [] { return static_cast<QWidget *>(FilterByCategoryFrm); },
+        [] { FilterByCategoryFrm->ApplyFormColor(); });
     ApplyFormColor();
     ApplyLanguage();
 }
@@ -72,7 +72,6 @@ TFilterByCategoryFrm::~TFilterByCategoryFrm()
     if (FilterByCategoryFrm == this)
         FilterByCategoryFrm = nullptr;
 }
-
 
 void TFilterByCategoryFrm::ApplyLanguage()
 {
@@ -128,9 +127,10 @@ void TFilterByCategoryFrm::cxButton1Click()
         if (cxListView1->item(row)->checkState() == Qt::Checked)
             ids.append(QString::number(cxListView1->item(row)->data(IdRole).toInt()));
     if (ids.isEmpty()) {
-        vcl::MessageBox::show(GetMessageString(QStringLiteral("Categories message2"),
-                                               QStringLiteral("You need to select at least one category to apply filter.")),
-                              vcl::MsgIcon::Warning);
+        vcl::MessageBox::show(
+            GetMessageString(QStringLiteral("Categories message2"),
+                             QStringLiteral("You need to select at least one category to apply filter.")),
+            vcl::MsgIcon::Warning);
         return;
     }
     if (!DatabasesDM)
@@ -140,5 +140,3 @@ void TFilterByCategoryFrm::cxButton1Click()
         ReloadDiaryTree();
     done(mrOk);
 }
-
-

@@ -26,8 +26,9 @@ QString usersContaining(const QStringList &users, const QString &joiner)
 
 void updateRowUsers(int id, const QString &users)
 {
-    fb::Statement update(diaryTransaction(), QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
-                                                            "Modified_By = :Modified_By where ID = :ID"));
+    fb::Statement update(diaryTransaction(),
+                         QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
+                                        "Modified_By = :Modified_By where ID = :ID"));
     update.setParam(QStringLiteral("Users"), users);
     update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
     update.setParam(QStringLiteral("Modified_By"), DatabasesDM->CurrentUserID.toInt());
@@ -71,8 +72,9 @@ void ExtendAncestorUsers(int folderId, const QStringList &users)
 {
     fb::Transaction &transaction = diaryTransaction();
     while (folderId > 0) {
-        fb::Statement query(transaction, QStringLiteral("Select ID, Owner_ID, Users from Diary where ID = ")
-                                             + QString::number(folderId));
+        fb::Statement query(transaction,
+                            QStringLiteral("Select ID, Owner_ID, Users from Diary where ID = ")
+                                + QString::number(folderId));
         query.open();
         if (!query.next())
             return;
@@ -105,8 +107,8 @@ bool CheckSubtreeAccess(const QString &folderId, const QStringList *users)
     fb::Transaction &read = diaryTransaction();
     const QString me = UserMarker(SqlId(dm.CurrentUserID));
     QString count = QStringLiteral("Select COUNT(*) from Diary where Owner_ID = ") + SqlId(folderId)
-                  + QStringLiteral(" and (Users IS NOT NULL and Users <> '' and Users NOT CONTAINING '") + me
-                  + QStringLiteral("')");
+        + QStringLiteral(" and (Users IS NOT NULL and Users <> '' and Users NOT CONTAINING '") + me
+        + QStringLiteral("')");
     if (withList)
         count += QStringLiteral(" and (") + usersContaining(*users, QStringLiteral(" or ")) + QLatin1Char(')');
     {
@@ -116,7 +118,7 @@ bool CheckSubtreeAccess(const QString &folderId, const QStringList *users)
             return false;
     }
     QString folders = QStringLiteral("Select ID from Diary where Owner_ID = ") + SqlId(folderId)
-                    + QStringLiteral(" and Type = 0 and (Users IS NULL or Users = ''");
+        + QStringLiteral(" and Type = 0 and (Users IS NULL or Users = ''");
     if (withList)
         folders += QStringLiteral(" or ") + usersContaining(*users, QStringLiteral(" or "));
     folders += QLatin1Char(')');
@@ -140,11 +142,12 @@ void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUser
     const TDatabasesDM &dm = *DatabasesDM;
     QString sql = QStringLiteral("Select ID, Users, Type from Diary where Owner_ID = ") + SqlId(folderId);
     if (dm.CanSeeAllUsersData)
-        sql += QStringLiteral(" and (Users IS NULL or Users = '' or ") + usersContaining(removedUsers, QStringLiteral(" or "))
-             + QLatin1Char(')');
+        sql += QStringLiteral(" and (Users IS NULL or Users = '' or ")
+            + usersContaining(removedUsers, QStringLiteral(" or ")) + QLatin1Char(')');
     else
-        sql += QStringLiteral(" and (Users IS NULL or Users = '' or (Users CONTAINING '") + UserMarker(SqlId(dm.CurrentUserID))
-             + QStringLiteral("' and (") + usersContaining(removedUsers, QStringLiteral(" or ")) + QStringLiteral(")))");
+        sql += QStringLiteral(" and (Users IS NULL or Users = '' or (Users CONTAINING '")
+            + UserMarker(SqlId(dm.CurrentUserID)) + QStringLiteral("' and (")
+            + usersContaining(removedUsers, QStringLiteral(" or ")) + QStringLiteral(")))");
     struct Row
     {
         int id;
@@ -239,9 +242,10 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
         QDateTime stamp;
         for (const QString &batch : IdBatches(ids)) {
             stamp = QDateTime::currentDateTime();
-            fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
-                                                             "Modified_By = :Modified_By where ID IN (")
-                                                  + batch + QStringLiteral(") "));
+            fb::Statement update(transaction,
+                                 QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
+                                                "Modified_By = :Modified_By where ID IN (")
+                                     + batch + QStringLiteral(") "));
             update.setParam(QStringLiteral("Users"), text);
             update.setParam(QStringLiteral("Modified"), stamp);
             update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());

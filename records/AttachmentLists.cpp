@@ -86,8 +86,8 @@ QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, q
             typeText = extension;
     }
     return typeText + QStringLiteral(";  ") + DiaryView->SizeLabelText + QLatin1Char(' ') + FormatFileSize(size)
-           + QStringLiteral(";  ") + DiaryView->DateLabelText + QLatin1Char(' ')
-           + QLocale().toString(date, QLocale::ShortFormat);
+        + QStringLiteral(";  ") + DiaryView->DateLabelText + QLatin1Char(' ')
+        + QLocale().toString(date, QLocale::ShortFormat);
 }
 
 void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId)
@@ -96,8 +96,9 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
     files->clear();
     if (loadFiles) {
         files->setUpdatesEnabled(false);
-        fb::Statement query(read, QStringLiteral("Select ID, Name, Info_2, Att_Size from Attachments "
-                                                 "where Type = 2 and Owner_ID = :Owner_ID"));
+        fb::Statement query(read,
+                            QStringLiteral("Select ID, Name, Info_2, Att_Size from Attachments "
+                                           "where Type = 2 and Owner_ID = :Owner_ID"));
         query.setParam(QStringLiteral("Owner_ID"), entryId);
         query.open();
         while (query.next()) {
@@ -117,8 +118,9 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
     if (!loadRecordings)
         return;
     recordings->setUpdatesEnabled(false);
-    fb::Statement query(read, QStringLiteral("Select ID, Type, Name, Att_Size from Attachments "
-                                             "where (Type = 0 or Type = 1) and Owner_ID = :Owner_ID"));
+    fb::Statement query(read,
+                        QStringLiteral("Select ID, Type, Name, Att_Size from Attachments "
+                                       "where (Type = 0 or Type = 1) and Owner_ID = :Owner_ID"));
     query.setParam(QStringLiteral("Owner_ID"), entryId);
     query.open();
     while (query.next()) {
@@ -144,8 +146,9 @@ void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, b
     bool ok = false;
     const int id = attachmentId.toInt(&ok);
     if (ok) {
-        fb::Statement query(read, QStringLiteral("Select Type, Name, Att_Size, Att_Date, Description "
-                                                 "from Attachments where ID = :ID"));
+        fb::Statement query(read,
+                            QStringLiteral("Select Type, Name, Att_Size, Att_Date, Description "
+                                           "from Attachments where ID = :ID"));
         query.setParam(QStringLiteral("ID"), id);
         query.open();
         if (query.next()) {

@@ -51,7 +51,8 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
     fb::Transaction &attachments = dm.FDTransactionAttachments;
     // Also a failed read of the source must not escape into the event loop.
     try {
-        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId && !RecordExists(ownerText)) {
+        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId
+            && !RecordExists(ownerText)) {
             ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
             return;
         }
@@ -81,12 +82,17 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
         diary.start();
         attachments.start();
         const QDateTime now = QDateTime::currentDateTime();
-        fb::Statement insert(diary, QStringLiteral(
-            "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
-            "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) VALUES "
-            "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, :Modified_By, "
-            ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
-            ":Diary_Date, :Category) RETURNING ID"));
+        fb::Statement insert(
+            diary,
+            QStringLiteral(
+                "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
+                "Deleted_By, "
+                "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) "
+                "VALUES "
+                "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, "
+                ":Modified_By, "
+                ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
+                ":Diary_Date, :Category) RETURNING ID"));
         const int user = dm.CurrentUserID.toInt();
         insert.setParam(QStringLiteral("Owner_ID"), ownerId);
         insert.setParam(QStringLiteral("Users"), users);
@@ -109,10 +115,12 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
         const int newId = insert.value(0).toInt();
 
         if (hasAttachment || hasMultimedia) {
-            fb::Statement copy(attachments, QStringLiteral(
-                "INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, Att_Size, Att_Date) SELECT NEXT VALUE "
-                "FOR G_ATTACHMENTS_ID, :Owner_ID, Type, Name,Info_1, Info_2, Att_Size, Att_Date from Attachments where "
-                "Owner_ID = :Source_ID"));
+            fb::Statement copy(attachments,
+                               QStringLiteral("INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, "
+                                              "Att_Size, Att_Date) SELECT NEXT VALUE "
+                                              "FOR G_ATTACHMENTS_ID, :Owner_ID, Type, Name,Info_1, Info_2, Att_Size, "
+                                              "Att_Date from Attachments where "
+                                              "Owner_ID = :Source_ID"));
             copy.setParam(QStringLiteral("Owner_ID"), newId);
             copy.setParam(QStringLiteral("Source_ID"), sourceId);
             copy.execute();

@@ -28,8 +28,7 @@ TDiaryTreeNode *TDiaryTreeNode::GetPrevSibling() const
 
 TDiaryTreeModel::TDiaryTreeModel(QObject *parent)
     : QAbstractItemModel(parent)
-{
-}
+{}
 
 TDiaryTreeModel::~TDiaryTreeModel() = default;
 
@@ -296,13 +295,13 @@ int TDiaryTree::AbsoluteCount() const
 QList<TDiaryTreeNode *> TDiaryTree::AllNodes() const
 {
     QList<TDiaryTreeNode *> nodes;
-    std::function<void(const std::vector<std::unique_ptr<TDiaryTreeNode>> &)> walk =
-        [&](const std::vector<std::unique_ptr<TDiaryTreeNode>> &list) {
-            for (const auto &node : list) {
-                nodes.append(node.get());
-                walk(node->m_children);
-            }
-        };
+    std::function<void(const std::vector<std::unique_ptr<TDiaryTreeNode>> &)> walk
+        = [&](const std::vector<std::unique_ptr<TDiaryTreeNode>> &list) {
+              for (const auto &node : list) {
+                  nodes.append(node.get());
+                  walk(node->m_children);
+              }
+          };
     walk(m_model->m_top);
     return nodes;
 }
@@ -347,15 +346,15 @@ void TDiaryTree::SortChildren(TDiaryTreeNode *node, bool recursive,
     for (const QModelIndex &index : before)
         nodesBefore.append(m_model->nodeAt(index));
 
-    std::function<void(std::vector<std::unique_ptr<TDiaryTreeNode>> &, bool)> sortList =
-        [&](std::vector<std::unique_ptr<TDiaryTreeNode>> &list, bool descend) {
-            std::stable_sort(list.begin(), list.end(),
-                             [&less](const auto &a, const auto &b) { return less(a.get(), b.get()); });
-            renumber(list);
-            if (descend)
-                for (auto &child : list)
-                    sortList(child->m_children, true);
-        };
+    std::function<void(std::vector<std::unique_ptr<TDiaryTreeNode>> &, bool)> sortList
+        = [&](std::vector<std::unique_ptr<TDiaryTreeNode>> &list, bool descend) {
+              std::stable_sort(list.begin(), list.end(),
+                               [&less](const auto &a, const auto &b) { return less(a.get(), b.get()); });
+              renumber(list);
+              if (descend)
+                  for (auto &child : list)
+                      sortList(child->m_children, true);
+          };
     if (node)
         sortList(node->m_children, recursive);
     else
@@ -548,8 +547,7 @@ void TDiaryTree::SetReadOnly(bool readOnly)
 
 TSchedulerStorage::TSchedulerStorage(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void TSchedulerStorage::BeginUpdate()
 {

@@ -129,8 +129,8 @@ TDiaryView::TDiaryView()
     cxLabel5 = new QLabel(owner);
     AutoSaveTimer.setObjectName(QStringLiteral("AutoSaveTimer"));
     QObject::connect(&AutoSaveTimer, &QTimer::timeout, cxRichViewEdit1, [this] { AutoSaveTimerTimer(); });
-    for (QWidget *control : {static_cast<QWidget *>(cxRichViewEdit1), static_cast<QWidget *>(Label5),
-                             cxButton2, static_cast<QWidget *>(cxListView1), static_cast<QWidget *>(cxListView2)})
+    for (QWidget *control : {static_cast<QWidget *>(cxRichViewEdit1), static_cast<QWidget *>(Label5), cxButton2,
+                             static_cast<QWidget *>(cxListView1), static_cast<QWidget *>(cxListView2)})
         RegisterControl(control);
     cxComboBox4->setObjectName(QStringLiteral("cxComboBox4"));
     cxComboBox4->addItems({QStringLiteral("Private"), QStringLiteral("Public"), QStringLiteral("Selected Users")});

@@ -173,7 +173,8 @@ private:
     bool m_dataReadOnly = false;
 };
 
-[[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2, const DiarySortOrder &order);
+[[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2,
+                                    const DiarySortOrder &order);
 // Captions unit by unit, only "a" to "z" folded to capitals; a prefix goes first.
 [[nodiscard]] int CompareCaptions(const QString &caption1, const QString &caption2);
 

@@ -34,8 +34,8 @@ void showModified(const QDateTime &stamp)
     if (!label)
         return;
     const QLocale locale;
-    label->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Modified")))
-                   + QLatin1Char(' ') + locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    label->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Modified"))) + QLatin1Char(' ')
+                   + locale.toString(stamp.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                    + locale.toString(stamp.time(), QLocale::LongFormat));
 }
 
@@ -83,9 +83,10 @@ bool writeCategories(const QList<int> &ids, const QString &markers, const QDateT
     try {
         transaction.start();
         for (const QString &batch : IdBatches(ids)) {
-            fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Category = :Category, Modified = :Modified, "
-                                                             "Modified_By = :Modified_By where ID IN (")
-                                                  + batch + QStringLiteral(") "));
+            fb::Statement update(transaction,
+                                 QStringLiteral("UPDATE Diary SET Category = :Category, Modified = :Modified, "
+                                                "Modified_By = :Modified_By where ID IN (")
+                                     + batch + QStringLiteral(") "));
             update.setParam(QStringLiteral("Category"), markers);
             update.setParam(QStringLiteral("Modified"), now);
             update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());

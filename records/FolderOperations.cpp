@@ -18,7 +18,6 @@
 
 namespace {
 
-
 void rollback(fb::Transaction &transaction)
 {
     if (transaction.isActive())
@@ -77,9 +76,10 @@ void CreateFolder(const QString &title)
     const QString ownerId = QString::number(view.CurrentDiaryID);
     const bool realParent = view.CurrentDiaryID > 0;
     if (dm.IsServerConnection && realParent && !RecordExists(ownerId)) {
-        ShowDatabaseMessage(QStringLiteral("Records message14"),
-                            QStringLiteral("Parent folder has been deleted by another user. Unable to create this record."),
-                            vcl::MsgIcon::Warning);
+        ShowDatabaseMessage(
+            QStringLiteral("Records message14"),
+            QStringLiteral("Parent folder has been deleted by another user. Unable to create this record."),
+            vcl::MsgIcon::Warning);
         return;
     }
     const int sortNo = GetMaxSortNo(ownerId, 0);
@@ -92,12 +92,13 @@ void CreateFolder(const QString &title)
     int newId = 0;
     try {
         transaction.start();
-        fb::Statement insert(transaction,
-                             QStringLiteral("INSERT into Diary (ID, Owner_ID, Created, Modified, Deleted, Created_By, "
-                                            "Modified_By, Deleted_By, Sort_No, Type, FImage_Index, Title, Users) VALUES "
-                                            "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Created,:Modified, :Deleted, "
-                                            ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage_Index, "
-                                            ":Title, :Users) RETURNING ID"));
+        fb::Statement insert(
+            transaction,
+            QStringLiteral("INSERT into Diary (ID, Owner_ID, Created, Modified, Deleted, Created_By, "
+                           "Modified_By, Deleted_By, Sort_No, Type, FImage_Index, Title, Users) VALUES "
+                           "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Created,:Modified, :Deleted, "
+                           ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage_Index, "
+                           ":Title, :Users) RETURNING ID"));
         const QDateTime now = QDateTime::currentDateTime();
         const int user = dm.CurrentUserID.toInt();
         insert.setParam(QStringLiteral("Owner_ID"), view.CurrentDiaryID);
@@ -185,8 +186,9 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
     QDateTime stamp;
     try {
         transaction.start();
-        fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Modified = :Modified, Modified_By "
-                                                         "=:Modified_By, Title = :Title where ID = :ID"));
+        fb::Statement update(transaction,
+                             QStringLiteral("UPDATE Diary SET Modified = :Modified, Modified_By "
+                                            "=:Modified_By, Title = :Title where ID = :ID"));
         stamp = QDateTime::currentDateTime();
         update.setParam(QStringLiteral("Modified"), stamp);
         update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
@@ -238,9 +240,10 @@ void SetFolderPicture(TDiaryTree *tree)
     fb::Transaction &transaction = dm.FDTransactionDiary;
     try {
         transaction.start();
-        fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET FImage_Index = :FImage_Index, FImage = "
-                                                         ":FImage, Modified = :Modified, Modified_By = :Modified_By "
-                                                         "where ID = :ID"));
+        fb::Statement update(transaction,
+                             QStringLiteral("UPDATE Diary SET FImage_Index = :FImage_Index, FImage = "
+                                            ":FImage, Modified = :Modified, Modified_By = :Modified_By "
+                                            "where ID = :ID"));
         update.setParam(QStringLiteral("FImage_Index"), -1);
         update.setParam(QStringLiteral("FImage"), bytes);
         update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());

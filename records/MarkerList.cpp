@@ -2,7 +2,6 @@
 
 #include "platform/vcl/Exception.h"
 
-
 QString UserMarker(const QString &id)
 {
     return QLatin1Char('u') + id + QLatin1Char(';');
@@ -25,8 +24,7 @@ namespace {
 
 // Calls `line` for each line of the text (CR LF, LF or CR); a final line break
 // ends the last line rather than starting an empty one.
-template<typename F>
-void forEachLine(QStringView text, F &&line)
+template<typename F> void forEachLine(QStringView text, F &&line)
 {
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -108,6 +106,6 @@ QString SqlId(const QString &id)
 
 QString VisibleToUserCondition(const QString &currentUserID)
 {
-    return QStringLiteral("Users IS NULL or Users = '' or Users CONTAINING '")
-         + UserMarker(SqlId(currentUserID)) + QLatin1Char('\'');
+    return QStringLiteral("Users IS NULL or Users = '' or Users CONTAINING '") + UserMarker(SqlId(currentUserID))
+        + QLatin1Char('\'');
 }

@@ -66,8 +66,9 @@ void readBackSortNumbers(const QList<TDiaryTreeNode *> &nodes, const QList<int> 
 {
     QHash<int, int> sortNo;
     for (const QList<int> &group : IdGroups(ids)) {
-        fb::Statement query(DatabasesDM->FDTransactionRead, QStringLiteral("Select ID, Sort_No from Diary where ID IN (")
-                                                                + IdPlaceholders(group.size()) + QLatin1Char(')'));
+        fb::Statement query(DatabasesDM->FDTransactionRead,
+                            QStringLiteral("Select ID, Sort_No from Diary where ID IN (") + IdPlaceholders(group.size())
+                                + QLatin1Char(')'));
         BindIds(query, group);
         query.open();
         while (query.next())
@@ -151,14 +152,16 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
             }
         }
         const QString ownerText = QString::number(ownerId);
-        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId && !RecordExists(ownerText)) {
+        if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId
+            && !RecordExists(ownerText)) {
             ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
             return;
         }
         const int maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
 
         transaction.start();
-        fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo)).execute();
+        fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo))
+            .execute();
         const QDateTime stamp = QDateTime::currentDateTime();
         const bool stampDeleted = intoBin && (!folderMove || !fromBin);
         if (stampDeleted) {
@@ -179,16 +182,17 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
                                update.setParam(QStringLiteral("Modified_By"), currentUser());
                            });
         } else {
-            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Deleted = :Deleted, "
-                                          "Modified_By = :Modified_By, Deleted_By = :Deleted_By, Sort_No = NEXT VALUE "
-                                          "FOR G_SORT_NO where ID IN ("),
-                           ids, [&](fb::Statement &update) {
-                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
-                               update.setParam(QStringLiteral("Modified"), stamp);
-                               update.setParam(QStringLiteral("Modified_By"), currentUser());
-                               update.setNull(QStringLiteral("Deleted"));
-                               update.setNull(QStringLiteral("Deleted_By"));
-                           });
+            updateInGroups(
+                QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Deleted = :Deleted, "
+                               "Modified_By = :Modified_By, Deleted_By = :Deleted_By, Sort_No = NEXT VALUE "
+                               "FOR G_SORT_NO where ID IN ("),
+                ids, [&](fb::Statement &update) {
+                    update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                    update.setParam(QStringLiteral("Modified"), stamp);
+                    update.setParam(QStringLiteral("Modified_By"), currentUser());
+                    update.setNull(QStringLiteral("Deleted"));
+                    update.setNull(QStringLiteral("Deleted_By"));
+                });
         }
         if (folderMove && intoBin && !fromBin)
             SetSubtreeDeleted(QString::number(first->Data.ID), true);
@@ -245,18 +249,20 @@ void SetSubtreeDeleted(const QString &folderId, bool deleted)
     QList<int> entries;
     QList<int> folders;
     {
-        fb::Statement query(diaryTransaction(), QStringLiteral("Select ID, Type from Diary where Owner_ID = :Owner_ID"));
+        fb::Statement query(diaryTransaction(),
+                            QStringLiteral("Select ID, Type from Diary where Owner_ID = :Owner_ID"));
         query.setParam(QStringLiteral("Owner_ID"), ownerId);
         query.open();
         while (query.next())
             (query.value(1).toInt() == 0 ? folders : entries).append(query.value(0).toInt());
     }
     const auto mark = [deleted](const QList<int> &ids) {
-        updateInGroups(QStringLiteral("UPDATE Diary SET Deleted = :Deleted, Deleted_By = :Deleted_By where ID IN ("), ids,
-                       [deleted](fb::Statement &update) {
+        updateInGroups(QStringLiteral("UPDATE Diary SET Deleted = :Deleted, Deleted_By = :Deleted_By where ID IN ("),
+                       ids, [deleted](fb::Statement &update) {
                            update.setParam(QStringLiteral("Deleted"),
                                            deleted ? QVariant(QDateTime::currentDateTime()) : QVariant());
-                           update.setParam(QStringLiteral("Deleted_By"), deleted ? QVariant(currentUser()) : QVariant());
+                           update.setParam(QStringLiteral("Deleted_By"),
+                                           deleted ? QVariant(currentUser()) : QVariant());
                        });
     };
     mark(entries);
@@ -342,7 +348,8 @@ void MoveRecordUpDown(bool up)
     fb::Transaction &transaction = diaryTransaction();
     try {
         transaction.start();
-        for (const auto &[id, sortNo] : {std::pair{focused->Data.ID, value}, std::pair{neighbour->Data.ID, neighbourValue}}) {
+        for (const auto &[id, sortNo] :
+             {std::pair{focused->Data.ID, value}, std::pair{neighbour->Data.ID, neighbourValue}}) {
             fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET Sort_No = :Sort_No where ID = :ID"));
             update.setParam(QStringLiteral("Sort_No"), sortNo);
             update.setParam(QStringLiteral("ID"), id);

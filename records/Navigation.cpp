@@ -140,7 +140,8 @@ void UpdateNavigationButtons()
     }
     setEnabled({"dxBarButtonSendEmail", "dxBarButtonAsSticker"}, stored);
     setEnabled({"dxBarSubItemAccess", "dxBarButtonInfo"}, realFolder || stored);
-    const bool movable = isChecked("dxBarButtonFManual") && focused != tree.Root() && focused->Data.ID != DeletedItemsFolderId;
+    const bool movable
+        = isChecked("dxBarButtonFManual") && focused != tree.Root() && focused->Data.ID != DeletedItemsFolderId;
     setEnabled({"dxBarButtonFMoveUp", "dxBarButtonFMoveDown"}, movable);
 
     if (!dm.IsServerConnection)

@@ -94,7 +94,7 @@ void makeNewRecord()
 bool askOkCancel(const QString &key, const QString &text)
 {
     return vcl::MessageBox::show(GetMessageString(key, text), vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
-           == vcl::MsgResult::Ok;
+        == vcl::MsgResult::Ok;
 }
 
 bool isFolderRow(const QString &ownerId)
@@ -161,8 +161,9 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
                     // The stored text stays as it is: the entry is shown
                     // empty and read-only, so no save can replace it.
                     editor.setReadOnly(true);
-                    vcl::MessageBox::show(QStringLiteral("The text of this entry cannot be read: %1").arg(error.message()),
-                                          vcl::MsgIcon::Warning);
+                    vcl::MessageBox::show(
+                        QStringLiteral("The text of this entry cannot be read: %1").arg(error.message()),
+                        vcl::MsgIcon::Warning);
                 }
             }
             view.CurrentEntryID = QString::number(query.value(0).toInt());
@@ -235,7 +236,8 @@ bool RecordModifiedElsewhere(fb::Transaction *read)
 void InsertTemplateFile(const QString &name)
 {
     // Only a plain name: the template lies in the Templates folder.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".."))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".."))
         return;
     RichEditor &editor = *DiaryView->cxRichViewEdit1;
     const QString base = vcl::ProgramPath(QStringLiteral("Templates/") + name);
@@ -291,8 +293,9 @@ bool CheckNetworkConflicts(bool showMessages)
     query.open();
     if (!query.next()) {
         if (!showMessages
-            || !askOkCancel(QStringLiteral("Records message5"),
-                            QStringLiteral("This record has been deleted by another user.\n\rDo you want to create a new record?")))
+            || !askOkCancel(
+                QStringLiteral("Records message5"),
+                QStringLiteral("This record has been deleted by another user.\n\rDo you want to create a new record?")))
             return false;
         makeNewRecord();
         return true;
@@ -319,31 +322,32 @@ bool SaveEntry(const QString &title, bool showMessages)
     view.AutoSaveTimer.stop();
     const QDateTime saveTime = wholeMilliseconds(QDateTime::currentDateTime());
     const bool insert = view.IsNewEntry;
-    const bool inRecycleBin = insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
+    const bool inRecycleBin
+        = insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
     const int currentUser = DatabasesDM->CurrentUserID.toInt();
     const QDate day = view.EntryDate.date();
 
     QString sql;
     if (insert) {
         sql = title.isEmpty()
-                  ? QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
-                                   "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
-                                   "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, "
-                                   ":Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, :Deleted_By, "
-                                   ":Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
-                                   ":Diary_Date, :Category) RETURNING ID")
-                  : QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
-                                   "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, "
-                                   "Diary_Data, Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, "
-                                   ":Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, "
-                                   ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, "
-                                   ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID");
+            ? QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
+                             "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
+                             "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, "
+                             ":Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, :Deleted_By, "
+                             ":Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
+                             ":Diary_Date, :Category) RETURNING ID")
+            : QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
+                             "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, "
+                             "Diary_Data, Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, "
+                             ":Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, "
+                             ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, "
+                             ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID");
     } else {
         sql = QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, Modified_By = :Modified_By, "
                              "Has_Attachment = :Has_Attachment, Has_Multimedia = :Has_Multimedia, ")
-              + (title.isEmpty() ? QString() : QStringLiteral("Title = :Title, "))
-              + QStringLiteral("Diary_Data = :Diary_Data, Diary_Text = :Diary_Text, Diary_Date = :Diary_Date, "
-                               "Category = :Category where ID = :ID");
+            + (title.isEmpty() ? QString() : QStringLiteral("Title = :Title, "))
+            + QStringLiteral("Diary_Data = :Diary_Data, Diary_Text = :Diary_Text, Diary_Date = :Diary_Date, "
+                             "Category = :Category where ID = :ID");
     }
 
     // The document, prepared before the write.
@@ -435,7 +439,8 @@ bool SaveEntry(const QString &title, bool showMessages)
             const bool open = !parent || view.dxTreeDiary->IsExpanded(parent) || !parent->HasChildren();
             TDiaryTreeNode *previousFocus = view.dxTreeDiary->FocusedNode();
             view.dxTreeDiary->BeginUpdate();
-            TDiaryTreeNode *node = view.dxTreeDiary->AddChild(parent, title.isEmpty() ? EntryDateCaption(view.EntryDate) : title);
+            TDiaryTreeNode *node
+                = view.dxTreeDiary->AddChild(parent, title.isEmpty() ? EntryDateCaption(view.EntryDate) : title);
             node->Data.ID = newId;
             node->Data.SortNo = sortNo;
             node->Data.Date = view.EntryDate;
@@ -465,8 +470,8 @@ bool SaveEntry(const QString &title, bool showMessages)
         view.cxSchedulerStorage1.Remove(view.CurrentEntryID);
         TDiaryTreeNode *focused = view.dxTreeDiary->FocusedNode();
         TDiaryTreeNode *node = focused && QString::number(focused->Data.ID) == view.CurrentEntryID
-                                   ? focused
-                                   : FindTreeNodeById(view.CurrentEntryID);
+            ? focused
+            : FindTreeNodeById(view.CurrentEntryID);
         if (node)
             view.dxTreeDiary->DeleteNode(node);
         view.cxDateNavigator1SelectionChanged(view.SelectedDate);

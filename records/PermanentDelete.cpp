@@ -58,9 +58,10 @@ void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
     // Only rows that still lie in the recycle bin: one restored meanwhile stays.
     QList<int> binned;
     for (const QString &batch : IdBatches(ids)) {
-        fb::Statement query(dm.FDTransactionDiary, QStringLiteral("Select ID from Diary where Type = 1 and Deleted IS "
-                                                                  "NOT NULL and ID IN (")
-                                                       + batch + QLatin1Char(')'));
+        fb::Statement query(dm.FDTransactionDiary,
+                            QStringLiteral("Select ID from Diary where Type = 1 and Deleted IS "
+                                           "NOT NULL and ID IN (")
+                                + batch + QLatin1Char(')'));
         query.open();
         while (query.next())
             binned.append(query.value(0).toInt());

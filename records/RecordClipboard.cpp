@@ -21,7 +21,6 @@ std::vector<std::unique_ptr<TDiaryClipboardRec>> RecordClipboard;
 
 namespace {
 
-
 QStringList lines(const QString &text)
 {
     if (text.isEmpty())
@@ -164,12 +163,16 @@ void PasteRecordsFromClipboard(const QString &ownerId)
             const QDateTime now = QDateTime::currentDateTime();
             const int user = dm.CurrentUserID.toInt();
             const int sortNo = base + int(i);
-            fb::Statement insert(diary, QStringLiteral(
-                "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
-                "Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, "
-                "Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, "
-                ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, "
-                ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID"));
+            fb::Statement insert(
+                diary,
+                QStringLiteral(
+                    "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
+                    "Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
+                    "Diary_Date, "
+                    "Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, "
+                    ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, "
+                    ":Title, "
+                    ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID"));
             const bool intoBin = owner == QLatin1String("-1");
             insert.setParam(QStringLiteral("Owner_ID"), owner.toInt());
             insert.setParam(QStringLiteral("Users"), joinLines(item.Users));
@@ -236,8 +239,8 @@ void PasteRecordsFromClipboard(const QString &ownerId)
                 if (!parent)
                     parent = tree.Root();
                 const bool show = tree.IsExpanded(parent) || !parent->HasChildren();
-                TDiaryTreeNode *node =
-                    tree.AddChild(parent, item.Title.isEmpty() ? EntryDateCaption(item.DiaryDate) : item.Title);
+                TDiaryTreeNode *node
+                    = tree.AddChild(parent, item.Title.isEmpty() ? EntryDateCaption(item.DiaryDate) : item.Title);
                 node->Data.ID = newId;
                 node->Data.SortNo = sortNo;
                 node->Data.Kind = 1;

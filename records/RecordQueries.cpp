@@ -8,15 +8,15 @@ bool RecordExists(const QString &id)
     return FirstValue(DatabasesDM->FDTransactionRead,
                       QStringLiteral("Select COUNT(*)from Diary where ID = ") + SqlId(id) + QLatin1Char(' '))
                .toLongLong()
-           > 0;
+        > 0;
 }
 
 int GetMaxSortNo(const QString &ownerId, int type)
 {
     // A folder without such rows gives a null maximum, read as 0.
-    return FirstValue(DatabasesDM->FDTransactionRead, QStringLiteral("Select MAX(Sort_No) from Diary where Owner_ID = ")
-                                                          + SqlId(ownerId) + QStringLiteral(" and Type = ")
-                                                          + QString::number(type))
+    return FirstValue(DatabasesDM->FDTransactionRead,
+                      QStringLiteral("Select MAX(Sort_No) from Diary where Owner_ID = ") + SqlId(ownerId)
+                          + QStringLiteral(" and Type = ") + QString::number(type))
                .toInt()
-         + 1;
+        + 1;
 }

@@ -259,8 +259,9 @@ void SaveSelectedNode()
     fb::Transaction &transaction = dm.FDTransactionSelectedItems;
     try {
         transaction.start();
-        fb::Statement command(transaction, QStringLiteral("UPDATE or INSERT into Selected_Items (Node_ID, User_ID, Data_ID) "
-                                                          "VALUES (:Node_ID, :User_ID, :Data_ID) MATCHING (Data_ID, User_ID)"));
+        fb::Statement command(transaction,
+                              QStringLiteral("UPDATE or INSERT into Selected_Items (Node_ID, User_ID, Data_ID) "
+                                             "VALUES (:Node_ID, :User_ID, :Data_ID) MATCHING (Data_ID, User_ID)"));
         command.setParam(QStringLiteral("Node_ID"), folder->Data.ID);
         command.setParam(QStringLiteral("User_ID"), dm.CurrentUserID.toInt());
         command.setParam(QStringLiteral("Data_ID"), 1);

@@ -44,11 +44,12 @@ void CreateWelcomeContent()
     int folderId = 0;
     try {
         transaction.start();
-        fb::Statement folder(transaction,
-                             QStringLiteral("INSERT into Diary (ID, Owner_ID, Created, Modified, Created_By, Modified_By, "
-                                            "Sort_No, Type, FImage_Index, Title) VALUES (NEXT VALUE FOR G_DIARY_ID, "
-                                            ":Owner_ID, :Created, :Modified, :Created_By, :Modified_By, :Sort_No, :Type, "
-                                            ":FImage_Index, :Title) RETURNING ID"));
+        fb::Statement folder(
+            transaction,
+            QStringLiteral("INSERT into Diary (ID, Owner_ID, Created, Modified, Created_By, Modified_By, "
+                           "Sort_No, Type, FImage_Index, Title) VALUES (NEXT VALUE FOR G_DIARY_ID, "
+                           ":Owner_ID, :Created, :Modified, :Created_By, :Modified_By, :Sort_No, :Type, "
+                           ":FImage_Index, :Title) RETURNING ID"));
         folder.setParam(QStringLiteral("Owner_ID"), RootFolderId);
         folder.setParam(QStringLiteral("Created"), now);
         folder.setParam(QStringLiteral("Modified"), now);
@@ -57,9 +58,9 @@ void CreateWelcomeContent()
         folder.setParam(QStringLiteral("Sort_No"), 1);
         folder.setParam(QStringLiteral("Type"), int(RecordType::Folder));
         folder.setParam(QStringLiteral("FImage_Index"), 1);
-        folder.setParam(QStringLiteral("Title"), LanguageName() == QLatin1String("Russian")
-                                                     ? QStringLiteral("Добро пожаловать")
-                                                     : QStringLiteral("Welcome"));
+        folder.setParam(QStringLiteral("Title"),
+                        LanguageName() == QLatin1String("Russian") ? QStringLiteral("Добро пожаловать")
+                                                                   : QStringLiteral("Welcome"));
         folder.execute();
         folderId = folder.value(0).toInt();
         transaction.commit();
@@ -76,13 +77,14 @@ void CreateWelcomeContent()
     const RichDocument document = editor.richDocument();
     try {
         transaction.start();
-        fb::Statement entry(transaction,
-                            QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Created_By, "
-                                           "Modified_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
-                                           "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, "
-                                           ":Owner_ID, :Users, :Created, :Modified, :Created_By, :Modified_By, :Sort_No, "
-                                           ":Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
-                                           ":Diary_Date, :Category) RETURNING ID"));
+        fb::Statement entry(
+            transaction,
+            QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Created_By, "
+                           "Modified_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
+                           "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, "
+                           ":Owner_ID, :Users, :Created, :Modified, :Created_By, :Modified_By, :Sort_No, "
+                           ":Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
+                           ":Diary_Date, :Category) RETURNING ID"));
         entry.setParam(QStringLiteral("Owner_ID"), folderId);
         entry.setParam(QStringLiteral("Users"), QString());
         entry.setParam(QStringLiteral("Category"), QString());

@@ -15,8 +15,8 @@ namespace {
 
 SettingsGroup customColors(bool UseRegistry)
 {
-    return SettingsGroup(UseRegistry, QStringLiteral("Options\\CustomColors"), QString::fromLatin1(settings::MainIniFile),
-                         QStringLiteral("CustomColors"));
+    return SettingsGroup(UseRegistry, QStringLiteral("Options\\CustomColors"),
+                         QString::fromLatin1(settings::MainIniFile), QStringLiteral("CustomColors"));
 }
 
 const QString Shortcuts = QStringLiteral("Shortcuts");
@@ -92,7 +92,8 @@ settings::SymbolSettings LoadSymbolSettings(bool UseRegistry)
 
 void SaveDefaultTableType(bool UseRegistry, int DefaultTableType)
 {
-    SettingsGroup(UseRegistry, QStringLiteral("Options")).writeInteger(QStringLiteral("DefaultTableType"), DefaultTableType);
+    SettingsGroup(UseRegistry, QStringLiteral("Options"))
+        .writeInteger(QStringLiteral("DefaultTableType"), DefaultTableType);
 }
 
 int LoadDefaultTableType(bool UseRegistry)
@@ -114,8 +115,8 @@ QKeySequence TextToShortcut(const QString &text)
 {
     QString rest = text;
     Qt::KeyboardModifiers modifiers;
-    const std::pair<const char *, Qt::KeyboardModifier> prefixes[] = {
-        {"Shift+", Qt::ShiftModifier}, {"Ctrl+", Qt::ControlModifier}, {"Alt+", Qt::AltModifier}};
+    const std::pair<const char *, Qt::KeyboardModifier> prefixes[]
+        = {{"Shift+", Qt::ShiftModifier}, {"Ctrl+", Qt::ControlModifier}, {"Alt+", Qt::AltModifier}};
     for (const auto &[prefix, modifier] : prefixes) {
         const QLatin1String p(prefix);
         // The key itself may be "+": a modifier prefix needs a key after it.
@@ -138,7 +139,7 @@ QString ShortcutToText(const QKeySequence &shortcut)
         return {};
     const QKeyCombination combination = shortcut[0];
     return modifierText(combination.keyboardModifiers())
-         + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+        + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
 }
 
 void ApplySavedShortcuts(QObject *barManager, bool UseRegistry)
@@ -151,7 +152,8 @@ void ApplySavedShortcuts(QObject *barManager, bool UseRegistry)
         if (!registry.keyExists(QString::fromLatin1(settings::RegistryRoot) + QLatin1Char('\\') + Shortcuts))
             return;
     } else {
-        const vcl::IniFile ini(vcl::ProgramPath(QString::fromLatin1(settings::MainIniFile)), vcl::IniFile::Mode::ReadOnly);
+        const vcl::IniFile ini(vcl::ProgramPath(QString::fromLatin1(settings::MainIniFile)),
+                               vcl::IniFile::Mode::ReadOnly);
         if (!ini.sectionExists(Shortcuts))
             return;
     }

@@ -105,7 +105,7 @@ void SetDatabaseListSaver(std::function<void(bool UseRegistry)> saver)
 void SaveBarLayout(const QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place)
 {
     barLayoutGroup(UseRegistry, place)
-            .writeString(LayoutValue, QString::fromLatin1(window->saveState(ToolbarsVersion).toBase64()));
+        .writeString(LayoutValue, QString::fromLatin1(window->saveState(ToolbarsVersion).toBase64()));
 }
 
 bool RestoreBarLayout(QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place)
@@ -231,7 +231,7 @@ settings::TreeSettings LoadTreeSettings(bool UseRegistry, const settings::TreeSe
     const SettingsGroup g = mainForm(UseRegistry);
     const int sort = g.readInteger(QStringLiteral("TreeSort"), int(t.TreeSort));
     t.TreeSort = sort == 0 ? settings::TreeSortField::Title
-               : sort == 1 ? settings::TreeSortField::Date
+        : sort == 1        ? settings::TreeSortField::Date
                            : settings::TreeSortField::Manual;
     t.Descending = g.readInteger(QStringLiteral("TreeSortDirection"), t.Descending ? 1 : 0) != 0;
     readBool(g, "DiaryCalendarVisible", t.DiaryCalendarVisible);

@@ -36,7 +36,10 @@ struct InterfaceSettings
     bool ShowRuler = true;
     bool operator==(const InterfaceSettings &) const = default;
 };
-[[nodiscard]] inline bool IsRibbonStyle(int Interface) { return Interface == 1 || Interface == 2; }
+[[nodiscard]] inline bool IsRibbonStyle(int Interface)
+{
+    return Interface == 1 || Interface == 2;
+}
 // The skin named when it is among the available ones (exact match), else "WXI";
 // applyPalette tells whether the stored palette goes with it.
 [[nodiscard]] QString ResolveSkinName(const QString &name, const QStringList &availableSkins, bool *applyPalette);

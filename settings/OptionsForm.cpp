@@ -28,8 +28,7 @@ TOptionsFrm *OptionsFrm = nullptr;
 
 namespace {
 
-template<typename T>
-T *named(QWidget *parent, const char *name)
+template<typename T> T *named(QWidget *parent, const char *name)
 {
     auto *widget = new T(parent);
     widget->setObjectName(QLatin1String(name));
@@ -100,9 +99,9 @@ void TOptionsFrm::buildControls()
     cxCheckBox11 = checkBox(general, "cxCheckBox11", QStringLiteral("Confirm before saving an entry"));
     cxCheckBox6 = checkBox(general, "cxCheckBox6", QStringLiteral("Confirm before deleting an entry"));
     cxCheckBox77 = checkBox(general, "cxCheckBox77", QStringLiteral("Automatically check for updates"));
-    for (QWidget *w : {static_cast<QWidget *>(cxCheckBox1), static_cast<QWidget *>(cxCheckBox2),
-                       static_cast<QWidget *>(cxCheckBox3), static_cast<QWidget *>(cxCheckBox12),
-                       static_cast<QWidget *>(cxCheckBox4)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cxCheckBox1), static_cast<QWidget *>(cxCheckBox2), static_cast<QWidget *>(cxCheckBox3),
+          static_cast<QWidget *>(cxCheckBox12), static_cast<QWidget *>(cxCheckBox4)})
         generalLayout->addRow(w);
     generalLayout->addRow(QStringLiteral("Hotkeys to call up the program:"), cxTextEdit1);
     generalLayout->addRow(cxCheckBox11);
@@ -248,9 +247,8 @@ void TOptionsFrm::FormCreate()
     vcl::TApplication *app = vcl::Application();
     ProgramTrayNotifications = 0;
     if (app)
-        app->OnException = [this](QObject *sender, const QString &message) {
-            HandleApplicationException(sender, message);
-        };
+        app->OnException
+            = [this](QObject *sender, const QString &message) { HandleApplicationException(sender, message); };
     HotkeyAtom = 0;
     cxTextEdit1->clear();
     if (app) {
@@ -288,9 +286,7 @@ void TOptionsFrm::FormDestroy()
     UnregisterHotkey();
 }
 
-void TOptionsFrm::ApplyFormColor()
-{
-}
+void TOptionsFrm::ApplyFormColor() {}
 
 void TOptionsFrm::RegisterHotkey(quint16 atom, unsigned modifiers, int virtualKey)
 {

@@ -73,54 +73,54 @@ public:
     bool TwentyFourHourClock = true;
 
     // Controls that hold options (named as in the window layout).
-    QCheckBox *cxCheckBox1;   // Run at startup
-    QCheckBox *cxCheckBox2;   // Splash
-    QCheckBox *cxCheckBox3;   // AddToTray
-    QCheckBox *cxCheckBox4;   // MinimizeToTray
-    QCheckBox *cxCheckBox12;  // MinimizeToTray2
-    QLineEdit *cxTextEdit1;   // Hotkey
-    QCheckBox *cxCheckBox11;  // SaveConfirmation
-    QCheckBox *cxCheckBox6;   // DeleteConfirmation
-    QCheckBox *cxCheckBox77;  // AutoCheckUpdates
-    QRadioButton *cxRadioButton1; // registry
-    QRadioButton *cxRadioButton2; // portable
-    QRadioButton *cxRadioButton3; // random sticker colour
-    QRadioButton *cxRadioButton4; // selected sticker colour
-    QComboBox *cxComboBox3;   // StickerColor
-    QCheckBox *cxCheckBox78;  // UseProxy
-    QLineEdit *cxTextEdit7;   // ProxyAddress
-    QSpinBox *cxSpinEdit14;   // ProxyPort
-    QCheckBox *cxCheckBox79;  // UseProxyAuthentication
-    QLineEdit *cxTextEdit8;   // ProxyUserName
-    QLineEdit *cxTextEdit9;   // proxy password
-    QCheckBox *cxCheckBox8;   // AutoBackup
-    QSpinBox *cxSpinEdit2;    // BackupInterval
-    QLineEdit *cxButtonEdit1; // AutoBackupPath
-    QCheckBox *cxCheckBox80;  // VerifyCopiesCount
-    QSpinBox *cxSpinEdit15;   // CopiesCount
-    QRadioButton *cxRadioButton5; // backup at start-up
-    QRadioButton *cxRadioButton6; // backup on exit
-    QRadioButton *cxRadioButton7; // backup at a time
-    QTimeEdit *cxTimeEdit3;   // AutoBackupTime
-    QCheckBox *cxCheckBox10;  // BackupConfirmation
-    QCheckBox *cxCheckBox5;   // AutoSave
-    QSpinBox *cxSpinEdit13;   // AutoSaveInterval
-    QCheckBox *cxCheckBox9;   // DatabaseCheck
-    QCheckBox *cxCheckBox7;   // LoadTemplate
-    QComboBox *cxComboBox1;   // template names
-    QLineEdit *cxButtonEdit6; // TextEditorFont
-    QCheckBox *cxCheckBox16;  // AddBackground
+    QCheckBox *cxCheckBox1;                   // Run at startup
+    QCheckBox *cxCheckBox2;                   // Splash
+    QCheckBox *cxCheckBox3;                   // AddToTray
+    QCheckBox *cxCheckBox4;                   // MinimizeToTray
+    QCheckBox *cxCheckBox12;                  // MinimizeToTray2
+    QLineEdit *cxTextEdit1;                   // Hotkey
+    QCheckBox *cxCheckBox11;                  // SaveConfirmation
+    QCheckBox *cxCheckBox6;                   // DeleteConfirmation
+    QCheckBox *cxCheckBox77;                  // AutoCheckUpdates
+    QRadioButton *cxRadioButton1;             // registry
+    QRadioButton *cxRadioButton2;             // portable
+    QRadioButton *cxRadioButton3;             // random sticker colour
+    QRadioButton *cxRadioButton4;             // selected sticker colour
+    QComboBox *cxComboBox3;                   // StickerColor
+    QCheckBox *cxCheckBox78;                  // UseProxy
+    QLineEdit *cxTextEdit7;                   // ProxyAddress
+    QSpinBox *cxSpinEdit14;                   // ProxyPort
+    QCheckBox *cxCheckBox79;                  // UseProxyAuthentication
+    QLineEdit *cxTextEdit8;                   // ProxyUserName
+    QLineEdit *cxTextEdit9;                   // proxy password
+    QCheckBox *cxCheckBox8;                   // AutoBackup
+    QSpinBox *cxSpinEdit2;                    // BackupInterval
+    QLineEdit *cxButtonEdit1;                 // AutoBackupPath
+    QCheckBox *cxCheckBox80;                  // VerifyCopiesCount
+    QSpinBox *cxSpinEdit15;                   // CopiesCount
+    QRadioButton *cxRadioButton5;             // backup at start-up
+    QRadioButton *cxRadioButton6;             // backup on exit
+    QRadioButton *cxRadioButton7;             // backup at a time
+    QTimeEdit *cxTimeEdit3;                   // AutoBackupTime
+    QCheckBox *cxCheckBox10;                  // BackupConfirmation
+    QCheckBox *cxCheckBox5;                   // AutoSave
+    QSpinBox *cxSpinEdit13;                   // AutoSaveInterval
+    QCheckBox *cxCheckBox9;                   // DatabaseCheck
+    QCheckBox *cxCheckBox7;                   // LoadTemplate
+    QComboBox *cxComboBox1;                   // template names
+    QLineEdit *cxButtonEdit6;                 // TextEditorFont
+    QCheckBox *cxCheckBox16;                  // AddBackground
     widgets::ColorComboBox *cxColorComboBox1; // BackgroundColor
-    QCheckBox *cxCheckBox17;  // AddBackgroundColor
-    QLineEdit *cxButtonEdit7; // BackgroundPicture
-    QCheckBox *cxCheckBox18;  // AddBackgroundPicture
-    QComboBox *cxComboBox4;   // PicturePosition
-    QSpinBox *cxSpinEdit8;    // PTop
-    QSpinBox *cxSpinEdit9;    // PBottom
-    QSpinBox *cxSpinEdit10;   // PLeft
-    QSpinBox *cxSpinEdit11;   // PRight
-    QLineEdit *cxButtonEdit8; // CalendarFont
-    QLineEdit *cxButtonEdit10; // DocumentsTreeFont
+    QCheckBox *cxCheckBox17;                  // AddBackgroundColor
+    QLineEdit *cxButtonEdit7;                 // BackgroundPicture
+    QCheckBox *cxCheckBox18;                  // AddBackgroundPicture
+    QComboBox *cxComboBox4;                   // PicturePosition
+    QSpinBox *cxSpinEdit8;                    // PTop
+    QSpinBox *cxSpinEdit9;                    // PBottom
+    QSpinBox *cxSpinEdit10;                   // PLeft
+    QSpinBox *cxSpinEdit11;                   // PRight
+    QLineEdit *cxButtonEdit8;                 // CalendarFont
+    QLineEdit *cxButtonEdit10;                // DocumentsTreeFont
 
     // Shows a font in its button edit: "Name, size", drawn in the font.
     static void ShowFontInEdit(QLineEdit *edit, const vcl::TFont &font);

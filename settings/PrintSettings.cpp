@@ -133,7 +133,8 @@ void SavePreviewBars(QMainWindow *window, bool UseRegistry, bool ShowRuler)
 
 bool LoadTemplateEditorBars(QMainWindow *window, bool UseRegistry, bool *layoutRestored)
 {
-    return loadBars(window, UseRegistry, settings::PrintTemplatesBars, QStringLiteral("PrintTemplates"), layoutRestored);
+    return loadBars(window, UseRegistry, settings::PrintTemplatesBars, QStringLiteral("PrintTemplates"),
+                    layoutRestored);
 }
 
 void SaveTemplateEditorBars(QMainWindow *window, bool UseRegistry, bool ShowRuler)

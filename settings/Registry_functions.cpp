@@ -79,8 +79,8 @@ QString FontToSettingText(const vcl::TFont &font)
     style += font.italic ? QLatin1Char('I') : QLatin1Char('0');
     style += font.underline ? QLatin1Char('U') : QLatin1Char('0');
     style += font.strikeOut ? QLatin1Char('S') : QLatin1Char('0');
-    return font.name + QLatin1Char(',') + QString::number(font.size) + QLatin1Char(',') + style
-         + QLatin1Char(',') + QString::number(font.color) + QLatin1Char(',') + QString::number(font.charset);
+    return font.name + QLatin1Char(',') + QString::number(font.size) + QLatin1Char(',') + style + QLatin1Char(',')
+        + QString::number(font.color) + QLatin1Char(',') + QString::number(font.charset);
 }
 
 void SettingTextToFont(const QString &text, vcl::TFont &font, bool readColor)
@@ -150,7 +150,9 @@ void SaveOptions(bool UseRegistry)
     g.writeBool(QStringLiteral("VerifyCopiesCount"), f->cxCheckBox80->isChecked());
     g.writeInteger(QStringLiteral("CopiesCount"), f->cxSpinEdit15->value());
     g.writeInteger(QStringLiteral("AutoBackupMode"),
-                   f->cxRadioButton6->isChecked() ? 1 : f->cxRadioButton7->isChecked() ? 2 : 0);
+                   f->cxRadioButton6->isChecked()       ? 1
+                       : f->cxRadioButton7->isChecked() ? 2
+                                                        : 0);
     g.writeFloat(QStringLiteral("AutoBackupTime"), timeToDayFraction(f->cxTimeEdit3->time()));
     g.writeBool(QStringLiteral("BackupConfirmation"), f->cxCheckBox10->isChecked());
     g.writeBool(QStringLiteral("AutoSave"), f->cxCheckBox5->isChecked());
@@ -218,7 +220,8 @@ void LoadOptions(bool UseRegistry)
         f->cxCheckBox80->setChecked(false);
         f->cxSpinEdit15->setValue(3);
     }
-    const int mode = g.exists(QStringLiteral("AutoBackupMode")) ? g.readInteger(QStringLiteral("AutoBackupMode"), 0) : 0;
+    const int mode
+        = g.exists(QStringLiteral("AutoBackupMode")) ? g.readInteger(QStringLiteral("AutoBackupMode"), 0) : 0;
     (mode == 1 ? f->cxRadioButton6 : mode == 2 ? f->cxRadioButton7 : f->cxRadioButton5)->setChecked(true);
     if (g.exists(QStringLiteral("AutoBackupTime")))
         f->cxTimeEdit3->setTime(dayFractionToTime(g.readFloat(QStringLiteral("AutoBackupTime"), -1)));

@@ -65,7 +65,8 @@ void SaveCommonCategoriesOrder(bool UseRegistry)
 void SaveAutoBackupPath(bool UseRegistry)
 {
     if (OptionsFrm)
-        SettingsGroup(UseRegistry, Options).writeString(QStringLiteral("AutoBackupPath"), OptionsFrm->cxButtonEdit1->text());
+        SettingsGroup(UseRegistry, Options)
+            .writeString(QStringLiteral("AutoBackupPath"), OptionsFrm->cxButtonEdit1->text());
 }
 
 QString LoadBackupPath(bool UseRegistry)
@@ -142,8 +143,8 @@ settings::EmailSettings LoadEmailSettings(bool UseRegistry)
     email.UserID = group.readString(QStringLiteral("UserID"));
     if (group.exists(QStringLiteral("ProtectedUserPassword"))) {
         // Protected for another user or damaged: no password, without a message.
-        email.UserPassword =
-                secrets::UnprotectFromBase64(group.readString(QStringLiteral("ProtectedUserPassword"))).value_or(QString());
+        email.UserPassword = secrets::UnprotectFromBase64(group.readString(QStringLiteral("ProtectedUserPassword")))
+                                 .value_or(QString());
     } else {
         email.UserPassword = group.readString(QStringLiteral("UserPassword"));
     }

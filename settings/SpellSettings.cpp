@@ -135,8 +135,7 @@ bool settings::ReadBlockList(const QString &path, QList<QPair<QString, QString>>
     return true;
 }
 
-void settings::WriteBlockList(const QString &path, const QList<QPair<QString, QString>> &entries,
-                              bool withReplacements)
+void settings::WriteBlockList(const QString &path, const QList<QPair<QString, QString>> &entries, bool withReplacements)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -204,7 +203,8 @@ void LoadDictionaries(bool UseRegistry, spell::SpellChecker &checker)
     }
     const QString english = spell::HunspellLocaleName(spell::LanguageEnglishUS);
     if (checker.dictionaries().isEmpty()
-        && bothExist(dictionaryFile(english + QStringLiteral(".aff")), dictionaryFile(english + QStringLiteral(".dic")))) {
+        && bothExist(dictionaryFile(english + QStringLiteral(".aff")),
+                     dictionaryFile(english + QStringLiteral(".dic")))) {
         addAndLoad(checker, dictionaryFile(english + QStringLiteral(".aff")),
                    dictionaryFile(english + QStringLiteral(".dic")), spell::LanguageEnglishUS);
         listChanged = true;
@@ -213,7 +213,8 @@ void LoadDictionaries(bool UseRegistry, spell::SpellChecker &checker)
         (void)checker.loadDictionary(checker.addUserDictionary(dictionaryFile(QStringLiteral("User.dic")), true));
     const QString russian = spell::HunspellLocaleName(spell::LanguageRussian);
     if (russianRequested && !russianLoaded
-        && bothExist(dictionaryFile(russian + QStringLiteral(".aff")), dictionaryFile(russian + QStringLiteral(".dic")))) {
+        && bothExist(dictionaryFile(russian + QStringLiteral(".aff")),
+                     dictionaryFile(russian + QStringLiteral(".dic")))) {
         addAndLoad(checker, dictionaryFile(russian + QStringLiteral(".aff")),
                    dictionaryFile(russian + QStringLiteral(".dic")), spell::LanguageRussian);
         listChanged = true;
@@ -252,8 +253,10 @@ void SaveDictionaries(bool UseRegistry, const spell::SpellChecker &checker)
     QDir().mkpath(settings::DictionariesFolder());
     const spell::AutoCorrectOptions &autoCorrect = checker.AutoCorrect;
     settings::WriteBlockList(dictionaryFile(QStringLiteral("User.lst")), autoCorrect.Replacements, true);
-    settings::WriteBlockList(dictionaryFile(QStringLiteral("User.la")), asPairs(autoCorrect.FirstLetterExceptions), false);
-    settings::WriteBlockList(dictionaryFile(QStringLiteral("User.lc")), asPairs(autoCorrect.InitialCapsExceptions), false);
+    settings::WriteBlockList(dictionaryFile(QStringLiteral("User.la")), asPairs(autoCorrect.FirstLetterExceptions),
+                             false);
+    settings::WriteBlockList(dictionaryFile(QStringLiteral("User.lc")), asPairs(autoCorrect.InitialCapsExceptions),
+                             false);
 }
 
 void LoadAutoCorrectOptions(bool UseRegistry, spell::SpellChecker &checker)

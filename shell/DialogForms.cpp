@@ -73,8 +73,7 @@ TDialogForm::TDialogForm(QWidget *parent, int helpTopic, bool ownsMessageShowing
     : QDialog(parent)
     , m_helpTopic(helpTopic)
     , m_ownsMessageShowing(ownsMessageShowing)
-{
-}
+{}
 
 void TDialogForm::ApplyFormColor()
 {

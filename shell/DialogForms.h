@@ -33,8 +33,7 @@ void SetButtonGlyph(QAbstractButton *button, QStyle::StandardPixmap picture);
 [[nodiscard]] QWidget *DialogBevel(QWidget *parent, const char *name);
 
 // Names a control as the window layout does.
-template<class T>
-T *Named(T *widget, const char *name)
+template<class T> T *Named(T *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;

@@ -232,8 +232,7 @@ QImage MakeFolderPicture(const QImage &picture, const QSize &target)
     if (dest.size() == work.size())
         painter.drawImage(dest.topLeft(), work);
     else
-        painter.drawImage(dest.topLeft(),
-                          work.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(dest.topLeft(), work.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return bitmap;
 }
 
@@ -253,9 +252,9 @@ bool LoadFolderPicture(QImage &bitmap)
         QStringList patterns;
         for (const QByteArray &format : QImageReader::supportedImageFormats())
             patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-        fileName = QFileDialog::getOpenFileName(
-            vcl::Application() ? vcl::Application()->mainWindow() : nullptr, QString(), QString(),
-            QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+        fileName = QFileDialog::getOpenFileName(vcl::Application() ? vcl::Application()->mainWindow() : nullptr,
+                                                QString(), QString(),
+                                                QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
     }
     bool result = false;
     if (!fileName.isEmpty()) {

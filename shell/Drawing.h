@@ -41,9 +41,9 @@ void PaintStickerGradient(widgets::PaintBox *paintBox, QPainter &painter);
 // Owner-drawn list items.
 void DrawLineWidthItem(QPainter &painter, int index, const QRect &rect, bool selected, const QColor &fontColor);
 void DrawCategoryColorItem(QPainter &painter, const QRect &rect, vcl::TColor color);
-inline constexpr std::array<vcl::TColor, 15> StickerColors = {
-    0xF0CAA6, 0xCCFFCC, 0xCCCCFF, 0xCCFFFF, 0xFFFFFF, 0x99CC33, 0xFFCC00, 0x00FFFF,
-    0x9966FF, 0xCC66CC, 0x669933, 0xFF9966, 0x00CCFF, 0x9933FF, 0xFF6699};
+inline constexpr std::array<vcl::TColor, 15> StickerColors
+    = {0xF0CAA6, 0xCCFFCC, 0xCCCCFF, 0xCCFFFF, 0xFFFFFF, 0x99CC33, 0xFFCC00, 0x00FFFF,
+       0x9966FF, 0xCC66CC, 0x669933, 0xFF9966, 0x00CCFF, 0x9933FF, 0xFF6699};
 void DrawStickerColorItem(QPainter &painter, int index, const QRect &rect, bool selected, const QString &text,
                           vcl::TColor customColor, const QColor &fontColor);
 

@@ -51,9 +51,9 @@ void ShowHelp(int topic)
 {
     if (shell::OpenHelpFile(vcl::ProgramPath(QStringLiteral("Help.chm")), topic))
         return;
-    vcl::MessageBox::show(GetMessageString(QStringLiteral("Application message11"),
-                                           QStringLiteral("Cannot open Help file.")),
-                          vcl::MsgIcon::Warning);
+    vcl::MessageBox::show(
+        GetMessageString(QStringLiteral("Application message11"), QStringLiteral("Cannot open Help file.")),
+        vcl::MsgIcon::Warning);
 }
 
 bool ShowDateRangeError(const QDateTime &from, const QDateTime &to)
@@ -184,14 +184,13 @@ void ShowTrayBalloon()
     QWidget *main = mainWindow();
     auto *tray = main ? main->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1")) : nullptr;
     if (tray) {
-        const QString title = productText(GetMessageString(QStringLiteral("Tray message1"),
-                                                           QStringLiteral("How to open %s")));
+        const QString title
+            = productText(GetMessageString(QStringLiteral("Tray message1"), QStringLiteral("How to open %s")));
         const QString text = productText(GetMessageString(QStringLiteral("Tray message2"),
                                                           QStringLiteral("%s is minimized to system tray.")))
-                             + QLatin1Char('\n')
-                             + productText(GetMessageString(
-                                 QStringLiteral("Tray message3"),
-                                 QStringLiteral("To open %s, click on the program's icon in system tray.")));
+            + QLatin1Char('\n')
+            + productText(GetMessageString(QStringLiteral("Tray message3"),
+                                           QStringLiteral("To open %s, click on the program's icon in system tray.")));
         tray->showMessage(title, text, QSystemTrayIcon::Information, 3000);
     }
     if (OptionsFrm) {

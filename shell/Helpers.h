@@ -8,8 +8,7 @@
 class QTabWidget;
 class QToolBar;
 class QAction;
-template<typename T>
-class QList;
+template<typename T> class QList;
 
 // Opens "Help.chm" beside the executable at a topic (0: its default page);
 // without the file or a help viewer, says that help cannot be opened.

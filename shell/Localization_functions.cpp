@@ -200,8 +200,7 @@ QString AddColon(const QString &text)
     return text.endsWith(QLatin1Char(':')) ? text : text + QLatin1Char(':');
 }
 
-QString FormatTwoValues(const QString &translated, const QString &english, const QString &value1,
-                        const QString &value2)
+QString FormatTwoValues(const QString &translated, const QString &english, const QString &value1, const QString &value2)
 {
     const QString marker1 = QStringLiteral("<%v1>");
     const QString marker2 = QStringLiteral("<%v2>");
@@ -352,10 +351,10 @@ void TranslateRulerHints(RulerHints &ruler)
     const QString section = QStringLiteral("Text Editor Ruler");
     RulerHints english;
     auto translate = [&](QString RulerHints::*hint) { ruler.*hint = GetLanguageCaption(section, english.*hint); };
-    for (auto hint : {&RulerHints::ColumnResize, &RulerHints::FirstIndent, &RulerHints::LeftIndent,
-                      &RulerHints::HangingIndent, &RulerHints::RightIndent, &RulerHints::LevelDecrease,
-                      &RulerHints::LevelIncrease, &RulerHints::LeftMargin, &RulerHints::RightMargin,
-                      &RulerHints::CenterTab, &RulerHints::DecimalTab, &RulerHints::LeftTab, &RulerHints::RightTab,
-                      &RulerHints::WordBarTab})
+    for (auto hint :
+         {&RulerHints::ColumnResize, &RulerHints::FirstIndent, &RulerHints::LeftIndent, &RulerHints::HangingIndent,
+          &RulerHints::RightIndent, &RulerHints::LevelDecrease, &RulerHints::LevelIncrease, &RulerHints::LeftMargin,
+          &RulerHints::RightMargin, &RulerHints::CenterTab, &RulerHints::DecimalTab, &RulerHints::LeftTab,
+          &RulerHints::RightTab, &RulerHints::WordBarTab})
         translate(hint);
 }

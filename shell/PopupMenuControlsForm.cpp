@@ -16,16 +16,14 @@
 TPopupMenuControlsFrm *PopupMenuControlsFrm = nullptr;
 
 const std::array<vcl::TColor, 40> PopupColors = {
-    WebColor(0x000000), WebColor(0x993300), WebColor(0x333300), WebColor(0x003300),
-    WebColor(0x003366), WebColor(0x000080), WebColor(0x333399), WebColor(0x333333),
-    WebColor(0x800000), WebColor(0xFF6600), WebColor(0x808000), WebColor(0x008000),
-    WebColor(0x008080), WebColor(0x0000FF), WebColor(0x666699), WebColor(0x808080),
-    WebColor(0xFF0000), WebColor(0xFF9900), WebColor(0x99CC00), WebColor(0x339966),
-    WebColor(0x33CCCC), WebColor(0x3366FF), WebColor(0x800080), WebColor(0x999999),
-    WebColor(0xFF00FF), WebColor(0xFFCC00), WebColor(0xFAFA00), WebColor(0x00FF00),
-    WebColor(0x00FFFF), WebColor(0x00CCFF), WebColor(0x993366), WebColor(0xC0C0C0),
-    WebColor(0xFF99CC), WebColor(0xFFCC99), WebColor(0xFFFF99), WebColor(0xCCFFCC),
-    WebColor(0xCCFFFF), WebColor(0x99CCFF), WebColor(0xCC99FF), WebColor(0xFFFFFF),
+    WebColor(0x000000), WebColor(0x993300), WebColor(0x333300), WebColor(0x003300), WebColor(0x003366),
+    WebColor(0x000080), WebColor(0x333399), WebColor(0x333333), WebColor(0x800000), WebColor(0xFF6600),
+    WebColor(0x808000), WebColor(0x008000), WebColor(0x008080), WebColor(0x0000FF), WebColor(0x666699),
+    WebColor(0x808080), WebColor(0xFF0000), WebColor(0xFF9900), WebColor(0x99CC00), WebColor(0x339966),
+    WebColor(0x33CCCC), WebColor(0x3366FF), WebColor(0x800080), WebColor(0x999999), WebColor(0xFF00FF),
+    WebColor(0xFFCC00), WebColor(0xFAFA00), WebColor(0x00FF00), WebColor(0x00FFFF), WebColor(0x00CCFF),
+    WebColor(0x993366), WebColor(0xC0C0C0), WebColor(0xFF99CC), WebColor(0xFFCC99), WebColor(0xFFFF99),
+    WebColor(0xCCFFCC), WebColor(0xCCFFFF), WebColor(0x99CCFF), WebColor(0xCC99FF), WebColor(0xFFFFFF),
 };
 
 const std::array<vcl::TColor, 8> StandardColors = {
@@ -122,9 +120,8 @@ TPopupMenuControlsFrm::TPopupMenuControlsFrm(QWidget *parent)
         if (auto *app = vcl::Application())
             app->postMessage(this, message.msg, message.wParam, message.lParam);
     };
-    m_window->onCopyData = [this](quint64 senderWParam, const ipc::CopyData &data) {
-        return ReceiveCopyData(senderWParam, data);
-    };
+    m_window->onCopyData
+        = [this](quint64 senderWParam, const ipc::CopyData &data) { return ReceiveCopyData(senderWParam, data); };
     m_window->listen();
     buildPanels();
     FormCreate();
@@ -221,9 +218,8 @@ void TPopupMenuControlsFrm::buildPanels()
         TableDrawGridDrawCell(s, p, c, r, rect);
     };
     TableDrawGrid->OnMouseMove = [this](DrawGrid *s, const QPoint &pos) { TableDrawGridMouseMove(s, pos); };
-    TableDrawGrid->OnMouseUp = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) {
-        TableDrawGridMouseUp(s, b, pos);
-    };
+    TableDrawGrid->OnMouseUp
+        = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) { TableDrawGridMouseUp(s, b, pos); };
     TableHeaderPB->OnMouseEnter = [this](PaintBox *s) { TableHeaderPBMouseEnter(s); };
 
     FolderPopupPanel = makePanel("FolderPopupPanel");
@@ -236,9 +232,8 @@ void TPopupMenuControlsFrm::buildPanels()
     FoldersDrawGrid->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) { drawHover(s, p); };
     FoldersDrawGrid->OnMouseMove = [this](DrawGrid *s, const QPoint &pos) { FoldersDrawGridMouseMove(s, pos); };
     FoldersDrawGrid->OnMouseLeave = [this](DrawGrid *s) { FoldersDrawGridMouseLeave(s); };
-    FoldersDrawGrid->OnMouseUp = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) {
-        FoldersDrawGridMouseUp(s, b, pos);
-    };
+    FoldersDrawGrid->OnMouseUp
+        = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) { FoldersDrawGridMouseUp(s, b, pos); };
     FolderPicturesPB->OnMouseLeave = [this](PaintBox *) { FoldersDrawGridMouseLeave(FoldersDrawGrid); };
     FoldersSeparatorPB->OnMouseLeave = FolderPicturesPB->OnMouseLeave;
 
@@ -257,9 +252,8 @@ void TPopupMenuControlsFrm::buildPanels()
     CategoryDrawGrid->OnDrawOverlay = [this](DrawGrid *s, QPainter &p) { drawHover(s, p); };
     CategoryDrawGrid->OnMouseMove = [this](DrawGrid *s, const QPoint &pos) { CategoryDrawGridMouseMove(s, pos); };
     CategoryDrawGrid->OnMouseLeave = [this](DrawGrid *s) { CategoryDrawGridMouseLeave(s); };
-    CategoryDrawGrid->OnMouseUp = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) {
-        CategoryDrawGridMouseUp(s, b, pos);
-    };
+    CategoryDrawGrid->OnMouseUp
+        = [this](DrawGrid *s, Qt::MouseButton b, const QPoint &pos) { CategoryDrawGridMouseUp(s, b, pos); };
     CategoryPB->OnMouseLeave = [this](PaintBox *) { CategoryDrawGridMouseLeave(CategoryDrawGrid); };
     CategorySeparatorPB->OnMouseLeave = CategoryPB->OnMouseLeave;
 }
@@ -280,8 +274,8 @@ void TPopupMenuControlsFrm::ApplyLanguage()
     CategoryPB->Hint = GetLanguageString(editorBars, QStringLiteral("Colors"), QStringLiteral("Colors"));
     StandardColorsHeaderPB->Hint
         = GetLanguageString(editorBars, QStringLiteral("Standard Colors"), QStringLiteral("Standard Colors"));
-    FolderPicturesPB->Hint
-        = GetLanguageString(QStringLiteral("Toolbars"), QStringLiteral("Folder Pictures"), QStringLiteral("Folder Pictures"));
+    FolderPicturesPB->Hint = GetLanguageString(QStringLiteral("Toolbars"), QStringLiteral("Folder Pictures"),
+                                               QStringLiteral("Folder Pictures"));
     TableHeaderPB->Hint = InsertTableCaption;
     for (QWidget *header : {static_cast<QWidget *>(ColorsHeaderPB), static_cast<QWidget *>(CategoryPB),
                             static_cast<QWidget *>(StandardColorsHeaderPB), static_cast<QWidget *>(FolderPicturesPB),
@@ -293,8 +287,8 @@ int TPopupMenuControlsFrm::separatorHeight() const
 {
     if (nativeStyle())
         return 4;
-    const widgets::SkinElement *element
-        = FindSkinElement(widgets::RootLookAndFeel().SkinName, QStringLiteral("Bars"), QStringLiteral("PopupMenuSeparator"));
+    const widgets::SkinElement *element = FindSkinElement(widgets::RootLookAndFeel().SkinName, QStringLiteral("Bars"),
+                                                          QStringLiteral("PopupMenuSeparator"));
     return (element ? element->height : 2) + 2;
 }
 
@@ -308,9 +302,8 @@ void TPopupMenuControlsFrm::ArrangePopupPanels(bool colours, bool table, bool fo
         sizeGrid(ColorsDrawGrid, Scaled(17), Scaled(17));
         sizeGrid(StandardColorsDrawGrid, Scaled(17), Scaled(17));
         const int width = ColorsDrawGrid->width();
-        const int height = stack({ColorsHeaderPB, ColorsDrawGrid, StandardColorsHeaderPB, StandardColorsDrawGrid,
-                                  SeparatorPB},
-                                 0, width);
+        const int height = stack(
+            {ColorsHeaderPB, ColorsDrawGrid, StandardColorsHeaderPB, StandardColorsDrawGrid, SeparatorPB}, 0, width);
         setPanelSize(ColorsPopupPanel, QSize(width, height));
     }
     if (table) {
@@ -356,10 +349,10 @@ void TPopupMenuControlsFrm::HeaderPBPaint(widgets::PaintBox *sender, QPainter &p
     font.setBold(true);
     painter.setFont(font);
     QColor text = painter.pen().color();
-    const widgets::SkinElement *element
-        = nativeStyle() ? nullptr
-                        : FindSkinElement(widgets::RootLookAndFeel().SkinName, QStringLiteral("Ribbon"),
-                                          QStringLiteral("DropDownGalleryGroupHeader"));
+    const widgets::SkinElement *element = nativeStyle()
+        ? nullptr
+        : FindSkinElement(widgets::RootLookAndFeel().SkinName, QStringLiteral("Ribbon"),
+                          QStringLiteral("DropDownGalleryGroupHeader"));
     if (nativeStyle()) {
         painter.fillRect(area, vcl::ToQColor(SchemeColors.LightFillColor));
         text = vcl::ToQColor(SchemeColors.HeaderTextColor);
@@ -377,10 +370,10 @@ void TPopupMenuControlsFrm::SeparatorPBPaint(widgets::PaintBox *sender, QPainter
     QRect r = sender->rect();
     painter.fillRect(r, Qt::white);
     r.setTop(r.top() + 2);
-    const widgets::SkinElement *element
-        = nativeStyle() ? nullptr
-                        : FindSkinElement(widgets::RootLookAndFeel().SkinName, QStringLiteral("Bars"),
-                                          QStringLiteral("PopupMenuSeparator"));
+    const widgets::SkinElement *element = nativeStyle()
+        ? nullptr
+        : FindSkinElement(widgets::RootLookAndFeel().SkinName, QStringLiteral("Bars"),
+                          QStringLiteral("PopupMenuSeparator"));
     if (nativeStyle()) {
         painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), vcl::ToQColor(SchemeColors.ShapeColor));
     } else if (element) {
@@ -438,7 +431,8 @@ void TPopupMenuControlsFrm::drawHover(widgets::DrawGrid *grid, QPainter &painter
 void TPopupMenuControlsFrm::ColorsDrawGridDrawCell(widgets::DrawGrid *sender, QPainter &painter, int col, int row,
                                                    const QRect &rect)
 {
-    const vcl::TColor color = sender->RowCount() == 5 ? PopupColors[size_t(row * 8 + col)] : StandardColors[size_t(col)];
+    const vcl::TColor color
+        = sender->RowCount() == 5 ? PopupColors[size_t(row * 8 + col)] : StandardColors[size_t(col)];
     if (color == CurrentColor)
         frameRect(painter, rect, SelectionFrame, SelectionFill);
     else
@@ -493,8 +487,8 @@ void TPopupMenuControlsFrm::TableDrawGridMouseMove(widgets::DrawGrid *sender, co
     MarkTableSelection(c, r);
     if (c < 0 || r < 0)
         return;
-    const QString text = TableSizePrefix + QLatin1Char(' ') + QString::number(c + 1) + QLatin1Char('x')
-                         + QString::number(r + 1);
+    const QString text
+        = TableSizePrefix + QLatin1Char(' ') + QString::number(c + 1) + QLatin1Char('x') + QString::number(r + 1);
     if (text != TableHeaderPB->Hint) {
         TableHeaderPB->Hint = text;
         TableHeaderPB->repaint();
@@ -559,8 +553,7 @@ void TPopupMenuControlsFrm::FoldersDrawGridMouseMove(widgets::DrawGrid *sender, 
         setHover(sender, -1, -1);
 }
 
-void TPopupMenuControlsFrm::FoldersDrawGridMouseUp(widgets::DrawGrid *sender, Qt::MouseButton button,
-                                                   const QPoint &pos)
+void TPopupMenuControlsFrm::FoldersDrawGridMouseUp(widgets::DrawGrid *sender, Qt::MouseButton button, const QPoint &pos)
 {
     Q_UNUSED(button);
     int c = -1, r = -1;

@@ -17,11 +17,11 @@ class TMyDrawPanel;
 namespace ipc {
 class MessageWindow;
 struct CopyData;
-}
+} // namespace ipc
 namespace widgets {
 class DrawGrid;
 class PaintBox;
-}
+} // namespace widgets
 
 // #RRGGBB as the program keeps colours (red in the low byte).
 [[nodiscard]] constexpr vcl::TColor WebColor(quint32 rrggbb)
@@ -38,7 +38,9 @@ extern std::array<std::array<qint32, 10>, 8> TableCellMarks;
 
 // The hidden form that holds the shared drop-down panels. Its fixed caption is
 // how a second start finds the running copy; it receives that start's path.
-class TPopupMenuControlsFrm final : public QWidget, public vcl::MessageHandler
+class TPopupMenuControlsFrm final
+    : public QWidget
+    , public vcl::MessageHandler
 {
     Q_OBJECT
 
@@ -85,7 +87,7 @@ public:
     struct FolderNode
     {
         qint64 ID = 0;
-        int Kind = 0;          // 0 folder, 1 entry
+        int Kind = 0; // 0 folder, 1 entry
         int ImageIndex = 0;
         int AbsoluteIndex = 0; // 0 is the root
     };

@@ -8,7 +8,8 @@
 bool ReadSplashSetting()
 {
     if (settings::PortableIniExists()) {
-        const vcl::IniFile ini(vcl::ProgramPath(QString::fromLatin1(settings::MainIniFile)), vcl::IniFile::Mode::ReadOnly);
+        const vcl::IniFile ini(vcl::ProgramPath(QString::fromLatin1(settings::MainIniFile)),
+                               vcl::IniFile::Mode::ReadOnly);
         return ini.readBool(QStringLiteral("Options"), QStringLiteral("Splash"), true);
     }
     reg::Registry registry;

@@ -31,8 +31,8 @@ std::optional<ServerFixture> ServerFixture::load()
     fixture.port = values.value(QStringLiteral("QUILLORA_FB_PORT")).toInt(&portOk);
     fixture.password = values.value(QStringLiteral("QUILLORA_FB_PASSWORD"));
     fixture.root = values.value(QStringLiteral("QUILLORA_FB_ROOT"));
-    if (fixture.host.isEmpty() || !portOk || fixture.port <= 0 || fixture.port > 65535
-        || fixture.password.isEmpty() || fixture.root.isEmpty())
+    if (fixture.host.isEmpty() || !portOk || fixture.port <= 0 || fixture.port > 65535 || fixture.password.isEmpty()
+        || fixture.root.isEmpty())
         return std::nullopt;
     return fixture;
 }

@@ -24,10 +24,10 @@
 // <dir>/server.env.
 struct ServerFixture
 {
-    QString host;       // always 127.0.0.1
+    QString host; // always 127.0.0.1
     int port = 0;
-    QString password;   // of SYSDBA
-    QString root;       // the server's FIREBIRD directory
+    QString password; // of SYSDBA
+    QString root;     // the server's FIREBIRD directory
 
     [[nodiscard]] static std::optional<ServerFixture> load();
 };

@@ -35,9 +35,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("differ") << "abc" << "abd"
-                                << "The passwords you typed do not match. Please retype the new password in both boxes.";
-        QTest::newRow("empty") << "" << "" << "Password box cannot be empty.";
+        QTest::newRow("differ")
+            << "abc"
+            << "abd"
+            << "The passwords you typed do not match. Please retype the new password in both boxes.";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "Password box cannot be empty.";
     }
 
     void okRefusesBadInput()

@@ -51,7 +51,8 @@ bool DamageTable(const QString &databasePath, int pointerPage)
     const QByteArray slot = file.read(4);
     if (slot.size() != 4)
         return false;
-    const quint32 dataPage = quint8(slot[0]) | quint8(slot[1]) << 8 | quint8(slot[2]) << 16 | quint32(quint8(slot[3])) << 24;
+    const quint32 dataPage
+        = quint8(slot[0]) | quint8(slot[1]) << 8 | quint8(slot[2]) << 16 | quint32(quint8(slot[3])) << 24;
     if (dataPage == 0 || !file.seek(dataPage * PageSize + 24))
         return false;
     const QByteArray junk(PageSize / 2, '\xA5');

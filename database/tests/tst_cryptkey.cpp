@@ -20,8 +20,8 @@ private Q_SLOTS:
             << QStringLiteral("abcdefghijklmnopqrst") << 40u
             << QByteArray("a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0k\0l\0m\0n\0o\0p\0q\0r\0s\0t\0", 40);
         QTest::newRow("smaller buffer") << QStringLiteral("secret") << 5u << QByteArray("s\0e\0c", 5);
-        QTest::newRow("non-Latin little-endian") << QStringLiteral("\u00e4\u20ac") << 40u
-                                                 << QByteArray("\xe4\x00\xac\x20", 4);
+        QTest::newRow("non-Latin little-endian")
+            << QStringLiteral("\u00e4\u20ac") << 40u << QByteArray("\xe4\x00\xac\x20", 4);
     }
 
     void callbackCopiesTheUtf16Bytes()
@@ -60,13 +60,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("isCryptKey");
 
-        QTest::newRow("wrong key") << QList<qint64>{fb::gds::bad_crypt_key} << QStringLiteral("Invalid crypt key QZCRYPT")
-                                   << true;
+        QTest::newRow("wrong key") << QList<qint64>{fb::gds::bad_crypt_key}
+                                   << QStringLiteral("Invalid crypt key QZCRYPT") << true;
         QTest::newRow("no key") << QList<qint64>{fb::gds::random, fb::gds::random}
                                 << QStringLiteral("Missing correct crypt key\n-Plugin QzCrypt:\n-Crypt key not set")
                                 << true;
-        QTest::newRow("other general error") << QList<qint64>{fb::gds::random} << QStringLiteral("Something else")
-                                             << false;
+        QTest::newRow("other general error")
+            << QList<qint64>{fb::gds::random} << QStringLiteral("Something else") << false;
         QTest::newRow("crypt plug-in missing") << QList<qint64>{fb::gds::crypt_plugin_failed}
                                                << QStringLiteral("Crypt plugin QZCRYPT failed to load") << false;
         QTest::newRow("text alone") << QList<qint64>{fb::gds::io_error} << QStringLiteral("Invalid crypt key") << false;

@@ -110,9 +110,8 @@ private Q_SLOTS:
                                    << QStringLiteral("/home/a/old.qlrn") << QString() << QString();
         QTest::newRow("one database line") << QStringLiteral("Database=/home/a/one.qlrn") << QString()
                                            << QStringLiteral("/home/a/one.qlrn") << QString() << QString();
-        QTest::newRow("double star ends reading")
-            << QStringLiteral("Protocol=TCPIP**Database=/x.qlrn") << QString() << QStringLiteral("Protocol=TCPIP")
-            << QString() << QString();
+        QTest::newRow("double star ends reading") << QStringLiteral("Protocol=TCPIP**Database=/x.qlrn") << QString()
+                                                  << QStringLiteral("Protocol=TCPIP") << QString() << QString();
         QTest::newRow("user cut at star")
             << QStringLiteral("Protocol=TCPIP*Database=/x.qlrn*User_Name=an*na") << QStringLiteral("TCPIP")
             << QStringLiteral("/x.qlrn") << QStringLiteral("an") << QString();
@@ -120,14 +119,14 @@ private Q_SLOTS:
             << QStringLiteral("Protocol=TCPIP*Database=/a.qlrn*database=/b.qlrn") << QStringLiteral("TCPIP")
             << QStringLiteral("/a.qlrn") << QString() << QString();
         QTest::newRow("clear password of an earlier version")
-            << QStringLiteral("Protocol=TCPIP*Database=/x.qlrn*User_Name=anna*Password=old")
-            << QStringLiteral("TCPIP") << QStringLiteral("/x.qlrn") << QStringLiteral("anna") << QStringLiteral("old");
+            << QStringLiteral("Protocol=TCPIP*Database=/x.qlrn*User_Name=anna*Password=old") << QStringLiteral("TCPIP")
+            << QStringLiteral("/x.qlrn") << QStringLiteral("anna") << QStringLiteral("old");
         QTest::newRow("protected password from elsewhere")
             << QStringLiteral("Protocol=TCPIP*Database=/x.qlrn*User_Name=anna*ProtectedPassword=AQIDBAUGBwgJ")
             << QStringLiteral("TCPIP") << QStringLiteral("/x.qlrn") << QStringLiteral("anna") << QString();
-        QTest::newRow("path with equals sign") << QStringLiteral("Protocol=Local*Database=/a=b/c.qlrn")
-                                               << QStringLiteral("Local") << QStringLiteral("/a=b/c.qlrn") << QString()
-                                               << QString();
+        QTest::newRow("path with equals sign")
+            << QStringLiteral("Protocol=Local*Database=/a=b/c.qlrn") << QStringLiteral("Local")
+            << QStringLiteral("/a=b/c.qlrn") << QString() << QString();
     }
 
     void readingText()

@@ -39,9 +39,10 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
         c.open(m_env->dm->LocalParams(m_path));
-        Exec(c, QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
-                               "(next value for g_diary_id, 0, 1, 'Entry', '%1', 'u1;')")
-                    .arg(QString::fromLatin1(Marker)));
+        Exec(c,
+             QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
+                            "(next value for g_diary_id, 0, 1, 'Entry', '%1', 'u1;')")
+                 .arg(QString::fromLatin1(Marker)));
         c.close();
         QVERIFY(fileContains(m_path, Marker));
         m_db.Protocol = QStringLiteral("Local");

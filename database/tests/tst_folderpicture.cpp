@@ -37,7 +37,8 @@ private Q_SLOTS:
              QStringLiteral("insert into DIARY (ID, OWNER_ID, \"TYPE\", TITLE, FIMAGE_INDEX, FIMAGE, MODIFIED, "
                             "MODIFIED_BY) values (5, 0, 0, 'Folder', 2, x'89504E47', '2020-01-02 03:04:05', 7)"));
         Exec(m_env->dm->FDConnection1,
-             QStringLiteral("insert into DIARY (ID, OWNER_ID, \"TYPE\", TITLE, FIMAGE_INDEX) values (6, 0, 0, 'Other', 2)"));
+             QStringLiteral(
+                 "insert into DIARY (ID, OWNER_ID, \"TYPE\", TITLE, FIMAGE_INDEX) values (6, 0, 0, 'Other', 2)"));
         m_form = std::make_unique<TPopupMenuControlsFrm>();
         TDatabasesDM *dm = m_env->dm;
         m_form->RecordExists = [](const QString &id) { return RecordExists(id); };
@@ -117,8 +118,8 @@ private Q_SLOTS:
         QCOMPARE(m_node.ImageIndex, 2);
         QVERIFY(!m_env->dm->FDTransactionDiary.isActive());
         holder.rollback();
-        QCOMPARE(Scalar(m_env->dm->FDConnection1, QStringLiteral("select FIMAGE_INDEX from DIARY where ID = 5")).toInt(),
-                 2);
+        QCOMPARE(
+            Scalar(m_env->dm->FDConnection1, QStringLiteral("select FIMAGE_INDEX from DIARY where ID = 5")).toInt(), 2);
     }
 
 private:

@@ -52,63 +52,73 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
         c.open(m_env->dm->LocalParams(m_path));
-        QCOMPARE(column(c, QStringLiteral("select rdb$relation_name from rdb$relations where rdb$system_flag = 0 "
-                                          "order by 1")),
-                 (QStringList{"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"}));
-        QCOMPARE(column(c, QStringLiteral("select rdb$generator_name from rdb$generators where rdb$system_flag = 0 "
-                                          "order by 1")),
+        QCOMPARE(
+            column(c,
+                   QStringLiteral("select rdb$relation_name from rdb$relations where rdb$system_flag = 0 "
+                                  "order by 1")),
+            (QStringList{"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"}));
+        QCOMPARE(column(c,
+                        QStringLiteral("select rdb$generator_name from rdb$generators where rdb$system_flag = 0 "
+                                       "order by 1")),
                  (QStringList{"G_ATTACHMENTS_ID", "G_CATEGORIES_ID", "G_DIARY_ID", "G_FAVORITES_ID",
                               "G_SELECTED_ITEMS_ID", "G_SORT_NO", "G_STICKERS_ID", "G_USERS_ID"}));
-        QCOMPARE(column(c, QStringLiteral("select rdb$trigger_name from rdb$triggers where rdb$system_flag = 0 "
-                                          "and rdb$trigger_inactive = 0 and rdb$trigger_sequence = 0 order by 1")),
+        QCOMPARE(column(c,
+                        QStringLiteral("select rdb$trigger_name from rdb$triggers where rdb$system_flag = 0 "
+                                       "and rdb$trigger_inactive = 0 and rdb$trigger_sequence = 0 order by 1")),
                  (QStringList{"ATTACHMENTS_AIUD0", "ATTACHMENTS_BI0", "CAREGORIES_AIUD0", "CATEGORIES_BI0",
                               "DIARY_AID0", "DIARY_AU0", "DIARY_BI0", "FAVORITES_BI0", "SELECTED_ITEMS_BI0",
                               "STICKERS_BI0", "USERS_AIUD0", "USERS_BI0"}));
-        QCOMPARE(column(c, QStringLiteral("select rdb$constraint_name from rdb$relation_constraints where "
-                                          "rdb$constraint_type = 'PRIMARY KEY' order by 1")),
+        QCOMPARE(column(c,
+                        QStringLiteral("select rdb$constraint_name from rdb$relation_constraints where "
+                                       "rdb$constraint_type = 'PRIMARY KEY' order by 1")),
                  (QStringList{"PK_ATTACHMENTS", "PK_CATEGORIES", "PK_DIARY", "PK_FAVORITES", "PK_SELECTED_ITEMS",
                               "PK_USERS"}));
-        QCOMPARE(column(c, QStringLiteral("select rdb$field_name from rdb$fields where rdb$field_name starting "
-                                          "'D_' order by 1")),
+        QCOMPARE(column(c,
+                        QStringLiteral("select rdb$field_name from rdb$fields where rdb$field_name starting "
+                                       "'D_' order by 1")),
                  (QStringList{"D_ID", "D_ITEM_ID", "D_OWNER_ID"}));
         // Column order and types of DIARY: type code, sub-type, length in characters, nullability.
-        QCOMPARE(column(c, QStringLiteral(
-                               "select trim(rf.rdb$field_name) || ':' || f.rdb$field_type || ':' || "
-                               "coalesce(f.rdb$field_sub_type, 0) || ':' || coalesce(f.rdb$character_length, 0) || "
-                               "':' || coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) from rdb$relation_fields rf "
-                               "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source where "
-                               "rf.rdb$relation_name = 'DIARY' order by rf.rdb$field_position")),
-                 (QStringList{"ID:16:0:0:1", "OWNER_ID:16:0:0:1", "USERS:261:1:0:0", "CREATED:35:0:0:0",
-                              "MODIFIED:35:0:0:0", "DELETED:35:0:0:0", "CREATED_BY:16:0:0:0",
-                              "MODIFIED_BY:16:0:0:0", "DELETED_BY:16:0:0:0", "SORT_NO:16:0:0:0",
-                              "FIMAGE_INDEX:8:0:0:0", "FIMAGE:261:0:0:0", "TYPE:7:0:0:0", "STATE:261:1:0:0",
-                              "HAS_ATTACHMENT:23:0:0:0", "HAS_MULTIMEDIA:23:0:0:0", "TITLE:37:0:500:0",
-                              "DIARY_DATA:261:0:0:0", "DIARY_TEXT:261:1:0:0", "DIARY_DATE:35:0:0:0",
-                              "CATEGORY:261:1:0:0"}));
+        QCOMPARE(
+            column(c,
+                   QStringLiteral("select trim(rf.rdb$field_name) || ':' || f.rdb$field_type || ':' || "
+                                  "coalesce(f.rdb$field_sub_type, 0) || ':' || coalesce(f.rdb$character_length, 0) || "
+                                  "':' || coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) from rdb$relation_fields rf "
+                                  "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source where "
+                                  "rf.rdb$relation_name = 'DIARY' order by rf.rdb$field_position")),
+            (QStringList{
+                "ID:16:0:0:1",         "OWNER_ID:16:0:0:1",    "USERS:261:1:0:0",         "CREATED:35:0:0:0",
+                "MODIFIED:35:0:0:0",   "DELETED:35:0:0:0",     "CREATED_BY:16:0:0:0",     "MODIFIED_BY:16:0:0:0",
+                "DELETED_BY:16:0:0:0", "SORT_NO:16:0:0:0",     "FIMAGE_INDEX:8:0:0:0",    "FIMAGE:261:0:0:0",
+                "TYPE:7:0:0:0",        "STATE:261:1:0:0",      "HAS_ATTACHMENT:23:0:0:0", "HAS_MULTIMEDIA:23:0:0:0",
+                "TITLE:37:0:500:0",    "DIARY_DATA:261:0:0:0", "DIARY_TEXT:261:1:0:0",    "DIARY_DATE:35:0:0:0",
+                "CATEGORY:261:1:0:0"}));
         fb::Transaction read(c, fb::TransactionKind::ReadCommittedReadOnly);
         read.start();
-        QCOMPARE(scalar(read, QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = "
-                                             "'ATTACHMENTS' and rdb$field_name = 'DESCRIPTION'"))
+        QCOMPARE(scalar(read,
+                        QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = "
+                                       "'ATTACHMENTS' and rdb$field_name = 'DESCRIPTION'"))
                      .toInt(),
                  1);
-        QCOMPARE(scalar(read, QStringLiteral("select mon$page_size || ':' || mon$sql_dialect from mon$database"))
-                     .toString(),
-                 QStringLiteral("16384:3"));
+        QCOMPARE(
+            scalar(read, QStringLiteral("select mon$page_size || ':' || mon$sql_dialect from mon$database")).toString(),
+            QStringLiteral("16384:3"));
         QCOMPARE(scalar(read, QStringLiteral("select trim(rdb$character_set_name) from rdb$database")).toString(),
                  QStringLiteral("UTF8"));
-        QCOMPARE(scalar(read, QStringLiteral("select trim(rdb$owner_name) from rdb$relations where "
-                                             "rdb$relation_name = 'DIARY'"))
+        QCOMPARE(scalar(read,
+                        QStringLiteral("select trim(rdb$owner_name) from rdb$relations where "
+                                       "rdb$relation_name = 'DIARY'"))
                      .toString(),
                  QStringLiteral("SYSDBA"));
-        QCOMPARE(scalar(read, QStringLiteral("select name || ':' || access_level || ':' || change_data || ':' || "
-                                             "\"ACTIVE\" from users where id = 1"))
+        QCOMPARE(scalar(read,
+                        QStringLiteral("select name || ':' || access_level || ':' || change_data || ':' || "
+                                       "\"ACTIVE\" from users where id = 1"))
                      .toString(),
                  QStringLiteral("SYSDBA:2:TRUE:TRUE"));
-        QCOMPARE(column(c, QStringLiteral("select id || ':' || name || ':' || color || ':' || r_no from categories "
-                                          "order by id")),
-                 (QStringList{"1:Red Category:10658279:1", "2:Orange Category:9026297:2",
-                              "3:Yellow Category:9501436:3", "4:Green Category:6869368:4",
-                              "5:Blue Category:15251357:5", "6:Navy Category:10836008:6",
+        QCOMPARE(column(c,
+                        QStringLiteral("select id || ':' || name || ':' || color || ':' || r_no from categories "
+                                       "order by id")),
+                 (QStringList{"1:Red Category:10658279:1", "2:Orange Category:9026297:2", "3:Yellow Category:9501436:3",
+                              "4:Green Category:6869368:4", "5:Blue Category:15251357:5", "6:Navy Category:10836008:6",
                               "7:No Color:536870911:7"}));
     }
 
@@ -135,7 +145,8 @@ private Q_SLOTS:
         fb::Statement insertUser(t, QStringLiteral("insert into users (name) values ('anna') returning id"));
         insertUser.execute();
         QCOMPARE(insertUser.value(0).toLongLong(), qint64(2));
-        fb::Statement sticker(t, QStringLiteral("insert into stickers (user_id, record_id) values (1, 1) returning id"));
+        fb::Statement sticker(t,
+                              QStringLiteral("insert into stickers (user_id, record_id) values (1, 1) returning id"));
         sticker.execute();
         QCOMPARE(sticker.value(0).toLongLong(), qint64(1));
         QCOMPARE(scalar(t, QStringLiteral("select next value for g_diary_id from rdb$database")).toLongLong(),
@@ -202,16 +213,16 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, false));
         fb::Connection c;
         c.open(m_env->dm->LocalParams(m_path));
-        Exec(c, QStringLiteral(
-                    "execute block as begin "
-                    "insert into diary (id, \"TYPE\", title, state) values (1, 0, 'Folder', 'u1;'); "
-                    "insert into diary (id, owner_id, \"TYPE\") values (2, 1, 1); "
-                    "insert into diary (id, \"TYPE\", title) values (3, 0, 'Other'); "
-                    "insert into diary (id, owner_id, \"TYPE\", title, sort_no, diary_date, has_attachment, "
-                    "has_multimedia, modified) values (4, 1, 1, 'Entry', 1, '2024-01-01', false, false, "
-                    "'2024-01-01 10:00'); "
-                    "insert into diary (id, owner_id, \"TYPE\", deleted) values (5, -1, 1, '2019-01-01'); "
-                    "end"));
+        Exec(c,
+             QStringLiteral("execute block as begin "
+                            "insert into diary (id, \"TYPE\", title, state) values (1, 0, 'Folder', 'u1;'); "
+                            "insert into diary (id, owner_id, \"TYPE\") values (2, 1, 1); "
+                            "insert into diary (id, \"TYPE\", title) values (3, 0, 'Other'); "
+                            "insert into diary (id, owner_id, \"TYPE\", title, sort_no, diary_date, has_attachment, "
+                            "has_multimedia, modified) values (4, 1, 1, 'Entry', 1, '2024-01-01', false, false, "
+                            "'2024-01-01 10:00'); "
+                            "insert into diary (id, owner_id, \"TYPE\", deleted) values (5, -1, 1, '2019-01-01'); "
+                            "end"));
         Exec(c, QStringLiteral("set generator g_diary_id to 100"));
 
         QStringList names;
@@ -219,8 +230,7 @@ private Q_SLOTS:
             names << QLatin1String(name);
         fb::EventAlerter alerter(c, names);
         QStringList received;
-        connect(&alerter, &fb::EventAlerter::alert, this,
-                [&](const QString &name, int) { received.append(name); });
+        connect(&alerter, &fb::EventAlerter::alert, this, [&](const QString &name, int) { received.append(name); });
         alerter.start();
         QTest::qWait(100);
         received.clear();
@@ -316,9 +326,9 @@ private Q_SLOTS:
             old.write("the old diary");
         }
         // A creation that fails leaves the old file in place.
-        QVERIFY_THROWS_EXCEPTION(vcl::Exception,
-                                 m_env->dm->CreateDatabase(QStringLiteral("TCPIP"), QStringLiteral("127.0.0.1"),
-                                                           m_path, true));
+        QVERIFY_THROWS_EXCEPTION(
+            vcl::Exception,
+            m_env->dm->CreateDatabase(QStringLiteral("TCPIP"), QStringLiteral("127.0.0.1"), m_path, true));
         QFile old(m_path);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("the old diary"));

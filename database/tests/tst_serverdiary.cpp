@@ -34,8 +34,7 @@ private Q_SLOTS:
     void createAndOpenThroughTheServer()
     {
         QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
-                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
-                                          true));
+                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path, true));
         QVERIFY(QFile::exists(m_path));
         TDatabaseObject db = entry(QStringLiteral("SYSDBA"), m_server.password);
         m_env->dm->OpenDatabase(&db, true, false, false);
@@ -57,9 +56,8 @@ private Q_SLOTS:
 
     void wrongPasswordDoesNotOpen()
     {
-        QVERIFY(m_env->dm->CreateDatabase(QStringLiteral("TCPIP"),
-                                          QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path,
-                                          false));
+        QVERIFY(m_env->dm->CreateDatabase(
+            QStringLiteral("TCPIP"), QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path, false));
         TDatabaseObject db = entry(QStringLiteral("SYSDBA"), QStringLiteral("not the password"));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         m_env->dm->OpenDatabase(&db, true, false, false);
@@ -95,17 +93,20 @@ private Q_SLOTS:
             fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
             t.start();
             for (const char *user : {"quillora_reader", "quillora_idle"})
-                fb::Statement(t, QStringLiteral("create or alter user %1 password 'pw123' using plugin Srp")
-                                     .arg(QLatin1String(user)))
+                fb::Statement(t,
+                              QStringLiteral("create or alter user %1 password 'pw123' using plugin Srp")
+                                  .arg(QLatin1String(user)))
                     .execute();
             // Stored in another letter case than the login; level 1 sees all but administers nothing.
-            fb::Statement(t, QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
-                                            "Change_Categories, \"ACTIVE\") values (20, 'Quillora_Reader', 1, FALSE, "
-                                            "FALSE, TRUE)"))
+            fb::Statement(t,
+                          QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
+                                         "Change_Categories, \"ACTIVE\") values (20, 'Quillora_Reader', 1, FALSE, "
+                                         "FALSE, TRUE)"))
                 .execute();
-            fb::Statement(t, QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
-                                            "Change_Categories, \"ACTIVE\") values (21, 'quillora_idle', 0, TRUE, "
-                                            "TRUE, FALSE)"))
+            fb::Statement(t,
+                          QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
+                                         "Change_Categories, \"ACTIVE\") values (21, 'quillora_idle', 0, TRUE, "
+                                         "TRUE, FALSE)"))
                 .execute();
             t.commit();
         }

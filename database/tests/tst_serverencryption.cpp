@@ -38,8 +38,8 @@ private Q_SLOTS:
         env.dm->AdministratorPassword = server->password;
         vcl::MessageBox::clearNextAnswer();
         const QString path = env.path(QStringLiteral("server-secret.qlrn"));
-        QVERIFY(env.dm->CreateDatabase(QStringLiteral("TCPIP"), QStringLiteral("%1/%2").arg(server->host).arg(server->port),
-                                       path, false));
+        QVERIFY(env.dm->CreateDatabase(QStringLiteral("TCPIP"),
+                                       QStringLiteral("%1/%2").arg(server->host).arg(server->port), path, false));
         TDatabaseObject db;
         db.Protocol = QStringLiteral("TCPIP");
         db.Server = server->host;
@@ -52,8 +52,9 @@ private Q_SLOTS:
         TDatabasesDM &dm = *env.dm;
         dm.OpenDatabase(&db, true, false, false);
         QVERIFY(dm.FDConnection1.isConnected());
-        Exec(dm.FDConnection1, QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) "
-                                              "values (next value for g_diary_id, 0, 1, 'E', 'ServerMarker-0815', 'u1;')"));
+        Exec(dm.FDConnection1,
+             QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) "
+                            "values (next value for g_diary_id, 0, 1, 'E', 'ServerMarker-0815', 'u1;')"));
 
         dm.EncryptDatabase(QStringLiteral("wire key"), nullptr, dm.CryptTimer);
         QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);

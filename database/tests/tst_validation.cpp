@@ -16,10 +16,12 @@ namespace {
 // The first pointer page of a table: damaging it makes the table unreadable.
 int pointerPage(fb::Connection &connection, const QString &table)
 {
-    return int(Scalar(connection, QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join rdb$relations r "
-                                                 "on r.rdb$relation_id = p.rdb$relation_id where p.rdb$page_type = 4 "
-                                                 "and r.rdb$relation_name = '%1'")
-                                      .arg(table)).toLongLong());
+    return int(Scalar(connection,
+                      QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join rdb$relations r "
+                                     "on r.rdb$relation_id = p.rdb$relation_id where p.rdb$page_type = 4 "
+                                     "and r.rdb$relation_name = '%1'")
+                          .arg(table))
+                   .toLongLong());
 }
 
 } // namespace
@@ -37,11 +39,12 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
         c.open(m_env->dm->LocalParams(m_path));
-        Exec(c, QStringLiteral("execute block as declare i int = 0; begin "
-                               "while (i < 2500) do begin "
-                               "insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
-                               "(next value for g_diary_id, 0, 1, 'Entry ' || :i, rpad('', 200, 'text '), 'u1;'); "
-                               "i = i + 1; end end"));
+        Exec(c,
+             QStringLiteral("execute block as declare i int = 0; begin "
+                            "while (i < 2500) do begin "
+                            "insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
+                            "(next value for g_diary_id, 0, 1, 'Entry ' || :i, rpad('', 200, 'text '), 'u1;'); "
+                            "i = i + 1; end end"));
         Exec(c, QStringLiteral("insert into stickers (user_id, record_id, s_visible) values (1, 5, true)"));
         Exec(c, QStringLiteral("insert into users (name) values ('anna')"));
         Exec(c, QStringLiteral("set generator g_diary_id to 4000"));
@@ -69,8 +72,8 @@ private Q_SLOTS:
         QTest::newRow("log form") << QStringList{"Error: Page 12 wrong type in table CATEGORIES (129)",
                                                  "Validation finished: 1 errors, 0 warnings, 0 fixed"}
                                   << true << 1 << QStringList{"CATEGORIES"};
-        QTest::newRow("no summary") << QStringList{"Validation started", "Relation 128 (ATTACHMENTS)"} << false
-                                    << 0 << QStringList();
+        QTest::newRow("no summary") << QStringList{"Validation started", "Relation 128 (ATTACHMENTS)"} << false << 0
+                                    << QStringList();
         QTest::newRow("empty") << QStringList() << false << 0 << QStringList();
     }
 
@@ -110,8 +113,10 @@ private Q_SLOTS:
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from categories")).toLongLong(), qint64(0));
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from stickers")).toLongLong(), qint64(1));
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from users")).toLongLong(), qint64(2));
-        QCOMPARE(Scalar(c, QStringLiteral("select gen_id(g_diary_id, 0) from rdb$database")).toLongLong(), qint64(4000));
-        QCOMPARE(Scalar(c, QStringLiteral("select gen_id(g_categories_id, 0) from rdb$database")).toLongLong(), qint64(0));
+        QCOMPARE(Scalar(c, QStringLiteral("select gen_id(g_diary_id, 0) from rdb$database")).toLongLong(),
+                 qint64(4000));
+        QCOMPARE(Scalar(c, QStringLiteral("select gen_id(g_categories_id, 0) from rdb$database")).toLongLong(),
+                 qint64(0));
         // Attachments, diary, favorites, selected items, stickers, users: every table but the damaged one.
         QCOMPARE(maxima, (QList<int>{0, 2500, 0, 0, 1, 1}));
         // The original is kept, since rows of a damaged table were left out.
@@ -173,7 +178,8 @@ private:
     // The file's identity: opening a diary rewrites its header, but replacing it makes a new file.
     static quint64 fileIdentity(const QString &path)
     {
-        struct stat info {};
+        struct stat info
+        {};
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
     }
 

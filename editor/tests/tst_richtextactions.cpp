@@ -25,11 +25,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("shortcut");
-        QTest::newRow("plain") << "rvActionFontBold1" << "&Bold" << "Bold" << "Ctrl+B";
-        QTest::newRow("ellipsis") << "rvActionInsertPicture1" << "&Picture..." << "Picture" << "Ctrl+Shift+I";
-        QTest::newRow("leading blank") << "rvActionTableCellVAlignTop1" << " Align &Top" << "Align Top" << "";
-        QTest::newRow("no hint") << "ActionRulerLeft1" << "Left align" << "" << "";
-        QTest::newRow("page break") << "rvActionInsertPageBreak1" << "&Insert Page Break" << "Insert Page Break"
+        QTest::newRow("plain") << "rvActionFontBold1"
+                               << "&Bold"
+                               << "Bold"
+                               << "Ctrl+B";
+        QTest::newRow("ellipsis") << "rvActionInsertPicture1"
+                                  << "&Picture..."
+                                  << "Picture"
+                                  << "Ctrl+Shift+I";
+        QTest::newRow("leading blank") << "rvActionTableCellVAlignTop1"
+                                       << " Align &Top"
+                                       << "Align Top"
+                                       << "";
+        QTest::newRow("no hint") << "ActionRulerLeft1"
+                                 << "Left align"
+                                 << ""
+                                 << "";
+        QTest::newRow("page break") << "rvActionInsertPageBreak1"
+                                    << "&Insert Page Break"
+                                    << "Insert Page Break"
                                     << "Ctrl+Return";
     }
     void actionListGivesCaptionsHintsAndShortcuts()
@@ -51,8 +65,9 @@ private Q_SLOTS:
     {
         TRichTextActionsDM dm;
         const QList<QKeySequence> keys = dm.Action(QStringLiteral("rvActionFormatPainter1"))->shortcuts();
-        QCOMPARE(keys, (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+C")),
-                                             QKeySequence(QStringLiteral("Shift+Ctrl+V"))}));
+        QCOMPARE(keys,
+                 (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+C")),
+                                      QKeySequence(QStringLiteral("Shift+Ctrl+V"))}));
     }
 
     // Two windows with a bound editor each: the actions follow the one that

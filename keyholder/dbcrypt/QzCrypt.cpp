@@ -92,8 +92,8 @@ private:
             return;
         }
         std::string error;
-        const bool ok = encrypting ? m_cipher.encrypt(from, to, length, error)
-                                   : m_cipher.decrypt(from, to, length, error);
+        const bool ok
+            = encrypting ? m_cipher.encrypt(from, to, length, error) : m_cipher.decrypt(from, to, length, error);
         if (!ok)
             fail(status, error);
     }

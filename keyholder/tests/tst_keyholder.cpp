@@ -18,8 +18,7 @@ public:
     FakeClientCallback(QByteArray bytes, unsigned answer)
         : m_bytes(std::move(bytes))
         , m_answer(answer)
-    {
-    }
+    {}
 
     unsigned callback(unsigned dataLength, const void *data, unsigned bufferLength, void *buffer) override
     {
@@ -209,7 +208,8 @@ private Q_SLOTS:
 
     void libraryExportsOnlyTheEntryPoint()
     {
-        const QString library = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient/plugins/libVantrel.so");
+        const QString library
+            = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient/plugins/libVantrel.so");
         QProcess nm;
         nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), library});
         QVERIFY(nm.waitForFinished());

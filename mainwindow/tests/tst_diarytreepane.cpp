@@ -72,7 +72,8 @@ private Q_SLOTS:
         m->dm.CanChangeData = canChange;
         tree->SelectOnly(TreeNode(focused));
         QObject other;
-        QCOMPARE(window->dxTreeDiaryDragOver(fromTree ? static_cast<QObject *>(tree) : &other, TreeNode(20), ctrl), accepted);
+        QCOMPARE(window->dxTreeDiaryDragOver(fromTree ? static_cast<QObject *>(tree) : &other, TreeNode(20), ctrl),
+                 accepted);
         QCOMPARE(window->DropTargetNode, accepted ? TreeNode(20) : nullptr);
     }
 
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(tree->SelectedNodes().size(), 2);
         window->dxTreeDiaryDragOver(tree, TreeNode(20), false);
         window->dxTreeDiaryDragDrop(tree, false);
-        QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 20 and ID in (11, 12)")).toInt(), 2);
+        QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 20 and ID in (11, 12)")).toInt(),
+                 2);
     }
 
     void aDropBelowTheLastNodeGoesToTheLastHovered()
@@ -279,8 +281,10 @@ private Q_SLOTS:
         auto *grid = window->cxDateNavigator1->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         QVERIFY(grid);
         // Row 0 names the days, column 0 holds the week numbers.
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(0, 3)).center()), QDate());
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(2, 0)).center()), QDate());
+        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(0, 3)).center()),
+                 QDate());
+        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(2, 0)).center()),
+                 QDate());
         // March 2026 starts on a Sunday: the first week runs from 23 February.
         QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(1, 1)).center()),
                  QDate(2026, 2, 23));

@@ -118,7 +118,8 @@ private Q_SLOTS:
 
         widgets::DrawGrid *grid = standardGrid ? m_panels->StandardColorsDrawGrid : m_panels->ColorsDrawGrid;
         grid->OnMouseUp(grid, Qt::LeftButton, grid->CellRect(column, row).center());
-        const vcl::TColor expected = standardGrid ? StandardColors[size_t(column)] : PopupColors[size_t(row * 8 + column)];
+        const vcl::TColor expected
+            = standardGrid ? StandardColors[size_t(column)] : PopupColors[size_t(row * 8 + column)];
         QCOMPARE(TEntryEditorPage::ColorTag(button), expected);
         QTRY_VERIFY(!dropDown->isVisible());
         QTextCursor probe = editor()->textCursor();
@@ -261,11 +262,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("action");
-        QTest::newRow("rule") << "dxBarButtonUndo" << "rvActionUndo1";
-        QTest::newRow("large twin") << "dxBarLargeButtonFind" << "rvActionFind1";
-        QTest::newRow("exception") << "dxBarButtonBold" << "rvActionFontBold1";
-        QTest::newRow("ruler") << "dxBarButtonRulerDelete" << "ActionRulerDelete1";
-        QTest::newRow("line spacing") << "dxBarButton1_5Line" << "rvActionLineSpacing150";
+        QTest::newRow("rule") << "dxBarButtonUndo"
+                              << "rvActionUndo1";
+        QTest::newRow("large twin") << "dxBarLargeButtonFind"
+                                    << "rvActionFind1";
+        QTest::newRow("exception") << "dxBarButtonBold"
+                                   << "rvActionFontBold1";
+        QTest::newRow("ruler") << "dxBarButtonRulerDelete"
+                               << "ActionRulerDelete1";
+        QTest::newRow("line spacing") << "dxBarButton1_5Line"
+                                      << "rvActionLineSpacing150";
     }
     void barItemsFollowTheNamingRule()
     {

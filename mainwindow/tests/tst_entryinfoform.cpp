@@ -38,7 +38,7 @@ Shown showInfo(const QString &id)
         shown.modifiedBy = d->cxLabel15->text();
         shown.deletedBy = d->cxLabel17->text();
         shown.deletedRows = d->cxLabel8->isVisible() && d->cxLabel9->isVisible() && d->cxLabel16->isVisible()
-                         && d->cxLabel17->isVisible();
+            && d->cxLabel17->isVisible();
         for (int row = 0; row < d->cxListView1->count(); ++row)
             shown.users.append(d->cxListView1->item(row)->text());
         shown.height = d->height();
@@ -62,7 +62,14 @@ private Q_SLOTS:
         m->addUser(2, QStringLiteral("anna"));
         m->add({10, 0, 0, QStringLiteral("Trips")});
         m->exec(QStringLiteral("update DIARY set CREATED_BY = 2, MODIFIED_BY = 2 where ID = 10"));
-        m->add({11, -1, 1, QString(), QStringLiteral("u2;\r\nu99;\r\n"), true, {}, {},
+        m->add({11,
+                -1,
+                1,
+                QString(),
+                QStringLiteral("u2;\r\nu99;\r\n"),
+                true,
+                {},
+                {},
                 QDateTime(QDate(2026, 3, 5), QTime())});
         m->exec(QStringLiteral("update DIARY set CREATED_BY = NULL, MODIFIED_BY = 99, DELETED_BY = 2 where ID = 11"));
     }

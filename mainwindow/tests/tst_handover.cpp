@@ -93,7 +93,8 @@ private Q_SLOTS:
         // A picture of the first copy's window, for a look by eye.
         const QImage shot = MainFrm->grab().toImage();
         QVERIFY(!shot.isNull());
-        const QString path = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/../screenshots/main-window.png");
+        const QString path
+            = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/../screenshots/main-window.png");
         QDir().mkpath(QFileInfo(path).path());
         QVERIFY(shot.save(path));
     }

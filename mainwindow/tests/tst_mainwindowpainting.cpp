@@ -117,8 +117,8 @@ private Q_SLOTS:
             PaintNavPanePinButton(painter, image.size(), QSize(200, 27), hot, pressed, pinned);
             return image;
         };
-        const widgets::SkinElement *caption = FindSkinElement(QStringLiteral("Office2007Blue"), QStringLiteral("NavPane"),
-                                                              QStringLiteral("Caption"));
+        const widgets::SkinElement *caption
+            = FindSkinElement(QStringLiteral("Office2007Blue"), QStringLiteral("NavPane"), QStringLiteral("Caption"));
         QVERIFY(caption);
         const QImage normal = paint(false, false, true);
         // The strip's background continues under the button.
@@ -140,8 +140,8 @@ private Q_SLOTS:
         painter.setFont(plainFont());
         PaintNavPaneCaption(painter, image.rect(), QStringLiteral("A diary caption far too long for the strip"));
         painter.end();
-        const widgets::SkinElement *caption = FindSkinElement(QStringLiteral("Office2007Blue"), QStringLiteral("NavPane"),
-                                                              QStringLiteral("Caption"));
+        const widgets::SkinElement *caption
+            = FindSkinElement(QStringLiteral("Office2007Blue"), QStringLiteral("NavPane"), QStringLiteral("Caption"));
         const QRect text = boundsOf(image, rgb(caption->textColor), image.rect().adjusted(1, 1, -1, -1));
         QVERIFY(!text.isNull());
         QVERIFY(text.left() >= 6);
@@ -212,8 +212,8 @@ private Q_SLOTS:
         const QRect day = boundsOf(image, qRgb(0xFF, 0x66, 0x00));
         QVERIFY(!day.isNull());
         QVERIFY(day.left() >= 9 && day.left() <= 11);
-        const widgets::SkinElement *caption = FindSkinElement(QStringLiteral("DevExpressStyle"), QStringLiteral("NavPane"),
-                                                              QStringLiteral("Caption"));
+        const widgets::SkinElement *caption
+            = FindSkinElement(QStringLiteral("DevExpressStyle"), QStringLiteral("NavPane"), QStringLiteral("Caption"));
         QVERIFY(caption);
         const QRect date = boundsOf(image, rgb(caption->textColor), image.rect().adjusted(1, 1, -1, -1));
         QVERIFY(!date.isNull());
@@ -336,8 +336,8 @@ private Q_SLOTS:
                                       << QStringList{u"Work"_qs, u"Home"_qs, u"Travel"_qs} << QList<int>{32, 65, 100};
         QTest::newRow("entry order") << QStringList{u"30"_qs, u"10"_qs, u"20"_qs} << false
                                      << QStringList{u"Travel"_qs, u"Work"_qs, u"Home"_qs} << QList<int>{32, 65, 100};
-        QTest::newRow("deleted ones skipped") << QStringList{u"99"_qs, u"20"_qs, u"1"_qs} << true
-                                              << QStringList{u"Home"_qs} << QList<int>{100};
+        QTest::newRow("deleted ones skipped")
+            << QStringList{u"99"_qs, u"20"_qs, u"1"_qs} << true << QStringList{u"Home"_qs} << QList<int>{100};
         QTest::newRow("all deleted") << QStringList{u"99"_qs, u"98"_qs} << true << QStringList{} << QList<int>{};
         // An ID is matched as a whole, not as a prefix.
         QTest::newRow("exact match") << QStringList{u"3"_qs, u"010"_qs} << true << QStringList{} << QList<int>{};
@@ -367,9 +367,9 @@ private Q_SLOTS:
     // The strip shows each box in its colour, in order, with a gap between them.
     void categoryStripColours()
     {
-        const QList<CategoryBox> boxes = EntryCategoryBoxes(
-            QRect(0, 0, 100, 20), {u"30"_qs, u"10"_qs, u"20"_qs}, {u"10"_qs, u"20"_qs, u"30"_qs},
-            {{QString(), 0x0000FF}, {QString(), 0x00FF00}, {QString(), vcl::clNone}}, true);
+        const QList<CategoryBox> boxes
+            = EntryCategoryBoxes(QRect(0, 0, 100, 20), {u"30"_qs, u"10"_qs, u"20"_qs}, {u"10"_qs, u"20"_qs, u"30"_qs},
+                                 {{QString(), 0x0000FF}, {QString(), 0x00FF00}, {QString(), vcl::clNone}}, true);
         const QImage strip = PaintEntryCategories(QSize(100, 20), boxes, QString(), plainFont());
         QCOMPARE(strip.pixel(16, 10), qRgb(255, 0, 0));
         QCOMPARE(strip.pixel(49, 10), qRgb(0, 255, 0));
@@ -382,8 +382,8 @@ private Q_SLOTS:
     // Without a cached category the strip asks for one, in grey on white.
     void categoryStripHint()
     {
-        const QImage strip = PaintEntryCategories(QSize(300, 22), {}, QStringLiteral("Click here to add a category"),
-                                                  plainFont());
+        const QImage strip
+            = PaintEntryCategories(QSize(300, 22), {}, QStringLiteral("Click here to add a category"), plainFont());
         const QRect hint = boundsOf(strip, qRgb(0x80, 0x80, 0x80));
         QVERIFY(!hint.isNull());
         QVERIFY(qAbs(hint.center().x() - 150) <= 3);
@@ -398,8 +398,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         QTest::newRow("native") << true << u"Sharp"_qs << int(0xEEEEEE);
         QTest::newRow("Sharp") << false << u"Sharp"_qs << 0x4D3E3B;
-        const widgets::SkinElement *element = FindSkinElement(u"Office2007Blue"_qs, u"Docking"_qs,
-                                                              u"TabHeaderBackground"_qs);
+        const widgets::SkinElement *element
+            = FindSkinElement(u"Office2007Blue"_qs, u"Docking"_qs, u"TabHeaderBackground"_qs);
         QVERIFY(element);
         QTest::newRow("other skin") << false << u"Office2007Blue"_qs << int(element->color);
     }

@@ -19,12 +19,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("date of the same length replaces the prefix")
             << d(2026, 3, 14) + QStringLiteral(" Trip") << d(2026, 3, 15) << d(2026, 3, 15) + QStringLiteral(" Trip");
-        QTest::newRow("only the date and the blank") << d(2026, 3, 14) + QStringLiteral(" ") << d(2026, 3, 15)
-                                                    << d(2026, 3, 15) + QStringLiteral(" ");
+        QTest::newRow("only the date and the blank")
+            << d(2026, 3, 14) + QStringLiteral(" ") << d(2026, 3, 15) << d(2026, 3, 15) + QStringLiteral(" ");
         QTest::newRow("a title not starting with a date stays")
             << QStringLiteral("Holiday notes and more") << d(2026, 3, 15) << QStringLiteral("Holiday notes and more");
         QTest::newRow("an empty title stays empty") << QString() << d(2026, 3, 15) << QString();
-        QTest::newRow("an empty date text changes nothing") << QStringLiteral("abc") << QString() << QStringLiteral("abc");
+        QTest::newRow("an empty date text changes nothing")
+            << QStringLiteral("abc") << QString() << QStringLiteral("abc");
     }
     void titlePrefix()
     {

@@ -33,7 +33,8 @@ private Q_SLOTS:
         m_env = std::make_unique<EditorTestEnv>();
         m_dm = std::make_unique<TDatabasesDM>();
         m_dm->CategoriesCacheIds = {QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")};
-        m_dm->CategoriesCache = {{QStringLiteral("Work"), 0x3030E0}, {QStringLiteral("Family"), 0x40C040},
+        m_dm->CategoriesCache = {{QStringLiteral("Work"), 0x3030E0},
+                                 {QStringLiteral("Family"), 0x40C040},
                                  {QStringLiteral("Travel"), 0xE0A040}};
         widgets::RootLookAndFeel() = {QStringLiteral("Office2007Blue"), false};
         m_window = std::make_unique<TMainFrm>();

@@ -100,8 +100,9 @@ private Q_SLOTS:
         add(10, 0, 0, QStringLiteral("source"));
         add(11, 10, 1, QStringLiteral("entry"));
         add(20, 0, 0, QStringLiteral("target"));
-        Exec(dm.FDConnection1, QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
-                                              "(500, 11, 'a.txt', 2, 0)"));
+        Exec(dm.FDConnection1,
+             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
+                            "(500, 11, 'a.txt', 2, 0)"));
         Exec(dm.FDConnection1, QStringLiteral("update Diary set Has_Attachment = TRUE where ID = 11"));
         LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
     }
@@ -150,7 +151,7 @@ private Q_SLOTS:
         bool asked = false;
         QTimer::singleShot(0, qApp, [&asked] {
             asked = DeleteConfirmationFrm && DeleteConfirmationFrm->PermanentDelete
-                 && DeleteConfirmationFrm->ShowDontAskAgain;
+                && DeleteConfirmationFrm->ShowDontAskAgain;
             DeleteConfirmationFrm->cxButton1->click();
         });
         window->dxBarButtonDeleteClick();
@@ -198,7 +199,8 @@ private Q_SLOTS:
     {
         focus(QStringLiteral("10"));
         window->dxBarButtonNewFolderClick();
-        QCOMPARE(scalar("select count(*) from Diary where Owner_ID = 10 and Type = 0 and Title = 'New Folder'").toInt(), 1);
+        QCOMPARE(scalar("select count(*) from Diary where Owner_ID = 10 and Type = 0 and Title = 'New Folder'").toInt(),
+                 1);
         QCOMPARE(window->dxTreeDiary->FocusedNode()->Caption, QStringLiteral("New Folder"));
     }
 
@@ -225,10 +227,12 @@ private Q_SLOTS:
 
     void recordsMenuShortcuts()
     {
-        QCOMPARE(window->Command(QStringLiteral("dxBarButtonNew"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QCOMPARE(window->Command(QStringLiteral("dxBarButtonNew"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Insert));
         QCOMPARE(window->Command(QStringLiteral("dxBarButtonDeleteFolder"))->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
-        QCOMPARE(window->Command(QStringLiteral("dxBarButtonDelete"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QCOMPARE(window->Command(QStringLiteral("dxBarButtonDelete"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Delete));
     }
 
 private:
@@ -249,13 +253,15 @@ private:
     {
         fb::Transaction t(env->dm->FDConnection1, fb::TransactionKind::Snapshot);
         t.start();
-        fb::Statement insert(t, QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
-                                               "FImage_Index) values (:ID, :Owner, :Type, :Title, :Date, 1, 1)"));
+        fb::Statement insert(t,
+                             QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
+                                            "FImage_Index) values (:ID, :Owner, :Type, :Title, :Date, 1, 1)"));
         insert.setParam(QStringLiteral("ID"), id);
         insert.setParam(QStringLiteral("Owner"), owner);
         insert.setParam(QStringLiteral("Type"), type);
         insert.setParam(QStringLiteral("Title"), title);
-        insert.setParam(QStringLiteral("Date"), type == 1 ? QVariant(QDateTime(QDate(2026, 3, 1), QTime())) : QVariant());
+        insert.setParam(QStringLiteral("Date"),
+                        type == 1 ? QVariant(QDateTime(QDate(2026, 3, 1), QTime())) : QVariant());
         insert.execute();
         t.commit();
     }
@@ -263,8 +269,9 @@ private:
     {
         fb::Transaction t(env->dm->FDConnection1, fb::TransactionKind::Snapshot);
         t.start();
-        fb::Statement insert(t, QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
-                                               "Change_Categories, \"ACTIVE\") values (:ID, :Name, 0, TRUE, TRUE, TRUE)"));
+        fb::Statement insert(t,
+                             QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
+                                            "Change_Categories, \"ACTIVE\") values (:ID, :Name, 0, TRUE, TRUE, TRUE)"));
         insert.setParam(QStringLiteral("ID"), id);
         insert.setParam(QStringLiteral("Name"), name);
         insert.execute();

@@ -34,8 +34,8 @@ private Q_SLOTS:
         TDatabasesDM &dm = *m_env->dm;
         dm.AdministratorPassword = m_server.password;
         const QString path = m_env->path(QStringLiteral("shared.qlrn"));
-        QVERIFY(dm.CreateDatabase(QStringLiteral("TCPIP"), QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port),
-                                  path, false));
+        QVERIFY(dm.CreateDatabase(QStringLiteral("TCPIP"),
+                                  QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), path, false));
         auto *db = new TDatabaseObject;
         db->Protocol = QStringLiteral("TCPIP");
         db->Server = m_server.host;
@@ -64,11 +64,12 @@ private Q_SLOTS:
 
     void anotherCopysEntryReachesTheTree()
     {
-        const int id = otherCopy(QStringLiteral(
-                                     "INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Created, Modified, Diary_Date, Sort_No) "
-                                     "VALUES (NEXT VALUE FOR G_DIARY_ID, 0, 1, 'From the other copy', CURRENT_TIMESTAMP, "
-                                     "CURRENT_TIMESTAMP, CURRENT_DATE, 5) RETURNING ID"))
-                           .toInt();
+        const int id
+            = otherCopy(QStringLiteral(
+                            "INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Created, Modified, Diary_Date, Sort_No) "
+                            "VALUES (NEXT VALUE FOR G_DIARY_ID, 0, 1, 'From the other copy', CURRENT_TIMESTAMP, "
+                            "CURRENT_TIMESTAMP, CURRENT_DATE, 5) RETURNING ID"))
+                  .toInt();
         QTRY_VERIFY_WITH_TIMEOUT(FindTreeNodeById(QString::number(id)), 10000);
         QCOMPARE(FindTreeNodeById(QString::number(id))->Caption, QStringLiteral("From the other copy"));
     }
@@ -85,7 +86,8 @@ private Q_SLOTS:
         m_window->cxRichViewEdit1->insertText(QStringLiteral(" and more"));
         QVERIFY(EntryHasUnsavedChanges());
         otherCopy(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 SECOND TO Modified) "
-                                 "where ID = ") + id);
+                                 "where ID = ")
+                  + id);
         QTest::qWait(500);
         // The change event left the unsaved text alone.
         QVERIFY(m_window->cxRichViewEdit1->toPlainText().contains(QStringLiteral("Mine and more")));

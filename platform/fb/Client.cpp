@@ -20,8 +20,7 @@ Error::Error(QString message, QList<qint64> gdsCodes, QString sqlState)
     : vcl::Exception(std::move(message))
     , m_codes(std::move(gdsCodes))
     , m_sqlState(std::move(sqlState))
-{
-}
+{}
 
 namespace {
 
@@ -71,7 +70,8 @@ QString privateLockDir()
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw Error(QStringLiteral("Cannot create the Firebird lock folder %1: %2").arg(dir, qt_error_string(errno)));
-    struct stat info {};
+    struct stat info
+    {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
         throw Error(QStringLiteral("The Firebird lock folder %1 is not a folder of this user.").arg(dir));
     if ((info.st_mode & 0777) != 0700)
@@ -166,8 +166,7 @@ Firebird::ICryptKeyCallback *Client::cryptKeyCallback() const
 
 Client::Client()
     : d(std::make_unique<Private>())
-{
-}
+{}
 
 Client::~Client() = default;
 
@@ -186,8 +185,7 @@ Firebird::IUtil *util()
 Status::Status()
     : m_status(master()->getStatus())
     , m_wrapper(m_status)
-{
-}
+{}
 
 Status::~Status()
 {
@@ -246,9 +244,8 @@ Error errorFromStatus(Firebird::IStatus *status)
 
 bool meansConnectionLost(const Error &error)
 {
-    static constexpr qint64 codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
-                                       isc_lost_db_connection, isc_conn_lost, isc_shutdown,
-                                       isc_att_shutdown, isc_net_server_shutdown};
+    static constexpr qint64 codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                                       isc_conn_lost,     isc_shutdown,     isc_att_shutdown,  isc_net_server_shutdown};
     for (qint64 code : codes) {
         if (error.hasCode(code))
             return true;

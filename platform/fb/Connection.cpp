@@ -23,8 +23,7 @@ QString ConnectionParams::connectString() const
 
 Connection::Connection(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 Connection::~Connection()
 {
@@ -172,7 +171,8 @@ void Connection::noteError(const Error &error)
     if (m_lostReported || !detail::meansConnectionLost(error))
         return;
     m_lostReported = true;
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT lost(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT lost(); }, Qt::QueuedConnection);
 }
 
 void Connection::registerTransaction(Transaction *t)
@@ -321,8 +321,8 @@ void Transaction::executeImmediate(const QByteArray &sql)
 {
     auto *transaction = static_cast<ITransaction *>(handle());
     Status status;
-    m_connection->handle()->execute(status.get(), transaction, unsigned(sql.size()), sql.constData(),
-                                    SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+    m_connection->handle()->execute(status.get(), transaction, unsigned(sql.size()), sql.constData(), SQL_DIALECT_V6,
+                                    nullptr, nullptr, nullptr, nullptr);
     status.check(m_connection);
 }
 

@@ -38,8 +38,8 @@ std::vector<EventCount> parseCounts(const QByteArray &block)
         const int length = p[at];
         if (at + 1 + length + 4 > n)
             break;
-        counts.push_back({QByteArray(block.constData() + at + 1, length),
-                          detail::littleEndian(p + at + 1 + length, 4)});
+        counts.push_back(
+            {QByteArray(block.constData() + at + 1, length), detail::littleEndian(p + at + 1 + length, 4)});
         at += 1 + length + 4;
     }
     return counts;
@@ -71,8 +71,7 @@ struct EventAlerter::Private
                             target, [target, r, counts] { target->d->deliver(r, counts); }, Qt::QueuedConnection);
                     }
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
             --busy;
         }
 

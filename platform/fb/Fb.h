@@ -19,7 +19,7 @@ class IMaster;
 class IAttachment;
 class IProvider;
 class ICryptKeyCallback;
-}
+} // namespace Firebird
 
 namespace fb {
 
@@ -100,9 +100,9 @@ enum class Protocol { Local, TCPIP };
 struct ConnectionParams
 {
     Protocol protocol = Protocol::Local;
-    QString server;          // host name or address for TCPIP
+    QString server; // host name or address for TCPIP
     int port = 3050;
-    QString database;        // file path (on the server for TCPIP)
+    QString database; // file path (on the server for TCPIP)
     QString userName = QStringLiteral("SYSDBA");
     QString password;
     QString role;

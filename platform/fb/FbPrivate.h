@@ -11,22 +11,18 @@ namespace fb::detail {
 
 struct Releaser
 {
-    template<class T>
-    void operator()(T *p) const { p->release(); }
+    template<class T> void operator()(T *p) const { p->release(); }
 };
 
 struct Disposer
 {
-    template<class T>
-    void operator()(T *p) const { p->dispose(); }
+    template<class T> void operator()(T *p) const { p->dispose(); }
 };
 
 // Reference-counted interfaces (attachments, statements, blobs ...).
-template<class T>
-using Ref = std::unique_ptr<T, Releaser>;
+template<class T> using Ref = std::unique_ptr<T, Releaser>;
 // Disposable interfaces (status vectors, parameter-block builders).
-template<class T>
-using Owned = std::unique_ptr<T, Disposer>;
+template<class T> using Owned = std::unique_ptr<T, Disposer>;
 
 [[nodiscard]] Firebird::IMaster *master();
 [[nodiscard]] Firebird::IUtil *util();
@@ -82,16 +78,14 @@ private:
 // The dispatcher with the crypt-key callback of the client installed.
 [[nodiscard]] Ref<Firebird::IProvider> dispatcher(Status &status);
 
-template<class T>
-[[nodiscard]] inline T load(const unsigned char *p)
+template<class T> [[nodiscard]] inline T load(const unsigned char *p)
 {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
 
-template<class T>
-inline void store(unsigned char *p, T value)
+template<class T> inline void store(unsigned char *p, T value)
 {
     std::memcpy(p, &value, sizeof value);
 }

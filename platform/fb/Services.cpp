@@ -28,8 +28,8 @@ public:
             ? QStringLiteral("service_mgr")
             : QStringLiteral("%1/%2:service_mgr").arg(params.server).arg(params.port);
         const auto provider = detail::dispatcher(m_status);
-        m_service.reset(provider->attachServiceManager(m_status.get(), name.toUtf8().constData(), spb.length(),
-                                                       spb.buffer()));
+        m_service.reset(
+            provider->attachServiceManager(m_status.get(), name.toUtf8().constData(), spb.length(), spb.buffer()));
         m_status.check();
     }
 
@@ -60,8 +60,7 @@ public:
         // Larger receive buffers make the 3.0 server answer "truncated" forever.
         std::vector<unsigned char> buffer(32000);
         for (;;) {
-            m_service->query(m_status.get(), 0, nullptr, sizeof items, items, unsigned(buffer.size()),
-                             buffer.data());
+            m_service->query(m_status.get(), 0, nullptr, sizeof items, items, unsigned(buffer.size()), buffer.data());
             m_status.check();
             const unsigned char *p = buffer.data();
             const unsigned char *end = p + buffer.size();
@@ -97,8 +96,7 @@ private:
 
 Services::Services(ServiceParams params)
     : m_params(std::move(params))
-{
-}
+{}
 
 void Services::backup(const QString &database, const QString &backupFile,
                       const std::function<void(const QString &)> &onLine)

@@ -300,8 +300,8 @@ void Statement::Private::writeParam(const Column &c, const QVariant &value, unsi
         Firebird::IUtil *util = detail::util();
         ISC_TIMESTAMP ts;
         ts.timestamp_date = util->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
-        ts.timestamp_time = util->encodeTime(unsigned(time.hour()), unsigned(time.minute()),
-                                             unsigned(time.second()), unsigned(time.msec()) * 10);
+        ts.timestamp_time = util->encodeTime(unsigned(time.hour()), unsigned(time.minute()), unsigned(time.second()),
+                                             unsigned(time.msec()) * 10);
         store<ISC_TIMESTAMP>(data, ts);
         return;
     }
@@ -309,16 +309,17 @@ void Statement::Private::writeParam(const Column &c, const QVariant &value, unsi
         const QDate date = value.toDate();
         if (!date.isValid() || date.year() < 1 || date.year() > 9999)
             conversionError(value);
-        store<ISC_DATE>(data, detail::util()->encodeDate(unsigned(date.year()), unsigned(date.month()),
-                                                         unsigned(date.day())));
+        store<ISC_DATE>(
+            data, detail::util()->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day())));
         return;
     }
     case SQL_TYPE_TIME: {
         const QTime time = value.toTime();
         if (!time.isValid())
             conversionError(value);
-        store<ISC_TIME>(data, detail::util()->encodeTime(unsigned(time.hour()), unsigned(time.minute()),
-                                                         unsigned(time.second()), unsigned(time.msec()) * 10));
+        store<ISC_TIME>(data,
+                        detail::util()->encodeTime(unsigned(time.hour()), unsigned(time.minute()),
+                                                   unsigned(time.second()), unsigned(time.msec()) * 10));
         return;
     }
     case SQL_VARYING: {
@@ -347,7 +348,7 @@ void Statement::Private::writeParam(const Column &c, const QVariant &value, unsi
 void Statement::Private::writeBlob(const QByteArray &bytes, unsigned char *data, ITransaction *tra)
 {
     Status &s = st();
-    ISC_QUAD id {};
+    ISC_QUAD id{};
     Ref<IBlob> blob(connection().handle()->createBlob(s.get(), tra, &id, 0, nullptr));
     check();
     for (qsizetype at = 0; at < bytes.size(); at += maxSegment) {
@@ -549,8 +550,8 @@ void Statement::execute()
     auto *tra = static_cast<ITransaction *>(d->transaction->handle());
     d->fillInput(tra);
     Status &s = d->st();
-    d->statement->execute(s.get(), tra, d->inMeta.get(), d->inMeta ? d->inBuffer.data() : nullptr,
-                          d->outMeta.get(), d->outMeta ? d->outBuffer.data() : nullptr);
+    d->statement->execute(s.get(), tra, d->inMeta.get(), d->inMeta ? d->inBuffer.data() : nullptr, d->outMeta.get(),
+                          d->outMeta ? d->outBuffer.data() : nullptr);
     d->check();
     if (d->outMeta)
         d->readRow(tra);
@@ -577,8 +578,8 @@ void Statement::open()
     auto *tra = static_cast<ITransaction *>(d->transaction->handle());
     d->fillInput(tra);
     Status &s = d->st();
-    d->cursor.reset(d->statement->openCursor(s.get(), tra, d->inMeta.get(),
-                                             d->inMeta ? d->inBuffer.data() : nullptr, d->outMeta.get(), 0));
+    d->cursor.reset(d->statement->openCursor(s.get(), tra, d->inMeta.get(), d->inMeta ? d->inBuffer.data() : nullptr,
+                                             d->outMeta.get(), 0));
     d->check();
     d->cursorTransaction = tra;
     d->rowsAffected = 0;

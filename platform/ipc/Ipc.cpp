@@ -45,16 +45,14 @@ struct Frame
     CopyData copyData;
 };
 
-template<typename T>
-void put(QByteArray &out, T value)
+template<typename T> void put(QByteArray &out, T value)
 {
     char bytes[sizeof(T)];
     qToLittleEndian(value, bytes);
     out.append(bytes, sizeof(T));
 }
 
-template<typename T>
-T take(const char *&in)
+template<typename T> T take(const char *&in)
 {
     const T value = qFromLittleEndian<T>(in);
     in += sizeof(T);
@@ -114,8 +112,7 @@ Parse takeFrame(QByteArray &buffer, Frame &frame)
 
 QByteArray socketFileName(const QString &caption)
 {
-    const QByteArray digest =
-            QCryptographicHash::hash(caption.toUtf8(), QCryptographicHash::Sha256).left(16);
+    const QByteArray digest = QCryptographicHash::hash(caption.toUtf8(), QCryptographicHash::Sha256).left(16);
     return "q-" + digest.toHex() + '-' + QByteArray::number(geteuid());
 }
 
@@ -126,11 +123,12 @@ bool fitsSunPath(const QByteArray &folder, qsizetype nameLength)
 
 bool isPrivateRuntimeDir(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (!path.startsWith('/') || ::stat(path.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0
-            && ::access(path.constData(), W_OK | X_OK) == 0;
+        && ::access(path.constData(), W_OK | X_OK) == 0;
 }
 
 // O_NOFOLLOW and the owner check keep another user's planted folder or symlink out.
@@ -141,7 +139,8 @@ bool ensurePrivateDir(const QByteArray &path)
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
     if (ok && (st.st_mode & 0777) != 0700)
         ok = ::fchmod(fd, 0700) == 0;
@@ -181,11 +180,15 @@ QString userFolder()
 class Fd
 {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) { }
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {}
     ~Fd() { reset(); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+    Fd(Fd &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {}
     Fd &operator=(Fd &&other) noexcept
     {
         reset(std::exchange(other.m_fd, -1));
@@ -213,7 +216,7 @@ int remainingMs(Clock::time_point deadline)
 bool waitFor(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
-        pollfd pfd { fd, events, 0 };
+        pollfd pfd{fd, events, 0};
         const int n = ::poll(&pfd, 1, remainingMs(deadline));
         if (n > 0)
             return (pfd.revents & (events | POLLHUP)) != 0 && (pfd.revents & POLLNVAL) == 0;
@@ -224,10 +227,10 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
 
 bool peerIsUs(int fd)
 {
-    ucred cred {};
+    ucred cred{};
     socklen_t size = sizeof(cred);
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof(cred)
-            && cred.uid == geteuid();
+        && cred.uid == geteuid();
 }
 
 enum class Probe { Connected, Refused, Failed };
@@ -236,7 +239,7 @@ enum class Probe { Connected, Refused, Failed };
 Probe connectTo(const QString &path, Clock::time_point deadline, Fd &out)
 {
     const QByteArray native = QFile::encodeName(path);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (native.size() >= qsizetype(sizeof(address.sun_path)))
         return Probe::Failed;
@@ -276,8 +279,7 @@ bool writeAll(int fd, const QByteArray &bytes, Clock::time_point deadline)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                 MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {
@@ -344,17 +346,15 @@ void serve(MessageWindow *window, QLocalSocket *socket, std::shared_ptr<Connecti
         }
         if (frame.kind == Kind::Post) {
             QMetaObject::invokeMethod(
-                    window,
-                    [window, message = frame.message] {
-                        if (window->onPosted)
-                            window->onPosted(message);
-                    },
-                    Qt::QueuedConnection);
+                window,
+                [window, message = frame.message] {
+                    if (window->onPosted)
+                        window->onPosted(message);
+                },
+                Qt::QueuedConnection);
             continue;
         }
-        const qint64 result = window->onCopyData
-                ? window->onCopyData(frame.message.wParam, frame.copyData)
-                : 0;
+        const qint64 result = window->onCopyData ? window->onCopyData(frame.message.wParam, frame.copyData) : 0;
         if (!alive)
             return;
         if (socket->state() != QLocalSocket::ConnectedState)
@@ -396,9 +396,9 @@ QString ReadHandOverBuffer(const QByteArray &buffer)
 }
 
 MessageWindow::MessageWindow(QString caption, QObject *parent)
-    : QObject(parent), m_caption(std::move(caption))
-{
-}
+    : QObject(parent)
+    , m_caption(std::move(caption))
+{}
 
 MessageWindow::~MessageWindow()
 {
@@ -419,7 +419,8 @@ bool MessageWindow::listen()
         return false;
 
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) == 0) {
         Fd probe;
         const auto deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
@@ -467,7 +468,9 @@ void MessageWindow::acceptConnections()
     }
 }
 
-WindowHandle::WindowHandle(QString socketPath) : m_socketPath(std::move(socketPath)) { }
+WindowHandle::WindowHandle(QString socketPath)
+    : m_socketPath(std::move(socketPath))
+{}
 
 std::optional<WindowHandle> WindowHandle::find(const QString &caption)
 {
@@ -485,12 +488,10 @@ bool WindowHandle::postMessage(quint32 msg, quint64 wParam, qint64 lParam) const
     Fd fd;
     if (connectTo(m_socketPath, deadline, fd) != Probe::Connected)
         return false;
-    return writeAll(fd.get(), encodeFrame(Kind::Post, Message { msg, wParam, lParam }, {}),
-                    deadline);
+    return writeAll(fd.get(), encodeFrame(Kind::Post, Message{msg, wParam, lParam}, {}), deadline);
 }
 
-std::optional<qint64> WindowHandle::sendCopyData(quint64 wParam, const CopyData &data,
-                                                 int timeoutMs) const
+std::optional<qint64> WindowHandle::sendCopyData(quint64 wParam, const CopyData &data, int timeoutMs) const
 {
     if (data.data.size() > MaxPayload)
         return std::nullopt;
@@ -498,7 +499,7 @@ std::optional<qint64> WindowHandle::sendCopyData(quint64 wParam, const CopyData 
     Fd fd;
     if (connectTo(m_socketPath, deadline, fd) != Probe::Connected)
         return std::nullopt;
-    const Message message { CopyDataMessage, wParam, 0 };
+    const Message message{CopyDataMessage, wParam, 0};
     if (!writeAll(fd.get(), encodeFrame(Kind::Send, message, data), deadline))
         return std::nullopt;
     char reply[ReplySize];
@@ -519,8 +520,7 @@ NamedMutex::NamedMutex(const QString &name)
 {
     QString fileName = name;
     fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    m_lock = std::make_unique<QLockFile>(userFolder() + QLatin1Char('/') + fileName
-                                         + QLatin1String(".lock"));
+    m_lock = std::make_unique<QLockFile>(userFolder() + QLatin1Char('/') + fileName + QLatin1String(".lock"));
     m_lock->setStaleLockTime(0);
 }
 

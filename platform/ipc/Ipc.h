@@ -28,8 +28,8 @@ struct CopyData
     QByteArray data;
 };
 
-constexpr int HandOverChars = 260;       // UTF-16 code units in the hand-over buffer
-constexpr int HandOverMaxLength = 259;   // characters kept of the argument, then a NUL
+constexpr int HandOverChars = 260;     // UTF-16 code units in the hand-over buffer
+constexpr int HandOverMaxLength = 259; // characters kept of the argument, then a NUL
 
 // The 520-byte hand-over buffer: the text cut to 259 UTF-16 code units and a NUL.
 [[nodiscard]] QByteArray MakeHandOverBuffer(const QString &text);
@@ -77,8 +77,7 @@ public:
     bool postMessage(quint32 msg, quint64 wParam = 0, qint64 lParam = 0) const;
     // Blocks until the receiver has handled the data and returns its result;
     // empty optional on failure or when timeoutMs passes.
-    [[nodiscard]] std::optional<qint64> sendCopyData(quint64 wParam, const CopyData &data,
-                                                     int timeoutMs = 10000) const;
+    [[nodiscard]] std::optional<qint64> sendCopyData(quint64 wParam, const CopyData &data, int timeoutMs = 10000) const;
 
 private:
     explicit WindowHandle(QString socketPath);

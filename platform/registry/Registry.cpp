@@ -71,7 +71,8 @@ FileStamp stampOf(const struct stat &st)
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return stampOf(st);
@@ -87,8 +88,7 @@ QStringList splitPath(const QString &path)
     return path.split(u'\\', Qt::SkipEmptyParts);
 }
 
-template<typename K>
-K *childKey(K &key, const QString &name)
+template<typename K> K *childKey(K &key, const QString &name)
 {
     for (K &child : key.keys) {
         if (sameName(child.name, name))
@@ -97,8 +97,7 @@ K *childKey(K &key, const QString &name)
     return nullptr;
 }
 
-template<typename K>
-K *findKey(K &root, const QStringList &parts)
+template<typename K> K *findKey(K &root, const QStringList &parts)
 {
     K *key = &root;
     for (const QString &part : parts) {
@@ -202,8 +201,8 @@ bool valueFromJson(const QJsonValue &json, Value &value)
         return true;
     }
     if (kind == QLatin1String("binary") && data.isString()) {
-        auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded
+            = QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return false;
         value.kind = ValueKind::Binary;
@@ -243,7 +242,8 @@ void load(Store &store, const QString &path)
     QFile file(path);
     if (!file.exists())
         return;
-    struct stat st {};
+    struct stat st
+    {};
     if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &st) != 0) {
         store.damaged = true;
         store.stamp = stampOf(path);

@@ -224,8 +224,9 @@ int DocumentView::markSubstring(const QString &text, const QColor &color, bool m
             for (qsizetype at = fragmentText.indexOf(text, 0, sensitivity); at >= 0;
                  at = fragmentText.indexOf(text, at + 1, sensitivity)) {
                 const qsizetype end = at + text.size();
-                if (wholeWord && ((at > 0 && isWordCharacter(fragmentText.at(at - 1)))
-                                  || (end < fragmentText.size() && isWordCharacter(fragmentText.at(end)))))
+                if (wholeWord
+                    && ((at > 0 && isWordCharacter(fragmentText.at(at - 1)))
+                        || (end < fragmentText.size() && isWordCharacter(fragmentText.at(end)))))
                     continue;
                 QTextCursor range(m_document);
                 range.setPosition(fragment.position() + int(at));
@@ -313,7 +314,8 @@ void DocumentView::paintSearchMarks(QPainter &painter) const
                 continue;
             const qreal x1 = line.cursorToX(qMax(start, lineStart) - block.position());
             const qreal x2 = line.cursorToX(qMin(end, lineEnd) - block.position());
-            painter.drawRect(QRectF(origin.x() + x1, origin.y() + line.y(), x2 - x1, line.height()).adjusted(0, 0, -1, -1));
+            painter.drawRect(
+                QRectF(origin.x() + x1, origin.y() + line.y(), x2 - x1, line.height()).adjusted(0, 0, -1, -1));
         }
     }
     painter.restore();

@@ -37,8 +37,7 @@ public:
     HtmlWriter(const RichDocument &document, const HtmlWriteOptions &options)
         : m_document(document)
         , m_options(options)
-    {
-    }
+    {}
 
     QString write();
 
@@ -72,7 +71,7 @@ QString HtmlWriter::textCss(const TextStyle &style) const
     if (style.underline || style.strikeOut)
         css += QStringLiteral(" text-decoration:%1;")
                    .arg(style.underline && style.strikeOut ? QStringLiteral("underline line-through")
-                        : style.underline                  ? QStringLiteral("underline")
+                            : style.underline              ? QStringLiteral("underline")
                                                            : QStringLiteral("line-through"));
     if (style.color.isValid())
         css += QStringLiteral(" color:%1;").arg(cssColor(style.color));
@@ -102,16 +101,19 @@ QString HtmlWriter::paraCss(const ParaStyle &style) const
             css += QStringLiteral(" line-height:%1%;").arg(style.lineSpacing);
         break;
     case LineSpacingKind::AtLeast:
-    case LineSpacingKind::Exactly: css += QStringLiteral(" line-height:%1px;").arg(style.lineSpacing); break;
+    case LineSpacingKind::Exactly:
+        css += QStringLiteral(" line-height:%1px;").arg(style.lineSpacing);
+        break;
     }
     if (style.backColor.isValid())
         css += QStringLiteral(" background-color:%1;").arg(cssColor(style.backColor));
     if (style.border.style != BorderStyle::None) {
         const ParaBorder &b = style.border;
-        const QString line = QStringLiteral("%1px %2 %3")
-                                 .arg(b.width)
-                                 .arg(b.style == BorderStyle::Single ? QStringLiteral("solid") : QStringLiteral("double"))
-                                 .arg(b.color.isValid() ? cssColor(b.color) : QStringLiteral("black"));
+        const QString line
+            = QStringLiteral("%1px %2 %3")
+                  .arg(b.width)
+                  .arg(b.style == BorderStyle::Single ? QStringLiteral("solid") : QStringLiteral("double"))
+                  .arg(b.color.isValid() ? cssColor(b.color) : QStringLiteral("black"));
         if (b.visibleTop)
             css += QStringLiteral(" border-top:") + line + u';';
         if (b.visibleBottom)
@@ -179,13 +181,24 @@ QString HtmlWriter::pictureTag(const Item &item)
                    .arg(item.height > 0 ? item.height : natural.height());
     }
     switch (item.vAlign) {
-    case VAlign::Baseline: break;
+    case VAlign::Baseline:
+        break;
     case VAlign::Middle:
-    case VAlign::AbsMiddle: tag += QStringLiteral(" style=\"vertical-align:middle\""); break;
-    case VAlign::AbsTop: tag += QStringLiteral(" style=\"vertical-align:top\""); break;
-    case VAlign::AbsBottom: tag += QStringLiteral(" style=\"vertical-align:bottom\""); break;
-    case VAlign::Left: tag += QStringLiteral(" style=\"float:left\" align=\"left\""); break;
-    case VAlign::Right: tag += QStringLiteral(" style=\"float:right\" align=\"right\""); break;
+    case VAlign::AbsMiddle:
+        tag += QStringLiteral(" style=\"vertical-align:middle\"");
+        break;
+    case VAlign::AbsTop:
+        tag += QStringLiteral(" style=\"vertical-align:top\"");
+        break;
+    case VAlign::AbsBottom:
+        tag += QStringLiteral(" style=\"vertical-align:bottom\"");
+        break;
+    case VAlign::Left:
+        tag += QStringLiteral(" style=\"float:left\" align=\"left\"");
+        break;
+    case VAlign::Right:
+        tag += QStringLiteral(" style=\"float:right\" align=\"right\"");
+        break;
     }
     return tag + u'>';
 }
@@ -310,10 +323,10 @@ void HtmlWriter::table(const Item &item)
             if (cell->vAlign != CellVAlign::Default)
                 cellStyle += QStringLiteral(" vertical-align:%1;").arg(QLatin1String(valigns[int(cell->vAlign)]));
             if (p.cellBorderWidth > 0) {
-                const QString border = QStringLiteral("%1px solid %2")
-                                           .arg(p.cellBorderWidth)
-                                           .arg(p.cellBorderColor.isValid() ? cssColor(p.cellBorderColor)
-                                                                            : QStringLiteral("gray"));
+                const QString border
+                    = QStringLiteral("%1px solid %2")
+                          .arg(p.cellBorderWidth)
+                          .arg(p.cellBorderColor.isValid() ? cssColor(p.cellBorderColor) : QStringLiteral("gray"));
                 const QString none = QStringLiteral("none");
                 cellStyle += QStringLiteral(" border-left:%1; border-top:%2; border-right:%3; border-bottom:%4;")
                                  .arg(cell->visibleLeft ? border : none, cell->visibleTop ? border : none,
@@ -351,9 +364,9 @@ void HtmlWriter::part(const QList<Item> &items)
             const QColor color = head.lineColor.isValid() ? head.lineColor : QColor(Qt::black);
             m_out += QStringLiteral("<hr style=\"border:none; border-top:%1px %2 %3; height:0\">\n")
                          .arg(head.lineWidth)
-                         .arg(head.lineStyle == BreakStyle::Dotted   ? QStringLiteral("dotted")
-                              : head.lineStyle == BreakStyle::Dashed ? QStringLiteral("dashed")
-                                                                     : QStringLiteral("solid"))
+                         .arg(head.lineStyle == BreakStyle::Dotted       ? QStringLiteral("dotted")
+                                  : head.lineStyle == BreakStyle::Dashed ? QStringLiteral("dashed")
+                                                                         : QStringLiteral("solid"))
                          .arg(cssColor(color));
         } else {
             paragraph(items, first, i);
@@ -386,15 +399,36 @@ QString HtmlWriter::write()
     if (layout.backgroundStyle != BackgroundStyle::NoBitmap && !layout.backgroundPicture.isNull()) {
         bodyStyle += QStringLiteral(" background-image:url('%1');").arg(pictureSource(layout.backgroundPicture));
         switch (layout.backgroundStyle) {
-        case BackgroundStyle::NoBitmap: break;
-        case BackgroundStyle::Stretched: bodyStyle += QStringLiteral(" background-size:100% 100%; background-attachment:fixed;"); break;
-        case BackgroundStyle::Tiled: bodyStyle += QStringLiteral(" background-attachment:fixed;"); break;
-        case BackgroundStyle::TiledAndScrolled: break;
-        case BackgroundStyle::Centered: bodyStyle += QStringLiteral(" background-repeat:no-repeat; background-position:center; background-attachment:fixed;"); break;
-        case BackgroundStyle::TopLeft: bodyStyle += QStringLiteral(" background-repeat:no-repeat; background-position:left top; background-attachment:fixed;"); break;
-        case BackgroundStyle::TopRight: bodyStyle += QStringLiteral(" background-repeat:no-repeat; background-position:right top; background-attachment:fixed;"); break;
-        case BackgroundStyle::BottomLeft: bodyStyle += QStringLiteral(" background-repeat:no-repeat; background-position:left bottom; background-attachment:fixed;"); break;
-        case BackgroundStyle::BottomRight: bodyStyle += QStringLiteral(" background-repeat:no-repeat; background-position:right bottom; background-attachment:fixed;"); break;
+        case BackgroundStyle::NoBitmap:
+            break;
+        case BackgroundStyle::Stretched:
+            bodyStyle += QStringLiteral(" background-size:100% 100%; background-attachment:fixed;");
+            break;
+        case BackgroundStyle::Tiled:
+            bodyStyle += QStringLiteral(" background-attachment:fixed;");
+            break;
+        case BackgroundStyle::TiledAndScrolled:
+            break;
+        case BackgroundStyle::Centered:
+            bodyStyle += QStringLiteral(
+                " background-repeat:no-repeat; background-position:center; background-attachment:fixed;");
+            break;
+        case BackgroundStyle::TopLeft:
+            bodyStyle += QStringLiteral(
+                " background-repeat:no-repeat; background-position:left top; background-attachment:fixed;");
+            break;
+        case BackgroundStyle::TopRight:
+            bodyStyle += QStringLiteral(
+                " background-repeat:no-repeat; background-position:right top; background-attachment:fixed;");
+            break;
+        case BackgroundStyle::BottomLeft:
+            bodyStyle += QStringLiteral(
+                " background-repeat:no-repeat; background-position:left bottom; background-attachment:fixed;");
+            break;
+        case BackgroundStyle::BottomRight:
+            bodyStyle += QStringLiteral(
+                " background-repeat:no-repeat; background-position:right bottom; background-attachment:fixed;");
+            break;
         }
     }
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
@@ -417,7 +451,8 @@ void Html::save(const RichDocument &document, const QString &filePath, HtmlWrite
     const QByteArray html = write(document, options).toUtf8();
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
-        throw FormatError(tr("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
+        throw FormatError(
+            tr("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
 }
 
 RichDocument Html::read(const QString &html, const QString &baseFolder)
@@ -434,7 +469,8 @@ RichDocument Html::readFile(const QString &filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw FormatError(tr("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
+        throw FormatError(
+            tr("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
     const QByteArray bytes = file.readAll();
     auto encoding = QStringConverter::encodingForHtml(bytes);
     QString html = encoding ? QStringDecoder(*encoding).decode(bytes) : QString::fromUtf8(bytes);

@@ -25,8 +25,7 @@ Item::Item(const Item &other)
     , listStyle(other.listStyle)
     , listLevel(other.listLevel)
     , m_table(other.m_table ? std::make_unique<Table>(*other.m_table) : nullptr)
-{
-}
+{}
 
 Item &Item::operator=(const Item &other)
 {
@@ -143,8 +142,7 @@ bool operator==(const Item &a, const Item &b)
 
 TableCell::TableCell()
     : items{Item::makeText(QString())}
-{
-}
+{}
 
 Table::Table(int rows, int columns)
     : m_columns(qMax(columns, 1))
@@ -294,8 +292,8 @@ static bool holdsOnlyEmptyText(const TableCell &cell)
 
 bool Table::mergeCells(int row, int column, int rows, int columns)
 {
-    if (row < 0 || column < 0 || rows <= 0 || columns <= 0 || row + rows > rowCount()
-        || column + columns > m_columns || (rows == 1 && columns == 1))
+    if (row < 0 || column < 0 || rows <= 0 || columns <= 0 || row + rows > rowCount() || column + columns > m_columns
+        || (rows == 1 && columns == 1))
         return false;
     for (int r = row; r < row + rows; ++r) {
         for (int c = column; c < column + columns; ++c) {
@@ -303,8 +301,7 @@ bool Table::mergeCells(int row, int column, int rows, int columns)
             if (!covering)
                 return false;
             const TableCell *source = cell(covering->first, covering->second);
-            if (covering->first < row || covering->second < column
-                || covering->first + source->rowSpan > row + rows
+            if (covering->first < row || covering->second < column || covering->first + source->rowSpan > row + rows
                 || covering->second + source->colSpan > column + columns)
                 return false;
         }

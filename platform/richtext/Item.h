@@ -38,8 +38,7 @@ struct Item
     [[nodiscard]] static Item makePicture(const Picture &picture, int width = 0, int height = 0,
                                           VAlign vAlign = VAlign::Baseline);
     [[nodiscard]] static Item makeHotPicture(const Picture &picture, const QString &target);
-    [[nodiscard]] static Item makeLine(const QColor &color = {}, int width = 1,
-                                       BreakStyle style = BreakStyle::Line);
+    [[nodiscard]] static Item makeLine(const QColor &color = {}, int width = 1, BreakStyle style = BreakStyle::Line);
     [[nodiscard]] static Item makeCheckBox(bool checked);
     [[nodiscard]] static Item makeListMarker(int listStyle, int level = 0);
     [[nodiscard]] static Item makeTable(const Table &table);

@@ -13,8 +13,7 @@ class Reader
 public:
     explicit Reader(const QByteArray &bytes)
         : m_bytes(bytes)
-    {
-    }
+    {}
 
     [[nodiscard]] bool has(qint64 offset, qint64 length) const
     {
@@ -84,11 +83,20 @@ QByteArray dibFromWmfRecord(const Reader &r, qint64 params, qint64 end, quint16 
 {
     qint64 offset = -1;
     switch (function) {
-    case 0x0F43: offset = params + 22; break; // META_STRETCHDIB
-    case 0x0B41: offset = params + 20; break; // META_DIBSTRETCHBLT
-    case 0x0940: offset = params + 16; break; // META_DIBBITBLT
-    case 0x0D33: offset = params + 18; break; // META_SETDIBTODEV
-    default: return {};
+    case 0x0F43:
+        offset = params + 22;
+        break; // META_STRETCHDIB
+    case 0x0B41:
+        offset = params + 20;
+        break; // META_DIBSTRETCHBLT
+    case 0x0940:
+        offset = params + 16;
+        break; // META_DIBBITBLT
+    case 0x0D33:
+        offset = params + 18;
+        break; // META_SETDIBTODEV
+    default:
+        return {};
     }
     const qint64 headerLength = dibHeaderLength(r, offset);
     if (headerLength <= 0 || offset + headerLength >= end)
@@ -138,8 +146,8 @@ QByteArray emfBitmap(const Reader &r)
             const qint64 bitsLength = r.u32(offset + fields + 12);
             if (bmiLength > 0 && bitsLength > 0 && bmiOffset + bmiLength <= length
                 && bitsOffset + bitsLength <= length) {
-                const QByteArray bmp = bmpFile(r.mid(offset + bmiOffset, bmiLength),
-                                               r.mid(offset + bitsOffset, bitsLength));
+                const QByteArray bmp
+                    = bmpFile(r.mid(offset + bmiOffset, bmiLength), r.mid(offset + bitsOffset, bitsLength));
                 if (bmp.size() > best.size())
                     best = bmp;
             }

@@ -152,8 +152,8 @@ QCborArray Writer::paraStyles(const ParaStyles &styles)
             putInt(borderMap, "style", int(border.style), 0);
             putInt(borderMap, "width", border.width, 1);
             putColor(borderMap, "color", border.color);
-            const int sides = (border.visibleLeft ? 1 : 0) | (border.visibleTop ? 2 : 0)
-                | (border.visibleRight ? 4 : 0) | (border.visibleBottom ? 8 : 0);
+            const int sides = (border.visibleLeft ? 1 : 0) | (border.visibleTop ? 2 : 0) | (border.visibleRight ? 4 : 0)
+                | (border.visibleBottom ? 8 : 0);
             putInt(borderMap, "sides", sides, 15);
             if (border.offsets != Sides())
                 borderMap.insert(key("offsets"), sidesValue(border.offsets));
@@ -291,8 +291,8 @@ QCborMap Writer::table(const Table &table)
             putInt(cellMap, "va", int(cell->vAlign), 0);
             putInt(cellMap, "rows", cell->rowSpan, 1);
             putInt(cellMap, "cols", cell->colSpan, 1);
-            const int sides = (cell->visibleLeft ? 1 : 0) | (cell->visibleTop ? 2 : 0)
-                | (cell->visibleRight ? 4 : 0) | (cell->visibleBottom ? 8 : 0);
+            const int sides = (cell->visibleLeft ? 1 : 0) | (cell->visibleTop ? 2 : 0) | (cell->visibleRight ? 4 : 0)
+                | (cell->visibleBottom ? 8 : 0);
             putInt(cellMap, "sides", sides, 15);
             cells.append(cellMap);
         }
@@ -318,8 +318,7 @@ private:
     static QString string(const QCborMap &map, const char *name);
     static QColor color(const QCborMap &map, const char *name);
     static Sides sides(const QCborMap &map, const char *name);
-    template <class Enum>
-    static Enum enumeration(const QCborMap &map, const char *name, Enum last)
+    template<class Enum> static Enum enumeration(const QCborMap &map, const char *name, Enum last)
     {
         return Enum(integer(map, name, 0, 0, qint64(last)));
     }
@@ -470,8 +469,8 @@ void Reader::readStyles(const QCborMap &styles, StyleSheet &sheet)
             for (const QCborValue &tabValue : array(tabs, "tab stops")) {
                 const QCborArray t = array(tabValue, "a tab stop");
                 if (t.size() != 3 || !t.at(0).isInteger() || !t.at(1).isInteger() || !t.at(2).isString()
-                    || t.at(1).toInteger() < 0 || t.at(1).toInteger() > int(TabAlign::Bar)
-                    || t.at(0).toInteger() < 0 || t.at(0).toInteger() > MaxPixels)
+                    || t.at(1).toInteger() < 0 || t.at(1).toInteger() > int(TabAlign::Bar) || t.at(0).toInteger() < 0
+                    || t.at(0).toInteger() > MaxPixels)
                     damaged(tr("a tab stop is not valid"));
                 style.tabs.append({int(t.at(0).toInteger()), TabAlign(t.at(1).toInteger()), t.at(2).toString()});
             }
@@ -620,14 +619,14 @@ Table Reader::table(const QCborMap &m)
     p.color = color(props, "color");
     p.borderColor = color(props, "borderColor");
     p.borderWidth = int(integer(props, "border", 1, 0, 1000));
-    p.borderStyle = TableBorderStyle(integer(props, "borderStyle", int(TableBorderStyle::Color), 0,
-                                             int(TableBorderStyle::LoweredColor)));
+    p.borderStyle = TableBorderStyle(
+        integer(props, "borderStyle", int(TableBorderStyle::Color), 0, int(TableBorderStyle::LoweredColor)));
     p.borderHSpacing = int(integer(props, "borderH", 0, 0, 1000));
     p.borderVSpacing = int(integer(props, "borderV", 0, 0, 1000));
     p.cellBorderColor = color(props, "cellBorderColor");
     p.cellBorderWidth = int(integer(props, "cellBorder", 1, 0, 1000));
-    p.cellBorderStyle = TableBorderStyle(integer(props, "cellBorderStyle", int(TableBorderStyle::Color), 0,
-                                                 int(TableBorderStyle::LoweredColor)));
+    p.cellBorderStyle = TableBorderStyle(
+        integer(props, "cellBorderStyle", int(TableBorderStyle::Color), 0, int(TableBorderStyle::LoweredColor)));
     p.cellPadding = int(integer(props, "padding", 2, 0, 1000));
     p.cellHSpacing = int(integer(props, "cellH", 0, 0, 1000));
     p.cellVSpacing = int(integer(props, "cellV", 0, 0, 1000));

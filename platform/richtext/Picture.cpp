@@ -42,8 +42,7 @@ QByteArray Picture::detectFormat(const QByteArray &data)
         return "bmp";
     if (data.startsWith(QByteArray("\x00\x00\x01\x00", 4)))
         return "ico";
-    if (data.size() >= 44 && qFromLittleEndian<quint32>(data.constData()) == 1
-        && data.mid(40, 4) == " EMF")
+    if (data.size() >= 44 && qFromLittleEndian<quint32>(data.constData()) == 1 && data.mid(40, 4) == " EMF")
         return "emf";
     if (data.startsWith("\xd7\xcd\xc6\x9a") || data.startsWith(QByteArray("\x01\x00\x09\x00", 4))
         || data.startsWith(QByteArray("\x02\x00\x09\x00", 4)))

@@ -38,16 +38,13 @@ void visit(const QList<Item> &items, const std::function<void(const Item &)> &fu
 
 RichDocument::RichDocument()
     : m_styles(StyleSheet::standard())
-{
-}
+{}
 
 RichDocument::RichDocument(StyleSheet styles)
     : m_styles(std::move(styles))
-{
-}
+{}
 
-void RichDocument::addText(const QString &text, int textStyle, int paraStyle, bool newParagraph,
-                           const QString &tag)
+void RichDocument::addText(const QString &text, int textStyle, int paraStyle, bool newParagraph, const QString &tag)
 {
     addItem(Item::makeText(text, textStyle, tag), newParagraph, paraStyle);
 }

@@ -373,8 +373,8 @@ void RichEditor::setBlockStyle(QTextCursor &cursor, const QTextBlock &block, int
     QTextBlockFormat format = textDocument()->blockFormat(paraStyle);
     // What belongs to the paragraph rather than to its style stays.
     for (const int property : {int(QTextFormat::ObjectIndex), int(QTextFormat::PageBreakPolicy),
-                               int(TextProperty::LineMarker), int(TextProperty::LineColor), int(TextProperty::LineWidth),
-                               int(TextProperty::LineStyle), int(TextProperty::Tag)}) {
+                               int(TextProperty::LineMarker), int(TextProperty::LineColor),
+                               int(TextProperty::LineWidth), int(TextProperty::LineStyle), int(TextProperty::Tag)}) {
         if (old.hasProperty(property))
             format.setProperty(property, old.property(property));
     }
@@ -608,8 +608,8 @@ void RichEditor::setTableProperties(const TableProperties &properties)
         group.beginEditBlock();
         QTextTableFormat format = tableFormat(model);
         const QTextTableFormat old = table->format();
-        for (const int property : {int(TextProperty::TableParaStyle), int(TextProperty::Tag),
-                                   int(QTextFormat::PageBreakPolicy)}) {
+        for (const int property :
+             {int(TextProperty::TableParaStyle), int(TextProperty::Tag), int(QTextFormat::PageBreakPolicy)}) {
             if (old.hasProperty(property))
                 format.setProperty(property, old.property(property));
         }

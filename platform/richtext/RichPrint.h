@@ -55,8 +55,8 @@ public:
     void setHeader(const PageBand &header) { m_header = header; }
     void setFooter(const PageBand &footer) { m_footer = footer; }
     // Called for every page before the header and footer are painted.
-    void setPagePrepaint(std::function<void(QPainter *painter, int page, const QRectF &pageRect,
-                                            const QRectF &printArea)> function);
+    void setPagePrepaint(
+        std::function<void(QPainter *painter, int page, const QRectF &pageRect, const QRectF &printArea)> function);
     // The clock used for "&d" and "&t".
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 

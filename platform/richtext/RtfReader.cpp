@@ -203,23 +203,40 @@ struct FontEntry
 int codePageOfCharset(int charset, int ansiCodePage)
 {
     switch (charset) {
-    case 0: return ansiCodePage;
-    case 2: return 0;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return ansiCodePage;
+    case 0:
+        return ansiCodePage;
+    case 2:
+        return 0;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return ansiCodePage;
     }
 }
 
@@ -229,8 +246,7 @@ public:
     RtfReader(const QByteArray &bytes, const RtfReadOptions &options)
         : m_data(bytes)
         , m_options(options)
-    {
-    }
+    {}
 
     RichDocument read();
 
@@ -435,16 +451,29 @@ void RtfReader::controlWord()
                 addByte(char(value));
             return;
         }
-        case '*': m_ignorableNext = true; return;
+        case '*':
+            m_ignorableNext = true;
+            return;
         case '{':
         case '}':
-        case '\\': addByte(c); return;
-        case '~': handleWord("nbsp", false, 0); return;
-        case '_': handleWord("nbhyphen", false, 0); return;
+        case '\\':
+            addByte(c);
+            return;
+        case '~':
+            handleWord("nbsp", false, 0);
+            return;
+        case '_':
+            handleWord("nbhyphen", false, 0);
+            return;
         case '\r':
-        case '\n': handleWord("par", false, 0); return;
-        case '\t': handleWord("tab", false, 0); return;
-        default: return;
+        case '\n':
+            handleWord("par", false, 0);
+            return;
+        case '\t':
+            handleWord("tab", false, 0);
+            return;
+        default:
+            return;
         }
     }
     const qsizetype begin = m_pos;
@@ -630,8 +659,8 @@ void RtfReader::addText(const QString &text)
         if (end <= runStart)
             return;
         const QString run = text.mid(runStart, end - runStart);
-        if (!m_paragraph.isEmpty() && m_paragraph.last().kind == ItemKind::Text
-            && m_paragraph.last().textStyle == style && m_paragraph.last().tag == tag && m_nextTag.isEmpty()) {
+        if (!m_paragraph.isEmpty() && m_paragraph.last().kind == ItemKind::Text && m_paragraph.last().textStyle == style
+            && m_paragraph.last().tag == tag && m_nextTag.isEmpty()) {
             m_paragraph.last().text += run;
         } else {
             addItem(Item::makeText(run, style, tag));
@@ -677,9 +706,12 @@ BorderSide *RtfReader::borderSide()
 {
     const int index = qBound(0, m_borderIndex, 3);
     switch (m_borderTarget) {
-    case BorderTarget::None: return nullptr;
-    case BorderTarget::Para: return &state().para.borders[index];
-    case BorderTarget::Row: return &rowDef().borders[index];
+    case BorderTarget::None:
+        return nullptr;
+    case BorderTarget::Para:
+        return &state().para.borders[index];
+    case BorderTarget::Row:
+        return &rowDef().borders[index];
     case BorderTarget::Cell: {
         RowDef &def = rowDef();
         if (def.cells.isEmpty() || def.cells.last().right != -1)
@@ -721,7 +753,10 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         return;
     const bool on = !hasParam || param != 0;
 
-    if (word == "fonttbl") { setDestination(Destination::FontTable); return; }
+    if (word == "fonttbl") {
+        setDestination(Destination::FontTable);
+        return;
+    }
     if (word == "colortbl") {
         setDestination(Destination::ColorTable);
         m_colors.clear();
@@ -729,17 +764,20 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
     }
     if (word == "stylesheet" || word == "info" || word == "header" || word == "footer" || word == "headerl"
         || word == "headerr" || word == "headerf" || word == "footerl" || word == "footerr" || word == "footerf"
-        || word == "footnote" || word == "listtext"
-        || word == "pntext" || word == "nonshppict" || word == "shprslt" || word == "nonesttables"
-        || word == "xe" || word == "tc" || word == "annotation" || word == "atnid" || word == "revtbl"
-        || word == "rsidtbl" || word == "generator" || word == "themedata" || word == "colorschememapping"
-        || word == "latentstyles" || word == "datastore" || word == "xmlnstbl" || word == "mmathPr"
-        || word == "pgdsctbl" || word == "ftnsep" || word == "ftnsepc" || word == "aftnsep" || word == "object"
-        || word == "pn" || word == "userprops" || word == "picprop" || word == "bkmkstart" || word == "bkmkend") {
+        || word == "footnote" || word == "listtext" || word == "pntext" || word == "nonshppict" || word == "shprslt"
+        || word == "nonesttables" || word == "xe" || word == "tc" || word == "annotation" || word == "atnid"
+        || word == "revtbl" || word == "rsidtbl" || word == "generator" || word == "themedata"
+        || word == "colorschememapping" || word == "latentstyles" || word == "datastore" || word == "xmlnstbl"
+        || word == "mmathPr" || word == "pgdsctbl" || word == "ftnsep" || word == "ftnsepc" || word == "aftnsep"
+        || word == "object" || word == "pn" || word == "userprops" || word == "picprop" || word == "bkmkstart"
+        || word == "bkmkend") {
         setDestination(Destination::Skip);
         return;
     }
-    if (word == "listtable") { setDestination(Destination::ListTable); return; }
+    if (word == "listtable") {
+        setDestination(Destination::ListTable);
+        return;
+    }
     if (word == "list" && destination == Destination::ListTable) {
         setDestination(Destination::ListTable);
         m_listBuilding = ListStyle();
@@ -758,8 +796,14 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_privateText.clear();
         return;
     }
-    if (word == "levelnumbers" && destination == Destination::ListLevel) { setDestination(Destination::Skip); return; }
-    if (word == "listoverridetable") { setDestination(Destination::ListOverride); return; }
+    if (word == "levelnumbers" && destination == Destination::ListLevel) {
+        setDestination(Destination::Skip);
+        return;
+    }
+    if (word == "listoverridetable") {
+        setDestination(Destination::ListOverride);
+        return;
+    }
     if (word == "listoverride" && destination == Destination::ListOverride) {
         m_overrideListId = 0;
         m_overrideNumber = 0;
@@ -789,13 +833,17 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_styleCache.reset();
         return;
     }
-    if (word == "formfield") { state().startsDestination = false; return; }
+    if (word == "formfield") {
+        state().startsDestination = false;
+        return;
+    }
     if (word == "pict") {
         setDestination(Destination::Picture);
         m_picture = PictureData();
         return;
     }
-    if (word == "shppict") return;
+    if (word == "shppict")
+        return;
     if (word == "shp") {
         setDestination(Destination::Shape);
         ++m_shapeDepth;
@@ -804,7 +852,10 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_shapeWrap = -1;
         return;
     }
-    if (word == "shpinst") { state().destination = Destination::Shape; return; }
+    if (word == "shpinst") {
+        state().destination = Destination::Shape;
+        return;
+    }
     if (word == "sp" && destination == Destination::Shape) {
         setDestination(Destination::ShapeProperty);
         m_shapeName.clear();
@@ -826,7 +877,10 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_inBackground = true;
         return;
     }
-    if (word == "nesttableprops") { setDestination(Destination::NestTableProps); return; }
+    if (word == "nesttableprops") {
+        setDestination(Destination::NestTableProps);
+        return;
+    }
     if (word == "qltag") {
         setDestination(Destination::Tag);
         m_privateText.clear();
@@ -837,7 +891,10 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_line = Item::makeLine();
         return;
     }
-    if (word == "qlpicture") { setDestination(Destination::PictureOptions); return; }
+    if (word == "qlpicture") {
+        setDestination(Destination::PictureOptions);
+        return;
+    }
     if (word == "qllayout") {
         setDestination(Destination::Layout);
         m_inLayout = true;
@@ -855,9 +912,16 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         }
         return;
     case Destination::ColorTable:
-        if (word == "red") { m_red = param; m_colorSet = true; }
-        else if (word == "green") { m_green = param; m_colorSet = true; }
-        else if (word == "blue") { m_blue = param; m_colorSet = true; }
+        if (word == "red") {
+            m_red = param;
+            m_colorSet = true;
+        } else if (word == "green") {
+            m_green = param;
+            m_colorSet = true;
+        } else if (word == "blue") {
+            m_blue = param;
+            m_colorSet = true;
+        }
         return;
     case Destination::ListTable:
         if (word == "listid")
@@ -866,12 +930,24 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
     case Destination::ListLevel:
         if (word == "levelnfc" || word == "levelnfcn") {
             switch (param) {
-            case 0: m_levelBuilding.kind = ListKind::Decimal; break;
-            case 1: m_levelBuilding.kind = ListKind::UpperRoman; break;
-            case 2: m_levelBuilding.kind = ListKind::LowerRoman; break;
-            case 3: m_levelBuilding.kind = ListKind::UpperAlpha; break;
-            case 4: m_levelBuilding.kind = ListKind::LowerAlpha; break;
-            default: m_levelBuilding.kind = ListKind::Bullet; break;
+            case 0:
+                m_levelBuilding.kind = ListKind::Decimal;
+                break;
+            case 1:
+                m_levelBuilding.kind = ListKind::UpperRoman;
+                break;
+            case 2:
+                m_levelBuilding.kind = ListKind::LowerRoman;
+                break;
+            case 3:
+                m_levelBuilding.kind = ListKind::UpperAlpha;
+                break;
+            case 4:
+                m_levelBuilding.kind = ListKind::LowerAlpha;
+                break;
+            default:
+                m_levelBuilding.kind = ListKind::Bullet;
+                break;
             }
         } else if (word == "levelstartat") {
             m_levelBuilding.startFrom = qBound(0, param, 1000000);
@@ -895,17 +971,28 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         }
         return;
     case Destination::Picture:
-        if (word == "pngblip") m_picture.format = "png";
-        else if (word == "jpegblip") m_picture.format = "jpeg";
-        else if (word == "emfblip") m_picture.format = "emf";
-        else if (word == "wmetafile") m_picture.format = "wmf";
-        else if (word == "dibitmap") m_picture.format = "dib";
-        else if (word == "picw") m_picture.pixelWidth = param;
-        else if (word == "pich") m_picture.pixelHeight = param;
-        else if (word == "picwgoal") m_picture.goalWidth = param;
-        else if (word == "pichgoal") m_picture.goalHeight = param;
-        else if (word == "picscalex") m_picture.scaleX = param;
-        else if (word == "picscaley") m_picture.scaleY = param;
+        if (word == "pngblip")
+            m_picture.format = "png";
+        else if (word == "jpegblip")
+            m_picture.format = "jpeg";
+        else if (word == "emfblip")
+            m_picture.format = "emf";
+        else if (word == "wmetafile")
+            m_picture.format = "wmf";
+        else if (word == "dibitmap")
+            m_picture.format = "dib";
+        else if (word == "picw")
+            m_picture.pixelWidth = param;
+        else if (word == "pich")
+            m_picture.pixelHeight = param;
+        else if (word == "picwgoal")
+            m_picture.goalWidth = param;
+        else if (word == "pichgoal")
+            m_picture.goalHeight = param;
+        else if (word == "picscalex")
+            m_picture.scaleX = param;
+        else if (word == "picscaley")
+            m_picture.scaleY = param;
         return;
     case Destination::Shape:
         if (word == "shpwr")
@@ -913,9 +1000,12 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         return;
     case Destination::LineMarker:
         if (m_line) {
-            if (word == "qlbw") m_line->lineWidth = qBound(0, param, 1000);
-            else if (word == "qlbs") m_line->lineStyle = BreakStyle(qBound(0, param, int(BreakStyle::Dashed)));
-            else if (word == "qlbc") m_line->lineColor = color(param);
+            if (word == "qlbw")
+                m_line->lineWidth = qBound(0, param, 1000);
+            else if (word == "qlbs")
+                m_line->lineStyle = BreakStyle(qBound(0, param, int(BreakStyle::Dashed)));
+            else if (word == "qlbc")
+                m_line->lineColor = color(param);
         }
         return;
     case Destination::PictureOptions:
@@ -924,12 +1014,18 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         return;
     case Destination::Layout: {
         DocumentLayout &layout = m_document.layout();
-        if (word == "qlmargl") layout.leftMargin = qBound(0, param, 10000);
-        else if (word == "qlmargt") layout.topMargin = qBound(0, param, 10000);
-        else if (word == "qlmargr") layout.rightMargin = qBound(0, param, 10000);
-        else if (word == "qlmargb") layout.bottomMargin = qBound(0, param, 10000);
-        else if (word == "qlbgstyle") layout.backgroundStyle = BackgroundStyle(qBound(0, param, 8));
-        else if (word == "qlbgcolor") layout.color = color(param);
+        if (word == "qlmargl")
+            layout.leftMargin = qBound(0, param, 10000);
+        else if (word == "qlmargt")
+            layout.topMargin = qBound(0, param, 10000);
+        else if (word == "qlmargr")
+            layout.rightMargin = qBound(0, param, 10000);
+        else if (word == "qlmargb")
+            layout.bottomMargin = qBound(0, param, 10000);
+        else if (word == "qlbgstyle")
+            layout.backgroundStyle = BackgroundStyle(qBound(0, param, 8));
+        else if (word == "qlbgcolor")
+            layout.color = color(param);
         return;
     }
     case Destination::LevelText:
@@ -945,9 +1041,18 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         return;
     }
 
-    if (word == "ansicpg") { m_ansiCodePage = param > 0 ? param : 1252; return; }
-    if (word == "deff") { m_defaultFont = param; return; }
-    if (word == "uc") { s.unicodeSkip = qBound(0, param, 10); return; }
+    if (word == "ansicpg") {
+        m_ansiCodePage = param > 0 ? param : 1252;
+        return;
+    }
+    if (word == "deff") {
+        m_defaultFont = param;
+        return;
+    }
+    if (word == "uc") {
+        s.unicodeSkip = qBound(0, param, 10);
+        return;
+    }
     if (word == "u") {
         flushBytes();
         if (destination != Destination::Normal) {
@@ -972,46 +1077,133 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         flushBytes();
         apply(s.chars);
     };
-    if (word == "f") { charWord([&](CharProps &c) { c.font = param; }); return; }
-    if (word == "fs") { charWord([&](CharProps &c) { c.halfPoints = hasParam ? qBound(2, param, 3276) : 24; }); return; }
-    if (word == "b") { charWord([&](CharProps &c) { c.bold = on; }); return; }
-    if (word == "i") { charWord([&](CharProps &c) { c.italic = on; }); return; }
+    if (word == "f") {
+        charWord([&](CharProps &c) { c.font = param; });
+        return;
+    }
+    if (word == "fs") {
+        charWord([&](CharProps &c) { c.halfPoints = hasParam ? qBound(2, param, 3276) : 24; });
+        return;
+    }
+    if (word == "b") {
+        charWord([&](CharProps &c) { c.bold = on; });
+        return;
+    }
+    if (word == "i") {
+        charWord([&](CharProps &c) { c.italic = on; });
+        return;
+    }
     if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" || word == "uldash" || word == "ulwave"
         || word == "ulth" || word == "uldashd" || word == "uldashdd" || word == "ulhwave" || word == "ulldash"
         || word == "ulthd" || word == "ululdbwave") {
         charWord([&](CharProps &c) { c.underline = on; });
         return;
     }
-    if (word == "ulnone") { charWord([&](CharProps &c) { c.underline = false; }); return; }
-    if (word == "strike" || word == "striked") { charWord([&](CharProps &c) { c.strike = on; }); return; }
-    if (word == "v") { charWord([&](CharProps &c) { c.hidden = on; }); return; }
-    if (word == "cf") { charWord([&](CharProps &c) { c.color = param; }); return; }
-    if (word == "cb" || word == "chcbpat" || word == "highlight") { charWord([&](CharProps &c) { c.back = param; }); return; }
-    if (word == "super") { charWord([&](CharProps &c) { c.script = on ? ScriptPosition::Superscript : ScriptPosition::Normal; }); return; }
-    if (word == "sub") { charWord([&](CharProps &c) { c.script = on ? ScriptPosition::Subscript : ScriptPosition::Normal; }); return; }
-    if (word == "nosupersub") { charWord([&](CharProps &c) { c.script = ScriptPosition::Normal; }); return; }
-    if (word == "up") { charWord([&](CharProps &c) { c.script = param > 0 ? ScriptPosition::Superscript : ScriptPosition::Normal; }); return; }
-    if (word == "dn") { charWord([&](CharProps &c) { c.script = param > 0 ? ScriptPosition::Subscript : ScriptPosition::Normal; }); return; }
+    if (word == "ulnone") {
+        charWord([&](CharProps &c) { c.underline = false; });
+        return;
+    }
+    if (word == "strike" || word == "striked") {
+        charWord([&](CharProps &c) { c.strike = on; });
+        return;
+    }
+    if (word == "v") {
+        charWord([&](CharProps &c) { c.hidden = on; });
+        return;
+    }
+    if (word == "cf") {
+        charWord([&](CharProps &c) { c.color = param; });
+        return;
+    }
+    if (word == "cb" || word == "chcbpat" || word == "highlight") {
+        charWord([&](CharProps &c) { c.back = param; });
+        return;
+    }
+    if (word == "super") {
+        charWord([&](CharProps &c) { c.script = on ? ScriptPosition::Superscript : ScriptPosition::Normal; });
+        return;
+    }
+    if (word == "sub") {
+        charWord([&](CharProps &c) { c.script = on ? ScriptPosition::Subscript : ScriptPosition::Normal; });
+        return;
+    }
+    if (word == "nosupersub") {
+        charWord([&](CharProps &c) { c.script = ScriptPosition::Normal; });
+        return;
+    }
+    if (word == "up") {
+        charWord([&](CharProps &c) { c.script = param > 0 ? ScriptPosition::Superscript : ScriptPosition::Normal; });
+        return;
+    }
+    if (word == "dn") {
+        charWord([&](CharProps &c) { c.script = param > 0 ? ScriptPosition::Subscript : ScriptPosition::Normal; });
+        return;
+    }
 
     auto special = [&](const QString &text) {
         flushBytes();
         addText(text);
     };
-    if (word == "tab") { special(QStringLiteral("\t")); return; }
-    if (word == "line") { special(QStringLiteral("\u2028")); return; }
-    if (word == "nbsp") { special(QStringLiteral("\u00a0")); return; }
-    if (word == "nbhyphen") { special(QStringLiteral("\u2011")); return; }
-    if (word == "emdash") { special(QStringLiteral("\u2014")); return; }
-    if (word == "endash") { special(QStringLiteral("\u2013")); return; }
-    if (word == "emspace") { special(QStringLiteral("\u2003")); return; }
-    if (word == "enspace") { special(QStringLiteral("\u2002")); return; }
-    if (word == "bullet") { special(QStringLiteral("\u2022")); return; }
-    if (word == "lquote") { special(QStringLiteral("\u2018")); return; }
-    if (word == "rquote") { special(QStringLiteral("\u2019")); return; }
-    if (word == "ldblquote") { special(QStringLiteral("\u201c")); return; }
-    if (word == "rdblquote") { special(QStringLiteral("\u201d")); return; }
-    if (word == "zwj") { special(QStringLiteral("\u200d")); return; }
-    if (word == "zwnj") { special(QStringLiteral("\u200c")); return; }
+    if (word == "tab") {
+        special(QStringLiteral("\t"));
+        return;
+    }
+    if (word == "line") {
+        special(QStringLiteral("\u2028"));
+        return;
+    }
+    if (word == "nbsp") {
+        special(QStringLiteral("\u00a0"));
+        return;
+    }
+    if (word == "nbhyphen") {
+        special(QStringLiteral("\u2011"));
+        return;
+    }
+    if (word == "emdash") {
+        special(QStringLiteral("\u2014"));
+        return;
+    }
+    if (word == "endash") {
+        special(QStringLiteral("\u2013"));
+        return;
+    }
+    if (word == "emspace") {
+        special(QStringLiteral("\u2003"));
+        return;
+    }
+    if (word == "enspace") {
+        special(QStringLiteral("\u2002"));
+        return;
+    }
+    if (word == "bullet") {
+        special(QStringLiteral("\u2022"));
+        return;
+    }
+    if (word == "lquote") {
+        special(QStringLiteral("\u2018"));
+        return;
+    }
+    if (word == "rquote") {
+        special(QStringLiteral("\u2019"));
+        return;
+    }
+    if (word == "ldblquote") {
+        special(QStringLiteral("\u201c"));
+        return;
+    }
+    if (word == "rdblquote") {
+        special(QStringLiteral("\u201d"));
+        return;
+    }
+    if (word == "zwj") {
+        special(QStringLiteral("\u200d"));
+        return;
+    }
+    if (word == "zwnj") {
+        special(QStringLiteral("\u200c"));
+        return;
+    }
 
     if (word == "par") {
         flushBytes();
@@ -1043,20 +1235,62 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_borderTarget = BorderTarget::None;
         return;
     }
-    if (word == "ql") { p.alignment = Alignment::Left; return; }
-    if (word == "qc") { p.alignment = Alignment::Center; return; }
-    if (word == "qr") { p.alignment = Alignment::Right; return; }
-    if (word == "qj" || word == "qd") { p.alignment = Alignment::Justify; return; }
-    if (word == "li" || word == "lin") { p.left = param; return; }
-    if (word == "ri" || word == "rin") { p.right = param; return; }
-    if (word == "fi") { p.first = param; return; }
-    if (word == "sb") { p.before = param; return; }
-    if (word == "sa") { p.after = param; return; }
-    if (word == "sl") { p.lineSpacing = param; return; }
-    if (word == "slmult") { p.lineMultiple = on; return; }
-    if (word == "cbpat") { p.back = param; return; }
-    if (word == "pagebb") { p.pageBreakBefore = on; return; }
-    if (word == "intbl") { p.inTable = true; return; }
+    if (word == "ql") {
+        p.alignment = Alignment::Left;
+        return;
+    }
+    if (word == "qc") {
+        p.alignment = Alignment::Center;
+        return;
+    }
+    if (word == "qr") {
+        p.alignment = Alignment::Right;
+        return;
+    }
+    if (word == "qj" || word == "qd") {
+        p.alignment = Alignment::Justify;
+        return;
+    }
+    if (word == "li" || word == "lin") {
+        p.left = param;
+        return;
+    }
+    if (word == "ri" || word == "rin") {
+        p.right = param;
+        return;
+    }
+    if (word == "fi") {
+        p.first = param;
+        return;
+    }
+    if (word == "sb") {
+        p.before = param;
+        return;
+    }
+    if (word == "sa") {
+        p.after = param;
+        return;
+    }
+    if (word == "sl") {
+        p.lineSpacing = param;
+        return;
+    }
+    if (word == "slmult") {
+        p.lineMultiple = on;
+        return;
+    }
+    if (word == "cbpat") {
+        p.back = param;
+        return;
+    }
+    if (word == "pagebb") {
+        p.pageBreakBefore = on;
+        return;
+    }
+    if (word == "intbl") {
+        p.inTable = true;
+        return;
+    }
     if (word == "itap") {
         p.nesting = qBound(0, param, MaxTableDepth + 1);
         if (p.nesting > MaxTableDepth)
@@ -1064,17 +1298,42 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         p.inTable = p.nesting > 0;
         return;
     }
-    if (word == "ls") { p.listOverride = param; return; }
-    if (word == "ilvl") { p.listLevel = qBound(0, param, 8); return; }
-    if (word == "tqr") { p.nextTabAlign = TabAlign::Right; return; }
-    if (word == "tqc") { p.nextTabAlign = TabAlign::Center; return; }
-    if (word == "tqdec") { p.nextTabAlign = TabAlign::Decimal; return; }
-    if (word == "tldot") { p.nextTabLeader = QStringLiteral("."); return; }
-    if (word == "tlhyph") { p.nextTabLeader = QStringLiteral("-"); return; }
-    if (word == "tlul" || word == "tlth") { p.nextTabLeader = QStringLiteral("_"); return; }
+    if (word == "ls") {
+        p.listOverride = param;
+        return;
+    }
+    if (word == "ilvl") {
+        p.listLevel = qBound(0, param, 8);
+        return;
+    }
+    if (word == "tqr") {
+        p.nextTabAlign = TabAlign::Right;
+        return;
+    }
+    if (word == "tqc") {
+        p.nextTabAlign = TabAlign::Center;
+        return;
+    }
+    if (word == "tqdec") {
+        p.nextTabAlign = TabAlign::Decimal;
+        return;
+    }
+    if (word == "tldot") {
+        p.nextTabLeader = QStringLiteral(".");
+        return;
+    }
+    if (word == "tlhyph") {
+        p.nextTabLeader = QStringLiteral("-");
+        return;
+    }
+    if (word == "tlul" || word == "tlth") {
+        p.nextTabLeader = QStringLiteral("_");
+        return;
+    }
     if (word == "tx" || word == "tb") {
         if (p.tabs.size() < 64)
-            p.tabs.append({qMax(0, twipsToPixels(param)), word == "tb" ? TabAlign::Bar : p.nextTabAlign, p.nextTabLeader});
+            p.tabs.append(
+                {qMax(0, twipsToPixels(param)), word == "tb" ? TabAlign::Bar : p.nextTabAlign, p.nextTabLeader});
         p.nextTabAlign = TabAlign::Left;
         p.nextTabLeader.clear();
         return;
@@ -1110,11 +1369,16 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
             sides.append(side);
         }
         for (BorderSide *side : sides) {
-            if (word == "brdrw") side->width = qBound(0, param, 1000);
-            else if (word == "brdrcf") side->color = param;
-            else if (word == "brsp") side->space = param;
-            else if (word == "brdrnone" || word == "brdrnil" || word == "brdrtbl") side->present = false;
-            else if (word != "brdrframe") side->style = borderStyleOf(word);
+            if (word == "brdrw")
+                side->width = qBound(0, param, 1000);
+            else if (word == "brdrcf")
+                side->color = param;
+            else if (word == "brsp")
+                side->space = param;
+            else if (word == "brdrnone" || word == "brdrnil" || word == "brdrtbl")
+                side->present = false;
+            else if (word != "brdrframe")
+                side->style = borderStyleOf(word);
         }
         return;
     }
@@ -1123,14 +1387,38 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         rowDef() = RowDef();
         return;
     }
-    if (word == "trleft") { rowDef().left = qBound(-MaxTwips, param, MaxTwips); return; }
-    if (word == "trgaph") { rowDef().gap = param; return; }
-    if (word == "trpaddl" || word == "trpaddt") { rowDef().padding = param; return; }
-    if (word == "trwWidth") { rowDef().width = param; return; }
-    if (word == "trftsWidth") { rowDef().widthType = param; return; }
-    if (word == "trcbpat") { rowDef().color = param; return; }
-    if (word == "trspdl") { rowDef().spacingH = param; return; }
-    if (word == "trspdt") { rowDef().spacingV = param; return; }
+    if (word == "trleft") {
+        rowDef().left = qBound(-MaxTwips, param, MaxTwips);
+        return;
+    }
+    if (word == "trgaph") {
+        rowDef().gap = param;
+        return;
+    }
+    if (word == "trpaddl" || word == "trpaddt") {
+        rowDef().padding = param;
+        return;
+    }
+    if (word == "trwWidth") {
+        rowDef().width = param;
+        return;
+    }
+    if (word == "trftsWidth") {
+        rowDef().widthType = param;
+        return;
+    }
+    if (word == "trcbpat") {
+        rowDef().color = param;
+        return;
+    }
+    if (word == "trspdl") {
+        rowDef().spacingH = param;
+        return;
+    }
+    if (word == "trspdt") {
+        rowDef().spacingV = param;
+        return;
+    }
     auto cellDef = [&]() -> CellDef & {
         RowDef &def = rowDef();
         if (def.cells.isEmpty() || def.cells.last().right != -1) {
@@ -1146,17 +1434,50 @@ void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
         m_borderTarget = BorderTarget::None;
         return;
     }
-    if (word == "clmgf") { cellDef().mergeFirst = true; return; }
-    if (word == "clmrg") { cellDef().merged = true; return; }
-    if (word == "clvmgf") { cellDef().vMergeFirst = true; return; }
-    if (word == "clvmrg") { cellDef().vMerged = true; return; }
-    if (word == "clcbpat") { cellDef().color = param; return; }
-    if (word == "clvertalt") { cellDef().vAlign = CellVAlign::Top; return; }
-    if (word == "clvertalc") { cellDef().vAlign = CellVAlign::Middle; return; }
-    if (word == "clvertalb") { cellDef().vAlign = CellVAlign::Bottom; return; }
-    if (word == "clwWidth") { cellDef().width = param; return; }
-    if (word == "clftsWidth") { cellDef().widthType = param; return; }
-    if (word == "clpadl") { cellDef().padding = param; return; }
+    if (word == "clmgf") {
+        cellDef().mergeFirst = true;
+        return;
+    }
+    if (word == "clmrg") {
+        cellDef().merged = true;
+        return;
+    }
+    if (word == "clvmgf") {
+        cellDef().vMergeFirst = true;
+        return;
+    }
+    if (word == "clvmrg") {
+        cellDef().vMerged = true;
+        return;
+    }
+    if (word == "clcbpat") {
+        cellDef().color = param;
+        return;
+    }
+    if (word == "clvertalt") {
+        cellDef().vAlign = CellVAlign::Top;
+        return;
+    }
+    if (word == "clvertalc") {
+        cellDef().vAlign = CellVAlign::Middle;
+        return;
+    }
+    if (word == "clvertalb") {
+        cellDef().vAlign = CellVAlign::Bottom;
+        return;
+    }
+    if (word == "clwWidth") {
+        cellDef().width = param;
+        return;
+    }
+    if (word == "clftsWidth") {
+        cellDef().widthType = param;
+        return;
+    }
+    if (word == "clpadl") {
+        cellDef().padding = param;
+        return;
+    }
 }
 
 void RtfReader::endDestination(const State &popped)
@@ -1529,8 +1850,8 @@ void RtfReader::closeTablesAbove(int depth)
         Item table = buildTable(level);
         table.paraStyle = 0;
         // A page break before the first cell's text stands for one before the table.
-        if (TableCell *first = table.table()->cell(0, 0); first && !first->items.isEmpty()
-            && first->items.first().pageBreakBefore) {
+        if (TableCell *first = table.table()->cell(0, 0);
+            first && !first->items.isEmpty() && first->items.first().pageBreakBefore) {
             first->items.first().pageBreakBefore = false;
             table.pageBreakBefore = true;
         }

@@ -13,10 +13,10 @@ constexpr int TwipsPerPixel = 15;
 constexpr int PageTextTwips = 9638;
 
 // Windows-1252 at 0x80-0x9F; the five undefined bytes keep their own code point.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t Cp1252High[32]
+    = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+       0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 int ansiByte(char16_t c)
 {
@@ -45,8 +45,7 @@ public:
     RtfWriter(const RichDocument &document, const RtfWriteOptions &options)
         : m_document(document)
         , m_options(options)
-    {
-    }
+    {}
 
     QByteArray write();
 
@@ -103,15 +102,28 @@ void RtfWriter::text(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         switch (c) {
-        case u'\\': m_out += "\\\\"; continue;
-        case u'{': m_out += "\\{"; continue;
-        case u'}': m_out += "\\}"; continue;
-        case u'\t': m_out += "\\tab "; continue;
+        case u'\\':
+            m_out += "\\\\";
+            continue;
+        case u'{':
+            m_out += "\\{";
+            continue;
+        case u'}':
+            m_out += "\\}";
+            continue;
+        case u'\t':
+            m_out += "\\tab ";
+            continue;
         case u'\n':
         case u'\r':
-        case 0x2028: m_out += "\\line "; continue;
-        case 0x00A0: m_out += "\\~"; continue;
-        default: break;
+        case 0x2028:
+            m_out += "\\line ";
+            continue;
+        case 0x00A0:
+            m_out += "\\~";
+            continue;
+        default:
+            break;
         }
         if (c >= 0x20 && c < 0x80) {
             m_out += char(c);
@@ -269,8 +281,8 @@ void RtfWriter::picture(const Item &item)
         m_out += "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright" + twips(width) + "\\shpbottom" + twips(height)
             + "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore\\shpwr2\\shpwrk0\\shpfblwtxt0\\shpz0"
               "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn posh}{\\sv "
-            + number(item.vAlign == VAlign::Left ? 1 : 3) + "}}{\\sp{\\sn posrelh}{\\sv 0}}{\\sp{\\sn pib}{\\sv "
-            + data + "}}}}";
+            + number(item.vAlign == VAlign::Left ? 1 : 3) + "}}{\\sp{\\sn posrelh}{\\sv 0}}{\\sp{\\sn pib}{\\sv " + data
+            + "}}}}";
     } else {
         if (item.vAlign != VAlign::Baseline)
             m_out += "{\\*\\qlpicture\\qlvalign" + number(int(item.vAlign)) + "}";
@@ -290,10 +302,18 @@ void RtfWriter::paragraphProperties(int paraStyle, int depth, bool pageBreak)
             m_out += "\\itap" + number(depth);
     }
     switch (style.alignment) {
-    case Alignment::Left: m_out += "\\ql"; break;
-    case Alignment::Center: m_out += "\\qc"; break;
-    case Alignment::Right: m_out += "\\qr"; break;
-    case Alignment::Justify: m_out += "\\qj"; break;
+    case Alignment::Left:
+        m_out += "\\ql";
+        break;
+    case Alignment::Center:
+        m_out += "\\qc";
+        break;
+    case Alignment::Right:
+        m_out += "\\qr";
+        break;
+    case Alignment::Justify:
+        m_out += "\\qj";
+        break;
     }
     if (style.leftIndent)
         m_out += "\\li" + twips(style.leftIndent);
@@ -310,8 +330,12 @@ void RtfWriter::paragraphProperties(int paraStyle, int depth, bool pageBreak)
         if (style.lineSpacing != 100)
             m_out += "\\sl" + number(qint64(style.lineSpacing) * 240 / 100) + "\\slmult1";
         break;
-    case LineSpacingKind::AtLeast: m_out += "\\sl" + twips(style.lineSpacing) + "\\slmult0"; break;
-    case LineSpacingKind::Exactly: m_out += "\\sl-" + twips(style.lineSpacing) + "\\slmult0"; break;
+    case LineSpacingKind::AtLeast:
+        m_out += "\\sl" + twips(style.lineSpacing) + "\\slmult0";
+        break;
+    case LineSpacingKind::Exactly:
+        m_out += "\\sl-" + twips(style.lineSpacing) + "\\slmult0";
+        break;
     }
     if (style.backColor.isValid())
         m_out += "\\cbpat" + number(color(style.backColor));
@@ -337,11 +361,21 @@ void RtfWriter::paragraphProperties(int paraStyle, int depth, bool pageBreak)
         else if (tab.leader == QLatin1String("_"))
             m_out += "\\tlul";
         switch (tab.align) {
-        case TabAlign::Left: m_out += "\\tx"; break;
-        case TabAlign::Right: m_out += "\\tqr\\tx"; break;
-        case TabAlign::Center: m_out += "\\tqc\\tx"; break;
-        case TabAlign::Decimal: m_out += "\\tqdec\\tx"; break;
-        case TabAlign::Bar: m_out += "\\tb"; break;
+        case TabAlign::Left:
+            m_out += "\\tx";
+            break;
+        case TabAlign::Right:
+            m_out += "\\tqr\\tx";
+            break;
+        case TabAlign::Center:
+            m_out += "\\tqc\\tx";
+            break;
+        case TabAlign::Decimal:
+            m_out += "\\tqdec\\tx";
+            break;
+        case TabAlign::Bar:
+            m_out += "\\tb";
+            break;
         }
         m_out += twips(tab.position);
     }
@@ -446,8 +480,8 @@ static QList<int> columnBounds(const Table &table)
         for (int r = 0; r < table.rowCount(); ++r) {
             const TableCell *cell = table.cell(r, c);
             if (cell && cell->colSpan == 1 && cell->bestWidth != 0) {
-                widths[c] = cell->bestWidth > 0 ? cell->bestWidth * TwipsPerPixel
-                                                : total * qMin(100, -cell->bestWidth) / 100;
+                widths[c]
+                    = cell->bestWidth > 0 ? cell->bestWidth * TwipsPerPixel : total * qMin(100, -cell->bestWidth) / 100;
                 break;
             }
         }
@@ -510,10 +544,17 @@ void RtfWriter::rowDefinition(const Table &table, int row, const QList<int> &bou
         else if (owner->first < row)
             m_out += "\\clvmrg";
         switch (cell->vAlign) {
-        case CellVAlign::Default: break;
-        case CellVAlign::Top: m_out += "\\clvertalt"; break;
-        case CellVAlign::Middle: m_out += "\\clvertalc"; break;
-        case CellVAlign::Bottom: m_out += "\\clvertalb"; break;
+        case CellVAlign::Default:
+            break;
+        case CellVAlign::Top:
+            m_out += "\\clvertalt";
+            break;
+        case CellVAlign::Middle:
+            m_out += "\\clvertalc";
+            break;
+        case CellVAlign::Bottom:
+            m_out += "\\clvertalb";
+            break;
         }
         if (cell->color.isValid())
             m_out += "\\clcbpat" + number(color(cell->color));
@@ -528,7 +569,7 @@ void RtfWriter::rowDefinition(const Table &table, int row, const QList<int> &bou
                 m_out += "\\clbrdrr" + cellBorder;
         }
         m_out += widthWords("cl", cell->bestWidth);
-        m_out += "\\cellx" + number(bounds.value(endColumn - 1, (endColumn) * 1440)) + '\n';
+        m_out += "\\cellx" + number(bounds.value(endColumn - 1, (endColumn)*1440)) + '\n';
         c = endColumn;
     }
 }
@@ -583,12 +624,24 @@ void RtfWriter::listTables()
             const ListLevel level = list.level(levelIndex);
             int nfc = 23;
             switch (level.kind) {
-            case ListKind::Bullet: nfc = 23; break;
-            case ListKind::Decimal: nfc = 0; break;
-            case ListKind::UpperRoman: nfc = 1; break;
-            case ListKind::LowerRoman: nfc = 2; break;
-            case ListKind::UpperAlpha: nfc = 3; break;
-            case ListKind::LowerAlpha: nfc = 4; break;
+            case ListKind::Bullet:
+                nfc = 23;
+                break;
+            case ListKind::Decimal:
+                nfc = 0;
+                break;
+            case ListKind::UpperRoman:
+                nfc = 1;
+                break;
+            case ListKind::LowerRoman:
+                nfc = 2;
+                break;
+            case ListKind::UpperAlpha:
+                nfc = 3;
+                break;
+            case ListKind::LowerAlpha:
+                nfc = 4;
+                break;
             }
             table += "{\\listlevel\\levelnfc" + number(nfc) + "\\levelnfcn" + number(nfc)
                 + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + number(level.startFrom) + "{\\leveltext";
@@ -613,7 +666,8 @@ void RtfWriter::listTables()
                 m_out = saved;
                 length = int(prefix.size() + 1 + suffix.size());
                 table += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0') + body + "\\'0"
-                    + number(levelIndex) + after + ";}{\\levelnumbers\\'" + QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0') + ";}";
+                    + number(levelIndex) + after + ";}{\\levelnumbers\\'"
+                    + QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0') + ";}";
             }
             table += "\\fi" + twips(level.markerIndent) + "\\li" + twips(level.leftIndent) + "}";
         }
@@ -660,9 +714,10 @@ QByteArray RtfWriter::write()
     header += "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\n";
     if (layout.color.isValid()) {
         const QColor c = layout.color;
-        header += "{\\*\\background{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright0\\shpbottom0\\shpfhdr0\\shpbxmargin"
-                  "\\shpbymargin\\shpwr0\\shpwrk0\\shpfblwtxt1\\shpz0{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}"
-                  "{\\sv "
+        header
+            += "{\\*\\background{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright0\\shpbottom0\\shpfhdr0\\shpbxmargin"
+               "\\shpbymargin\\shpwr0\\shpwrk0\\shpfblwtxt1\\shpz0{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}"
+               "{\\sv "
             + number(c.red() | (c.green() << 8) | (c.blue() << 16)) + "}}}}}\\viewbksp1\n";
     }
     return header + layoutGroup + body + "}\n";

@@ -11,10 +11,10 @@ bool sameColor(const QColor &a, const QColor &b)
 
 bool TextStyle::isEqual(const TextStyle &other) const
 {
-    return fontName == other.fontName && size == other.size && bold == other.bold
-        && italic == other.italic && underline == other.underline && strikeOut == other.strikeOut
-        && sameColor(color, other.color) && sameColor(backColor, other.backColor)
-        && script == other.script && hyperlink == other.hyperlink && charset == other.charset;
+    return fontName == other.fontName && size == other.size && bold == other.bold && italic == other.italic
+        && underline == other.underline && strikeOut == other.strikeOut && sameColor(color, other.color)
+        && sameColor(backColor, other.backColor) && script == other.script && hyperlink == other.hyperlink
+        && charset == other.charset;
 }
 
 bool operator==(const TextStyle &a, const TextStyle &b)
@@ -25,16 +25,14 @@ bool operator==(const TextStyle &a, const TextStyle &b)
 bool ParaBorder::isEqual(const ParaBorder &other) const
 {
     return style == other.style && width == other.width && sameColor(color, other.color)
-        && visibleLeft == other.visibleLeft && visibleTop == other.visibleTop
-        && visibleRight == other.visibleRight && visibleBottom == other.visibleBottom
-        && offsets == other.offsets;
+        && visibleLeft == other.visibleLeft && visibleTop == other.visibleTop && visibleRight == other.visibleRight
+        && visibleBottom == other.visibleBottom && offsets == other.offsets;
 }
 
 bool ParaStyle::isEqual(const ParaStyle &other) const
 {
-    return alignment == other.alignment && spaceBefore == other.spaceBefore
-        && spaceAfter == other.spaceAfter && leftIndent == other.leftIndent
-        && rightIndent == other.rightIndent && firstIndent == other.firstIndent
+    return alignment == other.alignment && spaceBefore == other.spaceBefore && spaceAfter == other.spaceAfter
+        && leftIndent == other.leftIndent && rightIndent == other.rightIndent && firstIndent == other.firstIndent
         && lineSpacing == other.lineSpacing && lineSpacingKind == other.lineSpacingKind
         && sameColor(backColor, other.backColor) && backgroundOffsets == other.backgroundOffsets
         && border.isEqual(other.border) && tabs == other.tabs;
@@ -64,9 +62,12 @@ ListLevel ListStyle::level(int index) const
 
 static QString roman(int number, bool upper)
 {
-    static const struct { int value; const char *digits; } table[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
-        {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    static const struct
+    {
+        int value;
+        const char *digits;
+    } table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                 {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
     QString result;
     for (const auto &entry : table) {
         while (number >= entry.value) {
@@ -111,15 +112,13 @@ QString ListStyle::markerText(int levelIndex, int number) const
     return text.contains(QLatin1String("%1")) ? text.replace(QLatin1String("%1"), value) : value + text;
 }
 
-template <class Style>
-int StyleTable<Style>::append(const Style &style)
+template<class Style> int StyleTable<Style>::append(const Style &style)
 {
     m_styles.append(style);
     return count() - 1;
 }
 
-template <class Style>
-int StyleTable<Style>::findEqual(const Style &style, int startFrom) const
+template<class Style> int StyleTable<Style>::findEqual(const Style &style, int startFrom) const
 {
     if (isValid(startFrom) && m_styles.at(startFrom).isEqual(style))
         return startFrom;
@@ -130,8 +129,7 @@ int StyleTable<Style>::findEqual(const Style &style, int startFrom) const
     return -1;
 }
 
-template <class Style>
-int StyleTable<Style>::findOrAppend(const Style &style, int startFrom)
+template<class Style> int StyleTable<Style>::findOrAppend(const Style &style, int startFrom)
 {
     const int found = findEqual(style, startFrom);
     if (found >= 0)
@@ -141,8 +139,7 @@ int StyleTable<Style>::findOrAppend(const Style &style, int startFrom)
     return append(copy);
 }
 
-template <class Style>
-QList<int> StyleTable<Style>::removeUnused(const QList<bool> &used)
+template<class Style> QList<int> StyleTable<Style>::removeUnused(const QList<bool> &used)
 {
     QList<int> map(count(), -1);
     QList<Style> kept;

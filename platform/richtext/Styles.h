@@ -131,8 +131,7 @@ struct ListStyle
 bool operator==(const ListStyle &a, const ListStyle &b);
 
 // A numbered table of styles: items address their style by its number.
-template <class Style>
-class StyleTable
+template<class Style> class StyleTable
 {
 public:
     [[nodiscard]] int count() const { return int(m_styles.size()); }

@@ -34,9 +34,12 @@ QTextLength widthLength(int bestWidth)
 int bestWidthOf(const QTextLength &length)
 {
     switch (length.type()) {
-    case QTextLength::FixedLength: return qRound(length.rawValue());
-    case QTextLength::PercentageLength: return -qMax(1, qRound(length.rawValue()));
-    case QTextLength::VariableLength: break;
+    case QTextLength::FixedLength:
+        return qRound(length.rawValue());
+    case QTextLength::PercentageLength:
+        return -qMax(1, qRound(length.rawValue()));
+    case QTextLength::VariableLength:
+        break;
     }
     return 0;
 }
@@ -96,9 +99,15 @@ QTextTableCellFormat cellFormat(const TableCell &cell, const TableProperties &pr
         format.setBackground(cell.color);
     switch (cell.vAlign) {
     case CellVAlign::Default:
-    case CellVAlign::Top: format.setVerticalAlignment(QTextCharFormat::AlignTop); break;
-    case CellVAlign::Middle: format.setVerticalAlignment(QTextCharFormat::AlignMiddle); break;
-    case CellVAlign::Bottom: format.setVerticalAlignment(QTextCharFormat::AlignBottom); break;
+    case CellVAlign::Top:
+        format.setVerticalAlignment(QTextCharFormat::AlignTop);
+        break;
+    case CellVAlign::Middle:
+        format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        break;
+    case CellVAlign::Bottom:
+        format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        break;
     }
     const QBrush brush(shown(properties.cellBorderColor, shown(properties.borderColor, QColor(Qt::gray))));
     const qreal width = properties.cellBorderWidth;
@@ -168,10 +177,18 @@ void readCellFormat(const QTextTableCellFormat &format, const QTextLength &colum
     }
     cell.bestWidth = cell.colSpan == 1 ? bestWidthOf(columnWidth) : 0;
     switch (format.verticalAlignment()) {
-    case QTextCharFormat::AlignTop: cell.vAlign = CellVAlign::Top; break;
-    case QTextCharFormat::AlignMiddle: cell.vAlign = CellVAlign::Middle; break;
-    case QTextCharFormat::AlignBottom: cell.vAlign = CellVAlign::Bottom; break;
-    default: cell.vAlign = CellVAlign::Default; break;
+    case QTextCharFormat::AlignTop:
+        cell.vAlign = CellVAlign::Top;
+        break;
+    case QTextCharFormat::AlignMiddle:
+        cell.vAlign = CellVAlign::Middle;
+        break;
+    case QTextCharFormat::AlignBottom:
+        cell.vAlign = CellVAlign::Bottom;
+        break;
+    default:
+        cell.vAlign = CellVAlign::Default;
+        break;
     }
 }
 

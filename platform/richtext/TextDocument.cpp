@@ -14,7 +14,9 @@ namespace richtext {
 
 namespace {
 
-class CheckBoxHandler final : public QObject, public QTextObjectInterface
+class CheckBoxHandler final
+    : public QObject
+    , public QTextObjectInterface
 {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -51,10 +53,14 @@ public:
 Qt::Alignment qtAlignment(Alignment alignment)
 {
     switch (alignment) {
-    case Alignment::Left: return Qt::AlignLeft;
-    case Alignment::Center: return Qt::AlignHCenter;
-    case Alignment::Right: return Qt::AlignRight;
-    case Alignment::Justify: return Qt::AlignJustify;
+    case Alignment::Left:
+        return Qt::AlignLeft;
+    case Alignment::Center:
+        return Qt::AlignHCenter;
+    case Alignment::Right:
+        return Qt::AlignRight;
+    case Alignment::Justify:
+        return Qt::AlignJustify;
     }
     return Qt::AlignLeft;
 }
@@ -93,14 +99,19 @@ QList<QTextOption::Tab> qtTabs(const QList<TabStop> &tabs)
         QTextOption::TabType type = QTextOption::LeftTab;
         QChar delimiter;
         switch (tab.align) {
-        case TabAlign::Right: type = QTextOption::RightTab; break;
-        case TabAlign::Center: type = QTextOption::CenterTab; break;
+        case TabAlign::Right:
+            type = QTextOption::RightTab;
+            break;
+        case TabAlign::Center:
+            type = QTextOption::CenterTab;
+            break;
         case TabAlign::Decimal:
             type = QTextOption::DelimiterTab;
             delimiter = u'.';
             break;
         case TabAlign::Left:
-        case TabAlign::Bar: break;
+        case TabAlign::Bar:
+            break;
         }
         result.append(QTextOption::Tab(tab.position, type, delimiter));
     }
@@ -223,11 +234,18 @@ QTextImageFormat TextDocument::pictureFormat(const Item &item)
     switch (item.vAlign) {
     case VAlign::Baseline:
     case VAlign::Left:
-    case VAlign::Right: break;
+    case VAlign::Right:
+        break;
     case VAlign::Middle:
-    case VAlign::AbsMiddle: format.setVerticalAlignment(QTextCharFormat::AlignMiddle); break;
-    case VAlign::AbsTop: format.setVerticalAlignment(QTextCharFormat::AlignTop); break;
-    case VAlign::AbsBottom: format.setVerticalAlignment(QTextCharFormat::AlignBottom); break;
+    case VAlign::AbsMiddle:
+        format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        break;
+    case VAlign::AbsTop:
+        format.setVerticalAlignment(QTextCharFormat::AlignTop);
+        break;
+    case VAlign::AbsBottom:
+        format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        break;
     }
     format.setProperty(TextProperty::PictureVAlign, int(item.vAlign));
     if (item.width > 0)
@@ -278,13 +296,13 @@ static bool showsTextStyle(const QTextCharFormat &format, const TextStyle &style
         return false;
     const QTextCharFormat::VerticalAlignment va = format.verticalAlignment();
     const ScriptPosition script = va == QTextCharFormat::AlignSuperScript ? ScriptPosition::Superscript
-        : va == QTextCharFormat::AlignSubScript                          ? ScriptPosition::Subscript
-                                                                         : ScriptPosition::Normal;
+        : va == QTextCharFormat::AlignSubScript                           ? ScriptPosition::Subscript
+                                                                          : ScriptPosition::Normal;
     return (format.fontWeight() >= QFont::DemiBold) == style.bold && format.fontItalic() == style.italic
         && format.fontUnderline() == style.underline && format.fontStrikeOut() == style.strikeOut
         && sameColor(brushColor(format, QTextFormat::ForegroundBrush), style.color)
-        && sameColor(brushColor(format, QTextFormat::BackgroundBrush), style.backColor)
-        && script == style.script && format.isAnchor() == style.hyperlink;
+        && sameColor(brushColor(format, QTextFormat::BackgroundBrush), style.backColor) && script == style.script
+        && format.isAnchor() == style.hyperlink;
 }
 
 int TextDocument::resolveTextStyle(const QTextCharFormat &format)
@@ -332,11 +350,11 @@ static bool showsParaStyle(const QTextBlockFormat &format, const ParaStyle &styl
     default:
         break;
     }
-    return modelAlignment(format.alignment()) == style.alignment
-        && qRound(format.topMargin()) == style.spaceBefore && qRound(format.bottomMargin()) == style.spaceAfter
-        && qRound(format.leftMargin()) == style.leftIndent && qRound(format.rightMargin()) == style.rightIndent
-        && qRound(format.textIndent()) == style.firstIndent && lineSpacing == style.lineSpacing
-        && kind == style.lineSpacingKind && sameColor(brushColor(format, QTextFormat::BackgroundBrush), style.backColor)
+    return modelAlignment(format.alignment()) == style.alignment && qRound(format.topMargin()) == style.spaceBefore
+        && qRound(format.bottomMargin()) == style.spaceAfter && qRound(format.leftMargin()) == style.leftIndent
+        && qRound(format.rightMargin()) == style.rightIndent && qRound(format.textIndent()) == style.firstIndent
+        && lineSpacing == style.lineSpacing && kind == style.lineSpacingKind
+        && sameColor(brushColor(format, QTextFormat::BackgroundBrush), style.backColor)
         && tabsMatch(format.tabPositions(), style.tabs);
 }
 
@@ -425,8 +443,9 @@ QVariant TextDocument::loadResource(int type, const QUrl &name)
         if (comma > 0 && text.left(comma).endsWith(QLatin1String(";base64")))
             bytes = QByteArray::fromBase64(text.mid(comma + 1).toLatin1());
     } else if (!m_resourceFolder.isEmpty() && (name.isRelative() || name.isLocalFile())) {
-        const QString path = name.isLocalFile() ? name.toLocalFile()
-                                                : QDir(m_resourceFolder).filePath(QUrl::fromPercentEncoding(key.toUtf8()));
+        const QString path = name.isLocalFile()
+            ? name.toLocalFile()
+            : QDir(m_resourceFolder).filePath(QUrl::fromPercentEncoding(key.toUtf8()));
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
@@ -482,11 +501,14 @@ void TextDocument::paintBackground(QPainter *painter, const QRectF &area, const 
 static Qt::PenStyle penStyle(BreakStyle style)
 {
     switch (style) {
-    case BreakStyle::Dotted: return Qt::DotLine;
-    case BreakStyle::Dashed: return Qt::DashLine;
+    case BreakStyle::Dotted:
+        return Qt::DotLine;
+    case BreakStyle::Dashed:
+        return Qt::DashLine;
     case BreakStyle::Line:
     case BreakStyle::Rectangle:
-    case BreakStyle::ThreeD: break;
+    case BreakStyle::ThreeD:
+        break;
     }
     return Qt::SolidLine;
 }
@@ -502,7 +524,8 @@ static void drawBorderLines(QPainter *painter, const QRectF &rect, const ParaBor
     };
     auto side = [&](QPointF a, QPointF b, qreal direction) {
         switch (border.style) {
-        case BorderStyle::None: return;
+        case BorderStyle::None:
+            return;
         case BorderStyle::Single:
             painter->setPen(QPen(color, width));
             line(a, b, 0);
@@ -549,8 +572,8 @@ void TextDocument::paintExtras(QPainter *painter, const QRectF &clip) const
         const QTextBlockFormat format = block.blockFormat();
         const bool line = format.boolProperty(TextProperty::LineMarker);
         const int paraNo = format.intProperty(TextProperty::ParaStyleNo);
-        const bool bordered = m_styles.paraStyles.isValid(paraNo)
-            && m_styles.paraStyles.at(paraNo).border.style != BorderStyle::None;
+        const bool bordered
+            = m_styles.paraStyles.isValid(paraNo) && m_styles.paraStyles.at(paraNo).border.style != BorderStyle::None;
         if (!line && !bordered)
             continue;
         const QRectF rect = layout->blockBoundingRect(block);

@@ -74,8 +74,7 @@ void DocumentBuilder::buildPart(const QList<Item> &items)
 {
     qsizetype first = 0;
     for (qsizetype i = 1; i <= items.size(); ++i) {
-        if (i == items.size() || items.at(i).newParagraph || standsAlone(items.at(i))
-            || standsAlone(items.at(i - 1))) {
+        if (i == items.size() || items.at(i).newParagraph || standsAlone(items.at(i)) || standsAlone(items.at(i - 1))) {
             paragraph(items, first, i);
             first = i;
         }
@@ -183,11 +182,16 @@ static QTextListFormat::Style qtListStyle(const ListLevel &level)
         if (level.text == QStringLiteral("\u25aa") || level.text == QStringLiteral("\u25a0"))
             return QTextListFormat::ListSquare;
         return QTextListFormat::ListDisc;
-    case ListKind::Decimal: return QTextListFormat::ListDecimal;
-    case ListKind::LowerAlpha: return QTextListFormat::ListLowerAlpha;
-    case ListKind::UpperAlpha: return QTextListFormat::ListUpperAlpha;
-    case ListKind::LowerRoman: return QTextListFormat::ListLowerRoman;
-    case ListKind::UpperRoman: return QTextListFormat::ListUpperRoman;
+    case ListKind::Decimal:
+        return QTextListFormat::ListDecimal;
+    case ListKind::LowerAlpha:
+        return QTextListFormat::ListLowerAlpha;
+    case ListKind::UpperAlpha:
+        return QTextListFormat::ListUpperAlpha;
+    case ListKind::LowerRoman:
+        return QTextListFormat::ListLowerRoman;
+    case ListKind::UpperRoman:
+        return QTextListFormat::ListUpperRoman;
     }
     return QTextListFormat::ListDisc;
 }

@@ -18,8 +18,7 @@ public:
     DocumentReader(TextDocument *document, bool shallow)
         : m_document(document)
         , m_shallow(shallow)
-    {
-    }
+    {}
 
     QList<Item> part(QTextFrame::iterator begin, QTextFrame::iterator end);
     Item tableOf(QTextTable *table) { return this->table(table); }
@@ -104,10 +103,10 @@ void DocumentReader::floatingFrame(QTextFrame *frame)
                 continue;
             for (int i = 0; i < f.length(); ++i) {
                 Item item = picture(f.charFormat().toImageFormat());
-                item.vAlign = frame->frameFormat().position() == QTextFrameFormat::FloatRight ? VAlign::Right
-                                                                                             : VAlign::Left;
-                m_floats.append({item, ItemSpan{item.kind, f.position() + i, f.position() + i + 1,
-                                                block.blockNumber(), nullptr}});
+                item.vAlign
+                    = frame->frameFormat().position() == QTextFrameFormat::FloatRight ? VAlign::Right : VAlign::Left;
+                m_floats.append(
+                    {item, ItemSpan{item.kind, f.position() + i, f.position() + i + 1, block.blockNumber(), nullptr}});
             }
         }
     }
@@ -126,10 +125,18 @@ Item DocumentReader::picture(const QTextImageFormat &format) const
         item.width = qMax(0, qRound(format.width()));
         item.height = qMax(0, qRound(format.height()));
         switch (format.verticalAlignment()) {
-        case QTextCharFormat::AlignMiddle: item.vAlign = VAlign::AbsMiddle; break;
-        case QTextCharFormat::AlignTop: item.vAlign = VAlign::AbsTop; break;
-        case QTextCharFormat::AlignBottom: item.vAlign = VAlign::AbsBottom; break;
-        default: item.vAlign = VAlign::Baseline; break;
+        case QTextCharFormat::AlignMiddle:
+            item.vAlign = VAlign::AbsMiddle;
+            break;
+        case QTextCharFormat::AlignTop:
+            item.vAlign = VAlign::AbsTop;
+            break;
+        case QTextCharFormat::AlignBottom:
+            item.vAlign = VAlign::AbsBottom;
+            break;
+        default:
+            item.vAlign = VAlign::Baseline;
+            break;
         }
     }
     if (item.picture.isNull())
@@ -143,18 +150,33 @@ static ListLevel levelOf(const QTextListFormat &format)
 {
     ListLevel level;
     switch (format.style()) {
-    case QTextListFormat::ListCircle: level.text = QStringLiteral("\u25e6"); break;
-    case QTextListFormat::ListSquare: level.text = QStringLiteral("\u25aa"); break;
-    case QTextListFormat::ListDecimal: level.kind = ListKind::Decimal; break;
-    case QTextListFormat::ListLowerAlpha: level.kind = ListKind::LowerAlpha; break;
-    case QTextListFormat::ListUpperAlpha: level.kind = ListKind::UpperAlpha; break;
-    case QTextListFormat::ListLowerRoman: level.kind = ListKind::LowerRoman; break;
-    case QTextListFormat::ListUpperRoman: level.kind = ListKind::UpperRoman; break;
-    default: break;
+    case QTextListFormat::ListCircle:
+        level.text = QStringLiteral("\u25e6");
+        break;
+    case QTextListFormat::ListSquare:
+        level.text = QStringLiteral("\u25aa");
+        break;
+    case QTextListFormat::ListDecimal:
+        level.kind = ListKind::Decimal;
+        break;
+    case QTextListFormat::ListLowerAlpha:
+        level.kind = ListKind::LowerAlpha;
+        break;
+    case QTextListFormat::ListUpperAlpha:
+        level.kind = ListKind::UpperAlpha;
+        break;
+    case QTextListFormat::ListLowerRoman:
+        level.kind = ListKind::LowerRoman;
+        break;
+    case QTextListFormat::ListUpperRoman:
+        level.kind = ListKind::UpperRoman;
+        break;
+    default:
+        break;
     }
     if (level.kind != ListKind::Bullet) {
-        const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
-                                                                                : QStringLiteral(".");
+        const QString suffix
+            = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
         level.text = format.numberPrefix() + QStringLiteral("%1") + suffix;
     }
     return level;
@@ -164,8 +186,9 @@ Item DocumentReader::listMarker(const QTextList *list)
 {
     const QTextListFormat format = list->format();
     StyleSheet &styles = m_document->styles();
-    const int level = qBound(0, format.hasProperty(TextProperty::ListLevel) ? format.intProperty(TextProperty::ListLevel)
-                                                                           : format.indent() - 1,
+    const int level = qBound(0,
+                             format.hasProperty(TextProperty::ListLevel) ? format.intProperty(TextProperty::ListLevel)
+                                                                         : format.indent() - 1,
                              8);
     const int named = format.intProperty(TextProperty::ListStyleNo);
     if (format.hasProperty(TextProperty::ListStyleNo) && styles.listStyles.isValid(named))
@@ -207,9 +230,9 @@ void DocumentReader::paragraph(const QTextBlock &block, QList<Item> &out)
     }
     if (format.boolProperty(TextProperty::LineMarker)) {
         const QColor color = format.colorProperty(TextProperty::LineColor);
-        Item line = Item::makeLine(color, format.intProperty(TextProperty::LineWidth),
-                                   BreakStyle(qBound(0, format.intProperty(TextProperty::LineStyle),
-                                                     int(BreakStyle::Dashed))));
+        Item line = Item::makeLine(
+            color, format.intProperty(TextProperty::LineWidth),
+            BreakStyle(qBound(0, format.intProperty(TextProperty::LineStyle), int(BreakStyle::Dashed))));
         line.tag = format.stringProperty(TextProperty::Tag);
         add(out, line, block.position(), block.position() + block.length() - 1, blockNumber);
         finishParagraph(first);

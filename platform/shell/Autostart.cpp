@@ -42,9 +42,9 @@ bool CreateAutostartEntry(const QString &fileName, const QString &executable, co
     QSaveFile file(folder + QLatin1Char('/') + fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QLatin1String("[Desktop Entry]\nType=Application\nName=") + name
-        + QLatin1String("\nExec=") + quoteExec(executable)
-        + QLatin1String("\nPath=") + escapeValue(QFileInfo(executable).absolutePath() + QLatin1Char('/'))
+    const QString text = QLatin1String("[Desktop Entry]\nType=Application\nName=") + name + QLatin1String("\nExec=")
+        + quoteExec(executable) + QLatin1String("\nPath=")
+        + escapeValue(QFileInfo(executable).absolutePath() + QLatin1Char('/'))
         + QLatin1String("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());
     return file.commit();

@@ -111,8 +111,8 @@ bool GlobalHotkey::registerKey(int id, unsigned modifiers, int virtualKey)
     const xcb_window_t root = rootWindow(c);
     bool ok = true;
     for (quint16 lock : LockMasks) {
-        auto cookie = xcb_grab_key_checked(c, 1, root, quint16(mask | lock), keycode,
-                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        auto cookie
+            = xcb_grab_key_checked(c, 1, root, quint16(mask | lock), keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
             ok = false;
             std::free(error);

@@ -8,7 +8,9 @@ namespace shell {
 
 // A desktop-wide hot key, grabbed on the X11 root window. Where there is no
 // X11 display (Wayland, offscreen) registration reports false.
-class GlobalHotkey final : public QObject, public QAbstractNativeEventFilter
+class GlobalHotkey final
+    : public QObject
+    , public QAbstractNativeEventFilter
 {
     Q_OBJECT
 

@@ -51,8 +51,7 @@ struct SpellChecker::Engines
 SpellChecker::SpellChecker(QObject *parent)
     : QObject(parent)
     , m_engines(std::make_unique<Engines>())
-{
-}
+{}
 
 SpellChecker::~SpellChecker() = default;
 
@@ -99,8 +98,9 @@ bool SpellChecker::loadDictionary(int index)
             return false;
         engine.hunspell = std::make_unique<Hunspell>(QFile::encodeName(item.GrammarFile).constData(),
                                                      QFile::encodeName(item.DictionaryFile).constData());
-        engine.utf8 = QString::fromStdString(engine.hunspell->get_dict_encoding()).compare(
-                              QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+        engine.utf8 = QString::fromStdString(engine.hunspell->get_dict_encoding())
+                          .compare(QLatin1String("UTF-8"), Qt::CaseInsensitive)
+            == 0;
     }
     item.Loaded = true;
     return true;

@@ -63,9 +63,18 @@ constexpr TColor clMenuBar = SystemColor(30);
 {
     return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-[[nodiscard]] constexpr int GetRValue(TColor color) { return color & 0xFF; }
-[[nodiscard]] constexpr int GetGValue(TColor color) { return (color >> 8) & 0xFF; }
-[[nodiscard]] constexpr int GetBValue(TColor color) { return (color >> 16) & 0xFF; }
+[[nodiscard]] constexpr int GetRValue(TColor color)
+{
+    return color & 0xFF;
+}
+[[nodiscard]] constexpr int GetGValue(TColor color)
+{
+    return (color >> 8) & 0xFF;
+}
+[[nodiscard]] constexpr int GetBValue(TColor color)
+{
+    return (color >> 16) & 0xFF;
+}
 
 // The RGB value of a colour: system colours are looked up in the application
 // palette (the desktop's colours); every other value passes unchanged, as the

@@ -38,10 +38,9 @@ struct Content
 
 // Windows-1252 at 0x80-0x9F; the five undefined bytes keep their own code point.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString decodeAnsi(QByteArrayView bytes)
@@ -149,8 +148,7 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-template<typename Sections>
-auto findSection(Sections &sections, const QString &name) -> decltype(&sections.first())
+template<typename Sections> auto findSection(Sections &sections, const QString &name) -> decltype(&sections.first())
 {
     for (auto &section : sections) {
         if (sameName(section.name, name))
@@ -159,8 +157,7 @@ auto findSection(Sections &sections, const QString &name) -> decltype(&sections.
     return nullptr;
 }
 
-template<typename Lines>
-auto findEntry(Lines &lines, const QString &key) -> decltype(&lines.first())
+template<typename Lines> auto findEntry(Lines &lines, const QString &key) -> decltype(&lines.first())
 {
     for (auto &line : lines) {
         if (line.isEntry && sameName(line.key, key))
@@ -209,10 +206,12 @@ struct FileStamp
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return {quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 struct IniFile::Data
@@ -252,7 +251,7 @@ struct IniFile::Data
     {
         if (mode == Mode::ReadOnly)
             throw Exception(
-                    QStringLiteral("Cannot change the settings file \"%1\": it was opened read-only.").arg(path));
+                QStringLiteral("Cannot change the settings file \"%1\": it was opened read-only.").arg(path));
         refresh();
     }
 
@@ -450,8 +449,8 @@ std::optional<int> IniFile::parseInteger(const QString &text)
     if (i == s.size())
         return std::nullopt;
 
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFu
-                                           : std::uint64_t(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    const std::uint64_t limit
+        = base == 16 ? 0xFFFFFFFFu : std::uint64_t(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     for (; i < s.size(); ++i) {
         const int digit = digitValue(s.at(i), base);

@@ -16,10 +16,14 @@ int g_shownCount = 0;
 QMessageBox::StandardButtons toButtons(MsgButtons buttons)
 {
     switch (buttons) {
-    case MsgButtons::Ok: return QMessageBox::Ok;
-    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::Ok:
+        return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -27,10 +31,14 @@ QMessageBox::StandardButtons toButtons(MsgButtons buttons)
 QMessageBox::Icon toIcon(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -38,15 +46,19 @@ QMessageBox::Icon toIcon(MsgIcon icon)
 MsgResult fromButton(int button, MsgButtons buttons)
 {
     switch (button) {
-    case QMessageBox::Ok: return MsgResult::Ok;
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Cancel: return MsgResult::Cancel;
+    case QMessageBox::Ok:
+        return MsgResult::Ok;
+    case QMessageBox::Yes:
+        return MsgResult::Yes;
+    case QMessageBox::No:
+        return MsgResult::No;
+    case QMessageBox::Cancel:
+        return MsgResult::Cancel;
     default:
         // Closed by the window frame or Escape.
-        return buttons == MsgButtons::Ok ? MsgResult::Ok
-             : buttons == MsgButtons::YesNo ? MsgResult::No
-                                            : MsgResult::Cancel;
+        return buttons == MsgButtons::Ok   ? MsgResult::Ok
+            : buttons == MsgButtons::YesNo ? MsgResult::No
+                                           : MsgResult::Cancel;
     }
 }
 } // namespace

@@ -19,7 +19,11 @@ public:
 class GuardedMessageShowing final
 {
 public:
-    GuardedMessageShowing() : m_raised(!MessageShowing) { MessageShowing = true; }
+    GuardedMessageShowing()
+        : m_raised(!MessageShowing)
+    {
+        MessageShowing = true;
+    }
     ~GuardedMessageShowing()
     {
         if (m_raised)

@@ -7,8 +7,7 @@ namespace widgets {
 
 ControlContainerItem::ControlContainerItem(QObject *parent)
     : QWidgetAction(parent)
-{
-}
+{}
 
 ControlContainerItem::~ControlContainerItem()
 {

@@ -7,8 +7,7 @@ namespace widgets {
 
 PaintBox::PaintBox(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void PaintBox::paintEvent(QPaintEvent *)
 {

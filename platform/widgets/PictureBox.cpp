@@ -7,8 +7,7 @@ namespace widgets {
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void PictureBox::SetPicture(const QImage &picture)
 {

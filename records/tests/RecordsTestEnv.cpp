@@ -49,10 +49,11 @@ void RecordsTestEnv::add(const Row &row)
 {
     fb::Transaction t(dm.FDConnection1, fb::TransactionKind::Snapshot);
     t.start();
-    fb::Statement insert(t, QStringLiteral("INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Users, Deleted, State, "
-                                           "Category, Diary_Date, Sort_No, FImage_Index, Created, Modified) VALUES (:ID, "
-                                           ":Owner, :Type, :Title, :Users, :Deleted, :State, :Category, :Date, :SortNo, "
-                                           ":Image, :Now, :Now)"));
+    fb::Statement insert(t,
+                         QStringLiteral("INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Users, Deleted, State, "
+                                        "Category, Diary_Date, Sort_No, FImage_Index, Created, Modified) VALUES (:ID, "
+                                        ":Owner, :Type, :Title, :Users, :Deleted, :State, :Category, :Date, :SortNo, "
+                                        ":Image, :Now, :Now)"));
     insert.setParam(QStringLiteral("ID"), row.id);
     insert.setParam(QStringLiteral("Owner"), row.owner);
     insert.setParam(QStringLiteral("Type"), row.type);
@@ -75,8 +76,9 @@ void RecordsTestEnv::addUser(int id, const QString &name, int level, bool active
 {
     fb::Transaction t(dm.FDConnection1, fb::TransactionKind::Snapshot);
     t.start();
-    fb::Statement insert(t, QStringLiteral("INSERT INTO Users (ID, Name, Access_Level, Change_Data, Change_Categories, "
-                                           "\"ACTIVE\") VALUES (:ID, :Name, :Level, TRUE, TRUE, :Active)"));
+    fb::Statement insert(t,
+                         QStringLiteral("INSERT INTO Users (ID, Name, Access_Level, Change_Data, Change_Categories, "
+                                        "\"ACTIVE\") VALUES (:ID, :Name, :Level, TRUE, TRUE, :Active)"));
     insert.setParam(QStringLiteral("ID"), id);
     insert.setParam(QStringLiteral("Name"), name);
     insert.setParam(QStringLiteral("Level"), level);

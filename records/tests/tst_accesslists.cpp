@@ -34,7 +34,7 @@ private Q_SLOTS:
         const QStringList everyone;
         QVERIFY(SetRecordsUsers({FindTreeNodeById(QStringLiteral("11"))}, &everyone));
         QCOMPARE(users(11), QString());
-        QCOMPARE(users(10), QString()); // the folder above is opened
+        QCOMPARE(users(10), QString());                 // the folder above is opened
         QCOMPARE(users(12), QStringLiteral("u3;\r\n")); // nothing below changes
     }
 
@@ -169,7 +169,10 @@ private Q_SLOTS:
     }
 
 private:
-    QString users(int id) { return m->scalar(QStringLiteral("select Users from Diary where ID = %1").arg(id)).toString(); }
+    QString users(int id)
+    {
+        return m->scalar(QStringLiteral("select Users from Diary where ID = %1").arg(id)).toString();
+    }
     QDateTime modified(int id)
     {
         return m->scalar(QStringLiteral("select Modified from Diary where ID = %1").arg(id)).toDateTime();

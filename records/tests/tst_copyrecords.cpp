@@ -21,10 +21,19 @@ private Q_SLOTS:
         m->addUser(3, QStringLiteral("ben"));
         m->addUser(4, QStringLiteral("cleo"));
         m->add({10, 0, 0, QStringLiteral("Home"), QStringLiteral("u2;\r\nu3;\r\n")});
-        m->add({11, 10, 1, QStringLiteral("eleven"), QStringLiteral("u2;\r\n"), false, {}, QStringLiteral("c5;\r\nc7;\r\n"),
-                QDateTime(QDate(2026, 3, 2), QTime(9, 15)), 4});
-        m->exec(QStringLiteral("update Diary set Diary_Data = x'0102', Diary_Text = 'plain', Has_Attachment = TRUE, "
-                               "Has_Multimedia = FALSE, Created = '2020-01-01 10:00:00', Created_By = 3 where ID = 11"));
+        m->add({11,
+                10,
+                1,
+                QStringLiteral("eleven"),
+                QStringLiteral("u2;\r\n"),
+                false,
+                {},
+                QStringLiteral("c5;\r\nc7;\r\n"),
+                QDateTime(QDate(2026, 3, 2), QTime(9, 15)),
+                4});
+        m->exec(
+            QStringLiteral("update Diary set Diary_Data = x'0102', Diary_Text = 'plain', Has_Attachment = TRUE, "
+                           "Has_Multimedia = FALSE, Created = '2020-01-01 10:00:00', Created_By = 3 where ID = 11"));
         m->exec(QStringLiteral("insert into Attachments (ID, Owner_ID, \"TYPE\", Name, Att_Size, Description) values "
                                "(100, 11, 0, 'a.txt', 3, 'first')"));
         m->exec(QStringLiteral("insert into Attachments (ID, Owner_ID, \"TYPE\", Name, Att_Size, Description) values "
@@ -46,15 +55,17 @@ private Q_SLOTS:
         CopyTreeNodes({TreeNode(11)}, TreeNode(22));
         const int copy = newestId();
         QVERIFY(copy > 22);
-        const QString columns = QStringLiteral("Owner_ID || '|' || Users || '|' || Title || '|' || Diary_Text || '|' || "
-                                               "Category || '|' || Diary_Date || '|' || Has_Attachment || '|' || "
-                                               "Has_Multimedia || '|' || Sort_No");
+        const QString columns
+            = QStringLiteral("Owner_ID || '|' || Users || '|' || Title || '|' || Diary_Text || '|' || "
+                             "Category || '|' || Diary_Date || '|' || Has_Attachment || '|' || "
+                             "Has_Multimedia || '|' || Sort_No");
         QCOMPARE(m->scalar(QStringLiteral("select ") + columns + QStringLiteral(" from Diary where ID = ")
                            + QString::number(copy))
                      .toString(),
                  QStringLiteral("20|u2;\r\n|eleven|plain|c5;\r\nc7;\r\n|2026-03-02 09:15:00.0000|TRUE|FALSE|8"));
-        QCOMPARE(m->scalar(QStringLiteral("select Diary_Data from Diary where ID = ") + QString::number(copy)).toByteArray(),
-                 QByteArray("\x01\x02"));
+        QCOMPARE(
+            m->scalar(QStringLiteral("select Diary_Data from Diary where ID = ") + QString::number(copy)).toByteArray(),
+            QByteArray("\x01\x02"));
         QCOMPARE(m->scalar(QStringLiteral("select Created_By || ',' || Modified_By from Diary where ID = ")
                            + QString::number(copy))
                      .toString(),
@@ -66,11 +77,12 @@ private Q_SLOTS:
                 > 2020);
         QVERIFY(m->scalar(QStringLiteral("select Deleted from Diary where ID = ") + QString::number(copy)).isNull());
         // The attachment rows come along with new IDs and without their descriptions.
-        QCOMPARE(m->scalar(QStringLiteral("select list(Name || ':' || Att_Size || ':' || coalesce(Description, '-'), ' ') "
-                                          "from (select Name, Att_Size, Description from Attachments where Owner_ID = ")
-                           + QString::number(copy) + QStringLiteral(" order by Name)"))
-                     .toString(),
-                 QStringLiteral("a.txt:3:- b.wav:5:-"));
+        QCOMPARE(
+            m->scalar(QStringLiteral("select list(Name || ':' || Att_Size || ':' || coalesce(Description, '-'), ' ') "
+                                     "from (select Name, Att_Size, Description from Attachments where Owner_ID = ")
+                      + QString::number(copy) + QStringLiteral(" order by Name)"))
+                .toString(),
+            QStringLiteral("a.txt:3:- b.wav:5:-"));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Attachments where ID in (100, 101)")).toInt(), 2);
         // The source stays as it was.
         QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = 11")).toInt(), 10);
@@ -117,10 +129,13 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         CopyTreeNodes({TreeNode(21)}, TreeNode(target));
         const int copy = newestId();
-        QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = ") + QString::number(copy)).toInt(), owner);
-        QCOMPARE(!m->scalar(QStringLiteral("select Deleted from Diary where ID = ") + QString::number(copy)).isNull(), deleted);
-        QCOMPARE(!m->scalar(QStringLiteral("select Deleted_By from Diary where ID = ") + QString::number(copy)).isNull(),
+        QCOMPARE(m->scalar(QStringLiteral("select Owner_ID from Diary where ID = ") + QString::number(copy)).toInt(),
+                 owner);
+        QCOMPARE(!m->scalar(QStringLiteral("select Deleted from Diary where ID = ") + QString::number(copy)).isNull(),
                  deleted);
+        QCOMPARE(
+            !m->scalar(QStringLiteral("select Deleted_By from Diary where ID = ") + QString::number(copy)).isNull(),
+            deleted);
         // The copy is where the next load of the tree shows it.
         m->reload();
         QVERIFY(TreeNode(copy));

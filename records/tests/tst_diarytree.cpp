@@ -178,9 +178,13 @@ private Q_SLOTS:
         m->reload(QStringLiteral("51"));
         QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, 51);
         QCOMPARE(m->view.CurrentDiaryID, 50);
-        QCOMPARE(m->scalar(QStringLiteral("select Node_ID from Selected_Items where User_ID = 1 and Data_ID = 1")).toInt(), 50);
+        QCOMPARE(
+            m->scalar(QStringLiteral("select Node_ID from Selected_Items where User_ID = 1 and Data_ID = 1")).toInt(),
+            50);
         m->view.dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("-1")));
-        QCOMPARE(m->scalar(QStringLiteral("select Node_ID from Selected_Items where User_ID = 1 and Data_ID = 1")).toInt(), -1);
+        QCOMPARE(
+            m->scalar(QStringLiteral("select Node_ID from Selected_Items where User_ID = 1 and Data_ID = 1")).toInt(),
+            -1);
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Selected_Items")).toInt(), 1);
         // The next open of the diary comes back to it.
         m->dm.ReloadDatabaseContent();

@@ -96,10 +96,11 @@ private Q_SLOTS:
 
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QVERIFY(SetEntriesCategories(nodes, {QStringLiteral("5"), QStringLiteral("2")}));
-        QCOMPARE(m->scalar(QStringLiteral("select count(*) from DIARY where CATEGORY = 'c5;' || ascii_char(13) || "
-                                          "ascii_char(10) || 'c2;' || ascii_char(13) || ascii_char(10) and MODIFIED_BY = 1"))
-                     .toInt(),
-                 2500);
+        QCOMPARE(
+            m->scalar(QStringLiteral("select count(*) from DIARY where CATEGORY = 'c5;' || ascii_char(13) || "
+                                     "ascii_char(10) || 'c2;' || ascii_char(13) || ascii_char(10) and MODIFIED_BY = 1"))
+                .toInt(),
+            2500);
         QCOMPARE(m->scalar(QStringLiteral("select count(distinct MODIFIED) from DIARY where ID >= 1000")).toInt(), 1);
         QVERIFY(m->scalar(QStringLiteral("select MODIFIED from DIARY where ID = 3499")).toDateTime() >= before);
         // The document and its text are not touched.

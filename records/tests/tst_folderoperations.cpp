@@ -106,12 +106,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("folder renamed") << 0 << "old" << "new" << true << "new" << "new";
-        QTest::newRow("folder unchanged") << 0 << "old" << "old" << false << "old" << "old";
-        QTest::newRow("entry titled") << 1 << "" << "Trip" << true << "Trip" << "Trip";
-        QTest::newRow("untitled entry given its date") << 1 << "" << "<date>" << false << "" << "<date>";
-        QTest::newRow("titled entry given its date") << 1 << "Trip" << "<date>" << true << "" << "<date>";
-        QTest::newRow("entry emptied shows the date") << 1 << "Trip" << "" << true << "" << "<date>";
+        QTest::newRow("folder renamed") << 0 << "old"
+                                        << "new" << true << "new"
+                                        << "new";
+        QTest::newRow("folder unchanged") << 0 << "old"
+                                          << "old" << false << "old"
+                                          << "old";
+        QTest::newRow("entry titled") << 1 << ""
+                                      << "Trip" << true << "Trip"
+                                      << "Trip";
+        QTest::newRow("untitled entry given its date") << 1 << ""
+                                                       << "<date>" << false << ""
+                                                       << "<date>";
+        QTest::newRow("titled entry given its date") << 1 << "Trip"
+                                                     << "<date>" << true << ""
+                                                     << "<date>";
+        QTest::newRow("entry emptied shows the date") << 1 << "Trip"
+                                                      << "" << true << ""
+                                                      << "<date>";
     }
     void renameRecord()
     {

@@ -65,7 +65,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(int, kind);
-        const UserListItems users{{QStringLiteral("SYSDBA"), 1}, {QStringLiteral("anna"), 2}, {QStringLiteral("ben"), 3}};
+        const UserListItems users{
+            {QStringLiteral("SYSDBA"), 1}, {QStringLiteral("anna"), 2}, {QStringLiteral("ben"), 3}};
         const QStringList ids = ReadUserList(stored, users);
         QCOMPARE(int(AccessKindOf(ids, QStringLiteral("2"), int(users.size()), IsRestrictedList(stored))), kind);
     }

@@ -74,7 +74,8 @@ private Q_SLOTS:
         QFETCH(int, moved);
         QFETCH(int, target);
         const QList<int> before = m->shownIds();
-        const QVariant owners = m->scalar(QStringLiteral("select list(ID || ':' || Owner_ID || ':' || Sort_No) from Diary"));
+        const QVariant owners
+            = m->scalar(QStringLiteral("select list(ID || ':' || Owner_ID || ':' || Sort_No) from Diary"));
         MoveTreeNodes({TreeNode(moved)}, TreeNode(target));
         QCOMPARE(m->shownIds(), before);
         QCOMPARE(m->scalar(QStringLiteral("select list(ID || ':' || Owner_ID || ':' || Sort_No) from Diary")), owners);
@@ -119,8 +120,9 @@ private Q_SLOTS:
                                "(1000 + :i, 13, 1, 'bulk', :i, '2026-03-09'); i = i + 1; end end"));
         m->reload();
         MoveTreeNodes({TreeNode(10)}, TreeNode(-1));
-        QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 13 and Deleted is not null")).toInt(),
-                 1501);
+        QCOMPARE(
+            m->scalar(QStringLiteral("select count(*) from Diary where Owner_ID = 13 and Deleted is not null")).toInt(),
+            1501);
         MoveTreeNodes({TreeNode(10)}, TreeNode(0));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Diary where Deleted is not null")).toInt(), 0);
     }
@@ -160,9 +162,10 @@ private Q_SLOTS:
         m->reload();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         MoveTreeNodes({TreeNode(10)}, TreeNode(-1));
-        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("There are unaccessible objects. You do not have enough "
-                                                             "rights for this operation. Please contact the database "
-                                                             "administrator."));
+        QCOMPARE(vcl::MessageBox::lastText(),
+                 QStringLiteral("There are unaccessible objects. You do not have enough "
+                                "rights for this operation. Please contact the database "
+                                "administrator."));
         QCOMPARE(owner(10), 0);
         QVERIFY(!m->dm.FDTransactionDiary.isActive());
         // Moving it elsewhere is no deletion and needs no such check.
@@ -283,15 +286,24 @@ private Q_SLOTS:
     }
 
 private:
-    int owner(int id) { return m->scalar(QStringLiteral("select Owner_ID from Diary where ID = ") + QString::number(id)).toInt(); }
-    int sortNo(int id) { return m->scalar(QStringLiteral("select Sort_No from Diary where ID = ") + QString::number(id)).toInt(); }
+    int owner(int id)
+    {
+        return m->scalar(QStringLiteral("select Owner_ID from Diary where ID = ") + QString::number(id)).toInt();
+    }
+    int sortNo(int id)
+    {
+        return m->scalar(QStringLiteral("select Sort_No from Diary where ID = ") + QString::number(id)).toInt();
+    }
     QString users(int id)
     {
         return m->scalar(QStringLiteral("select Users from Diary where ID = ") + QString::number(id)).toString();
     }
     bool modifiedIsNew(int id)
     {
-        return m->scalar(QStringLiteral("select Modified from Diary where ID = ") + QString::number(id)).toDateTime().date().year()
+        return m->scalar(QStringLiteral("select Modified from Diary where ID = ") + QString::number(id))
+                   .toDateTime()
+                   .date()
+                   .year()
             > 2020;
     }
     void useManualOrder()

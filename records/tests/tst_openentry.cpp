@@ -153,8 +153,9 @@ private Q_SLOTS:
         m->view.EntryUsers = entryUsers;
         QVERIFY(SaveEntry(QString(), true));
         for (const char *folder : {"20", "21"})
-            QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = ") + QLatin1String(folder)).toString(),
-                     folderUsersAfter);
+            QCOMPARE(
+                m->scalar(QStringLiteral("Select Users from Diary where ID = ") + QLatin1String(folder)).toString(),
+                folderUsersAfter);
     }
 
     void picturesAreStoredAsJpegUnlessCompressed_data()
@@ -177,7 +178,8 @@ private Q_SLOTS:
         editor().insertPicture(Picture::fromData(bytes));
         QVERIFY(SaveEntry(QString(), true));
         const RichDocument document = NativeStream::load(
-            m->scalar(QStringLiteral("Select Diary_Data from Diary where ID = ") + m->view.CurrentEntryID).toByteArray());
+            m->scalar(QStringLiteral("Select Diary_Data from Diary where ID = ") + m->view.CurrentEntryID)
+                .toByteArray());
         QByteArray found;
         document.visitItems([&found](const Item &item) {
             if (item.isPicture())
@@ -202,7 +204,8 @@ private Q_SLOTS:
         const QString id = m->view.CurrentEntryID;
         m->dm.IsServerConnection = true;
         m->exec(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 MINUTE TO Modified) "
-                               "where ID = ") + id);
+                               "where ID = ")
+                + id);
         editor().insertText(QStringLiteral(" and more"));
         m->view.RichViewEdit1Change();
 
@@ -227,7 +230,8 @@ private Q_SLOTS:
 
         // A new record leaves the other user's row alone.
         m->exec(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 MINUTE TO Modified) "
-                               "where ID = ") + id);
+                               "where ID = ")
+                + id);
         editor().insertText(QStringLiteral("!"));
         m->view.RichViewEdit1Change();
         answerConflict(QStringLiteral("new"));
@@ -252,7 +256,8 @@ private Q_SLOTS:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(SaveCurrentEntry(QString(), false, true));
         QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("deleted by another user")));
-        QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(), 10);
+        QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(),
+                 10);
 
         // The folder gone: OK stores the entry in the root.
         m->exec(QStringLiteral("DELETE FROM Diary where Owner_ID = 10"));
@@ -261,7 +266,8 @@ private Q_SLOTS:
         m->view.RichViewEdit1Change();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(SaveCurrentEntry(QString(), false, true));
-        QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(), 0);
+        QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(),
+                 0);
         m->dm.IsServerConnection = false;
         QVERIFY(RecordModifiedElsewhere(nullptr) == false);
         LoadEntry(QString(), Day);
@@ -323,8 +329,17 @@ private Q_SLOTS:
     {
         for (int id : {2, 3})
             m->addUser(id, QStringLiteral("user%1").arg(id));
-        m->add({30, 0, 0, QStringLiteral("Pair"), WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2"), QStringLiteral("3")})});
-        m->add({31, 30, 1, QString(), WriteMarkerList(QLatin1Char('u'), {QStringLiteral("9")}), false, {}, {}, QDateTime(Day, QTime())});
+        m->add({30, 0, 0, QStringLiteral("Pair"),
+                WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2"), QStringLiteral("3")})});
+        m->add({31,
+                30,
+                1,
+                QString(),
+                WriteMarkerList(QLatin1Char('u'), {QStringLiteral("9")}),
+                false,
+                {},
+                {},
+                QDateTime(Day, QTime())});
         m->reload(QStringLiteral("30"));
         m->view.CurrentDiaryID = 30;
         LoadEntry(QString(), Day);
@@ -377,7 +392,10 @@ private Q_SLOTS:
         m->add({40, 10, 1, QString(), {}, false, {}, {}, QDateTime(Day, QTime())});
         auto attach = [this](int id, int type, const QString &name) {
             m->exec(QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, \"TYPE\", Name, Att_Size, Att_Date) "
-                                   "VALUES (%1, 40, %2, '%3', 2048, '2026-03-01')").arg(id).arg(type).arg(name));
+                                   "VALUES (%1, 40, %2, '%3', 2048, '2026-03-01')")
+                        .arg(id)
+                        .arg(type)
+                        .arg(name));
         };
         attach(1, 2, QStringLiteral("b.txt"));
         attach(2, 2, QStringLiteral("A.pdf"));
@@ -446,14 +464,16 @@ private Q_SLOTS:
         SetLanguageName(language);
         CreateWelcomeContent();
         SetLanguageName(previous);
-        const int folder = m->scalar(QStringLiteral("Select ID from Diary where Owner_ID = 0 and Type = 0 and Title = '")
-                                     + title + QLatin1Char('\''))
-                               .toInt();
+        const int folder
+            = m->scalar(QStringLiteral("Select ID from Diary where Owner_ID = 0 and Type = 0 and Title = '") + title
+                        + QLatin1Char('\''))
+                  .toInt();
         QVERIFY(folder > 0);
         QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, folder);
         const QString entry = QStringLiteral(" from Diary where Owner_ID = ") + QString::number(folder);
         QCOMPARE(m->scalar(QStringLiteral("Select Sort_No") + entry).toInt(), 1);
-        QCOMPARE(m->scalar(QStringLiteral("Select Diary_Date") + entry).toDateTime(), QDateTime(QDate::currentDate(), QTime()));
+        QCOMPARE(m->scalar(QStringLiteral("Select Diary_Date") + entry).toDateTime(),
+                 QDateTime(QDate::currentDate(), QTime()));
         QCOMPARE(m->scalar(QStringLiteral("Select Diary_Text") + entry).toString().trimmed(),
                  readable ? QStringLiteral("Hello there") : QString());
         QVERIFY(!editor().isModified());

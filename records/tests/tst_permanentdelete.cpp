@@ -113,8 +113,10 @@ private:
     {
         fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::Snapshot);
         t.start();
-        fb::Statement insert(t, QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Info_1, Att_Size) "
-                                               "VALUES (NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner, 'file.txt', 2, :Data, 4)"));
+        fb::Statement insert(
+            t,
+            QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Info_1, Att_Size) "
+                           "VALUES (NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner, 'file.txt', 2, :Data, 4)"));
         insert.setParam(QStringLiteral("Owner"), owner);
         insert.setParam(QStringLiteral("Data"), QByteArray("data"));
         insert.execute();
@@ -122,7 +124,10 @@ private:
     }
     QList<int> column(const QString &sql) { return m->column(sql); }
     QList<int> ids() { return column(QStringLiteral("select ID from Diary order by ID")); }
-    QList<int> attachmentOwners() { return column(QStringLiteral("select Owner_ID from Attachments order by Owner_ID")); }
+    QList<int> attachmentOwners()
+    {
+        return column(QStringLiteral("select Owner_ID from Attachments order by Owner_ID"));
+    }
 
     std::unique_ptr<RecordsTestEnv> m;
 };

@@ -25,7 +25,8 @@ private Q_SLOTS:
         m->dm.CanSeeAllUsersData = true;
         m->dm.CanChangeData = true;
         m->add({10, 0, 0, QStringLiteral("source")});
-        m->add({11, 10, 1, QStringLiteral("with files"), QStringLiteral("u2;\r\n"), false, {}, QStringLiteral("c3;\r\n")});
+        m->add(
+            {11, 10, 1, QStringLiteral("with files"), QStringLiteral("u2;\r\n"), false, {}, QStringLiteral("c3;\r\n")});
         m->add({12, 10, 1, QString(), QStringLiteral("u3;\r\n")});
         m->add({20, 0, 0, QStringLiteral("target"), QStringLiteral("u3;\r\n")});
         m->add({21, 20, 1, QStringLiteral("present"), {}, false, {}, {}, {}, 7});
@@ -51,7 +52,8 @@ private Q_SLOTS:
 
         m->reload(QStringLiteral("20"));
         PasteRecordsFromClipboard(QStringLiteral("20"));
-        const QList<int> pasted = column(QStringLiteral("select ID from Diary where Owner_ID = 20 and ID <> 21 order by Sort_No"));
+        const QList<int> pasted
+            = column(QStringLiteral("select ID from Diary where Owner_ID = 20 and ID <> 21 order by Sort_No"));
         QCOMPARE(pasted.size(), 2);
         const int first = pasted.at(0);
         const int second = pasted.at(1);
@@ -66,8 +68,9 @@ private Q_SLOTS:
         // An entry without a document has neither stream nor text.
         QVERIFY(value(second, "Diary_Data").isNull());
         QVERIFY(value(second, "Diary_Text").isNull());
-        QCOMPARE(column(QStringLiteral("select Att_Size from Attachments where Owner_ID = %1 order by Type").arg(first)),
-                 QList<int>({4, 10}));
+        QCOMPARE(
+            column(QStringLiteral("select Att_Size from Attachments where Owner_ID = %1 order by Type").arg(first)),
+            QList<int>({4, 10}));
         // The target folder now lets the pasted entry's user in.
         QCOMPARE(value(20, "Users").toString(), QStringLiteral("u3;\r\nu2;\r\n"));
         // The source is untouched.
@@ -186,7 +189,8 @@ private:
     {
         fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::Snapshot);
         t.start();
-        fb::Statement update(t, QStringLiteral("update Diary set Diary_Data = :Data, Diary_Text = :Text where ID = :ID"));
+        fb::Statement update(t,
+                             QStringLiteral("update Diary set Diary_Data = :Data, Diary_Text = :Text where ID = :ID"));
         update.setParam(QStringLiteral("Data"), data);
         update.setParam(QStringLiteral("Text"), text);
         update.setParam(QStringLiteral("ID"), id);
@@ -197,9 +201,10 @@ private:
     {
         fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::Snapshot);
         t.start();
-        fb::Statement insert(t, QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, "
-                                               "Att_Size, Description) VALUES (NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner, "
-                                               "'name', :Type, :Data, :Icon, 999, 'about it')"));
+        fb::Statement insert(t,
+                             QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, "
+                                            "Att_Size, Description) VALUES (NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner, "
+                                            "'name', :Type, :Data, :Icon, 999, 'about it')"));
         insert.setParam(QStringLiteral("Owner"), owner);
         insert.setParam(QStringLiteral("Type"), type);
         insert.setParam(QStringLiteral("Data"), data);

@@ -42,7 +42,7 @@ QStringList namesOf(bool useRegistry, const QString &subkey, const QString &iniF
         return registry.openKey(key(subkey), false) ? registry.getValueNames() : QStringList();
     }
     return vcl::IniFile(vcl::ProgramPath(iniFile), vcl::IniFile::Mode::ReadOnly)
-            .readSection(section.isEmpty() ? subkey : section);
+        .readSection(section.isEmpty() ? subkey : section);
 }
 
 void writeRaw(bool useRegistry, const QString &subkey, const QString &name, const QString &text)
@@ -85,8 +85,8 @@ private Q_SLOTS:
     void mainWindowGroupRoundTrips()
     {
         QFETCH(bool, useRegistry);
-        const InterfaceSettings style{QStringLiteral("Office"), QStringLiteral("Dark"), true, true, 2, true, false,
-                                      false, false};
+        const InterfaceSettings style{
+            QStringLiteral("Office"), QStringLiteral("Dark"), true, true, 2, true, false, false, false};
         const WindowPlacement placement{10, 20, 800, 600, true, 150, true};
         const MultimediaSettings media{QStringLiteral("Mic"), QStringLiteral("Cam"), 0, 55, 200, true, false, 640, 480};
         const TreeSettings tree{TreeSortField::Manual, true, false, true, 90};
@@ -105,13 +105,40 @@ private Q_SLOTS:
         QCOMPARE(loadedTree, tree);
         QCOMPARE(loadedSide, side);
         QCOMPARE(namesOf(useRegistry, QStringLiteral("MainForm")),
-                 QStringList({"InterfaceColor", "InterfaceColorScheme", "NativeColors", "SkinWindowFrame", "Interface",
-                              "MinimizedRibbon", "QATVisible", "QATAbove", "ShowRuler", "Left", "Top", "Width",
-                              "Height", "Maximized", "AttachmentsHeight", "AttachmentsMinimized", "AudioDeviceName",
-                              "VideoDeviceName", "RecordMode", "SoundVolume", "MultimediaPanelWidth",
-                              "FS_FixedControls", "FS_NavigationPanel", "ResX", "ResY", "TreeSort",
-                              "TreeSortDirection", "DiaryCalendarVisible", "EmotionsVisible", "EmotionsHeight",
-                              "AutoHideBar", "BarAlign", "BarWidth", "CalendarHeight"}));
+                 QStringList({"InterfaceColor",
+                              "InterfaceColorScheme",
+                              "NativeColors",
+                              "SkinWindowFrame",
+                              "Interface",
+                              "MinimizedRibbon",
+                              "QATVisible",
+                              "QATAbove",
+                              "ShowRuler",
+                              "Left",
+                              "Top",
+                              "Width",
+                              "Height",
+                              "Maximized",
+                              "AttachmentsHeight",
+                              "AttachmentsMinimized",
+                              "AudioDeviceName",
+                              "VideoDeviceName",
+                              "RecordMode",
+                              "SoundVolume",
+                              "MultimediaPanelWidth",
+                              "FS_FixedControls",
+                              "FS_NavigationPanel",
+                              "ResX",
+                              "ResY",
+                              "TreeSort",
+                              "TreeSortDirection",
+                              "DiaryCalendarVisible",
+                              "EmotionsVisible",
+                              "EmotionsHeight",
+                              "AutoHideBar",
+                              "BarAlign",
+                              "BarWidth",
+                              "CalendarHeight"}));
     }
 
     void mainWindowDefaults_data()
@@ -190,10 +217,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("palette");
-        QTest::newRow("available") << "Office" << "Office" << true;
-        QTest::newRow("other case is not it") << "office" << "WXI" << false;
-        QTest::newRow("not available") << "Lilian" << "WXI" << false;
-        QTest::newRow("empty") << "" << "WXI" << false;
+        QTest::newRow("available") << "Office"
+                                   << "Office" << true;
+        QTest::newRow("other case is not it") << "office"
+                                              << "WXI" << false;
+        QTest::newRow("not available") << "Lilian"
+                                       << "WXI" << false;
+        QTest::newRow("empty") << ""
+                               << "WXI" << false;
     }
     void skinName()
     {
@@ -280,14 +311,15 @@ private Q_SLOTS:
             SaveToolbarsLayout(&window, useRegistry);
         }
         if (storedVersion)
-            SettingsGroup(useRegistry, QStringLiteral("MainForm")).writeInteger(QStringLiteral("ToolbarsVersion"),
-                                                                                storedVersion);
+            SettingsGroup(useRegistry, QStringLiteral("MainForm"))
+                .writeInteger(QStringLiteral("ToolbarsVersion"), storedVersion);
         QMainWindow window;
         window.addToolBar(QStringLiteral("Insert"))->setObjectName(QStringLiteral("dxBarManagerInsertBar"));
         QCOMPARE(LoadToolbarsLayout(&window, useRegistry), restored);
         QCOMPARE(window.findChild<QToolBar *>()->isHidden(), restored);
-        QCOMPARE(SettingsGroup(useRegistry, QStringLiteral("MainForm")).readInteger(QStringLiteral("ToolbarsVersion"), 0),
-                 10);
+        QCOMPARE(
+            SettingsGroup(useRegistry, QStringLiteral("MainForm")).readInteger(QStringLiteral("ToolbarsVersion"), 0),
+            10);
         if (!useRegistry)
             QCOMPARE(namesOf(false, {}, QStringLiteral("toolbars.ini"), QStringLiteral("MainFrm.dxBarManagerMain")),
                      QStringList{QStringLiteral("Layout")});
@@ -303,8 +335,9 @@ private Q_SLOTS:
         SavePreviewBars(&preview, false, false);
         SaveTemplateEditorBars(&templates, false, true);
         const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("toolbars.ini")), vcl::IniFile::Mode::ReadOnly);
-        QCOMPARE(ini.readSections(), (QStringList{"MainFrm.dxBarManagerMain", "PrintPreviewFrm1.dxBarManagerRTF",
-                                                  "PrintTemplatesFrm.dxBarManagerRTF"}));
+        QCOMPARE(ini.readSections(),
+                 (QStringList{"MainFrm.dxBarManagerMain", "PrintPreviewFrm1.dxBarManagerRTF",
+                              "PrintTemplatesFrm.dxBarManagerRTF"}));
         QMainWindow reopened;
         reopened.addToolBar(QStringLiteral("Insert"))->setObjectName(QStringLiteral("dxBarManagerInsertBar"));
         bool layoutRestored = false;
@@ -329,9 +362,9 @@ private Q_SLOTS:
     void customColors()
     {
         QFETCH(bool, useRegistry);
-        SaveCustomColors(useRegistry, {QStringLiteral("ColorA=FFFFFF"), QStringLiteral("ColorB="),
-                                       QStringLiteral("=123"), QStringLiteral("no line"),
-                                       QStringLiteral("ColorC=1=2")});
+        SaveCustomColors(useRegistry,
+                         {QStringLiteral("ColorA=FFFFFF"), QStringLiteral("ColorB="), QStringLiteral("=123"),
+                          QStringLiteral("no line"), QStringLiteral("ColorC=1=2")});
         QCOMPARE(LoadCustomColors(useRegistry), (QStringList{"ColorA=FFFFFF", "ColorC=1=2"}));
         SaveCustomColors(useRegistry, {});
         QCOMPARE(LoadCustomColors(useRegistry), QStringList());
@@ -466,7 +499,8 @@ private Q_SLOTS:
         QCOMPARE(LoadPasswordRequest(useRegistry), false);
         const SettingsGroup g(useRegistry, QStringLiteral("Options"));
         QCOMPARE(g.readInteger(QStringLiteral("BackupDate"), 0), 45365);
-        for (const char *name : {"DeleteConfirmation", "SaveConfirmation", "BackupConfirmation", "CommonCategoriesOrder"})
+        for (const char *name :
+             {"DeleteConfirmation", "SaveConfirmation", "BackupConfirmation", "CommonCategoriesOrder"})
             QCOMPARE(g.readBool(QLatin1String(name), true), false);
         QCOMPARE(g.readString(QStringLiteral("AutoBackupPath")), QStringLiteral("/auto/new"));
     }
@@ -475,9 +509,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("writtenIn");
         QTest::addColumn<QString>("readIn");
-        QTest::newRow("comma, then point") << "de_DE" << "C";
-        QTest::newRow("point, then comma") << "C" << "de_DE";
-        QTest::newRow("comma, then comma") << "fr_FR" << "de_DE";
+        QTest::newRow("comma, then point") << "de_DE"
+                                           << "C";
+        QTest::newRow("point, then comma") << "C"
+                                           << "de_DE";
+        QTest::newRow("comma, then comma") << "fr_FR"
+                                           << "de_DE";
     }
     void backupTimeReadsInAnyLocale()
     {
@@ -497,9 +534,15 @@ private Q_SLOTS:
     {
         QFETCH(bool, useRegistry);
         QCOMPARE(LoadEmailSettings(useRegistry), EmailSettings());
-        const EmailSettings email{QStringLiteral("smtp.example.org"), 587, QStringLiteral("anna"),
-                                  QStringLiteral("s3cret=;"), QStringLiteral("a@example.org"),
-                                  QStringLiteral("b@example.org"), true, true, true};
+        const EmailSettings email{QStringLiteral("smtp.example.org"),
+                                  587,
+                                  QStringLiteral("anna"),
+                                  QStringLiteral("s3cret=;"),
+                                  QStringLiteral("a@example.org"),
+                                  QStringLiteral("b@example.org"),
+                                  true,
+                                  true,
+                                  true};
         SaveEmailSettings(useRegistry, email);
         QCOMPARE(LoadEmailSettings(useRegistry), email);
         const SettingsGroup g(useRegistry, QStringLiteral("Email"));
@@ -522,7 +565,8 @@ private Q_SLOTS:
         QCOMPARE(LoadEmailSettings(useRegistry).UserPassword, QStringLiteral("old"));
 
         // Protected elsewhere: no password, the rest loads.
-        writeRaw(useRegistry, QStringLiteral("Email"), QStringLiteral("ProtectedUserPassword"), QStringLiteral("bm9wZQ=="));
+        writeRaw(useRegistry, QStringLiteral("Email"), QStringLiteral("ProtectedUserPassword"),
+                 QStringLiteral("bm9wZQ=="));
         writeRaw(useRegistry, QStringLiteral("Email"), QStringLiteral("UserPassword"), QStringLiteral("clear"));
         email = LoadEmailSettings(useRegistry);
         QCOMPARE(email.UserPassword, QString());
@@ -546,11 +590,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pro");
         QTest::addColumn<QString>("lite");
         QTest::addColumn<bool>("started");
-        QTest::newRow("no records") << "" << "" << false;
-        QTest::newRow("pro missing, lite there") << "missing" << "run" << true;
-        QTest::newRow("pro there") << "run" << "" << true;
-        QTest::newRow("not executable") << "plain" << "" << false;
-        QTest::newRow("a folder") << "folder" << "" << false;
+        QTest::newRow("no records") << ""
+                                    << "" << false;
+        QTest::newRow("pro missing, lite there") << "missing"
+                                                 << "run" << true;
+        QTest::newRow("pro there") << "run"
+                                   << "" << true;
+        QTest::newRow("not executable") << "plain"
+                                        << "" << false;
+        QTest::newRow("a folder") << "folder"
+                                  << "" << false;
     }
     void companionProgram()
     {
@@ -569,10 +618,10 @@ private Q_SLOTS:
         QFile::copy(script, plain);
         QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner);
         const auto pathFor = [&](const QString &kind) {
-            return kind == QLatin1String("run") ? script
-                 : kind == QLatin1String("plain") ? plain
-                 : kind == QLatin1String("folder") ? m_dir->path()
-                                                   : m_dir->filePath(QStringLiteral("nothing"));
+            return kind == QLatin1String("run")   ? script
+                : kind == QLatin1String("plain")  ? plain
+                : kind == QLatin1String("folder") ? m_dir->path()
+                                                  : m_dir->filePath(QStringLiteral("nothing"));
         };
         reg::Registry registry;
         if (!pro.isEmpty() && registry.openKey(QString::fromLatin1(PlennicProKey), true))

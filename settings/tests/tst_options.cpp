@@ -242,7 +242,8 @@ private Q_SLOTS:
         QTest::newRow("sticker index out of range")
             << QByteArray("StickerColor=99") << QStringLiteral("cxComboBox3") << QVariant(0);
         QTest::newRow("legacy clear proxy password")
-            << QByteArray("ProxyPassword=old pass") << QStringLiteral("cxTextEdit9") << QVariant(QStringLiteral("old pass"));
+            << QByteArray("ProxyPassword=old pass") << QStringLiteral("cxTextEdit9")
+            << QVariant(QStringLiteral("old pass"));
         QTest::newRow("damaged protected password")
             << QByteArray("ProtectedProxyPassword=AAAAbm90IG91cnM=\r\nProxyPassword=old")
             << QStringLiteral("cxTextEdit9") << QVariant(QString());
@@ -288,14 +289,16 @@ private Q_SLOTS:
         createForm();
         {
             reg::Registry registry;
-            QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Shortcuts"), true));
+            QVERIFY(
+                registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Shortcuts"), true));
             registry.writeString(QStringLiteral("dxBarButtonSave"), QStringLiteral("Ctrl+S"));
         }
         m_form->cxSpinEdit8->setValue(33);
         m_form->cxRadioButton2->setChecked(true);
         m_form->cxButton1Click();
         const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
-        QCOMPARE(ini.readString(QStringLiteral("Shortcuts"), QStringLiteral("dxBarButtonSave")), QStringLiteral("Ctrl+S"));
+        QCOMPARE(ini.readString(QStringLiteral("Shortcuts"), QStringLiteral("dxBarButtonSave")),
+                 QStringLiteral("Ctrl+S"));
         QCOMPARE(ini.readInteger(QStringLiteral("Options"), QStringLiteral("PTop"), 0), 33);
         QVERIFY(m_form->cxRadioButton2->isChecked());
         reg::Registry registry;

@@ -136,11 +136,11 @@ private Q_SLOTS:
         for (const bool registry : {true, false}) {
             const char *mode = registry ? "registry" : "portable";
             QTest::addRow("%s: first entry deleted", mode)
-                    << registry << QStringList{"-:0", "a:0"} << QStringList{"a.dic"} << 2;
+                << registry << QStringList{"-:0", "a:0"} << QStringList{"a.dic"} << 2;
             QTest::addRow("%s: only entry refused, English instead", mode)
-                    << registry << QStringList{"a:1"} << QStringList{"en_US.dic"} << 1;
+                << registry << QStringList{"a:1"} << QStringList{"en_US.dic"} << 1;
             QTest::addRow("%s: empty path refused", mode)
-                    << registry << QStringList{":0", "a:0"} << QStringList{"a.dic"} << 2;
+                << registry << QStringList{":0", "a:0"} << QStringList{"a.dic"} << 2;
         }
     }
     void storedEntriesAreChecked()
@@ -157,8 +157,8 @@ private Q_SLOTS:
                 const QString base = entries.at(i).section(QLatin1Char(':'), 0, 0);
                 const int type = entries.at(i).section(QLatin1Char(':'), 1).toInt();
                 const QString dic = base.isEmpty() ? QString()
-                                  : base == QLatin1String("-") ? dictionary(QStringLiteral("gone.dic"))
-                                                               : dictionary(base + QStringLiteral(".dic"));
+                    : base == QLatin1String("-")   ? dictionary(QStringLiteral("gone.dic"))
+                                                   : dictionary(base + QStringLiteral(".dic"));
                 storeEntry(g, i, dic, dictionary(QStringLiteral("a.aff")), type, 1031);
             }
             g.writeInteger(QStringLiteral("DictionaryCount"), int(entries.size()));
@@ -193,21 +193,24 @@ private Q_SLOTS:
         QFETCH(bool, russianStored);
         QFETCH(QStringList, loaded);
         for (const char *name : {"en_US.aff", "en_US.dic", "ru_RU.aff", "ru_RU.dic", "r2.dic"})
-            writeFile(dictionary(QLatin1String(name)), QByteArray(name).endsWith(".dic") ? "1\nслово\n" : "SET UTF-8\n");
+            writeFile(dictionary(QLatin1String(name)),
+                      QByteArray(name).endsWith(".dic") ? "1\nслово\n" : "SET UTF-8\n");
         {
             SettingsGroup g = dictionaryGroup(useRegistry);
             if (useRegistry) {
                 reg::Registry registry;
-                registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\SpellCheck\\Dictionaries"),
-                                 true);
+                registry.openKey(
+                    QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\SpellCheck\\Dictionaries"), true);
                 registry.writeInteger(QStringLiteral("AddDictionary"), 0);
             } else {
                 g.writeString(QStringLiteral("AddDictionary"), request);
             }
             if (russianStored)
-                storeEntry(g, 0, dictionary(QStringLiteral("r2.dic")), dictionary(QStringLiteral("ru_RU.aff")), 0, 1049);
+                storeEntry(g, 0, dictionary(QStringLiteral("r2.dic")), dictionary(QStringLiteral("ru_RU.aff")), 0,
+                           1049);
             else
-                storeEntry(g, 0, dictionary(QStringLiteral("en_US.dic")), dictionary(QStringLiteral("en_US.aff")), 0, 1033);
+                storeEntry(g, 0, dictionary(QStringLiteral("en_US.dic")), dictionary(QStringLiteral("en_US.aff")), 0,
+                           1033);
             g.writeInteger(QStringLiteral("DictionaryCount"), 1);
         }
         spell::SpellChecker checker;
@@ -249,16 +252,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("read");
         QTest::addColumn<QStringList>("words");
         QTest::newRow("namespace value not checked")
-                << QByteArray("<block-list:block-list xmlns:block-list=\"x\"><block-list:block "
-                              "block-list:abbreviated-name=\"one\"/><block-list:block "
-                              "block-list:abbreviated-name=\"two\"/></block-list:block-list>")
-                << true << QStringList{"one", "two"};
-        QTest::newRow("other root: empty list") << QByteArray("<list><block-list:block/></list>") << true << QStringList();
+            << QByteArray("<block-list:block-list xmlns:block-list=\"x\"><block-list:block "
+                          "block-list:abbreviated-name=\"one\"/><block-list:block "
+                          "block-list:abbreviated-name=\"two\"/></block-list:block-list>")
+            << true << QStringList{"one", "two"};
+        QTest::newRow("other root: empty list")
+            << QByteArray("<list><block-list:block/></list>") << true << QStringList();
         QTest::newRow("empty file: empty list") << QByteArray() << true << QStringList();
         QTest::newRow("damaged: list kept")
-                << QByteArray("<block-list:block-list xmlns:block-list=\"x\"><block-list:block "
-                              "block-list:abbreviated-name=\"one\"/><block")
-                << false << QStringList{"kept"};
+            << QByteArray("<block-list:block-list xmlns:block-list=\"x\"><block-list:block "
+                          "block-list:abbreviated-name=\"one\"/><block")
+            << false << QStringList{"kept"};
     }
     void blockListFiles()
     {

@@ -133,13 +133,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QString>("property");
         QTest::addColumn<int>("fixed");
-        QTest::newRow("Foggy") << "Foggy" << "BevelShapeColor1" << -1;
-        QTest::newRow("Coffee") << "Coffee" << "BreadcrumbEditBorderFocusedColor" << -1;
-        QTest::newRow("iMaginary") << "iMaginary" << "BreadcrumbEditBorderFocusedColor" << -1;
-        QTest::newRow("other skins") << "Basic" << "TrackBarTickColor" << -1;
-        QTest::newRow("Office2007Black fixed") << "Office2007Black" << "" << 0x545454;
-        QTest::newRow("Office2007Silver fixed") << "Office2007Silver" << "" << 0xA7958D;
-        QTest::newRow("Office2010Silver fixed") << "Office2010Silver" << "" << 0xB9B1AB;
+        QTest::newRow("Foggy") << "Foggy"
+                               << "BevelShapeColor1" << -1;
+        QTest::newRow("Coffee") << "Coffee"
+                                << "BreadcrumbEditBorderFocusedColor" << -1;
+        QTest::newRow("iMaginary") << "iMaginary"
+                                   << "BreadcrumbEditBorderFocusedColor" << -1;
+        QTest::newRow("other skins") << "Basic"
+                                     << "TrackBarTickColor" << -1;
+        QTest::newRow("Office2007Black fixed") << "Office2007Black"
+                                               << "" << 0x545454;
+        QTest::newRow("Office2007Silver fixed") << "Office2007Silver"
+                                                << "" << 0xA7958D;
+        QTest::newRow("Office2010Silver fixed") << "Office2010Silver"
+                                                << "" << 0xB9B1AB;
     }
     void skinShapeColour()
     {
@@ -171,7 +178,8 @@ private Q_SLOTS:
         SchemeColors.TabHeaderTextColor = 0x123456;
         widgets::RootLookAndFeel() = {blue.name, false};
         LoadSchemeColors({}, false);
-        QCOMPARE(SchemeColors.LightFillColor, blue.property(QStringLiteral("Editors"), QStringLiteral("BackgroundDisabledColor")));
+        QCOMPARE(SchemeColors.LightFillColor,
+                 blue.property(QStringLiteral("Editors"), QStringLiteral("BackgroundDisabledColor")));
         QCOMPARE(SchemeColors.BevelColor2, vcl::clWhite);
         QCOMPARE(SchemeColors.TabHeaderTextColor, 0x123456);
 
@@ -189,19 +197,22 @@ private Q_SLOTS:
         QWidget options, category;
         QWidget *closed = nullptr;
         QStringList calls;
-        QVERIFY(RegisterFormColor(QStringLiteral("TCategoryFrm"), [&] { return &category; },
-                                  [&] { calls << QStringLiteral("TCategoryFrm"); }));
-        QVERIFY(RegisterFormColor(QStringLiteral("TAboutFrm"), [&] { return closed; },
-                                  [&] { calls << QStringLiteral("TAboutFrm"); }));
-        QVERIFY(RegisterFormColor(QStringLiteral("TOptionsFrm"), [&] { return &options; },
-                                  [&] { calls << QStringLiteral("TOptionsFrm"); }));
-        QVERIFY(!RegisterFormColor(QStringLiteral("TMainFrm"), [&] { return &options; }, [] {}));
+        QVERIFY(RegisterFormColor(
+            QStringLiteral("TCategoryFrm"), [&] { return &category; },
+            [&] { calls << QStringLiteral("TCategoryFrm"); }));
+        QVERIFY(RegisterFormColor(
+            QStringLiteral("TAboutFrm"), [&] { return closed; }, [&] { calls << QStringLiteral("TAboutFrm"); }));
+        QVERIFY(RegisterFormColor(
+            QStringLiteral("TOptionsFrm"), [&] { return &options; }, [&] { calls << QStringLiteral("TOptionsFrm"); }));
+        QVERIFY(!RegisterFormColor(
+            QStringLiteral("TMainFrm"), [&] { return &options; }, [] {}));
         QCOMPARE(ColorSchemeFormOrder().size(), 57);
         QCOMPARE(ColorSchemeFormOrder().last(), QStringLiteral("TAddDictionaryFrm"));
         const QStringList reached = ApplyColorSchemeToForms();
         QCOMPARE(calls, QStringList({QStringLiteral("TOptionsFrm"), QStringLiteral("TCategoryFrm")}));
         QCOMPARE(reached, calls);
-        for (const QString &name : {QStringLiteral("TCategoryFrm"), QStringLiteral("TAboutFrm"), QStringLiteral("TOptionsFrm")})
+        for (const QString &name :
+             {QStringLiteral("TCategoryFrm"), QStringLiteral("TAboutFrm"), QStringLiteral("TOptionsFrm")})
             UnregisterFormColor(name);
     }
 

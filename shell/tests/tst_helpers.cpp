@@ -225,7 +225,10 @@ private Q_SLOTS:
         panel.SetColor(vcl::RGB(10, 20, 30));
         panel.SetBorderColor(vcl::RGB(200, 0, 0));
         int draws = 0;
-        panel.OnDraw = [&](TMyDrawPanel *sender, QPainter &) { QCOMPARE(sender, &panel); ++draws; };
+        panel.OnDraw = [&](TMyDrawPanel *sender, QPainter &) {
+            QCOMPARE(sender, &panel);
+            ++draws;
+        };
         QImage shot = panel.grab().toImage();
         QCOMPARE(shot.pixelColor(0, 0), QColor(200, 0, 0));
         QCOMPARE(shot.pixelColor(50, 50), QColor(10, 20, 30));

@@ -66,12 +66,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("between two words") << "one#n#rtwo" << "one\r\ntwo";
-        QTest::newRow("marker at the end dropped") << "one#n#rtwo#n#r" << "one\r\ntwo";
-        QTest::newRow("two markers alone") << "#n#r#n#r" << "\r\n";
-        QTest::newRow("no marker") << "plain" << "plain";
-        QTest::newRow("leading marker") << "#n#rtext" << "\r\ntext";
-        QTest::newRow("half a marker") << "a#n#b" << "a#n#b";
+        QTest::newRow("between two words") << "one#n#rtwo"
+                                           << "one\r\ntwo";
+        QTest::newRow("marker at the end dropped") << "one#n#rtwo#n#r"
+                                                   << "one\r\ntwo";
+        QTest::newRow("two markers alone") << "#n#r#n#r"
+                                           << "\r\n";
+        QTest::newRow("no marker") << "plain"
+                                   << "plain";
+        QTest::newRow("leading marker") << "#n#rtext"
+                                        << "\r\ntext";
+        QTest::newRow("half a marker") << "a#n#b"
+                                       << "a#n#b";
     }
     void expandLineBreaks()
     {
@@ -85,11 +91,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ellipsis");
         QTest::addColumn<QString>("colon");
-        QTest::newRow("plain") << "Open" << "Open..." << "Open:";
-        QTest::newRow("three dots kept") << "Open..." << "Open..." << "Open...:";
-        QTest::newRow("two dots get three more") << "Open.." << "Open....." << "Open..:";
-        QTest::newRow("colon kept") << "Name:" << "Name:..." << "Name:";
-        QTest::newRow("empty") << "" << "..." << ":";
+        QTest::newRow("plain") << "Open"
+                               << "Open..."
+                               << "Open:";
+        QTest::newRow("three dots kept") << "Open..."
+                                         << "Open..."
+                                         << "Open...:";
+        QTest::newRow("two dots get three more") << "Open.."
+                                                 << "Open....."
+                                                 << "Open..:";
+        QTest::newRow("colon kept") << "Name:"
+                                    << "Name:..."
+                                    << "Name:";
+        QTest::newRow("empty") << ""
+                               << "..."
+                               << ":";
     }
     void endings()
     {
@@ -105,10 +121,14 @@ private Q_SLOTS:
         const QString english = QStringLiteral("Enter a value between <%v1> and <%v2>.");
         QTest::addColumn<QString>("translated");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both markers") << "Zwischen <%v1> und <%v2>" << "Zwischen 10 und 500";
-        QTest::newRow("swapped order") << "<%v2> bis <%v1>" << "500 bis 10";
-        QTest::newRow("second missing: English") << "Zwischen <%v1>" << "Enter a value between 10 and 500.";
-        QTest::newRow("both missing: English") << "Zwischen" << "Enter a value between 10 and 500.";
+        QTest::newRow("both markers") << "Zwischen <%v1> und <%v2>"
+                                      << "Zwischen 10 und 500";
+        QTest::newRow("swapped order") << "<%v2> bis <%v1>"
+                                       << "500 bis 10";
+        QTest::newRow("second missing: English") << "Zwischen <%v1>"
+                                                 << "Enter a value between 10 and 500.";
+        QTest::newRow("both missing: English") << "Zwischen"
+                                               << "Enter a value between 10 and 500.";
         QTest::newRow("english itself") << english << "Enter a value between 10 and 500.";
     }
     void twoValues()
@@ -130,14 +150,22 @@ private Q_SLOTS:
             QFile f(DataDir + QStringLiteral("/Language/") + QLatin1String(name));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
-        QTest::newRow("utf-8 with mark") << file("French.qlrk") << "toolbars" << "tip of the day"
+        QTest::newRow("utf-8 with mark") << file("French.qlrk") << "toolbars"
+                                         << "tip of the day"
                                          << "Astuce du jour";
-        QTest::newRow("ansi, other case in the file") << file("Deutsch.qlrk") << "Toolbars" << "File" << "Datei";
-        QTest::newRow("ansi accents") << file("Deutsch.qlrk") << "Messages" << "Database message1"
+        QTest::newRow("ansi, other case in the file") << file("Deutsch.qlrk") << "Toolbars"
+                                                      << "File"
+                                                      << "Datei";
+        QTest::newRow("ansi accents") << file("Deutsch.qlrk") << "Messages"
+                                      << "Database message1"
                                       << "Tagebuch nicht gefunden. Größe";
         const QString text = QStringLiteral("[Buttons]\r\nCancel=Отмена\r\n");
-        QTest::newRow("utf-16 le") << utf16(text, false) << "BUTTONS" << "cancel" << "Отмена";
-        QTest::newRow("utf-16 be") << utf16(text, true) << "Buttons" << "Cancel" << "Отмена";
+        QTest::newRow("utf-16 le") << utf16(text, false) << "BUTTONS"
+                                   << "cancel"
+                                   << "Отмена";
+        QTest::newRow("utf-16 be") << utf16(text, true) << "Buttons"
+                                   << "Cancel"
+                                   << "Отмена";
     }
     void readsEveryEncodingWithoutRegardToCase()
     {
@@ -159,12 +187,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("directory");
         QTest::addColumn<LanguageStrings::Status>("status");
-        QTest::newRow("utf-8 mark over other bytes") << QByteArray("\xEF\xBB\xBF[Toolbars]\r\nFile=Fi\xC3\x28") << false
-                                                     << LanguageStrings::Status::Malformed;
-        QTest::newRow("utf-16 of odd length") << QByteArray("\xFF\xFE[\0T\0x", 7) << false
-                                              << LanguageStrings::Status::Malformed;
-        QTest::newRow("utf-16 without its mark") << QByteArray("[\0T\0]\0", 6) << false
-                                                 << LanguageStrings::Status::Malformed;
+        QTest::newRow("utf-8 mark over other bytes")
+            << QByteArray("\xEF\xBB\xBF[Toolbars]\r\nFile=Fi\xC3\x28") << false << LanguageStrings::Status::Malformed;
+        QTest::newRow("utf-16 of odd length")
+            << QByteArray("\xFF\xFE[\0T\0x", 7) << false << LanguageStrings::Status::Malformed;
+        QTest::newRow("utf-16 without its mark")
+            << QByteArray("[\0T\0]\0", 6) << false << LanguageStrings::Status::Malformed;
         QTest::newRow("a folder") << QByteArray() << true << LanguageStrings::Status::Unreadable;
     }
     void damagedFilesAreRefused()
@@ -209,18 +237,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileCaption");
 
         const QStringList both{"English.qlrk", "French.qlrk"};
-        QTest::newRow("no language files") << QStringList() << "" << true << 0 << "" << "" << "File";
-        QTest::newRow("empty name takes English") << both << "" << true << 0 << "" << "English" << "File";
-        QTest::newRow("stored language") << both << "French" << true << 0 << "French" << "French" << "Fichier";
-        QTest::newRow("stored file missing") << both << "Klingon" << true << 1 << "English" << "English" << "File";
-        QTest::newRow("stored file missing, menu only") << both << "Klingon" << false << 0 << "Klingon" << "" << "";
+        QTest::newRow("no language files") << QStringList() << "" << true << 0 << ""
+                                           << ""
+                                           << "File";
+        QTest::newRow("empty name takes English") << both << "" << true << 0 << ""
+                                                  << "English"
+                                                  << "File";
+        QTest::newRow("stored language") << both << "French" << true << 0 << "French"
+                                         << "French"
+                                         << "Fichier";
+        QTest::newRow("stored file missing") << both << "Klingon" << true << 1 << "English"
+                                             << "English"
+                                             << "File";
+        QTest::newRow("stored file missing, menu only") << both << "Klingon" << false << 0 << "Klingon"
+                                                        << ""
+                                                        << "";
         // A folder stands in for a file that cannot be read: the test runs as any user.
-        QTest::newRow("stored file unreadable") << QStringList{"English.qlrk", "Klingon.qlrk/"} << "Klingon" << true
-                                                << 1 << "English" << "English" << "File";
-        QTest::newRow("stored file malformed") << QStringList{"English.qlrk", "Broken.qlrk"} << "Broken" << true << 1
-                                               << "English" << "English" << "File";
-        QTest::newRow("English malformed too") << QStringList{"Broken.qlrk", "English.qlrk=Broken.qlrk"} << "Broken"
-                                               << true << 1 << "English" << "English" << "File";
+        QTest::newRow("stored file unreadable")
+            << QStringList{"English.qlrk", "Klingon.qlrk/"} << "Klingon" << true << 1 << "English"
+            << "English"
+            << "File";
+        QTest::newRow("stored file malformed")
+            << QStringList{"English.qlrk", "Broken.qlrk"} << "Broken" << true << 1 << "English"
+            << "English"
+            << "File";
+        QTest::newRow("English malformed too")
+            << QStringList{"Broken.qlrk", "English.qlrk=Broken.qlrk"} << "Broken" << true << 1 << "English"
+            << "English"
+            << "File";
     }
     void fillLanguageMenu()
     {
@@ -260,8 +304,9 @@ private Q_SLOTS:
 
         QCOMPARE(vcl::MessageBox::shownCount() - shownBefore, warnings);
         if (warnings)
-            QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Cannot find the ") + folder + QLatin1Char('/')
-                                                          + stored + QStringLiteral(".qlrk file."));
+            QCOMPARE(vcl::MessageBox::lastText(),
+                     QStringLiteral("Cannot find the ") + folder + QLatin1Char('/') + stored
+                         + QStringLiteral(".qlrk file."));
         QCOMPARE(LoadLanguage(true), storedAfter);
         QStringList names;
         QString checkedName;
@@ -305,8 +350,9 @@ private Q_SLOTS:
         delete gone;
 
         QVERIFY(LoadLanguageFile(DataDir + QStringLiteral("/Language/French.qlrk")));
-        QCOMPARE(calls, (QStringList{QStringLiteral("options"), QStringLiteral("main"), QStringLiteral("sticker1"),
-                                     QStringLiteral("sticker2"), QStringLiteral("tip")}));
+        QCOMPARE(calls,
+                 (QStringList{QStringLiteral("options"), QStringLiteral("main"), QStringLiteral("sticker1"),
+                              QStringLiteral("sticker2"), QStringLiteral("tip")}));
 
         // A file that does not serve keeps the language loaded before and translates nothing.
         calls.clear();
@@ -323,10 +369,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("taken letters in either case")
-                << QStringList{"File", "Favorites", "Edit"} << QStringList{"&File", "F&avorites", "&Edit"};
+            << QStringList{"File", "Favorites", "Edit"} << QStringList{"&File", "F&avorites", "&Edit"};
         QTest::newRow("opening bracket skipped") << QStringList{"(Empty)"} << QStringList{"(&Empty)"};
         QTest::newRow("existing accelerator kept and not reserved")
-                << QStringList{"Sa&ve", "Save"} << QStringList{"Sa&ve", "&Save"};
+            << QStringList{"Sa&ve", "Save"} << QStringList{"Sa&ve", "&Save"};
         QTest::newRow("excluded characters") << QStringList{"... - ’:"} << QStringList{"... - ’:"};
         QTest::newRow("no free letter") << QStringList{"Ab", "ab", "BA"} << QStringList{"&Ab", "a&b", "BA"};
     }

@@ -49,10 +49,7 @@ private Q_SLOTS:
         m_form = new TPopupMenuControlsFrm;
     }
 
-    void cleanupTestCase()
-    {
-        delete m_form;
-    }
+    void cleanupTestCase() { delete m_form; }
 
     void panelSizes_data()
     {
@@ -64,8 +61,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("cells"); // header, std header, colour, table, folder, category w x h
         QTest::newRow("96 dpi") << 96 << QSize(136, 152) << QSize(180, 166) << QSize(168, 170) << QSize(140, 126)
                                 << QList<int>{22, 24, 17, 18, 24, 24, 20};
-        QTest::newRow("120 dpi") << 120 << QSize(168, 187) << QSize(220, 203) << QSize(210, 211)
-                                 << QSize(170, 156) << QList<int>{27, 30, 21, 22, 30, 30, 25};
+        QTest::newRow("120 dpi") << 120 << QSize(168, 187) << QSize(220, 203) << QSize(210, 211) << QSize(170, 156)
+                                 << QList<int>{27, 30, 21, 22, 30, 30, 25};
     }
     void panelSizes()
     {
@@ -190,8 +187,8 @@ private Q_SLOTS:
         QTest::newRow("root focused") << 0 << 0 << 0 << QPoint(0, 0) << true << -1 << "";
         QTest::newRow("current picture") << 0 << 3 << 2 << QPoint(1, 0) << true << -1 << "";
         QTest::newRow("beyond the picture list") << 0 << 3 << 1 << QPoint(6, 5) << true << -1 << "";
-        QTest::newRow("row deleted by another user") << 0 << 3 << 1 << QPoint(3, 0) << false << -1
-                                                     << "This record has been deleted by another user.";
+        QTest::newRow("row deleted by another user")
+            << 0 << 3 << 1 << QPoint(3, 0) << false << -1 << "This record has been deleted by another user.";
     }
     void folderPick()
     {
@@ -297,7 +294,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(menu.width() >= lent->width());
         QVERIFY(menu.height() > lent->height());
-        const QString path = screenshotPath(colours ? QStringLiteral("colour-panel.png") : QStringLiteral("table-panel.png"));
+        const QString path
+            = screenshotPath(colours ? QStringLiteral("colour-panel.png") : QStringLiteral("table-panel.png"));
         QVERIFY(menu.grab().save(path));
         m_form->CloseOwnerMenu();
         QVERIFY(!menu.isVisible());

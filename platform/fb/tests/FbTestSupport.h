@@ -31,12 +31,12 @@ private:
 } // namespace fbtest
 
 // In CI a missing engine fails the test; elsewhere it skips.
-#define FBTEST_REQUIRE_ENGINE()                                                                                        \
-    do {                                                                                                               \
-        const QString problem_ = fbtest::configureClient();                                                            \
-        if (!problem_.isEmpty()) {                                                                                     \
-            if (fbtest::inCi())                                                                                        \
-                QFAIL(qPrintable(problem_));                                                                           \
-            QSKIP(qPrintable(problem_));                                                                               \
-        }                                                                                                              \
+#define FBTEST_REQUIRE_ENGINE() \
+    do { \
+        const QString problem_ = fbtest::configureClient(); \
+        if (!problem_.isEmpty()) { \
+            if (fbtest::inCi()) \
+                QFAIL(qPrintable(problem_)); \
+            QSKIP(qPrintable(problem_)); \
+        } \
     } while (false)

@@ -195,8 +195,9 @@ void TestFb::typesRoundTrip()
 void TestFb::namedParameters()
 {
     Transaction read(*m_connection, TransactionKind::ReadCommittedReadOnly);
-    Statement select(read, QStringLiteral("SELECT CAST(:Num AS INTEGER) + CAST(:NUM AS INTEGER) AS S, ':Num' AS L,"
-                                          " 'it''s :x' AS Q /* :c */ FROM RDB$DATABASE -- :d"));
+    Statement select(read,
+                     QStringLiteral("SELECT CAST(:Num AS INTEGER) + CAST(:NUM AS INTEGER) AS S, ':Num' AS L,"
+                                    " 'it''s :x' AS Q /* :c */ FROM RDB$DATABASE -- :d"));
     QVERIFY_THROWS_EXCEPTION(Error, select.setParam(QStringLiteral("x"), 1));
     QVERIFY_THROWS_EXCEPTION(Error, select.setParam(QStringLiteral("c"), 1));
     for (int n : {21, 5}) {
@@ -207,8 +208,9 @@ void TestFb::namedParameters()
         QCOMPARE(select.value(QStringLiteral("Q")), QVariant(QStringLiteral("it's :x")));
     }
 
-    Statement block(read, QStringLiteral("EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS DECLARE Z INTEGER;"
-                                         " BEGIN Z = :X; Y = :Z * 2; SUSPEND; END"));
+    Statement block(read,
+                    QStringLiteral("EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS DECLARE Z INTEGER;"
+                                   " BEGIN Z = :X; Y = :Z * 2; SUSPEND; END"));
     block.setParam(QStringLiteral("X"), 21);
     block.open();
     QVERIFY(block.next());

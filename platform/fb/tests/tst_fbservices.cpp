@@ -19,9 +19,10 @@ constexpr int pageSize = 16384;
 void fill(Connection &connection, int rows)
 {
     Transaction write(connection, TransactionKind::Snapshot);
-    RunScript(write, {QStringLiteral("CREATE TABLE DIARY (ID INTEGER NOT NULL PRIMARY KEY, TITLE VARCHAR(100),"
-                                     " BODY BLOB SUB_TYPE TEXT)"),
-                      QStringLiteral("COMMIT")});
+    RunScript(write,
+              {QStringLiteral("CREATE TABLE DIARY (ID INTEGER NOT NULL PRIMARY KEY, TITLE VARCHAR(100),"
+                              " BODY BLOB SUB_TYPE TEXT)"),
+               QStringLiteral("COMMIT")});
     Statement insert(write, QStringLiteral("INSERT INTO DIARY VALUES (:ID, :TITLE, :BODY)"));
     for (int id = 1; id <= rows; ++id) {
         insert.setParam(QStringLiteral("ID"), id);
@@ -120,9 +121,10 @@ void TestFbServices::validate()
     qint64 pointerPage = 0;
     {
         Transaction read(*connection, TransactionKind::ReadCommittedReadOnly);
-        Statement pages(read, QStringLiteral("SELECT P.RDB$PAGE_NUMBER FROM RDB$PAGES P JOIN RDB$RELATIONS R"
-                                             " ON R.RDB$RELATION_ID = P.RDB$RELATION_ID"
-                                             " WHERE R.RDB$RELATION_NAME = 'DIARY' AND P.RDB$PAGE_TYPE = 4"));
+        Statement pages(read,
+                        QStringLiteral("SELECT P.RDB$PAGE_NUMBER FROM RDB$PAGES P JOIN RDB$RELATIONS R"
+                                       " ON R.RDB$RELATION_ID = P.RDB$RELATION_ID"
+                                       " WHERE R.RDB$RELATION_NAME = 'DIARY' AND P.RDB$PAGE_TYPE = 4"));
         pages.execute();
         pointerPage = pages.value(0).toLongLong();
     }
@@ -136,7 +138,8 @@ void TestFbServices::validate()
         // minimum space, then the data page numbers from byte 32.
         QVERIFY(file.seek(pointerPage * pageSize + 32));
         const QByteArray slot = file.read(4);
-        const qint64 dataPage = quint8(slot[0]) | quint8(slot[1]) << 8 | quint8(slot[2]) << 16 | qint64(quint8(slot[3])) << 24;
+        const qint64 dataPage
+            = quint8(slot[0]) | quint8(slot[1]) << 8 | quint8(slot[2]) << 16 | qint64(quint8(slot[3])) << 24;
         QVERIFY(dataPage > pointerPage);
         // Overwrites the line index that follows the data page header.
         QVERIFY(file.seek(dataPage * pageSize + 24));

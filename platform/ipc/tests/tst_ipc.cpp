@@ -44,7 +44,7 @@ int holdLockChild(const char *name)
     std::fputs(mutex.tryLock() ? "locked\n" : "busy\n", stdout);
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) { }
+    while (std::getline(std::cin, line)) {}
     return 0;
 }
 
@@ -57,9 +57,8 @@ int sendChild(const char *caption)
         return 1;
     }
     const bool posted = handle->postMessage(0x8001, 5, -6);
-    const auto result = handle->sendCopyData(7, { 42, QByteArrayLiteral("from child") });
-    std::printf("posted %d result %lld\n", posted ? 1 : 0,
-                result ? static_cast<long long>(*result) : -1LL);
+    const auto result = handle->sendCopyData(7, {42, QByteArrayLiteral("from child")});
+    std::printf("posted %d result %lld\n", posted ? 1 : 0, result ? static_cast<long long>(*result) : -1LL);
     std::fflush(stdout);
     return 0;
 }
@@ -105,7 +104,7 @@ QByteArray frame(quint32 magic, quint8 kind, quint32 length, const QByteArray &p
 int rawConnect(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(path);
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
@@ -120,12 +119,11 @@ int rawConnect(const QString &path)
 bool leaveStaleSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(path);
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
-            && ::listen(fd, 1) == 0;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 && ::listen(fd, 1) == 0;
     ::close(fd);
     return ok && QFileInfo::exists(path);
 }
@@ -136,7 +134,7 @@ bool waitForPeerClose(int fd, int timeoutMs)
     timer.start();
     char byte;
     while (timer.elapsed() < timeoutMs) {
-        pollfd pfd { fd, POLLIN, 0 };
+        pollfd pfd{fd, POLLIN, 0};
         if (::poll(&pfd, 1, 100) > 0) {
             const ssize_t n = ::recv(fd, &byte, 1, 0);
             if (n <= 0)
@@ -259,8 +257,7 @@ void TestIpc::readHandOverBuffer_data()
 
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("no NUL in 520 bytes") << utf16le(QString(260, u'A')) << QString(259, u'A');
-    QTest::newRow("stops at first NUL") << utf16le(u"ab"_s) + QByteArray(2, '\0') + utf16le(u"cd"_s)
-                                        << u"ab"_s;
+    QTest::newRow("stops at first NUL") << utf16le(u"ab"_s) + QByteArray(2, '\0') + utf16le(u"cd"_s) << u"ab"_s;
     QTest::newRow("odd trailing byte") << QByteArray("A\0B\0C", 5) << u"AB"_s;
 }
 
@@ -307,7 +304,8 @@ void TestIpc::socketFolder()
         QCOMPARE(folder, runtime);
     } else {
         QCOMPARE(folder, u"/tmp/quillora-"_s + QString::number(geteuid()));
-        struct stat st {};
+        struct stat st
+        {};
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
         QVERIFY(S_ISDIR(st.st_mode));
         QCOMPARE(st.st_uid, geteuid());
@@ -327,7 +325,8 @@ void TestIpc::sharedFolderModeIsTightened()
     QCOMPARE(::chmod(native.constData(), 0755), 0);
 
     QCOMPARE(QFileInfo(ipc::SocketPathFor(u"Quillora"_s)).path(), folder);
-    struct stat st {};
+    struct stat st
+    {};
     QCOMPARE(::lstat(native.constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
 }
@@ -351,8 +350,7 @@ void TestIpc::postMessage_data()
 
     QTest::newRow("defaults") << quint32(0x8001) << quint64(0) << qint64(0);
     QTest::newRow("plain") << quint32(0x0400 + 17) << quint64(3) << qint64(1234);
-    QTest::newRow("extremes") << std::numeric_limits<quint32>::max()
-                              << std::numeric_limits<quint64>::max()
+    QTest::newRow("extremes") << std::numeric_limits<quint32>::max() << std::numeric_limits<quint64>::max()
                               << std::numeric_limits<qint64>::min();
     QTest::newRow("negative lParam") << quint32(1) << quint64(1) << qint64(-1);
 }
@@ -397,11 +395,9 @@ void TestIpc::sendCopyData_data()
     QTest::newRow("empty") << quint64(0) << quint32(0) << QByteArray() << qint64(0);
     QTest::newRow("hand-over buffer") << quint64(0x10203) << quint32(1)
                                       << ipc::MakeHandOverBuffer(u"/home/ann/Home.qdy"_s) << qint64(1);
-    QTest::newRow("binary with NULs") << std::numeric_limits<quint64>::max()
-                                      << std::numeric_limits<quint32>::max() << binary
-                                      << qint64(-42);
-    QTest::newRow("largest payload") << quint64(9) << quint32(2) << largest
-                                     << std::numeric_limits<qint64>::max();
+    QTest::newRow("binary with NULs") << std::numeric_limits<quint64>::max() << std::numeric_limits<quint32>::max()
+                                      << binary << qint64(-42);
+    QTest::newRow("largest payload") << quint64(9) << quint32(2) << largest << std::numeric_limits<qint64>::max();
 }
 
 void TestIpc::sendCopyData()
@@ -415,7 +411,7 @@ void TestIpc::sendCopyData()
     int calls = 0;
     quint64 seenWParam = 0;
     ipc::CopyData seen;
-    std::atomic<bool> handled { false };
+    std::atomic<bool> handled{false};
     window.onCopyData = [&](quint64 senderWParam, const ipc::CopyData &data) {
         ++calls;
         seenWParam = senderWParam;
@@ -428,11 +424,11 @@ void TestIpc::sendCopyData()
     QVERIFY(window.listen());
 
     std::optional<qint64> reply;
-    std::atomic<bool> handledWhenReturned { false };
-    std::atomic<bool> done { false };
+    std::atomic<bool> handledWhenReturned{false};
+    std::atomic<bool> done{false};
     std::jthread sender([&] {
         if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
-            reply = handle->sendCopyData(wParam, { dwData, payload }, LongWaitMs);
+            reply = handle->sendCopyData(wParam, {dwData, payload}, LongWaitMs);
         handledWhenReturned = handled.load();
         done = true;
     });
@@ -457,12 +453,12 @@ void TestIpc::concurrentSendersGetTheirOwnResults()
 
     constexpr int Senders = 4;
     std::optional<qint64> replies[Senders];
-    std::atomic<int> finished { 0 };
+    std::atomic<int> finished{0};
     std::vector<std::jthread> senders;
     for (int i = 0; i < Senders; ++i) {
         senders.emplace_back([&, i] {
             if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
-                replies[i] = handle->sendCopyData(quint64(i + 1), { 0, QByteArray(i, 'x') }, LongWaitMs);
+                replies[i] = handle->sendCopyData(quint64(i + 1), {0, QByteArray(i, 'x')}, LongWaitMs);
             ++finished;
         });
     }
@@ -475,7 +471,7 @@ void TestIpc::concurrentSendersGetTheirOwnResults()
 void TestIpc::sendTimesOutWhileHandlerRuns()
 {
     ipc::MessageWindow window(u"Diary"_s);
-    std::atomic<bool> release { false };
+    std::atomic<bool> release{false};
     int calls = 0;
     window.onCopyData = [&](quint64, const ipc::CopyData &) {
         ++calls;
@@ -487,15 +483,15 @@ void TestIpc::sendTimesOutWhileHandlerRuns()
     };
     QVERIFY(window.listen());
 
-    std::optional<qint64> reply { -1 };
+    std::optional<qint64> reply{-1};
     qint64 elapsed = 0;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
     std::jthread sender([&] {
         const auto handle = ipc::WindowHandle::find(u"Diary"_s);
         QElapsedTimer timer;
         timer.start();
         if (handle)
-            reply = handle->sendCopyData(1, { 0, "late" }, 300);
+            reply = handle->sendCopyData(1, {0, "late"}, 300);
         elapsed = timer.elapsed();
         release = true;
         done = true;
@@ -508,7 +504,7 @@ void TestIpc::sendTimesOutWhileHandlerRuns()
 
     // The reply to the sender that gave up goes nowhere; the window keeps serving.
     std::optional<qint64> second;
-    std::atomic<bool> secondDone { false };
+    std::atomic<bool> secondDone{false};
     std::jthread again([&] {
         if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
             second = handle->sendCopyData(2, {}, LongWaitMs);
@@ -525,11 +521,11 @@ void TestIpc::sendRefusesOversizedPayload()
     window.onCopyData = [&calls](quint64, const ipc::CopyData &) { return qint64(++calls); };
     QVERIFY(window.listen());
 
-    std::optional<qint64> reply { -1 };
-    std::atomic<bool> done { false };
+    std::optional<qint64> reply{-1};
+    std::atomic<bool> done{false};
     std::jthread sender([&] {
         if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
-            reply = handle->sendCopyData(1, { 0, QByteArray(MaxPayload + 1, 'x') }, LongWaitMs);
+            reply = handle->sendCopyData(1, {0, QByteArray(MaxPayload + 1, 'x')}, LongWaitMs);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, LongWaitMs + 5000);
@@ -544,14 +540,14 @@ void TestIpc::sendEndsWhenReceiverCloses()
     window->onCopyData = [](quint64, const ipc::CopyData &) { return qint64(1); };
     QVERIFY(window->listen());
 
-    std::optional<qint64> reply { -1 };
+    std::optional<qint64> reply{-1};
     qint64 elapsed = 0;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
     std::jthread sender([&] {
         QElapsedTimer timer;
         timer.start();
         if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
-            reply = handle->sendCopyData(1, { 0, "unanswered" }, 4 * LongWaitMs);
+            reply = handle->sendCopyData(1, {0, "unanswered"}, 4 * LongWaitMs);
         elapsed = timer.elapsed();
         done = true;
     });
@@ -578,12 +574,12 @@ void TestIpc::sendFromProcessWithoutApplication()
     QVERIFY(window.listen());
 
     QProcess child;
-    child.start(childProgram(), { u"--send"_s, u"Diary"_s });
+    child.start(childProgram(), {u"--send"_s, u"Diary"_s});
     QVERIFY(child.waitForStarted(LongWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, LongWaitMs);
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput(), QByteArray("posted 1 result 742\n"));
-    QCOMPARE(sent, std::vector<QByteArray> { "from child" });
+    QCOMPARE(sent, std::vector<QByteArray>{"from child"});
     QTRY_COMPARE_WITH_TIMEOUT(posted.size(), size_t(1), LongWaitMs);
     QCOMPARE(posted[0].msg, quint32(0x8001));
     QCOMPARE(posted[0].lParam, qint64(-6));
@@ -627,7 +623,7 @@ void TestIpc::listenTakesOverStaleSocket()
 
     if (killedCopy) {
         QProcess child;
-        child.start(childProgram(), { u"--listen"_s, u"Diary"_s });
+        child.start(childProgram(), {u"--listen"_s, u"Diary"_s});
         QVERIFY(child.waitForStarted(LongWaitMs));
         QVERIFY(child.waitForReadyRead(LongWaitMs));
         QCOMPARE(child.readLine(), QByteArray("listening\n"));
@@ -710,15 +706,14 @@ void TestIpc::badFramesAreDropped()
     QVERIFY(window.listen());
 
     const QString path = ipc::SocketPathFor(u"Diary"_s);
-    std::atomic<bool> closedByReceiver { false };
-    std::atomic<bool> done { false };
+    std::atomic<bool> closedByReceiver{false};
+    std::atomic<bool> done{false};
     std::jthread client([&] {
         const int fd = rawConnect(path);
         if (fd >= 0) {
             qsizetype written = 0;
             while (written < bytes.size()) {
-                const ssize_t n = ::send(fd, bytes.constData() + written,
-                                         size_t(bytes.size() - written), MSG_NOSIGNAL);
+                const ssize_t n = ::send(fd, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 written += n;
@@ -768,7 +763,7 @@ void TestIpc::namedMutexAcrossProcesses()
     QVERIFY(mutex.tryLock());
 
     QProcess blocked;
-    blocked.start(childProgram(), { u"--hold-lock"_s, u"Quillora Mutex"_s });
+    blocked.start(childProgram(), {u"--hold-lock"_s, u"Quillora Mutex"_s});
     QVERIFY(blocked.waitForStarted(LongWaitMs));
     QVERIFY(blocked.waitForReadyRead(LongWaitMs));
     QCOMPARE(blocked.readLine(), QByteArray("busy\n"));
@@ -777,7 +772,7 @@ void TestIpc::namedMutexAcrossProcesses()
 
     mutex.unlock();
     QProcess holder;
-    holder.start(childProgram(), { u"--hold-lock"_s, u"Quillora Mutex"_s });
+    holder.start(childProgram(), {u"--hold-lock"_s, u"Quillora Mutex"_s});
     QVERIFY(holder.waitForStarted(LongWaitMs));
     QVERIFY(holder.waitForReadyRead(LongWaitMs));
     QCOMPARE(holder.readLine(), QByteArray("locked\n"));
@@ -791,7 +786,7 @@ void TestIpc::namedMutexAcrossProcesses()
 void TestIpc::namedMutexTakesOverDeadHolder()
 {
     QProcess holder;
-    holder.start(childProgram(), { u"--hold-lock"_s, u"Quillora Mutex"_s });
+    holder.start(childProgram(), {u"--hold-lock"_s, u"Quillora Mutex"_s});
     QVERIFY(holder.waitForStarted(LongWaitMs));
     QVERIFY(holder.waitForReadyRead(LongWaitMs));
     QCOMPARE(holder.readLine(), QByteArray("locked\n"));

@@ -120,9 +120,16 @@ void TestRegistry::valueKindsRoundTrip()
     QCOMPARE(root.value(QStringLiteral("format")).toInt(), 1);
     const QJsonObject software = root.value(QStringLiteral("keys")).toArray().at(0).toObject();
     QCOMPARE(software.value(QStringLiteral("name")).toString(), QStringLiteral("Software"));
-    const QJsonArray values = software.value(QStringLiteral("keys")).toArray().at(0).toObject()
-                                      .value(QStringLiteral("keys")).toArray().at(0).toObject()
-                                      .value(QStringLiteral("values")).toArray();
+    const QJsonArray values = software.value(QStringLiteral("keys"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("keys"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("values"))
+                                  .toArray();
     QCOMPARE(values.at(0).toObject(), (QJsonObject{{"name", "int"}, {"kind", "dword"}, {"data", -7}}));
     QCOMPARE(values.at(3).toObject(), (QJsonObject{{"name", "bin"}, {"kind", "binary"}, {"data", "AP8Q"}}));
 }
@@ -133,16 +140,26 @@ void TestRegistry::wrongKindThrows_data()
     QTest::addColumn<QString>("read");
     QTest::addColumn<bool>("throws");
 
-    QTest::newRow("integer of missing") << "none" << "integer" << true;
-    QTest::newRow("integer of string") << "sz" << "integer" << true;
-    QTest::newRow("integer of binary") << "binary" << "integer" << true;
-    QTest::newRow("bool of string") << "sz" << "bool" << true;
-    QTest::newRow("string of missing") << "none" << "string" << false;
-    QTest::newRow("string of dword") << "dword" << "string" << true;
-    QTest::newRow("binary of missing") << "none" << "binary" << true;
-    QTest::newRow("binary of string") << "sz" << "binary" << true;
-    QTest::newRow("float of dword") << "dword" << "float" << true;
-    QTest::newRow("float of 4 bytes") << "binary" << "float" << true;
+    QTest::newRow("integer of missing") << "none"
+                                        << "integer" << true;
+    QTest::newRow("integer of string") << "sz"
+                                       << "integer" << true;
+    QTest::newRow("integer of binary") << "binary"
+                                       << "integer" << true;
+    QTest::newRow("bool of string") << "sz"
+                                    << "bool" << true;
+    QTest::newRow("string of missing") << "none"
+                                       << "string" << false;
+    QTest::newRow("string of dword") << "dword"
+                                     << "string" << true;
+    QTest::newRow("binary of missing") << "none"
+                                       << "binary" << true;
+    QTest::newRow("binary of string") << "sz"
+                                      << "binary" << true;
+    QTest::newRow("float of dword") << "dword"
+                                    << "float" << true;
+    QTest::newRow("float of 4 bytes") << "binary"
+                                      << "float" << true;
 }
 
 void TestRegistry::wrongKindThrows()
@@ -241,7 +258,8 @@ void TestRegistry::storeFileIsPrivate()
     registry.writeInteger(QStringLiteral("v"), 1);
     ::umask(oldMask);
 
-    struct stat st {};
+    struct stat st
+    {};
     QCOMPARE(::stat(QFile::encodeName(Registry::storeFilePath()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
@@ -259,7 +277,8 @@ void TestRegistry::changesOfOtherProcessesSeen()
 
     // Same size and, as on a coarse clock, the same time: the new file still counts.
     const QByteArray path = QFile::encodeName(Registry::storeFilePath());
-    struct stat before {};
+    struct stat before
+    {};
     QCOMPARE(::stat(path.constData(), &before), 0);
     const QByteArray store = readStore();
     QVERIFY(store.contains("\"data\": 1"));
@@ -305,8 +324,8 @@ void TestRegistry::damagedFileKept_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("other format") << QByteArray(R"({"format":2,"keys":[]})");
     QTest::newRow("key without name") << QByteArray(R"({"format":1,"keys":[{"values":[]}]})");
-    QTest::newRow("dword as text")
-            << QByteArray(R"({"format":1,"keys":[{"name":"k","values":[{"name":"v","kind":"dword","data":"1"}]}]})");
+    QTest::newRow("dword as text") << QByteArray(
+        R"({"format":1,"keys":[{"name":"k","values":[{"name":"v","kind":"dword","data":"1"}]}]})");
 }
 
 void TestRegistry::damagedFileKept()

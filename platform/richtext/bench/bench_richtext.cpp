@@ -67,7 +67,8 @@ RichDocument document(int paragraphs)
             Table table(5, 4);
             for (int r = 0; r < 5; ++r)
                 for (int c = 0; c < 4; ++c)
-                    table.cell(r, c)->items = {Item::makeText(QStringLiteral("cell %1.%2").arg(r).arg(c), r == 0 ? 1 : 0)};
+                    table.cell(r, c)->items
+                        = {Item::makeText(QStringLiteral("cell %1.%2").arg(r).arg(c), r == 0 ? 1 : 0)};
             table.mergeCells(1, 1, 2, 2);
             table.properties().bestWidth = -100;
             document.addItem(Item::makeTable(table));
@@ -122,24 +123,27 @@ int main(int argc, char **argv)
     for (const Item &item : model.items())
         tables += item.kind == ItemKind::Table;
     out << "Document: " << pages << " A4 pages, " << model.itemCount() << " items, " << tables
-        << " tables, 50 pictures; native "
-        << native.size() / 1024 << " KiB, RTF " << rtf.size() / 1024 << " KiB, Qt HTML "
-        << html.toUtf8().size() / 1024 << " KiB; median of " << repeats << " runs, ms\n";
+        << " tables, 50 pictures; native " << native.size() / 1024 << " KiB, RTF " << rtf.size() / 1024
+        << " KiB, Qt HTML " << html.toUtf8().size() / 1024 << " KiB; median of " << repeats << " runs, ms\n";
 
     const double nativeSave = median([&] { (void)NativeStream::save(model); }, repeats);
     const double nativeLoad = median([&] { (void)NativeStream::load(native); }, repeats);
     const double rtfSave = median([&] { (void)Rtf::write(model); }, repeats);
     const double rtfLoad = median([&] { (void)Rtf::read(rtf); }, repeats);
-    const double toEditor = median([&] {
-        TextDocument target;
-        target.setRichDocument(NativeStream::load(native));
-    }, repeats);
+    const double toEditor = median(
+        [&] {
+            TextDocument target;
+            target.setRichDocument(NativeStream::load(native));
+        },
+        repeats);
     const double fromEditor = median([&] { (void)NativeStream::save(textDocument.toRichDocument()); }, repeats);
     const double htmlSave = median([&] { (void)textDocument.toHtml(); }, repeats);
-    const double htmlLoad = median([&] {
-        QTextDocument target;
-        target.setHtml(html);
-    }, repeats);
+    const double htmlLoad = median(
+        [&] {
+            QTextDocument target;
+            target.setHtml(html);
+        },
+        repeats);
 
     out << "| operation | ms |\n|---|---|\n";
     out << "| native save (document to stream) | " << QString::number(nativeSave, 'f', 1) << " |\n";

@@ -130,8 +130,10 @@ RichDocument sampleDocument()
     spaced.spaceBefore = 12;
     styles.paraStyles.append(spaced);
     ParaStyle tabbed;
-    tabbed.tabs = {{100, TabAlign::Left, {}}, {200, TabAlign::Right, QStringLiteral(".")},
-                   {300, TabAlign::Center, {}}, {400, TabAlign::Decimal, {}}};
+    tabbed.tabs = {{100, TabAlign::Left, {}},
+                   {200, TabAlign::Right, QStringLiteral(".")},
+                   {300, TabAlign::Center, {}},
+                   {400, TabAlign::Decimal, {}}};
     styles.paraStyles.append(tabbed);
 
     ListStyle bullets;
@@ -270,8 +272,9 @@ QString firstDifference(const QList<Item> &actual, const QList<Item> &expected)
                 }
             }
         }
-        return QStringLiteral("item %1:\n  actual   %2\n  expected %3").arg(i).arg(describe(actual.at(i)),
-                                                                            describe(expected.at(i)));
+        return QStringLiteral("item %1:\n  actual   %2\n  expected %3")
+            .arg(i)
+            .arg(describe(actual.at(i)), describe(expected.at(i)));
     }
     if (actual.size() != expected.size())
         return QStringLiteral("%1 items instead of %2").arg(actual.size()).arg(expected.size());

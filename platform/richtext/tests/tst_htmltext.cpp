@@ -61,9 +61,14 @@ void TestHtmlText::textFiles_data()
     QTest::addColumn<int>("encoding");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("ANSI") << "Gr\u00fc\u00dfe \u20ac" << int(TextEncoding::Ansi) << QByteArray("Gr\xfc\xdf" "e \x80");
+    QTest::newRow("ANSI") << "Gr\u00fc\u00dfe \u20ac" << int(TextEncoding::Ansi)
+                          << QByteArray("Gr\xfc\xdf"
+                                        "e \x80");
     QTest::newRow("ANSI lacks the character") << "\u65e5\U0001F600." << int(TextEncoding::Ansi) << QByteArray("??.");
-    QTest::newRow("UTF-16 with BOM") << "a\u65e5" << int(TextEncoding::Utf16) << QByteArray("\xff\xfe" "a\x00\xe5\x65", 6);
+    QTest::newRow("UTF-16 with BOM") << "a\u65e5" << int(TextEncoding::Utf16)
+                                     << QByteArray("\xff\xfe"
+                                                   "a\x00\xe5\x65",
+                                                   6);
     QTest::newRow("paragraphs end in CR LF") << "a\u2029b" << int(TextEncoding::Ansi) << QByteArray("a\r\nb");
 }
 
@@ -86,8 +91,8 @@ void TestHtmlText::wrapping_data()
 
     QTest::newRow("short stays") << "a short line" << 80 << QStringList{QStringLiteral("a short line")};
     QTest::newRow("at a blank") << "aaa bbb ccc" << 7 << QStringList{QStringLiteral("aaa bbb"), QStringLiteral("ccc")};
-    QTest::newRow("long word kept whole") << "abcdefghij kl" << 4
-                                          << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("kl")};
+    QTest::newRow("long word kept whole")
+        << "abcdefghij kl" << 4 << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("kl")};
     QTest::newRow("no width") << "aaa bbb" << 0 << QStringList{QStringLiteral("aaa bbb")};
 }
 
@@ -104,12 +109,21 @@ void TestHtmlText::readTextFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("paragraphs");
 
-    QTest::newRow("ANSI") << QByteArray("K\xf6ln\r\n\x80 5") << QStringList{QStringLiteral("K\u00f6ln"), QStringLiteral("\u20ac 5")};
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbfK\xc3\xb6ln\n") << QStringList{QStringLiteral("K\u00f6ln")};
-    QTest::newRow("UTF-16 LE") << QByteArray("\xff\xfe" "a\x00\r\x00\n\x00" "b\x00", 10)
+    QTest::newRow("ANSI") << QByteArray("K\xf6ln\r\n\x80 5")
+                          << QStringList{QStringLiteral("K\u00f6ln"), QStringLiteral("\u20ac 5")};
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbfK\xc3\xb6ln\n")
+                                    << QStringList{QStringLiteral("K\u00f6ln")};
+    QTest::newRow("UTF-16 LE") << QByteArray("\xff\xfe"
+                                             "a\x00\r\x00\n\x00"
+                                             "b\x00",
+                                             10)
                                << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-    QTest::newRow("UTF-16 BE") << QByteArray("\xfe\xff\x00" "a", 4) << QStringList{QStringLiteral("a")};
-    QTest::newRow("empty lines kept") << QByteArray("a\n\nb") << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
+    QTest::newRow("UTF-16 BE") << QByteArray("\xfe\xff\x00"
+                                             "a",
+                                             4)
+                               << QStringList{QStringLiteral("a")};
+    QTest::newRow("empty lines kept") << QByteArray("a\n\nb")
+                                      << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
     QTest::newRow("tab at the start") << QByteArray("\tx") << QStringList{QStringLiteral("\tx")};
 }
 
@@ -137,8 +151,9 @@ void TestHtmlText::htmlPicturesBesideTheFile()
     QVERIFY(text.contains(QStringLiteral("href=\"ZedovAR-123\"")));
     const QStringList pictures = QDir(options.pictureFolder).entryList(QDir::Files, QDir::Name);
     // Six pictures in the document and the background, each in its own format.
-    QCOMPARE(pictures, (QStringList{QStringLiteral("img1.png"), QStringLiteral("img2.gif"), QStringLiteral("img3.bmp"),
-                                    QStringLiteral("img4.png"), QStringLiteral("img5.jpg"), QStringLiteral("img6.png")}));
+    QCOMPARE(pictures,
+             (QStringList{QStringLiteral("img1.png"), QStringLiteral("img2.gif"), QStringLiteral("img3.bmp"),
+                          QStringLiteral("img4.png"), QStringLiteral("img5.jpg"), QStringLiteral("img6.png")}));
 }
 
 void TestHtmlText::htmlReadsBackWhatItWrote()
@@ -158,8 +173,9 @@ void TestHtmlText::htmlReadsBackWhatItWrote()
     qsizetype at = 0;
     while (at < qMin(actual.size(), expected.size()) && actual.at(at) == expected.at(at))
         ++at;
-    QVERIFY2(actual == expected, qPrintable(QStringLiteral("from \"%1\" on the text is \"%2\"")
-                                                .arg(expected.mid(at, 30), actual.mid(at, 30))));
+    QVERIFY2(
+        actual == expected,
+        qPrintable(QStringLiteral("from \"%1\" on the text is \"%2\"").arg(expected.mid(at, 30), actual.mid(at, 30))));
 
     const Item *link = nullptr;
     QList<Picture> pictures;

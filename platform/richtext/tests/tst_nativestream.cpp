@@ -79,8 +79,7 @@ void TestNativeStream::everyTruncationIsAnError()
         try {
             (void)NativeStream::load(bytes.left(length));
             QFAIL(qPrintable(QStringLiteral("a stream cut at %1 of %2 bytes loaded").arg(length).arg(bytes.size())));
-        } catch (const FormatError &) {
-        }
+        } catch (const FormatError &) {}
     }
 }
 
@@ -89,20 +88,34 @@ void TestNativeStream::brokenStreams_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not a stream") << "wrong-magic.bin" << "This is not a document stream.";
-    QTest::newRow("newer version") << "newer-version.bin" << "has version 2, which this program cannot read";
-    QTest::newRow("header cut short") << "header-only.bin" << "ends after its header";
-    QTest::newRow("not CBOR") << "not-cbor.bin" << "The document stream is damaged";
-    QTest::newRow("truncated") << "truncated.bin" << "The document stream is damaged";
-    QTest::newRow("not a map") << "not-a-map.bin" << "the document is not a map";
-    QTest::newRow("text style out of range") << "text-style-out-of-range.bin" << "the value \"s\" is out of range";
-    QTest::newRow("text not a string") << "text-not-a-string.bin" << "the value \"t\" is not a text";
-    QTest::newRow("picture missing") << "picture-missing.bin" << "the value \"pic\" is out of range";
-    QTest::newRow("table hole") << "table-hole.bin" << "a table has a hole";
-    QTest::newRow("cells overlap") << "cells-overlap.bin" << "table cells overlap";
-    QTest::newRow("table missing cells") << "table-missing-cells.bin" << "a table does not hold all its cells";
-    QTest::newRow("no text styles") << "no-text-styles.bin" << "the style tables are empty";
-    QTest::newRow("tables too deep") << "tables-too-deep.bin" << "the tables are nested too deeply";
+    QTest::newRow("not a stream") << "wrong-magic.bin"
+                                  << "This is not a document stream.";
+    QTest::newRow("newer version") << "newer-version.bin"
+                                   << "has version 2, which this program cannot read";
+    QTest::newRow("header cut short") << "header-only.bin"
+                                      << "ends after its header";
+    QTest::newRow("not CBOR") << "not-cbor.bin"
+                              << "The document stream is damaged";
+    QTest::newRow("truncated") << "truncated.bin"
+                               << "The document stream is damaged";
+    QTest::newRow("not a map") << "not-a-map.bin"
+                               << "the document is not a map";
+    QTest::newRow("text style out of range") << "text-style-out-of-range.bin"
+                                             << "the value \"s\" is out of range";
+    QTest::newRow("text not a string") << "text-not-a-string.bin"
+                                       << "the value \"t\" is not a text";
+    QTest::newRow("picture missing") << "picture-missing.bin"
+                                     << "the value \"pic\" is out of range";
+    QTest::newRow("table hole") << "table-hole.bin"
+                                << "a table has a hole";
+    QTest::newRow("cells overlap") << "cells-overlap.bin"
+                                   << "table cells overlap";
+    QTest::newRow("table missing cells") << "table-missing-cells.bin"
+                                         << "a table does not hold all its cells";
+    QTest::newRow("no text styles") << "no-text-styles.bin"
+                                    << "the style tables are empty";
+    QTest::newRow("tables too deep") << "tables-too-deep.bin"
+                                     << "the tables are nested too deeply";
 }
 
 static QByteArray readData(const QString &name)

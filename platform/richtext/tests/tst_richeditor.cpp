@@ -146,12 +146,24 @@ void TestRichEditor::insertAtTheCaret()
     m_editor->setCaret({{}, 0, 7});
     const Picture picture = samplePicture("png", {10, 10}, Qt::red);
     switch (ItemKind(kind)) {
-    case ItemKind::Picture: m_editor->insertPicture(picture, 20, 20, VAlign::AbsMiddle); break;
-    case ItemKind::HotPicture: m_editor->insertHotPicture(picture, QStringLiteral("ZedovAR-5")); break;
-    case ItemKind::CheckBox: m_editor->insertCheckBox(true); break;
-    case ItemKind::Break: m_editor->insertLine(Qt::red, 2); break;
-    case ItemKind::Table: m_editor->insertTable(Table(2, 3)); break;
-    default: m_editor->insertTextWithTag(QStringLiteral("Field"), 2, QStringLiteral("Field Name")); break;
+    case ItemKind::Picture:
+        m_editor->insertPicture(picture, 20, 20, VAlign::AbsMiddle);
+        break;
+    case ItemKind::HotPicture:
+        m_editor->insertHotPicture(picture, QStringLiteral("ZedovAR-5"));
+        break;
+    case ItemKind::CheckBox:
+        m_editor->insertCheckBox(true);
+        break;
+    case ItemKind::Break:
+        m_editor->insertLine(Qt::red, 2);
+        break;
+    case ItemKind::Table:
+        m_editor->insertTable(Table(2, 3));
+        break;
+    default:
+        m_editor->insertTextWithTag(QStringLiteral("Field"), 2, QStringLiteral("Field Name"));
+        break;
     }
     const RichDocument result = m_editor->richDocument();
     QCOMPARE(result.items().first().text, QStringLiteral("before"));
@@ -295,7 +307,8 @@ void TestRichEditor::linksAndHotPictures()
     RichDocument document(sampleDocument().styles());
     document.addText(QStringLiteral("go to "), 0);
     document.addText(QStringLiteral("the entry"), Link, 0, false, QStringLiteral("ZedovAR-42"));
-    document.addItem(Item::makeHotPicture(samplePicture("png", {24, 24}, Qt::green), QStringLiteral("ZedovAR-7")), false);
+    document.addItem(Item::makeHotPicture(samplePicture("png", {24, 24}, Qt::green), QStringLiteral("ZedovAR-7")),
+                     false);
     m_editor->setRichDocument(document);
     QSignalSpy jumps(m_editor.get(), &DocumentView::jumped);
     const QPoint link = pointOf(m_editor.get(), 8);

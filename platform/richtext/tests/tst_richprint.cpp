@@ -30,12 +30,18 @@ void TestRichPrint::placeholders_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expanded");
 
-    QTest::newRow("page number") << "- &p -" << "- 2 -";
-    QTest::newRow("page count") << "&p of &P" << "2 of 5";
-    QTest::newRow("every occurrence") << "&p&p" << "22";
-    QTest::newRow("date") << "&d" << "3/5/24";
-    QTest::newRow("time") << "at &t" << "at 9:07:05 AM UTC";
-    QTest::newRow("letter case counts") << "&D &T" << "&D &T";
+    QTest::newRow("page number") << "- &p -"
+                                 << "- 2 -";
+    QTest::newRow("page count") << "&p of &P"
+                                << "2 of 5";
+    QTest::newRow("every occurrence") << "&p&p"
+                                      << "22";
+    QTest::newRow("date") << "&d"
+                          << "3/5/24";
+    QTest::newRow("time") << "at &t"
+                          << "at 9:07:05 AM UTC";
+    QTest::newRow("letter case counts") << "&D &T"
+                                        << "&D &T";
 }
 
 void TestRichPrint::placeholders()

@@ -71,7 +71,8 @@ void TestRtf::fixturesGiveTheWordProcessorsText()
 {
     QFETCH(QString, name);
     const RichDocument document = Rtf::read(readData(QStringLiteral("rtf/") + name + QStringLiteral(".rtf")));
-    const QString expected = QString::fromUtf8(readData(QStringLiteral("rtf/") + name + QStringLiteral(".expected.txt")));
+    const QString expected
+        = QString::fromUtf8(readData(QStringLiteral("rtf/") + name + QStringLiteral(".expected.txt")));
     QCOMPARE(normalizedLines(PlainText::text(document)), normalizedLines(expected));
 }
 
@@ -147,9 +148,12 @@ void TestRtf::formattingFixture()
     QCOMPARE(paraOf(document, *centred).alignment, Alignment::Center);
     QCOMPARE(paraOf(document, *centred).backColor, QColor(0xff, 0xff, 0x99));
     QCOMPARE(paraOf(document, *findText(document, QStringLiteral("Right aligned."))).alignment, Alignment::Right);
-    const ParaStyle &hanging = paraOf(document, *findText(document, QStringLiteral(
-        "A justified paragraph with a left indent of two centimetres and a hanging first line, long enough to wrap "
-        "over more than one line when it is laid out on a page of ordinary width.")));
+    const ParaStyle &hanging
+        = paraOf(document,
+                 *findText(document,
+                           QStringLiteral("A justified paragraph with a left indent of two centimetres and a hanging "
+                                          "first line, long enough to wrap "
+                                          "over more than one line when it is laid out on a page of ordinary width.")));
     QCOMPARE(hanging.alignment, Alignment::Justify);
     QCOMPARE(hanging.leftIndent, 76);
     QCOMPARE(hanging.firstIndent, -38);
@@ -170,7 +174,8 @@ void TestRtf::formattingFixture()
     QVERIFY(link);
     QVERIFY(styleOf(document, *link).hyperlink);
     QCOMPARE(link->tag, QStringLiteral("https://example.org/page?a=1&b=2"));
-    QCOMPARE(findText(document, QStringLiteral("someone@example.org"))->tag, QStringLiteral("mailto:someone@example.org"));
+    QCOMPARE(findText(document, QStringLiteral("someone@example.org"))->tag,
+             QStringLiteral("mailto:someone@example.org"));
     QVERIFY(findText(document, QStringLiteral(" and a mail link "))->tag.isEmpty());
 
     QList<const Item *> markers;
@@ -279,15 +284,22 @@ static QString featureDifference(const RichDocument &a, const QList<Item> &ai, c
             if (!px.border.visibleBottom)
                 px.border.offsets.bottom = py.border.offsets.bottom;
             if (!px.isEqual(py))
-                return where + QStringLiteral("paragraph style: border %1/%2 width %3/%4 offsets %5,%6,%7,%8")
-                    .arg(int(px.border.style)).arg(int(py.border.style)).arg(px.border.width).arg(py.border.width)
-                    .arg(px.border.offsets.left).arg(px.border.offsets.top).arg(px.border.offsets.right)
-                    .arg(px.border.offsets.bottom);
+                return where
+                    + QStringLiteral("paragraph style: border %1/%2 width %3/%4 offsets %5,%6,%7,%8")
+                          .arg(int(px.border.style))
+                          .arg(int(py.border.style))
+                          .arg(px.border.width)
+                          .arg(py.border.width)
+                          .arg(px.border.offsets.left)
+                          .arg(px.border.offsets.top)
+                          .arg(px.border.offsets.right)
+                          .arg(px.border.offsets.bottom);
         }
         switch (x.kind) {
         case ItemKind::Text:
         case ItemKind::Tab:
-            if (x.text != y.text || !a.styles().textStyles.at(x.textStyle).isEqual(b.styles().textStyles.at(y.textStyle)))
+            if (x.text != y.text
+                || !a.styles().textStyles.at(x.textStyle).isEqual(b.styles().textStyles.at(y.textStyle)))
                 return where + QStringLiteral("text or text style: ") + describe(x);
             break;
         case ItemKind::Picture:
@@ -431,15 +443,24 @@ void TestRtf::brokenFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not RTF") << "not-rtf.txt" << "This is not an RTF file.";
-    QTest::newRow("truncated") << "truncated.rtf" << "broken off";
-    QTest::newRow("groups nested too deeply") << "deep.rtf" << "nests its groups too deeply";
-    QTest::newRow("binary data past the end") << "bin-overrun.rtf" << "broken off in binary data";
-    QTest::newRow("backslash at the end") << "backslash-at-end.rtf" << "broken off after a backslash";
-    QTest::newRow("character code cut") << "hex-cut.rtf" << "broken off in a character code";
-    QTest::newRow("tables nested too deeply") << "tables-too-deep.rtf" << "nests its tables too deeply";
-    QTest::newRow("too many cells") << "too-many-cells.rtf" << "too many cells";
-    QTest::newRow("closes before it opens") << "extra-close.rtf" << "This is not an RTF file.";
+    QTest::newRow("not RTF") << "not-rtf.txt"
+                             << "This is not an RTF file.";
+    QTest::newRow("truncated") << "truncated.rtf"
+                               << "broken off";
+    QTest::newRow("groups nested too deeply") << "deep.rtf"
+                                              << "nests its groups too deeply";
+    QTest::newRow("binary data past the end") << "bin-overrun.rtf"
+                                              << "broken off in binary data";
+    QTest::newRow("backslash at the end") << "backslash-at-end.rtf"
+                                          << "broken off after a backslash";
+    QTest::newRow("character code cut") << "hex-cut.rtf"
+                                        << "broken off in a character code";
+    QTest::newRow("tables nested too deeply") << "tables-too-deep.rtf"
+                                              << "nests its tables too deeply";
+    QTest::newRow("too many cells") << "too-many-cells.rtf"
+                                    << "too many cells";
+    QTest::newRow("closes before it opens") << "extra-close.rtf"
+                                            << "This is not an RTF file.";
 }
 
 void TestRtf::brokenFiles()

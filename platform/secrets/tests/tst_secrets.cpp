@@ -115,7 +115,8 @@ void TestSecrets::keyFileIsPrivate()
     QVERIFY(!secrets::ProtectToBase64(QStringLiteral("x")).isEmpty());
     ::umask(oldMask);
 
-    struct stat st {};
+    struct stat st
+    {};
     QCOMPARE(::stat(QFile::encodeName(secrets::KeyFilePath()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
     QCOMPARE(st.st_size, off_t(32));

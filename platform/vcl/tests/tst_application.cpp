@@ -9,7 +9,9 @@
 
 namespace {
 
-struct Receiver : QObject, vcl::MessageHandler
+struct Receiver
+    : QObject
+    , vcl::MessageHandler
 {
     QList<quint32> seen;
     bool handleMessage(vcl::TMessage &message) override

@@ -92,10 +92,10 @@ void TestIniFile::encodings_data()
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" + file.toUtf8()) << IniEncoding::Utf8Bom << text;
     QTest::newRow("utf-16le") << utf16(file, false) << IniEncoding::Utf16LE << text;
     QTest::newRow("utf-16be") << utf16(file, true) << IniEncoding::Utf16BE << text;
-    QTest::newRow("ansi") << QByteArray("[S]\r\nk=\x80 \xE4 \x9F \x81\x8D\x8F\x90\x9D \xFF")
-                          << IniEncoding::Ansi << QStringLiteral("€ ä Ÿ \u0081\u008D\u008F\u0090\u009D ÿ");
+    QTest::newRow("ansi") << QByteArray("[S]\r\nk=\x80 \xE4 \x9F \x81\x8D\x8F\x90\x9D \xFF") << IniEncoding::Ansi
+                          << QStringLiteral("€ ä Ÿ \u0081\u008D\u008F\u0090\u009D ÿ");
     QTest::newRow("utf-8 without bom is ansi")
-            << QByteArray("[S]\r\nk=\xC3\xA4") << IniEncoding::Ansi << QStringLiteral("Ã¤");
+        << QByteArray("[S]\r\nk=\xC3\xA4") << IniEncoding::Ansi << QStringLiteral("Ã¤");
 }
 
 void TestIniFile::encodings()
@@ -151,9 +151,9 @@ void TestIniFile::valuesKeptAsWritten()
                                "empty=\r\n"),
                       IniFile::Mode::ReadOnly);
     const QList<QPair<QString, QString>> expected{
-            {QStringLiteral("spaced key"), QStringLiteral("a = b")},
-            {QStringLiteral("path"), QStringLiteral("C:\\dir\\%USERPROFILE%\\\"quoted\" 'single'")},
-            {QStringLiteral("empty"), QString()}};
+        {QStringLiteral("spaced key"), QStringLiteral("a = b")},
+        {QStringLiteral("path"), QStringLiteral("C:\\dir\\%USERPROFILE%\\\"quoted\" 'single'")},
+        {QStringLiteral("empty"), QString()}};
     QCOMPARE(ini.readSectionValues(QStringLiteral("S")), expected);
     QCOMPARE(ini.readString(QStringLiteral("S"), QStringLiteral("empty"), QStringLiteral("default")), QString());
     QVERIFY(!ini.valueExists(QStringLiteral("S"), QStringLiteral(";key")));
@@ -204,14 +204,22 @@ void TestIniFile::floats_data()
     QTest::addColumn<double>("expected");
 
     constexpr double fallback = -1.5;
-    QTest::newRow("c: point") << "C" << "0.25" << 0.25;
-    QTest::newRow("c: exponent") << "C" << "1e3" << 1000.0;
-    QTest::newRow("c: comma is no separator") << "C" << "0,333" << fallback;
-    QTest::newRow("c: letters") << "C" << "abc" << fallback;
-    QTest::newRow("c: empty") << "C" << "" << fallback;
-    QTest::newRow("de: comma") << "de_DE" << "0,25" << 0.25;
-    QTest::newRow("de: point is no separator") << "de_DE" << "0.25" << fallback;
-    QTest::newRow("de: group separator") << "de_DE" << "1.234,5" << fallback;
+    QTest::newRow("c: point") << "C"
+                              << "0.25" << 0.25;
+    QTest::newRow("c: exponent") << "C"
+                                 << "1e3" << 1000.0;
+    QTest::newRow("c: comma is no separator") << "C"
+                                              << "0,333" << fallback;
+    QTest::newRow("c: letters") << "C"
+                                << "abc" << fallback;
+    QTest::newRow("c: empty") << "C"
+                              << "" << fallback;
+    QTest::newRow("de: comma") << "de_DE"
+                               << "0,25" << 0.25;
+    QTest::newRow("de: point is no separator") << "de_DE"
+                                               << "0.25" << fallback;
+    QTest::newRow("de: group separator") << "de_DE"
+                                         << "1.234,5" << fallback;
 }
 
 void TestIniFile::floats()
@@ -262,8 +270,9 @@ void TestIniFile::writesKeepOrderAndLayout()
         ini.writeBool(QStringLiteral("B"), QStringLiteral("flag"), true);
         QCOMPARE(ini.encoding(), IniEncoding::Utf8Bom);
     }
-    QCOMPARE(readIni(), QByteArray("\xEF\xBB\xBF; about this file\r\n[B]\r\nb1=10\r\nb2=2\r\nb3=-3\r\nflag=1\r\n\r\n"
-                                   "[A]\r\na1=x\r\nA2=y=z\\\r\n\r\n[New]\r\nn=\xC3\xA4\r\n"));
+    QCOMPARE(readIni(),
+             QByteArray("\xEF\xBB\xBF; about this file\r\n[B]\r\nb1=10\r\nb2=2\r\nb3=-3\r\nflag=1\r\n\r\n"
+                        "[A]\r\na1=x\r\nA2=y=z\\\r\n\r\n[New]\r\nn=\xC3\xA4\r\n"));
 
     const IniFile reread(iniPath(), IniFile::Mode::ReadOnly);
     QCOMPARE(reread.readSections(), (QStringList{"B", "A", "New"}));
@@ -328,7 +337,6 @@ void TestIniFile::missingFileNotCreated()
     }
     QVERIFY(!QFile::exists(iniPath()));
 }
-
 
 void TestIniFile::twoObjectsOnOneFileKeepEachOthersWrites()
 {
