@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     auto *options = new TOptionsFrm;
     options->FormCreate();
-    options->cxCheckBox11->setChecked(false);
+    settings::Options().saveConfirmation = false;
     auto *dm = new TDatabasesDM;
     dm->DataModuleCreate();
     auto *window = new TMainFrm;

@@ -4,16 +4,12 @@
 #include "database/CryptKey.h"
 #include "database/DatabaseMessages.h"
 #include "database/Databases.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "shell/Localization_functions.h"
 #include "shell/SplashScreenForm.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTimeEdit>
 
 AttachFailure ClassifyAttachError(const fb::Error &error)
 {
@@ -62,17 +58,7 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
 
 void TDatabasesDM::setAutoBackupOptionsEnabled()
 {
-    if (!OptionsFrm)
-        return;
-    const bool local = !IsServerConnection;
-    const bool every = local && OptionsFrm->cxCheckBox8->isChecked();
-    OptionsFrm->cxCheckBox8->setEnabled(local);
-    for (QWidget *dependent :
-         {static_cast<QWidget *>(OptionsFrm->cxSpinEdit2), static_cast<QWidget *>(OptionsFrm->cxCheckBox10),
-          static_cast<QWidget *>(OptionsFrm->cxRadioButton5), static_cast<QWidget *>(OptionsFrm->cxRadioButton6),
-          static_cast<QWidget *>(OptionsFrm->cxRadioButton7)})
-        dependent->setEnabled(every);
-    OptionsFrm->cxTimeEdit3->setEnabled(every && OptionsFrm->cxRadioButton7->isChecked());
+    settings::ReportDiaryConnection(!IsServerConnection);
 }
 
 void TDatabasesDM::showDatabaseButton(const TDatabaseObject &db)
@@ -207,7 +193,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     try {
         // The validation service cannot pass the key on: an encrypted diary
         // is not checked before it opens.
-        if (!switchedBack && local && key.isEmpty() && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked()
+        if (!switchedBack && local && key.isEmpty() && settings::OptionsHeld() && settings::Options().databaseCheck
             && !ValidateDatabase(key)) {
             m_mainParams = {};
             reconnectPrevious();

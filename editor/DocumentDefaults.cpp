@@ -4,17 +4,12 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Color.h"
-#include "platform/widgets/ColorComboBox.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 
 #include <QBuffer>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
 #include <QImageWriter>
-#include <QLineEdit>
 #include <QPainter>
-#include <QSpinBox>
 
 using namespace richtext;
 
@@ -83,26 +78,27 @@ bool ConvertPicturesToJpeg(RichDocument &document)
 void ApplyEditorDefaults(RichEditor &editor, bool neutral)
 {
     DocumentLayout layout = editor.documentLayout();
-    if (OptionsFrm) {
+    if (settings::OptionsHeld()) {
         QTextCharFormat typing = editor.currentCharFormat();
-        typing.setFont(OptionsFrm->TextEditorFont.toQFont());
+        typing.setFont(settings::Options().textEditorFont.toQFont());
         editor.setCurrentCharFormat(typing);
     }
-    if (neutral || !OptionsFrm) {
+    if (neutral || !settings::OptionsHeld()) {
         layout.leftMargin = layout.topMargin = layout.rightMargin = layout.bottomMargin = 5;
         editor.setDocumentLayout(layout);
         editor.setModified(false);
         return;
     }
-    layout.topMargin = OptionsFrm->cxSpinEdit8->value();
-    layout.bottomMargin = OptionsFrm->cxSpinEdit9->value();
-    layout.leftMargin = OptionsFrm->cxSpinEdit10->value();
-    layout.rightMargin = OptionsFrm->cxSpinEdit11->value();
-    if (OptionsFrm->cxCheckBox16->isChecked()) {
-        if (OptionsFrm->cxCheckBox17->isChecked())
-            layout.color = vcl::ToQColor(OptionsFrm->cxColorComboBox1->colorValue());
-        const QString pictureFile = OptionsFrm->cxButtonEdit7->text();
-        if (OptionsFrm->cxCheckBox18->isChecked() && !pictureFile.isEmpty() && QFile::exists(pictureFile)) {
+    const settings::ProgramOptions &options = settings::Options();
+    layout.topMargin = options.paddingTop;
+    layout.bottomMargin = options.paddingBottom;
+    layout.leftMargin = options.paddingLeft;
+    layout.rightMargin = options.paddingRight;
+    if (options.addBackground) {
+        if (options.addBackgroundColor)
+            layout.color = vcl::ToQColor(options.backgroundColor);
+        const QString pictureFile = options.backgroundPicture;
+        if (options.addBackgroundPicture && !pictureFile.isEmpty() && QFile::exists(pictureFile)) {
             QFile file(pictureFile);
             const Picture picture = file.open(QIODevice::ReadOnly) ? Picture::fromData(file.readAll()) : Picture();
             const QImage bitmap = picture.image();
@@ -118,7 +114,7 @@ void ApplyEditorDefaults(RichEditor &editor, bool neutral)
                                                      BackgroundStyle::Centered,   BackgroundStyle::TiledAndScrolled,
                                                      BackgroundStyle::TopLeft,    BackgroundStyle::TopRight,
                                                      BackgroundStyle::BottomLeft, BackgroundStyle::BottomRight};
-            const int position = OptionsFrm->cxComboBox4->currentIndex();
+            const int position = options.picturePosition;
             if (position >= 0 && position < int(std::size(styles)))
                 layout.backgroundStyle = styles[position];
         }

@@ -2,7 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "records/DiaryView.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
 #include "shell/ColorScheme.h"
@@ -122,8 +122,8 @@ int TDeleteConfirmationFrm::HelpTopic() const
 
 void TDeleteConfirmationFrm::done(int result)
 {
-    if (ShowDontAskAgain && cxCheckBox1->isChecked() && OptionsFrm) {
-        OptionsFrm->cxCheckBox6->setChecked(false);
+    if (ShowDontAskAgain && cxCheckBox1->isChecked() && settings::OptionsHeld()) {
+        settings::Options().deleteConfirmation = false;
         SaveDeleteConfirmation(SettingsInRegistry());
     }
     TDialogForm::done(result);

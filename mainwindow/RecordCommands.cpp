@@ -19,7 +19,7 @@
 #include "records/PermanentDelete.h"
 #include "records/RecordClipboard.h"
 #include "records/TreeLoading.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "shell/DialogForms.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
@@ -48,7 +48,7 @@ namespace {
 
 bool deleteConfirmationOn()
 {
-    return !OptionsFrm || OptionsFrm->cxCheckBox6->isChecked();
+    return !settings::OptionsHeld() || settings::Options().deleteConfirmation;
 }
 
 // The delete confirmation; true on OK. The dialog releases itself.

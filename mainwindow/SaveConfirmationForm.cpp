@@ -1,7 +1,7 @@
 #include "mainwindow/SaveConfirmationForm.h"
 
 #include "platform/vcl/Application.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
 #include "shell/ColorScheme.h"
@@ -85,8 +85,8 @@ void TSaveConfirmationFrm::ApplyLanguage()
 void TSaveConfirmationFrm::done(int result)
 {
     // The tick counts whatever button closed the dialog.
-    if (cxCheckBox1->isChecked() && OptionsFrm) {
-        OptionsFrm->cxCheckBox11->setChecked(false);
+    if (cxCheckBox1->isChecked() && settings::OptionsHeld()) {
+        settings::Options().saveConfirmation = false;
         SaveSaveConfirmation(SettingsInRegistry());
     }
     TDialogForm::done(result);

@@ -8,7 +8,7 @@
 #include "platform/vcl/MessageShowing.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/OpenEntry.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "shell/Helpers.h"
 
 #include <QApplication>
@@ -65,7 +65,8 @@ void TMainFrm::CreateWindowLife()
 
 void TMainFrm::ApplyTraySettings()
 {
-    const bool tray = OptionsFrm && OptionsFrm->cxCheckBox3->isChecked() && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool tray
+        = settings::OptionsHeld() && settings::Options().addToTray && QSystemTrayIcon::isSystemTrayAvailable();
     dxBarButtonHide->setVisible(tray);
     TrayIcon1->setVisible(tray);
 }
@@ -74,13 +75,13 @@ bool TMainFrm::GoesToTrayOnClose() const
 {
     if (dxBarButtonHide->isVisible() && dxBarButtonHide->property("Tag").toInt() == 1)
         return true;
-    return OptionsFrm && OptionsFrm->cxCheckBox3->isChecked() && OptionsFrm->cxCheckBox4->isChecked();
+    return settings::OptionsHeld() && settings::Options().addToTray && settings::Options().closeToTray;
 }
 
 void TMainFrm::GoToTray()
 {
     hide();
-    if (OptionsFrm && OptionsFrm->ProgramTrayNotifications < 3)
+    if (settings::OptionsHeld() && settings::Options().programTrayNotifications < 3)
         ShowTrayBalloon();
 }
 
@@ -125,7 +126,7 @@ void TMainFrm::TrayIcon1Click()
 
 void TMainFrm::ReminderTimerTimer()
 {
-    if (!OptionsFrm)
+    if (!settings::OptionsHeld())
         return;
     if (!vcl::MessageShowing && ScheduledBackupDue && NextBackupTime.isValid()
         && NextBackupTime <= QDateTime::currentDateTime() && DatabasesDM && !DatabasesDM->IsServerConnection
@@ -141,7 +142,8 @@ void TMainFrm::ReminderTimerTimer()
 
 void TMainFrm::ScheduleUpdateCheck()
 {
-    if (OptionsFrm && OptionsFrm->cxCheckBox77->isChecked() && OptionsFrm->UpdateChecked != QDate::currentDate())
+    if (settings::OptionsHeld() && settings::Options().autoCheckUpdates
+        && settings::Options().updateChecked != QDate::currentDate())
         CheckUpdateTimer->start();
 }
 
@@ -160,8 +162,8 @@ void TMainFrm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ThemeChange)
         ThemeChanged();
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && OptionsFrm
-        && OptionsFrm->cxCheckBox3->isChecked() && OptionsFrm->cxCheckBox12->isChecked() && !TrayTransition) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && settings::OptionsHeld()
+        && settings::Options().addToTray && settings::Options().minimizeToTray && !TrayTransition) {
         // Minimising in tray mode goes to the tray instead.
         QTimer::singleShot(0, this, [this] {
             showNormal();

@@ -5,7 +5,7 @@
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
 #include "database/NetworkRecordForm.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "records/TreeLoading.h"
 
 #include "platform/richtext/RichEditor.h"
@@ -189,10 +189,10 @@ void TDiaryView::RichViewEdit1Change()
 
 void TDiaryView::ArmAutoSave()
 {
-    if (!DatabasesDM || !DatabasesDM->CanChangeData || !OptionsFrm || !OptionsFrm->cxCheckBox5->isChecked()
+    if (!DatabasesDM || !DatabasesDM->CanChangeData || !settings::OptionsHeld() || !settings::Options().autoSave
         || AutoSaveTimer.isActive())
         return;
-    AutoSaveTimer.setInterval(OptionsFrm->cxSpinEdit13->value() * 60 * 1000);
+    AutoSaveTimer.setInterval(settings::Options().autoSaveMinutes * 60 * 1000);
     AutoSaveTimer.start();
 }
 

@@ -19,7 +19,7 @@
 #include "records/Navigation.h"
 #include "records/RecordQueries.h"
 #include "records/TreeLoading.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
@@ -206,8 +206,9 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         setAccessCombo(view.EntryUsers, false);
         if (!DocumentHasContent(editor))
             ApplyEditorDefaults(editor, false);
-        if (OptionsFrm && OptionsFrm->cxCheckBox7->isChecked() && !OptionsFrm->LoadTemplateName.isEmpty())
-            InsertTemplateFile(OptionsFrm->LoadTemplateName);
+        if (settings::OptionsHeld() && settings::Options().loadTemplate
+            && !settings::Options().loadTemplateName.isEmpty())
+            InsertTemplateFile(settings::Options().loadTemplateName);
         editor.setModified(false);
         emptyAttachmentLists();
     }
@@ -263,7 +264,7 @@ bool SaveCurrentEntry(const QString &title, bool ask, bool showMessages)
         return false;
     TDiaryView &view = *DiaryView;
     view.AutoSaveTimer.stop();
-    if (ask && OptionsFrm && OptionsFrm->cxCheckBox11->isChecked()) {
+    if (ask && settings::OptionsHeld() && settings::Options().saveConfirmation) {
         const int answer = view.AskSaveConfirmation();
         if (answer == 7) {
             LoadEntry(view.CurrentEntryID, view.SelectedDate);

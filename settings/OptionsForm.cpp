@@ -62,23 +62,36 @@ vcl::TFont labelFont()
     return vcl::TFont{};
 }
 
+void setComboIndex(QComboBox *combo, int index, int defaultIndex)
+{
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : defaultIndex);
+}
+
 } // namespace
 
 TOptionsFrm::TOptionsFrm(QWidget *parent)
     : QDialog(parent)
 {
     OptionsFrm = this;
+    settings::SetOptionsHeld(true);
     setObjectName(QStringLiteral("OptionsFrm"));
     setWindowTitle(QStringLiteral("Options - Quillora"));
-    UpdateChecked = settings::DaysToDate(0);
     buildControls();
+    // Until a load the options are what the new controls show.
+    settings::ProgramOptions &options = settings::Options();
+    options = settings::ProgramOptions{};
+    takeOptions(options);
+    settings::SetDiaryConnectionListener([this](bool local) { enableBackupControls(local); });
 }
 
 TOptionsFrm::~TOptionsFrm()
 {
     FormDestroy();
-    if (OptionsFrm == this)
+    if (OptionsFrm == this) {
         OptionsFrm = nullptr;
+        settings::SetOptionsHeld(false);
+        settings::SetDiaryConnectionListener({});
+    }
 }
 
 void TOptionsFrm::buildControls()
@@ -86,139 +99,169 @@ void TOptionsFrm::buildControls()
     auto *tabs = new QTabWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
+    tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
+    tabs->addTab(buildAdditionalPage(), QStringLiteral("Additional"));
+    tabs->addTab(buildBackupPage(), QStringLiteral("Backup"));
+    tabs->addTab(buildEditorPage(), QStringLiteral("Text Editor"));
+    tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
+    layout->addWidget(buildButtons());
+    connect(this, &QDialog::finished, this, &TOptionsFrm::FormClose);
+}
 
+QWidget *TOptionsFrm::buildGeneralPage()
+{
     auto *general = new QWidget;
     auto *generalLayout = new QFormLayout(general);
-    cxCheckBox1 = checkBox(general, "cxCheckBox1", QStringLiteral("Run Quillora at Windows startup"));
-    cxCheckBox2 = checkBox(general, "cxCheckBox2", QStringLiteral("Show splash screen at startup"));
-    cxCheckBox3 = checkBox(general, "cxCheckBox3", QStringLiteral("Add icon to system tray"));
-    cxCheckBox12 = checkBox(general, "cxCheckBox12", QStringLiteral("Minimize to system tray"));
-    cxCheckBox4 = checkBox(general, "cxCheckBox4", QStringLiteral("Minimize to system tray on close"));
-    cxTextEdit1 = named<QLineEdit>(general, "cxTextEdit1");
-    cxTextEdit1->setReadOnly(true);
-    cxCheckBox11 = checkBox(general, "cxCheckBox11", QStringLiteral("Confirm before saving an entry"));
-    cxCheckBox6 = checkBox(general, "cxCheckBox6", QStringLiteral("Confirm before deleting an entry"));
-    cxCheckBox77 = checkBox(general, "cxCheckBox77", QStringLiteral("Automatically check for updates"));
-    for (QWidget *w :
-         {static_cast<QWidget *>(cxCheckBox1), static_cast<QWidget *>(cxCheckBox2), static_cast<QWidget *>(cxCheckBox3),
-          static_cast<QWidget *>(cxCheckBox12), static_cast<QWidget *>(cxCheckBox4)})
+    runAtStartupCheckBox = checkBox(general, "cxCheckBox1", QStringLiteral("Run Quillora at Windows startup"));
+    splashCheckBox = checkBox(general, "cxCheckBox2", QStringLiteral("Show splash screen at startup"));
+    trayIconCheckBox = checkBox(general, "cxCheckBox3", QStringLiteral("Add icon to system tray"));
+    minimizeToTrayCheckBox = checkBox(general, "cxCheckBox12", QStringLiteral("Minimize to system tray"));
+    closeToTrayCheckBox = checkBox(general, "cxCheckBox4", QStringLiteral("Minimize to system tray on close"));
+    hotkeyTextEdit = named<QLineEdit>(general, "cxTextEdit1");
+    hotkeyTextEdit->setReadOnly(true);
+    saveConfirmationCheckBox = checkBox(general, "cxCheckBox11", QStringLiteral("Confirm before saving an entry"));
+    deleteConfirmationCheckBox = checkBox(general, "cxCheckBox6", QStringLiteral("Confirm before deleting an entry"));
+    autoCheckUpdatesCheckBox = checkBox(general, "cxCheckBox77", QStringLiteral("Automatically check for updates"));
+    for (QWidget *w : {static_cast<QWidget *>(runAtStartupCheckBox), static_cast<QWidget *>(splashCheckBox),
+                       static_cast<QWidget *>(trayIconCheckBox), static_cast<QWidget *>(minimizeToTrayCheckBox),
+                       static_cast<QWidget *>(closeToTrayCheckBox)})
         generalLayout->addRow(w);
-    generalLayout->addRow(QStringLiteral("Hotkeys to call up the program:"), cxTextEdit1);
-    generalLayout->addRow(cxCheckBox11);
-    generalLayout->addRow(cxCheckBox6);
-    generalLayout->addRow(cxCheckBox77);
-    tabs->addTab(general, QStringLiteral("General"));
+    generalLayout->addRow(QStringLiteral("Hotkeys to call up the program:"), hotkeyTextEdit);
+    generalLayout->addRow(saveConfirmationCheckBox);
+    generalLayout->addRow(deleteConfirmationCheckBox);
+    generalLayout->addRow(autoCheckUpdatesCheckBox);
+    return general;
+}
 
+QWidget *TOptionsFrm::buildAdditionalPage()
+{
     auto *additional = new QWidget;
     auto *additionalLayout = new QFormLayout(additional);
     auto *storage = new QButtonGroup(additional);
-    cxRadioButton1 = radio(additional, "cxRadioButton1", QStringLiteral("Save settings in Windows registry"));
-    cxRadioButton2 = radio(additional, "cxRadioButton2", QStringLiteral("Save settings in INI file (Portable mode)"));
-    storage->addButton(cxRadioButton1);
-    storage->addButton(cxRadioButton2);
+    registryRadioButton = radio(additional, "cxRadioButton1", QStringLiteral("Save settings in Windows registry"));
+    portableRadioButton
+        = radio(additional, "cxRadioButton2", QStringLiteral("Save settings in INI file (Portable mode)"));
+    storage->addButton(registryRadioButton);
+    storage->addButton(portableRadioButton);
     auto *sticker = new QButtonGroup(additional);
-    cxRadioButton3 = radio(additional, "cxRadioButton3", QStringLiteral("Random color"));
-    cxRadioButton4 = radio(additional, "cxRadioButton4", QStringLiteral("Selected color"));
-    sticker->addButton(cxRadioButton3);
-    sticker->addButton(cxRadioButton4);
-    cxComboBox3 = named<QComboBox>(additional, "cxComboBox3");
+    randomStickerColorRadioButton = radio(additional, "cxRadioButton3", QStringLiteral("Random color"));
+    selectedStickerColorRadioButton = radio(additional, "cxRadioButton4", QStringLiteral("Selected color"));
+    sticker->addButton(randomStickerColorRadioButton);
+    sticker->addButton(selectedStickerColorRadioButton);
+    stickerColorComboBox = named<QComboBox>(additional, "cxComboBox3");
     for (int i = 1; i <= 15; ++i)
-        cxComboBox3->addItem(QStringLiteral("Color #%1").arg(i));
-    cxComboBox3->addItem(QStringLiteral("Custom..."));
-    cxCheckBox78 = checkBox(additional, "cxCheckBox78", QStringLiteral("Use proxy"));
-    cxTextEdit7 = named<QLineEdit>(additional, "cxTextEdit7");
-    cxSpinEdit14 = spin(additional, "cxSpinEdit14", 0, 999999999);
-    cxSpinEdit14->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    cxCheckBox79 = checkBox(additional, "cxCheckBox79", QStringLiteral("Server requires authentication"));
-    cxTextEdit8 = named<QLineEdit>(additional, "cxTextEdit8");
-    cxTextEdit9 = named<QLineEdit>(additional, "cxTextEdit9");
-    cxTextEdit9->setEchoMode(QLineEdit::Password);
-    additionalLayout->addRow(cxRadioButton1);
-    additionalLayout->addRow(cxRadioButton2);
-    additionalLayout->addRow(cxRadioButton3);
-    additionalLayout->addRow(cxRadioButton4, cxComboBox3);
-    additionalLayout->addRow(cxCheckBox78);
-    additionalLayout->addRow(QStringLiteral("Address:"), cxTextEdit7);
-    additionalLayout->addRow(QStringLiteral("Port:"), cxSpinEdit14);
-    additionalLayout->addRow(cxCheckBox79);
-    additionalLayout->addRow(QStringLiteral("User Name:"), cxTextEdit8);
-    additionalLayout->addRow(QStringLiteral("Password:"), cxTextEdit9);
-    tabs->addTab(additional, QStringLiteral("Additional"));
+        stickerColorComboBox->addItem(QStringLiteral("Color #%1").arg(i));
+    stickerColorComboBox->addItem(QStringLiteral("Custom..."));
+    useProxyCheckBox = checkBox(additional, "cxCheckBox78", QStringLiteral("Use proxy"));
+    proxyAddressTextEdit = named<QLineEdit>(additional, "cxTextEdit7");
+    proxyPortSpinEdit = spin(additional, "cxSpinEdit14", 0, 999999999);
+    proxyPortSpinEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    proxyAuthenticationCheckBox
+        = checkBox(additional, "cxCheckBox79", QStringLiteral("Server requires authentication"));
+    proxyUserNameTextEdit = named<QLineEdit>(additional, "cxTextEdit8");
+    proxyPasswordTextEdit = named<QLineEdit>(additional, "cxTextEdit9");
+    proxyPasswordTextEdit->setEchoMode(QLineEdit::Password);
+    additionalLayout->addRow(registryRadioButton);
+    additionalLayout->addRow(portableRadioButton);
+    additionalLayout->addRow(randomStickerColorRadioButton);
+    additionalLayout->addRow(selectedStickerColorRadioButton, stickerColorComboBox);
+    additionalLayout->addRow(useProxyCheckBox);
+    additionalLayout->addRow(QStringLiteral("Address:"), proxyAddressTextEdit);
+    additionalLayout->addRow(QStringLiteral("Port:"), proxyPortSpinEdit);
+    additionalLayout->addRow(proxyAuthenticationCheckBox);
+    additionalLayout->addRow(QStringLiteral("User Name:"), proxyUserNameTextEdit);
+    additionalLayout->addRow(QStringLiteral("Password:"), proxyPasswordTextEdit);
+    return additional;
+}
 
+QWidget *TOptionsFrm::buildBackupPage()
+{
     auto *backup = new QWidget;
     auto *backupLayout = new QFormLayout(backup);
-    cxCheckBox8 = checkBox(backup, "cxCheckBox8", QStringLiteral("Run AutoBackup every"));
-    cxSpinEdit2 = spin(backup, "cxSpinEdit2", 1, 100);
-    cxSpinEdit2->setSuffix(QStringLiteral(" day(s)"));
-    cxButtonEdit1 = named<QLineEdit>(backup, "cxButtonEdit1");
-    cxCheckBox80 = checkBox(backup, "cxCheckBox80", QStringLiteral("Number of backup copies to keep:"));
-    cxSpinEdit15 = spin(backup, "cxSpinEdit15", 1, 100);
+    autoBackupCheckBox = checkBox(backup, "cxCheckBox8", QStringLiteral("Run AutoBackup every"));
+    backupIntervalSpinEdit = spin(backup, "cxSpinEdit2", 1, 100);
+    backupIntervalSpinEdit->setSuffix(QStringLiteral(" day(s)"));
+    autoBackupPathButtonEdit = named<QLineEdit>(backup, "cxButtonEdit1");
+    limitBackupCopiesCheckBox = checkBox(backup, "cxCheckBox80", QStringLiteral("Number of backup copies to keep:"));
+    backupCopiesSpinEdit = spin(backup, "cxSpinEdit15", 1, 100);
     auto *when = new QButtonGroup(backup);
-    cxRadioButton5 = radio(backup, "cxRadioButton5", QStringLiteral("Run backup at startup"));
-    cxRadioButton6 = radio(backup, "cxRadioButton6", QStringLiteral("Run backup on exit"));
-    cxRadioButton7 = radio(backup, "cxRadioButton7", QStringLiteral("Run backup at:"));
-    when->addButton(cxRadioButton5);
-    when->addButton(cxRadioButton6);
-    when->addButton(cxRadioButton7);
-    cxTimeEdit3 = named<QTimeEdit>(backup, "cxTimeEdit3");
-    cxTimeEdit3->setTime(QTime(8, 0));
-    cxCheckBox10 = checkBox(backup, "cxCheckBox10", QStringLiteral("Confirm before running AutoBackup"));
-    cxCheckBox5 = checkBox(backup, "cxCheckBox5", QStringLiteral("AutoSave entry every"));
-    cxSpinEdit13 = spin(backup, "cxSpinEdit13", 1, 100);
-    cxSpinEdit13->setSuffix(QStringLiteral(" minutes"));
-    cxCheckBox9 = checkBox(backup, "cxCheckBox9", QStringLiteral("Database consistency check before opening"));
-    backupLayout->addRow(cxCheckBox8, cxSpinEdit2);
-    backupLayout->addRow(QStringLiteral("Backup file destination:"), cxButtonEdit1);
-    backupLayout->addRow(cxCheckBox80, cxSpinEdit15);
-    backupLayout->addRow(cxRadioButton5);
-    backupLayout->addRow(cxRadioButton6);
-    backupLayout->addRow(cxRadioButton7, cxTimeEdit3);
-    backupLayout->addRow(cxCheckBox10);
-    backupLayout->addRow(cxCheckBox5, cxSpinEdit13);
-    backupLayout->addRow(cxCheckBox9);
-    tabs->addTab(backup, QStringLiteral("Backup"));
+    backupAtStartRadioButton = radio(backup, "cxRadioButton5", QStringLiteral("Run backup at startup"));
+    backupOnExitRadioButton = radio(backup, "cxRadioButton6", QStringLiteral("Run backup on exit"));
+    backupAtTimeRadioButton = radio(backup, "cxRadioButton7", QStringLiteral("Run backup at:"));
+    when->addButton(backupAtStartRadioButton);
+    when->addButton(backupOnExitRadioButton);
+    when->addButton(backupAtTimeRadioButton);
+    autoBackupTimeEdit = named<QTimeEdit>(backup, "cxTimeEdit3");
+    autoBackupTimeEdit->setTime(QTime(8, 0));
+    backupConfirmationCheckBox = checkBox(backup, "cxCheckBox10", QStringLiteral("Confirm before running AutoBackup"));
+    autoSaveCheckBox = checkBox(backup, "cxCheckBox5", QStringLiteral("AutoSave entry every"));
+    autoSaveIntervalSpinEdit = spin(backup, "cxSpinEdit13", 1, 100);
+    autoSaveIntervalSpinEdit->setSuffix(QStringLiteral(" minutes"));
+    validateBeforeOpenCheckBox
+        = checkBox(backup, "cxCheckBox9", QStringLiteral("Database consistency check before opening"));
+    backupLayout->addRow(autoBackupCheckBox, backupIntervalSpinEdit);
+    backupLayout->addRow(QStringLiteral("Backup file destination:"), autoBackupPathButtonEdit);
+    backupLayout->addRow(limitBackupCopiesCheckBox, backupCopiesSpinEdit);
+    backupLayout->addRow(backupAtStartRadioButton);
+    backupLayout->addRow(backupOnExitRadioButton);
+    backupLayout->addRow(backupAtTimeRadioButton, autoBackupTimeEdit);
+    backupLayout->addRow(backupConfirmationCheckBox);
+    backupLayout->addRow(autoSaveCheckBox, autoSaveIntervalSpinEdit);
+    backupLayout->addRow(validateBeforeOpenCheckBox);
+    return backup;
+}
 
+QWidget *TOptionsFrm::buildEditorPage()
+{
     auto *editor = new QWidget;
     auto *editorLayout = new QFormLayout(editor);
-    cxButtonEdit6 = named<QLineEdit>(editor, "cxButtonEdit6");
-    cxButtonEdit6->setReadOnly(true);
-    cxCheckBox16 = checkBox(editor, "cxCheckBox16", QStringLiteral("Add Background"));
-    cxCheckBox17 = checkBox(editor, "cxCheckBox17", QStringLiteral("Background Color:"));
-    cxColorComboBox1 = named<widgets::ColorComboBox>(editor, "cxColorComboBox1");
-    cxCheckBox18 = checkBox(editor, "cxCheckBox18", QStringLiteral("Picture:"));
-    cxButtonEdit7 = named<QLineEdit>(editor, "cxButtonEdit7");
-    cxComboBox4 = named<QComboBox>(editor, "cxComboBox4");
-    cxComboBox4->addItems({QStringLiteral("Tiles"), QStringLiteral("Stretched"), QStringLiteral("Center"),
-                           QStringLiteral("Fixed Tiles"), QStringLiteral("Top Left"), QStringLiteral("Top Right"),
-                           QStringLiteral("Bottom Left"), QStringLiteral("Bottom Right")});
-    cxSpinEdit8 = spin(editor, "cxSpinEdit8", 0, 100);
-    cxSpinEdit10 = spin(editor, "cxSpinEdit10", 0, 100);
-    cxSpinEdit9 = spin(editor, "cxSpinEdit9", 0, 100);
-    cxSpinEdit11 = spin(editor, "cxSpinEdit11", 0, 100);
-    cxCheckBox7 = checkBox(editor, "cxCheckBox7", QStringLiteral("Automatically load template for the new entries:"));
-    cxComboBox1 = named<QComboBox>(editor, "cxComboBox1");
-    editorLayout->addRow(QStringLiteral("Default Font:"), cxButtonEdit6);
-    editorLayout->addRow(cxCheckBox16);
-    editorLayout->addRow(cxCheckBox17, cxColorComboBox1);
-    editorLayout->addRow(cxCheckBox18, cxButtonEdit7);
-    editorLayout->addRow(QStringLiteral("Default position:"), cxComboBox4);
-    editorLayout->addRow(QStringLiteral("Top:"), cxSpinEdit8);
-    editorLayout->addRow(QStringLiteral("Left:"), cxSpinEdit10);
-    editorLayout->addRow(QStringLiteral("Bottom:"), cxSpinEdit9);
-    editorLayout->addRow(QStringLiteral("Right:"), cxSpinEdit11);
-    editorLayout->addRow(cxCheckBox7, cxComboBox1);
-    tabs->addTab(editor, QStringLiteral("Text Editor"));
+    editorFontButtonEdit = named<QLineEdit>(editor, "cxButtonEdit6");
+    editorFontButtonEdit->setReadOnly(true);
+    addBackgroundCheckBox = checkBox(editor, "cxCheckBox16", QStringLiteral("Add Background"));
+    backgroundColorCheckBox = checkBox(editor, "cxCheckBox17", QStringLiteral("Background Color:"));
+    backgroundColorComboBox = named<widgets::ColorComboBox>(editor, "cxColorComboBox1");
+    backgroundPictureCheckBox = checkBox(editor, "cxCheckBox18", QStringLiteral("Picture:"));
+    backgroundPictureButtonEdit = named<QLineEdit>(editor, "cxButtonEdit7");
+    picturePositionComboBox = named<QComboBox>(editor, "cxComboBox4");
+    picturePositionComboBox->addItems({QStringLiteral("Tiles"), QStringLiteral("Stretched"), QStringLiteral("Center"),
+                                       QStringLiteral("Fixed Tiles"), QStringLiteral("Top Left"),
+                                       QStringLiteral("Top Right"), QStringLiteral("Bottom Left"),
+                                       QStringLiteral("Bottom Right")});
+    paddingTopSpinEdit = spin(editor, "cxSpinEdit8", 0, 100);
+    paddingLeftSpinEdit = spin(editor, "cxSpinEdit10", 0, 100);
+    paddingBottomSpinEdit = spin(editor, "cxSpinEdit9", 0, 100);
+    paddingRightSpinEdit = spin(editor, "cxSpinEdit11", 0, 100);
+    loadTemplateCheckBox
+        = checkBox(editor, "cxCheckBox7", QStringLiteral("Automatically load template for the new entries:"));
+    templateComboBox = named<QComboBox>(editor, "cxComboBox1");
+    editorLayout->addRow(QStringLiteral("Default Font:"), editorFontButtonEdit);
+    editorLayout->addRow(addBackgroundCheckBox);
+    editorLayout->addRow(backgroundColorCheckBox, backgroundColorComboBox);
+    editorLayout->addRow(backgroundPictureCheckBox, backgroundPictureButtonEdit);
+    editorLayout->addRow(QStringLiteral("Default position:"), picturePositionComboBox);
+    editorLayout->addRow(QStringLiteral("Top:"), paddingTopSpinEdit);
+    editorLayout->addRow(QStringLiteral("Left:"), paddingLeftSpinEdit);
+    editorLayout->addRow(QStringLiteral("Bottom:"), paddingBottomSpinEdit);
+    editorLayout->addRow(QStringLiteral("Right:"), paddingRightSpinEdit);
+    editorLayout->addRow(loadTemplateCheckBox, templateComboBox);
+    return editor;
+}
 
+QWidget *TOptionsFrm::buildFontsPage()
+{
     auto *fonts = new QWidget;
     auto *fontsLayout = new QFormLayout(fonts);
-    cxButtonEdit8 = named<QLineEdit>(fonts, "cxButtonEdit8");
-    cxButtonEdit8->setReadOnly(true);
-    cxButtonEdit10 = named<QLineEdit>(fonts, "cxButtonEdit10");
-    cxButtonEdit10->setReadOnly(true);
-    fontsLayout->addRow(QStringLiteral("Calendar:"), cxButtonEdit8);
-    fontsLayout->addRow(QStringLiteral("Documents tree:"), cxButtonEdit10);
-    tabs->addTab(fonts, QStringLiteral("Fonts"));
+    calendarFontButtonEdit = named<QLineEdit>(fonts, "cxButtonEdit8");
+    calendarFontButtonEdit->setReadOnly(true);
+    treeFontButtonEdit = named<QLineEdit>(fonts, "cxButtonEdit10");
+    treeFontButtonEdit->setReadOnly(true);
+    fontsLayout->addRow(QStringLiteral("Calendar:"), calendarFontButtonEdit);
+    fontsLayout->addRow(QStringLiteral("Documents tree:"), treeFontButtonEdit);
+    return fonts;
+}
 
+QDialogButtonBox *TOptionsFrm::buildButtons()
+{
     auto *buttons = new QDialogButtonBox(this);
     auto *defaults = named<QPushButton>(this, "cxButton3");
     defaults->setText(QStringLiteral("Default"));
@@ -230,16 +273,125 @@ void TOptionsFrm::buildControls()
     buttons->addButton(defaults, QDialogButtonBox::ResetRole);
     buttons->addButton(ok, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel, QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(defaults, &QPushButton::clicked, this, &TOptionsFrm::cxButton3Click);
-    connect(ok, &QPushButton::clicked, this, &TOptionsFrm::cxButton1Click);
+    connect(defaults, &QPushButton::clicked, this, &TOptionsFrm::restoreDefaults);
+    connect(ok, &QPushButton::clicked, this, &TOptionsFrm::acceptOptions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(this, &QDialog::finished, this, &TOptionsFrm::FormClose);
+    return buttons;
+}
+
+void TOptionsFrm::showOptions(const settings::ProgramOptions &options)
+{
+    splashCheckBox->setChecked(options.showSplash);
+    trayIconCheckBox->setChecked(options.addToTray);
+    closeToTrayCheckBox->setChecked(options.closeToTray);
+    minimizeToTrayCheckBox->setChecked(options.minimizeToTray);
+    hotkeyTextEdit->setText(options.hotkey);
+    saveConfirmationCheckBox->setChecked(options.saveConfirmation);
+    deleteConfirmationCheckBox->setChecked(options.deleteConfirmation);
+    autoCheckUpdatesCheckBox->setChecked(options.autoCheckUpdates);
+    randomStickerColorRadioButton->setChecked(options.randomStickerColor);
+    selectedStickerColorRadioButton->setChecked(!options.randomStickerColor);
+    setComboIndex(stickerColorComboBox, options.stickerColor, 0);
+    useProxyCheckBox->setChecked(options.useProxy);
+    proxyAddressTextEdit->setText(options.proxyAddress);
+    proxyPortSpinEdit->setValue(options.proxyPort);
+    proxyAuthenticationCheckBox->setChecked(options.useProxyAuthentication);
+    proxyUserNameTextEdit->setText(options.proxyUserName);
+    proxyPasswordTextEdit->setText(options.proxyPassword);
+    autoBackupCheckBox->setChecked(options.autoBackup);
+    backupIntervalSpinEdit->setValue(options.backupIntervalDays);
+    autoBackupPathButtonEdit->setText(options.autoBackupPath);
+    limitBackupCopiesCheckBox->setChecked(options.limitBackupCopies);
+    backupCopiesSpinEdit->setValue(options.backupCopiesCount);
+    (options.autoBackupMode == 1       ? backupOnExitRadioButton
+         : options.autoBackupMode == 2 ? backupAtTimeRadioButton
+                                       : backupAtStartRadioButton)
+        ->setChecked(true);
+    autoBackupTimeEdit->setTime(options.autoBackupTime);
+    backupConfirmationCheckBox->setChecked(options.backupConfirmation);
+    autoSaveCheckBox->setChecked(options.autoSave);
+    autoSaveIntervalSpinEdit->setValue(options.autoSaveMinutes);
+    validateBeforeOpenCheckBox->setChecked(options.databaseCheck);
+    loadTemplateCheckBox->setChecked(options.loadTemplate);
+    addBackgroundCheckBox->setChecked(options.addBackground);
+    backgroundColorComboBox->setColorValue(options.backgroundColor);
+    backgroundColorCheckBox->setChecked(options.addBackgroundColor);
+    backgroundPictureButtonEdit->setText(options.backgroundPicture);
+    backgroundPictureCheckBox->setChecked(options.addBackgroundPicture);
+    setComboIndex(picturePositionComboBox, options.picturePosition, 0);
+    paddingTopSpinEdit->setValue(options.paddingTop);
+    paddingBottomSpinEdit->setValue(options.paddingBottom);
+    paddingLeftSpinEdit->setValue(options.paddingLeft);
+    paddingRightSpinEdit->setValue(options.paddingRight);
+    ShowFontInEdit(editorFontButtonEdit, options.textEditorFont);
+    ShowFontInEdit(calendarFontButtonEdit, options.calendarFont);
+    ShowFontInEdit(treeFontButtonEdit, options.documentsTreeFont);
+}
+
+void TOptionsFrm::takeOptions(settings::ProgramOptions &options) const
+{
+    options.showSplash = splashCheckBox->isChecked();
+    options.addToTray = trayIconCheckBox->isChecked();
+    options.closeToTray = closeToTrayCheckBox->isChecked();
+    options.minimizeToTray = minimizeToTrayCheckBox->isChecked();
+    options.hotkey = hotkeyTextEdit->text();
+    options.saveConfirmation = saveConfirmationCheckBox->isChecked();
+    options.deleteConfirmation = deleteConfirmationCheckBox->isChecked();
+    options.autoCheckUpdates = autoCheckUpdatesCheckBox->isChecked();
+    options.randomStickerColor = randomStickerColorRadioButton->isChecked();
+    options.stickerColor = stickerColorComboBox->currentIndex();
+    options.useProxy = useProxyCheckBox->isChecked();
+    options.proxyAddress = proxyAddressTextEdit->text();
+    options.proxyPort = proxyPortSpinEdit->value();
+    options.useProxyAuthentication = proxyAuthenticationCheckBox->isChecked();
+    options.proxyUserName = proxyUserNameTextEdit->text();
+    options.proxyPassword = proxyPasswordTextEdit->text();
+    options.autoBackup = autoBackupCheckBox->isChecked();
+    options.backupIntervalDays = backupIntervalSpinEdit->value();
+    options.autoBackupPath = autoBackupPathButtonEdit->text();
+    options.limitBackupCopies = limitBackupCopiesCheckBox->isChecked();
+    options.backupCopiesCount = backupCopiesSpinEdit->value();
+    options.autoBackupMode = backupOnExitRadioButton->isChecked() ? 1 : backupAtTimeRadioButton->isChecked() ? 2 : 0;
+    options.autoBackupTime = autoBackupTimeEdit->time();
+    options.backupConfirmation = backupConfirmationCheckBox->isChecked();
+    options.autoSave = autoSaveCheckBox->isChecked();
+    options.autoSaveMinutes = autoSaveIntervalSpinEdit->value();
+    options.databaseCheck = validateBeforeOpenCheckBox->isChecked();
+    options.loadTemplate = loadTemplateCheckBox->isChecked();
+    options.addBackground = addBackgroundCheckBox->isChecked();
+    options.backgroundColor = backgroundColorComboBox->colorValue();
+    options.addBackgroundColor = backgroundColorCheckBox->isChecked();
+    options.backgroundPicture = backgroundPictureButtonEdit->text();
+    options.addBackgroundPicture = backgroundPictureCheckBox->isChecked();
+    options.picturePosition = picturePositionComboBox->currentIndex();
+    options.paddingTop = paddingTopSpinEdit->value();
+    options.paddingBottom = paddingBottomSpinEdit->value();
+    options.paddingLeft = paddingLeftSpinEdit->value();
+    options.paddingRight = paddingRightSpinEdit->value();
+}
+
+void TOptionsFrm::enableBackupControls(bool localDiary)
+{
+    const bool every = localDiary && autoBackupCheckBox->isChecked();
+    autoBackupCheckBox->setEnabled(localDiary);
+    for (QWidget *dependent :
+         {static_cast<QWidget *>(backupIntervalSpinEdit), static_cast<QWidget *>(backupConfirmationCheckBox),
+          static_cast<QWidget *>(backupAtStartRadioButton), static_cast<QWidget *>(backupOnExitRadioButton),
+          static_cast<QWidget *>(backupAtTimeRadioButton)})
+        dependent->setEnabled(every);
+    autoBackupTimeEdit->setEnabled(every && backupAtTimeRadioButton->isChecked());
+}
+
+void TOptionsFrm::showEvent(QShowEvent *event)
+{
+    // Other windows change some options while the dialog is hidden.
+    showOptions(settings::Options());
+    QDialog::showEvent(event);
 }
 
 bool TOptionsFrm::SettingsInRegistry() const
 {
-    return cxRadioButton1->isChecked();
+    return registryRadioButton->isChecked();
 }
 
 void TOptionsFrm::FormCreate()
@@ -250,7 +402,7 @@ void TOptionsFrm::FormCreate()
         app->OnException
             = [this](QObject *sender, const QString &message) { HandleApplicationException(sender, message); };
     HotkeyAtom = 0;
-    cxTextEdit1->clear();
+    hotkeyTextEdit->clear();
     if (app) {
         app->OnMessage = [this](vcl::TMessage &message, bool &handled) { HandleApplicationMessage(message, handled); };
         app->OnModalBegin = [this](QObject *sender) { HandleModalBegin(sender); };
@@ -258,24 +410,25 @@ void TOptionsFrm::FormCreate()
     NoButtonGlyphs = false;
     const QLocale locale;
     TwentyFourHourClock = !locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("AP"), Qt::CaseInsensitive);
-    cxTimeEdit3->setDisplayFormat(TwentyFourHourClock ? QStringLiteral("HH:mm") : QStringLiteral("hh:mm AP"));
+    autoBackupTimeEdit->setDisplayFormat(TwentyFourHourClock ? QStringLiteral("HH:mm") : QStringLiteral("hh:mm AP"));
     MetricUnits = locale.measurementSystem() != QLocale::ImperialUSSystem;
     TextEditorFont = labelFont();
     CalendarFont = labelFont();
     DocumentsTreeFont = labelFont();
 
     if (settings::PortableIniExists()) {
-        cxRadioButton2->setChecked(true);
+        portableRadioButton->setChecked(true);
         WriteProgramInfo(true);
     } else {
-        cxRadioButton1->setChecked(true);
+        registryRadioButton->setChecked(true);
         InitFirstRunSettings();
     }
     WriteProgramInfo(SettingsInRegistry());
     LoadOptions(SettingsInRegistry());
+    showOptions(settings::Options());
     Email = LoadEmailSettings(SettingsInRegistry());
 
-    const QString hotkey = cxTextEdit1->text();
+    const QString hotkey = settings::Options().hotkey;
     if (!hotkey.isEmpty() && hotkey != QLatin1String("Ctrl+Alt+"))
         RegisterShowHotkey(hotkey);
     CustomColors = LoadCustomColors(SettingsInRegistry());
@@ -350,62 +503,22 @@ void TOptionsFrm::ShowFontInEdit(QLineEdit *edit, const vcl::TFont &font)
     edit->setPalette(palette);
 }
 
-void TOptionsFrm::cxButton3Click()
+void TOptionsFrm::restoreDefaults()
 {
-    HidePassword = true;
-    cxCheckBox1->setChecked(false);
-    cxCheckBox2->setChecked(true);
-    cxCheckBox3->setChecked(true);
-    cxCheckBox12->setChecked(false);
-    cxCheckBox4->setChecked(false);
-    cxTextEdit1->clear();
-    cxCheckBox11->setChecked(true);
-    cxCheckBox6->setChecked(true);
-    cxRadioButton1->setChecked(true);
-    cxRadioButton3->setChecked(true);
-    cxComboBox3->setCurrentIndex(0);
-    CustomStickerColor = vcl::clNone;
-    cxCheckBox78->setChecked(false);
-    cxTextEdit7->clear();
-    cxTextEdit8->clear();
-    cxTextEdit9->clear();
-    cxSpinEdit14->setValue(0);
-    cxCheckBox79->setChecked(false);
-    cxCheckBox8->setChecked(false);
-    cxSpinEdit2->setValue(1);
-    cxButtonEdit1->clear();
-    cxCheckBox80->setChecked(false);
-    cxSpinEdit15->setValue(3);
-    cxCheckBox10->setChecked(true);
-    cxRadioButton5->setChecked(true);
-    cxCheckBox5->setChecked(false);
-    cxSpinEdit13->setValue(5);
-    cxCheckBox9->setChecked(true);
-    cxCheckBox7->setChecked(false);
-    TextEditorFont = labelFont();
-    ShowFontInEdit(cxButtonEdit6, TextEditorFont);
-    cxColorComboBox1->setColorValue(vcl::clNone);
-    cxCheckBox17->setChecked(false);
-    cxComboBox4->setCurrentIndex(0);
-    {
-        const QSignalBlocker blocker(cxButtonEdit7);
-        cxButtonEdit7->clear();
-    }
-    cxCheckBox18->setChecked(false);
-    cxCheckBox16->setChecked(false);
-    cxSpinEdit8->setValue(5);
-    cxSpinEdit9->setValue(5);
-    cxSpinEdit10->setValue(5);
-    cxSpinEdit11->setValue(5);
-    CalendarFont = labelFont();
-    DocumentsTreeFont = labelFont();
-    ShowFontInEdit(cxButtonEdit8, CalendarFont);
-    ShowFontInEdit(cxButtonEdit10, DocumentsTreeFont);
+    // Like every edit in the dialog this lasts only through OK: closing the
+    // dialog loads the options again.
+    settings::ProgramOptions &options = settings::Options();
+    takeOptions(options);
+    options.restoreDefaults();
+    showOptions(options);
+    runAtStartupCheckBox->setChecked(false);
+    registryRadioButton->setChecked(true);
 }
 
-void TOptionsFrm::cxButton1Click()
+void TOptionsFrm::acceptOptions()
 {
-    SetRunAtStartup(cxCheckBox1->isChecked());
+    takeOptions(settings::Options());
+    SetRunAtStartup(runAtStartupCheckBox->isChecked());
     SwitchStorageMode();
     accept();
 }
@@ -414,10 +527,11 @@ void TOptionsFrm::FormClose()
 {
     // Closing reloads everything from the store, so Cancel discards every edit.
     if (settings::PortableIniExists())
-        cxRadioButton2->setChecked(true);
+        portableRadioButton->setChecked(true);
     else
-        cxRadioButton1->setChecked(true);
+        registryRadioButton->setChecked(true);
     LoadOptions(SettingsInRegistry());
+    showOptions(settings::Options());
     SaveCustomColors(SettingsInRegistry(), CustomColors);
     vcl::MessageShowing = false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Font.h"
+#include "settings/ProgramOptions.h"
 #include "settings/SmallGroups.h"
 
 #include <QDate>
@@ -9,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -21,8 +23,9 @@ namespace widgets {
 class ColorComboBox;
 }
 
-// The options dialog, and for the whole run the holder of the program
-// options: the rest of the program reads them from its controls and members.
+// The options dialog. It shows the options of the run (settings::Options())
+// in its controls, and on OK takes them back and saves them; nothing outside
+// the dialog reaches its controls.
 class TOptionsFrm final : public QDialog
 {
     Q_OBJECT
@@ -40,9 +43,9 @@ public:
     void HandleApplicationException(QObject *sender, const QString &message);
 
     // The Default command: the built-in defaults into the controls, nothing saved.
-    void cxButton3Click();
+    void restoreDefaults();
     // OK: switch the storage mode when asked and save.
-    void cxButton1Click();
+    void acceptOptions();
 
     // Registers the hot key that a hot-key text describes on this window.
     void RegisterHotkey(quint16 atom, unsigned modifiers, int virtualKey);
@@ -51,82 +54,103 @@ public:
 
     [[nodiscard]] bool SettingsInRegistry() const;
 
-    // Members of the holder.
     bool NoButtonGlyphs = false;
     qint32 MetricUnits = 1;
     quint16 HotkeyAtom = 0;
-    bool HidePassword = true;
-    bool ShowTips = true;
-    bool CommonCategoriesOrder = true;
-    qint32 ProgramTrayNotifications = 0;
-    QDate UpdateChecked;
-    qint32 NotRemindVersion = 0;
-    qint32 CustomStickerColor = vcl::clNone;
-    QString LoadTemplateName;
-    vcl::TFont TextEditorFont;
-    vcl::TFont CalendarFont;
-    vcl::TFont DocumentsTreeFont;
     // The e-mail settings of the run, and the colour dialog's custom colours.
     settings::EmailSettings Email;
     QStringList CustomColors;
     // Whether the backup-time editor shows a 24-hour clock.
     bool TwentyFourHourClock = true;
 
-    // Controls that hold options (named as in the window layout).
-    QCheckBox *cxCheckBox1;                   // Run at startup
-    QCheckBox *cxCheckBox2;                   // Splash
-    QCheckBox *cxCheckBox3;                   // AddToTray
-    QCheckBox *cxCheckBox4;                   // MinimizeToTray
-    QCheckBox *cxCheckBox12;                  // MinimizeToTray2
-    QLineEdit *cxTextEdit1;                   // Hotkey
-    QCheckBox *cxCheckBox11;                  // SaveConfirmation
-    QCheckBox *cxCheckBox6;                   // DeleteConfirmation
-    QCheckBox *cxCheckBox77;                  // AutoCheckUpdates
-    QRadioButton *cxRadioButton1;             // registry
-    QRadioButton *cxRadioButton2;             // portable
-    QRadioButton *cxRadioButton3;             // random sticker colour
-    QRadioButton *cxRadioButton4;             // selected sticker colour
-    QComboBox *cxComboBox3;                   // StickerColor
-    QCheckBox *cxCheckBox78;                  // UseProxy
-    QLineEdit *cxTextEdit7;                   // ProxyAddress
-    QSpinBox *cxSpinEdit14;                   // ProxyPort
-    QCheckBox *cxCheckBox79;                  // UseProxyAuthentication
-    QLineEdit *cxTextEdit8;                   // ProxyUserName
-    QLineEdit *cxTextEdit9;                   // proxy password
-    QCheckBox *cxCheckBox8;                   // AutoBackup
-    QSpinBox *cxSpinEdit2;                    // BackupInterval
-    QLineEdit *cxButtonEdit1;                 // AutoBackupPath
-    QCheckBox *cxCheckBox80;                  // VerifyCopiesCount
-    QSpinBox *cxSpinEdit15;                   // CopiesCount
-    QRadioButton *cxRadioButton5;             // backup at start-up
-    QRadioButton *cxRadioButton6;             // backup on exit
-    QRadioButton *cxRadioButton7;             // backup at a time
-    QTimeEdit *cxTimeEdit3;                   // AutoBackupTime
-    QCheckBox *cxCheckBox10;                  // BackupConfirmation
-    QCheckBox *cxCheckBox5;                   // AutoSave
-    QSpinBox *cxSpinEdit13;                   // AutoSaveInterval
-    QCheckBox *cxCheckBox9;                   // DatabaseCheck
-    QCheckBox *cxCheckBox7;                   // LoadTemplate
-    QComboBox *cxComboBox1;                   // template names
-    QLineEdit *cxButtonEdit6;                 // TextEditorFont
-    QCheckBox *cxCheckBox16;                  // AddBackground
-    widgets::ColorComboBox *cxColorComboBox1; // BackgroundColor
-    QCheckBox *cxCheckBox17;                  // AddBackgroundColor
-    QLineEdit *cxButtonEdit7;                 // BackgroundPicture
-    QCheckBox *cxCheckBox18;                  // AddBackgroundPicture
-    QComboBox *cxComboBox4;                   // PicturePosition
-    QSpinBox *cxSpinEdit8;                    // PTop
-    QSpinBox *cxSpinEdit9;                    // PBottom
-    QSpinBox *cxSpinEdit10;                   // PLeft
-    QSpinBox *cxSpinEdit11;                   // PRight
-    QLineEdit *cxButtonEdit8;                 // CalendarFont
-    QLineEdit *cxButtonEdit10;                // DocumentsTreeFont
+    // The options that the dialog holds without a control of their own, by
+    // the names its callers know them by.
+    bool &HidePassword = settings::Options().hidePassword;
+    bool &ShowTips = settings::Options().showTips;
+    bool &CommonCategoriesOrder = settings::Options().commonCategoriesOrder;
+    int &ProgramTrayNotifications = settings::Options().programTrayNotifications;
+    QDate &UpdateChecked = settings::Options().updateChecked;
+    int &NotRemindVersion = settings::Options().notRemindVersion;
+    qint32 &CustomStickerColor = settings::Options().customStickerColor;
+    QString &LoadTemplateName = settings::Options().loadTemplateName;
+    vcl::TFont &TextEditorFont = settings::Options().textEditorFont;
+    vcl::TFont &CalendarFont = settings::Options().calendarFont;
+    vcl::TFont &DocumentsTreeFont = settings::Options().documentsTreeFont;
+
+    // General
+    QCheckBox *runAtStartupCheckBox;
+    QCheckBox *splashCheckBox;
+    QCheckBox *trayIconCheckBox;
+    QCheckBox *closeToTrayCheckBox;
+    QCheckBox *minimizeToTrayCheckBox;
+    QLineEdit *hotkeyTextEdit;
+    QCheckBox *saveConfirmationCheckBox;
+    QCheckBox *deleteConfirmationCheckBox;
+    QCheckBox *autoCheckUpdatesCheckBox;
+    // Additional
+    QRadioButton *registryRadioButton;
+    QRadioButton *portableRadioButton;
+    QRadioButton *randomStickerColorRadioButton;
+    QRadioButton *selectedStickerColorRadioButton;
+    QComboBox *stickerColorComboBox;
+    QCheckBox *useProxyCheckBox;
+    QLineEdit *proxyAddressTextEdit;
+    QSpinBox *proxyPortSpinEdit;
+    QCheckBox *proxyAuthenticationCheckBox;
+    QLineEdit *proxyUserNameTextEdit;
+    QLineEdit *proxyPasswordTextEdit;
+    // Backup
+    QCheckBox *autoBackupCheckBox;
+    QSpinBox *backupIntervalSpinEdit;
+    QLineEdit *autoBackupPathButtonEdit;
+    QCheckBox *limitBackupCopiesCheckBox;
+    QSpinBox *backupCopiesSpinEdit;
+    QRadioButton *backupAtStartRadioButton;
+    QRadioButton *backupOnExitRadioButton;
+    QRadioButton *backupAtTimeRadioButton;
+    QTimeEdit *autoBackupTimeEdit;
+    QCheckBox *backupConfirmationCheckBox;
+    QCheckBox *autoSaveCheckBox;
+    QSpinBox *autoSaveIntervalSpinEdit;
+    QCheckBox *validateBeforeOpenCheckBox;
+    // Text Editor
+    QCheckBox *loadTemplateCheckBox;
+    QComboBox *templateComboBox;
+    QLineEdit *editorFontButtonEdit;
+    QCheckBox *addBackgroundCheckBox;
+    widgets::ColorComboBox *backgroundColorComboBox;
+    QCheckBox *backgroundColorCheckBox;
+    QLineEdit *backgroundPictureButtonEdit;
+    QCheckBox *backgroundPictureCheckBox;
+    QComboBox *picturePositionComboBox;
+    QSpinBox *paddingTopSpinEdit;
+    QSpinBox *paddingBottomSpinEdit;
+    QSpinBox *paddingLeftSpinEdit;
+    QSpinBox *paddingRightSpinEdit;
+    // Fonts
+    QLineEdit *calendarFontButtonEdit;
+    QLineEdit *treeFontButtonEdit;
 
     // Shows a font in its button edit: "Name, size", drawn in the font.
     static void ShowFontInEdit(QLineEdit *edit, const vcl::TFont &font);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
+    QWidget *buildGeneralPage();
+    QWidget *buildAdditionalPage();
+    QWidget *buildBackupPage();
+    QWidget *buildEditorPage();
+    QWidget *buildFontsPage();
+    QDialogButtonBox *buildButtons();
+
+    // The options into the controls, and the controls back into the options.
+    void showOptions(const settings::ProgramOptions &options);
+    void takeOptions(settings::ProgramOptions &options) const;
+    // The automatic backup is offered for a local diary only.
+    void enableBackupControls(bool localDiary);
     void FormClose();
 
     shell::GlobalHotkey *m_hotkey = nullptr;

@@ -2,12 +2,10 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/secrets/Secrets.h"
-#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 #include "settings/SettingsGroup.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QProcess>
 
 using settings::SettingsGroup;
@@ -40,38 +38,39 @@ bool startCompanion(const QString &key)
 
 void SaveDeleteConfirmation(bool UseRegistry)
 {
-    if (OptionsFrm)
-        saveOptionsFlag(UseRegistry, QStringLiteral("DeleteConfirmation"), OptionsFrm->cxCheckBox6->isChecked());
+    if (settings::OptionsHeld())
+        saveOptionsFlag(UseRegistry, QStringLiteral("DeleteConfirmation"), settings::Options().deleteConfirmation);
 }
 
 void SaveSaveConfirmation(bool UseRegistry)
 {
-    if (OptionsFrm)
-        saveOptionsFlag(UseRegistry, QStringLiteral("SaveConfirmation"), OptionsFrm->cxCheckBox11->isChecked());
+    if (settings::OptionsHeld())
+        saveOptionsFlag(UseRegistry, QStringLiteral("SaveConfirmation"), settings::Options().saveConfirmation);
 }
 
 void SaveBackupConfirmation(bool UseRegistry)
 {
-    if (OptionsFrm)
-        saveOptionsFlag(UseRegistry, QStringLiteral("BackupConfirmation"), OptionsFrm->cxCheckBox10->isChecked());
+    if (settings::OptionsHeld())
+        saveOptionsFlag(UseRegistry, QStringLiteral("BackupConfirmation"), settings::Options().backupConfirmation);
 }
 
 void SaveCommonCategoriesOrder(bool UseRegistry)
 {
-    if (OptionsFrm)
-        saveOptionsFlag(UseRegistry, QStringLiteral("CommonCategoriesOrder"), OptionsFrm->CommonCategoriesOrder);
+    if (settings::OptionsHeld())
+        saveOptionsFlag(UseRegistry, QStringLiteral("CommonCategoriesOrder"),
+                        settings::Options().commonCategoriesOrder);
 }
 
 void SaveAutoBackupPath(bool UseRegistry)
 {
-    if (OptionsFrm)
+    if (settings::OptionsHeld())
         SettingsGroup(UseRegistry, Options)
-            .writeString(QStringLiteral("AutoBackupPath"), OptionsFrm->cxButtonEdit1->text());
+            .writeString(QStringLiteral("AutoBackupPath"), settings::Options().autoBackupPath);
 }
 
 QString LoadBackupPath(bool UseRegistry)
 {
-    const QString automatic = OptionsFrm ? OptionsFrm->cxButtonEdit1->text() : QString();
+    const QString automatic = settings::OptionsHeld() ? settings::Options().autoBackupPath : QString();
     const SettingsGroup group(UseRegistry, Options);
     return group.exists(QStringLiteral("BackupPath")) ? group.readString(QStringLiteral("BackupPath"), automatic)
                                                       : automatic;

@@ -52,8 +52,8 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<DiaryTestEnv>();
-        m_env->options->cxCheckBox11->setChecked(true);
-        m_env->options->cxCheckBox6->setChecked(true);
+        settings::Options().saveConfirmation = true;
+        settings::Options().deleteConfirmation = true;
     }
     void cleanup() { m_env.reset(); }
 
@@ -91,9 +91,9 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("The record was modified. Save changes?"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!SaveConfirmationFrm);
-        QCOMPARE(m_env->options->cxCheckBox11->isChecked(), !tick);
+        QCOMPARE(settings::Options().saveConfirmation, !tick);
         QCOMPARE(storedOption("SaveConfirmation"), !tick);
-        QVERIFY(m_env->options->cxCheckBox6->isChecked());
+        QVERIFY(settings::Options().deleteConfirmation);
     }
 
     void deleteTexts_data()
@@ -170,9 +170,9 @@ private Q_SLOTS:
             if (pass == 0) {
                 QCOMPARE(answer, result);
                 QVERIFY(!vcl::MessageShowing);
-                QCOMPARE(m_env->options->cxCheckBox6->isChecked(), stillAsks);
+                QCOMPARE(settings::Options().deleteConfirmation, stillAsks);
                 QCOMPARE(storedOption("DeleteConfirmation"), stillAsks);
-                QVERIFY(m_env->options->cxCheckBox11->isChecked());
+                QVERIFY(settings::Options().saveConfirmation);
             }
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

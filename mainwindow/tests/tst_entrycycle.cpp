@@ -132,7 +132,7 @@ private Q_SLOTS:
     void cancelOnTheSavePromptKeepsTheSelection()
     {
         start();
-        env->options->cxCheckBox11->setChecked(true);
+        settings::Options().saveConfirmation = true;
         TDiaryTreeNode *welcome = window->dxTreeDiary->FocusedNode();
         QVERIFY(welcome);
         window->cxRichViewEdit1->moveCursor(QTextCursor::End);
@@ -169,8 +169,8 @@ private Q_SLOTS:
     void closingGoesToTheTray()
     {
         start();
-        env->options->cxCheckBox3->setChecked(true);
-        env->options->cxCheckBox4->setChecked(true);
+        settings::Options().addToTray = true;
+        settings::Options().closeToTray = true;
         env->options->ProgramTrayNotifications = 1;
         for (int i = 0; i < 4; ++i) {
             window->show();
@@ -179,7 +179,7 @@ private Q_SLOTS:
         }
         QCOMPARE(env->options->ProgramTrayNotifications, 3);
         // Without tray mode the close is accepted.
-        env->options->cxCheckBox4->setChecked(false);
+        settings::Options().closeToTray = false;
         window->show();
         QVERIFY(window->close());
     }

@@ -140,13 +140,13 @@ private Q_SLOTS:
 
     void deleteMovesThenDeletesForGood()
     {
-        env->options->cxCheckBox6->setChecked(false);
+        settings::Options().deleteConfirmation = false;
         focus(QStringLiteral("11"));
         window->dxBarButtonDeleteClick();
         QCOMPARE(scalar("select Owner_ID from Diary where ID = 11").toInt(), -1);
         QVERIFY(IsInRecycleBin(FindTreeNodeById(QStringLiteral("11"))));
 
-        env->options->cxCheckBox6->setChecked(true);
+        settings::Options().deleteConfirmation = true;
         focus(QStringLiteral("11"));
         bool asked = false;
         QTimer::singleShot(0, qApp, [&asked] {
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     void deleteFolderAlwaysAsks()
     {
-        env->options->cxCheckBox6->setChecked(false);
+        settings::Options().deleteConfirmation = false;
         focus(QStringLiteral("10"));
         QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->cxButton2->click(); });
         window->dxBarButtonDeleteFolderClick();

@@ -276,7 +276,7 @@ private Q_SLOTS:
 
     void saveConfirmation()
     {
-        m->env.options->cxCheckBox11->setChecked(true);
+        settings::Options().saveConfirmation = true;
         typeNewEntry(10, QStringLiteral("Maybe"));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
         QVERIFY(!SaveCurrentEntry(QString(), true, true));
@@ -293,8 +293,8 @@ private Q_SLOTS:
     // the next change arms it again.
     void autoSaveTiming()
     {
-        m->env.options->cxCheckBox5->setChecked(true);
-        m->env.options->cxSpinEdit13->setValue(5);
+        settings::Options().autoSave = true;
+        settings::Options().autoSaveMinutes = 5;
         typeNewEntry(10, QStringLiteral("a"));
         QVERIFY(m->view.AutoSaveTimer.isActive());
         QCOMPARE(m->view.AutoSaveTimer.interval(), 300000);
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(nativeFile.open(QIODevice::WriteOnly));
         nativeFile.write(NativeStream::save(native));
         nativeFile.close();
-        m->env.options->cxCheckBox7->setChecked(true);
+        settings::Options().loadTemplate = true;
         m->env.options->LoadTemplateName = QStringLiteral("Daily");
         LoadEntry(QString(), Day);
         QCOMPARE(editor().toPlainText().trimmed(), QStringLiteral("From RTF"));

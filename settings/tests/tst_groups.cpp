@@ -467,7 +467,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, useRegistry);
         TOptionsFrm form;
-        form.cxButtonEdit1->setText(QStringLiteral("/auto"));
+        settings::Options().autoBackupPath = QStringLiteral("/auto");
         QCOMPARE(LoadBackupPath(useRegistry), QStringLiteral("/auto"));
         QCOMPARE(LoadLastBackupDate(useRegistry), QDate(1899, 12, 30));
         QCOMPARE(LoadTipsSettings(useRegistry).ShowTips, true);
@@ -475,11 +475,11 @@ private Q_SLOTS:
         QCOMPARE(LoadLanguage(useRegistry), QString());
         QCOMPARE(LoadPasswordRequest(useRegistry), true);
 
-        form.cxCheckBox6->setChecked(false);
-        form.cxCheckBox11->setChecked(false);
-        form.cxCheckBox10->setChecked(false);
+        settings::Options().deleteConfirmation = false;
+        settings::Options().saveConfirmation = false;
+        settings::Options().backupConfirmation = false;
         form.CommonCategoriesOrder = false;
-        form.cxButtonEdit1->setText(QStringLiteral("/auto/new"));
+        settings::Options().autoBackupPath = QStringLiteral("/auto/new");
         SaveDeleteConfirmation(useRegistry);
         SaveSaveConfirmation(useRegistry);
         SaveBackupConfirmation(useRegistry);

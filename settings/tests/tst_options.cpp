@@ -69,7 +69,7 @@ private Q_SLOTS:
             registry.writeString(QStringLiteral("Database1"), QStringLiteral("Home|0|||/home/a/home.qlrn"));
         }
         createForm();
-        QVERIFY(m_form->cxRadioButton1->isChecked());
+        QVERIFY(m_form->registryRadioButton->isChecked());
         reg::Registry registry;
         QVERIFY(registry.openKey(optionsKey(), false));
         QCOMPARE(registry.readInteger(QStringLiteral("ShowTips")), 1);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(registry.openKey(earlier, false));
         registry.writeString(QStringLiteral("Database1"), QStringLiteral("Home|0|||/home/a/home.qlrn"));
         createForm();
-        QCOMPARE(m_form->cxSpinEdit8->value(), 42);
+        QCOMPARE(m_form->paddingTopSpinEdit->value(), 42);
         QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Databases"), false));
         QCOMPARE(registry.getValueNames(), (QStringList{QStringLiteral("Database0"), QStringLiteral("Count")}));
     }
@@ -119,9 +119,9 @@ private Q_SLOTS:
             registry.writeInteger(QStringLiteral("ShowTips"), 0);
         }
         createForm();
-        QCOMPARE(m_form->cxSpinEdit8->value(), 42);
+        QCOMPARE(m_form->paddingTopSpinEdit->value(), 42);
         QVERIFY(!m_form->ShowTips);
-        QVERIFY(m_form->cxCheckBox2->isChecked());
+        QVERIFY(m_form->splashCheckBox->isChecked());
     }
 
     void emptyIniMeansPortableModeWithDefaults()
@@ -133,12 +133,12 @@ private Q_SLOTS:
             registry.writeInteger(QStringLiteral("PTop"), 42);
         }
         createForm();
-        QVERIFY(m_form->cxRadioButton2->isChecked());
+        QVERIFY(m_form->portableRadioButton->isChecked());
         QVERIFY(!m_form->SettingsInRegistry());
-        QCOMPARE(m_form->cxSpinEdit8->value(), 5);
-        QVERIFY(m_form->cxCheckBox2->isChecked());
-        QVERIFY(m_form->cxTextEdit1->text().isEmpty());
-        QVERIFY(m_form->cxButtonEdit1->text().isEmpty());
+        QCOMPARE(m_form->paddingTopSpinEdit->value(), 5);
+        QVERIFY(m_form->splashCheckBox->isChecked());
+        QVERIFY(m_form->hotkeyTextEdit->text().isEmpty());
+        QVERIFY(m_form->autoBackupPathButtonEdit->text().isEmpty());
         QCOMPARE(m_form->HotkeyAtom, quint16(0));
         // No first-start initialisation, but the program record in both stores.
         reg::Registry registry;
@@ -165,24 +165,25 @@ private Q_SLOTS:
             writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), QByteArray());
         createForm();
         TOptionsFrm *f = m_form.get();
-        f->cxCheckBox2->setChecked(false);
-        f->cxCheckBox4->setChecked(true);
-        f->cxTextEdit1->setText(QStringLiteral("Ctrl+Alt+K"));
-        f->cxRadioButton4->setChecked(true);
-        f->cxComboBox3->setCurrentIndex(15);
+        settings::ProgramOptions &o = settings::Options();
+        o.showSplash = false;
+        o.closeToTray = true;
+        o.hotkey = QStringLiteral("Ctrl+Alt+K");
+        o.randomStickerColor = false;
+        o.stickerColor = 15;
         f->CustomStickerColor = 0x00336699;
-        f->cxTextEdit7->setText(QStringLiteral("proxy.example"));
-        f->cxSpinEdit14->setValue(3128);
-        f->cxTextEdit9->setText(QStringLiteral("s3cr\u00e9t"));
-        f->cxCheckBox80->setChecked(true);
-        f->cxSpinEdit15->setValue(9);
-        f->cxRadioButton7->setChecked(true);
-        f->cxTimeEdit3->setTime(QTime(21, 45));
-        f->cxSpinEdit13->setValue(17);
+        o.proxyAddress = QStringLiteral("proxy.example");
+        o.proxyPort = 3128;
+        o.proxyPassword = QStringLiteral("s3cr\u00e9t");
+        o.limitBackupCopies = true;
+        o.backupCopiesCount = 9;
+        o.autoBackupMode = 2;
+        o.autoBackupTime = QTime(21, 45);
+        o.autoSaveMinutes = 17;
         f->TextEditorFont = vcl::TFont{QStringLiteral("Arial"), 12, true, false, false, false, 255, 0};
         f->CalendarFont = vcl::TFont{QStringLiteral("Verdana"), 10, false, true, false, false, 255, 0};
-        f->cxColorComboBox1->setColorValue(0x0000FF00);
-        f->cxComboBox4->setCurrentIndex(7);
+        o.backgroundColor = 0x0000FF00;
+        o.picturePosition = 7;
         f->UpdateChecked = QDate(2024, 3, 14);
         f->NotRemindVersion = 8002;
         SaveOptions(f->SettingsInRegistry());
@@ -191,27 +192,27 @@ private Q_SLOTS:
         createForm();
         f = m_form.get();
         QCOMPARE(f->SettingsInRegistry(), !portable);
-        QVERIFY(!f->cxCheckBox2->isChecked());
-        QVERIFY(f->cxCheckBox4->isChecked());
-        QCOMPARE(f->cxTextEdit1->text(), QStringLiteral("Ctrl+Alt+K"));
-        QVERIFY(f->cxRadioButton4->isChecked());
-        QCOMPARE(f->cxComboBox3->currentIndex(), 15);
+        QVERIFY(!f->splashCheckBox->isChecked());
+        QVERIFY(f->closeToTrayCheckBox->isChecked());
+        QCOMPARE(f->hotkeyTextEdit->text(), QStringLiteral("Ctrl+Alt+K"));
+        QVERIFY(f->selectedStickerColorRadioButton->isChecked());
+        QCOMPARE(f->stickerColorComboBox->currentIndex(), 15);
         QCOMPARE(f->CustomStickerColor, 0x00336699);
-        QCOMPARE(f->cxTextEdit7->text(), QStringLiteral("proxy.example"));
-        QCOMPARE(f->cxSpinEdit14->value(), 3128);
-        QCOMPARE(f->cxTextEdit9->text(), QStringLiteral("s3cr\u00e9t"));
-        QVERIFY(f->cxCheckBox80->isChecked());
-        QCOMPARE(f->cxSpinEdit15->value(), 9);
-        QVERIFY(f->cxRadioButton7->isChecked());
-        QCOMPARE(f->cxTimeEdit3->time(), QTime(21, 45));
-        QCOMPARE(f->cxSpinEdit13->value(), 17);
+        QCOMPARE(f->proxyAddressTextEdit->text(), QStringLiteral("proxy.example"));
+        QCOMPARE(f->proxyPortSpinEdit->value(), 3128);
+        QCOMPARE(f->proxyPasswordTextEdit->text(), QStringLiteral("s3cr\u00e9t"));
+        QVERIFY(f->limitBackupCopiesCheckBox->isChecked());
+        QCOMPARE(f->backupCopiesSpinEdit->value(), 9);
+        QVERIFY(f->backupAtTimeRadioButton->isChecked());
+        QCOMPARE(f->autoBackupTimeEdit->time(), QTime(21, 45));
+        QCOMPARE(f->autoSaveIntervalSpinEdit->value(), 17);
         QCOMPARE(f->TextEditorFont.name, QStringLiteral("Arial"));
         QCOMPARE(f->TextEditorFont.color, 255);
         QCOMPARE(f->CalendarFont.name, QStringLiteral("Verdana"));
         QCOMPARE(f->CalendarFont.color, vcl::clWindowText);
-        QCOMPARE(f->cxButtonEdit6->text(), QStringLiteral("Arial, 12"));
-        QCOMPARE(f->cxColorComboBox1->colorValue(), 0x0000FF00);
-        QCOMPARE(f->cxComboBox4->currentIndex(), 7);
+        QCOMPARE(f->editorFontButtonEdit->text(), QStringLiteral("Arial, 12"));
+        QCOMPARE(f->backgroundColorComboBox->colorValue(), 0x0000FF00);
+        QCOMPARE(f->picturePositionComboBox->currentIndex(), 7);
         QCOMPARE(f->UpdateChecked, QDate(2024, 3, 14));
         QCOMPARE(f->NotRemindVersion, 8002);
 
@@ -281,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(!ini.valueExists(QStringLiteral("Options"), QStringLiteral("ProxyPassword")));
         QVERIFY(ini.valueExists(QStringLiteral("Options"), QStringLiteral("ProtectedProxyPassword")));
         createForm();
-        QCOMPARE(m_form->cxTextEdit9->text(), QStringLiteral("old pass"));
+        QCOMPARE(m_form->proxyPasswordTextEdit->text(), QStringLiteral("old pass"));
     }
 
     void switchFromRegistryToPortable()
@@ -293,14 +294,14 @@ private Q_SLOTS:
                 registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Shortcuts"), true));
             registry.writeString(QStringLiteral("dxBarButtonSave"), QStringLiteral("Ctrl+S"));
         }
-        m_form->cxSpinEdit8->setValue(33);
-        m_form->cxRadioButton2->setChecked(true);
-        m_form->cxButton1Click();
+        m_form->paddingTopSpinEdit->setValue(33);
+        m_form->portableRadioButton->setChecked(true);
+        m_form->acceptOptions();
         const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
         QCOMPARE(ini.readString(QStringLiteral("Shortcuts"), QStringLiteral("dxBarButtonSave")),
                  QStringLiteral("Ctrl+S"));
         QCOMPARE(ini.readInteger(QStringLiteral("Options"), QStringLiteral("PTop"), 0), 33);
-        QVERIFY(m_form->cxRadioButton2->isChecked());
+        QVERIFY(m_form->portableRadioButton->isChecked());
         reg::Registry registry;
         QVERIFY(registry.openKey(optionsKey(), false));
         QCOMPARE(registry.readInteger(QStringLiteral("PTop")), 5);
@@ -312,9 +313,9 @@ private Q_SLOTS:
         writeFile(vcl::ProgramPath(QStringLiteral("toolbars.ini")), "[Bars]\r\n");
         writeFile(vcl::ProgramPath(QStringLiteral("SpellCheck.ini")), "[Options]\r\n");
         createForm();
-        m_form->cxSpinEdit9->setValue(44);
-        m_form->cxRadioButton1->setChecked(true);
-        m_form->cxButton1Click();
+        m_form->paddingBottomSpinEdit->setValue(44);
+        m_form->registryRadioButton->setChecked(true);
+        m_form->acceptOptions();
         for (const char *name : {"diary.ini", "toolbars.ini", "SpellCheck.ini"})
             QVERIFY2(!QFile::exists(vcl::ProgramPath(QLatin1String(name))), name);
         reg::Registry registry;
@@ -322,17 +323,17 @@ private Q_SLOTS:
         QCOMPARE(registry.readString(QStringLiteral("dxBarButtonSave")), QStringLiteral("Ctrl+Shift+S"));
         QVERIFY(registry.openKey(optionsKey(), false));
         QCOMPARE(registry.readInteger(QStringLiteral("PBottom")), 44);
-        QVERIFY(m_form->cxRadioButton1->isChecked());
+        QVERIFY(m_form->registryRadioButton->isChecked());
     }
 
     void cancelAfterChoosingTheOtherModeChangesNothing()
     {
         createForm();
-        m_form->cxRadioButton2->setChecked(true);
-        m_form->cxSpinEdit8->setValue(77);
+        m_form->portableRadioButton->setChecked(true);
+        m_form->paddingTopSpinEdit->setValue(77);
         m_form->reject();
-        QVERIFY(m_form->cxRadioButton1->isChecked());
-        QCOMPARE(m_form->cxSpinEdit8->value(), 5);
+        QVERIFY(m_form->registryRadioButton->isChecked());
+        QCOMPARE(m_form->paddingTopSpinEdit->value(), 5);
         QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
     }
 
@@ -401,28 +402,28 @@ private Q_SLOTS:
     {
         createForm();
         m_form->ShowTips = false;
-        m_form->cxCheckBox77->setChecked(false);
-        m_form->cxTimeEdit3->setTime(QTime(6, 30));
-        m_form->cxSpinEdit11->setValue(50);
-        m_form->cxRadioButton2->setChecked(true);
-        m_form->cxButton3Click();
+        m_form->autoCheckUpdatesCheckBox->setChecked(false);
+        m_form->autoBackupTimeEdit->setTime(QTime(6, 30));
+        m_form->paddingRightSpinEdit->setValue(50);
+        m_form->portableRadioButton->setChecked(true);
+        m_form->restoreDefaults();
         QVERIFY(!m_form->ShowTips);
-        QVERIFY(!m_form->cxCheckBox77->isChecked());
-        QCOMPARE(m_form->cxTimeEdit3->time(), QTime(6, 30));
-        QCOMPARE(m_form->cxSpinEdit11->value(), 5);
-        QVERIFY(m_form->cxRadioButton1->isChecked());
+        QVERIFY(!m_form->autoCheckUpdatesCheckBox->isChecked());
+        QCOMPARE(m_form->autoBackupTimeEdit->time(), QTime(6, 30));
+        QCOMPARE(m_form->paddingRightSpinEdit->value(), 5);
+        QVERIFY(m_form->registryRadioButton->isChecked());
     }
 
     void startupEntry()
     {
         createForm();
         QVERIFY(!IsRunAtStartup());
-        m_form->cxCheckBox1->setChecked(true);
-        m_form->cxButton1Click();
-        m_form->cxButton1Click();
+        m_form->runAtStartupCheckBox->setChecked(true);
+        m_form->acceptOptions();
+        m_form->acceptOptions();
         QVERIFY(IsRunAtStartup());
-        m_form->cxCheckBox1->setChecked(false);
-        m_form->cxButton1Click();
+        m_form->runAtStartupCheckBox->setChecked(false);
+        m_form->acceptOptions();
         QVERIFY(!IsRunAtStartup());
     }
 
