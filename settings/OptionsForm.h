@@ -42,7 +42,8 @@ public:
     void HandleModalBegin(QObject *sender);
     void HandleApplicationException(QObject *sender, const QString &message);
 
-    // The Default command: the built-in defaults into the controls, nothing saved.
+    // The Default command: the built-in defaults into the dialog, nothing
+    // saved; closing without OK drops them like any other edit.
     void restoreDefaults();
     // OK: switch the storage mode when asked and save.
     void acceptOptions();

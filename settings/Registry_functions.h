@@ -13,6 +13,8 @@
 
 void WriteProgramInfo(bool UseRegistry);
 
+// Group Options into and out of settings::Options(), key by key as the key
+// table of settings/ProgramOptions lists them.
 void LoadOptions(bool UseRegistry);
 void SaveOptions(bool UseRegistry);
 void SaveUpdateCheckedDate(bool UseRegistry);

@@ -32,7 +32,7 @@ struct EmailSettings
 
 } // namespace settings
 
-// From the options dialog's check boxes; nothing when the dialog does not exist.
+// From the options of the run; nothing when the options dialog does not exist.
 void SaveDeleteConfirmation(bool UseRegistry);
 void SaveSaveConfirmation(bool UseRegistry);
 void SaveBackupConfirmation(bool UseRegistry);
