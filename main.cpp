@@ -1,6 +1,7 @@
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "database/FolderPicture.h"
+#include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "records/RecordQueries.h"
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
 
         settings::SetDatabaseListSaver(&SaveDatabaseList);
         createObject<TOptionsFrm>()->FormCreate();
+        InstallDatabaseUi();
         createObject<TDatabasesDM>()->DataModuleCreate();
         createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
         createObject<TRichTextActionsDM>();

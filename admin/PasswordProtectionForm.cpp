@@ -3,7 +3,7 @@
 #include "database/CryptKey.h"
 #include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
-#include "database/LoginDialogs.h"
+#include "database/ui/LoginDialogs.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"

@@ -35,7 +35,7 @@
 #include <QSplitter>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
-#include "database/DatabaseConnectionForm.h"
+#include "database/ui/DatabaseConnectionForm.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>

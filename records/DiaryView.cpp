@@ -4,7 +4,7 @@
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
-#include "database/NetworkRecordForm.h"
+#include "database/ui/NetworkRecordForm.h"
 #include "settings/ProgramOptions.h"
 #include "records/TreeLoading.h"
 

@@ -1,6 +1,7 @@
 #include "DiaryTestEnv.h"
 
 #include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
@@ -16,6 +17,7 @@ DiaryTestEnv::DiaryTestEnv()
     QFile::link(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient"),
                 path(QStringLiteral("bin/fbclient")));
     vcl::SetProgramDirForTesting(programDir());
+    InstallDatabaseUi();
     options = new TOptionsFrm;
     options->FormCreate();
     dm = new TDatabasesDM;

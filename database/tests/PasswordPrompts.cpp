@@ -1,6 +1,6 @@
 #include "PasswordPrompts.h"
 
-#include "database/LoginDialogs.h"
+#include "database/ui/LoginDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>

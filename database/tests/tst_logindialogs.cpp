@@ -2,7 +2,7 @@
 
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
-#include "database/LoginDialogs.h"
+#include "database/ui/LoginDialogs.h"
 #include "platform/vcl/MessageBox.h"
 #include "settings/SettingsGroup.h"
 

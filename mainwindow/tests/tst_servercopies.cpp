@@ -1,7 +1,7 @@
 // Two copies of the program on one server diary: this process is one copy,
 // a second client connection stands for the other copy.
 
-#include "database/NetworkRecordForm.h"
+#include "database/ui/NetworkRecordForm.h"
 #include "database/tests/DiaryTestEnv.h"
 #include "database/Databases.h"
 #include "mainwindow/MainForm.h"

@@ -6,7 +6,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "records/AttachmentLists.h"
-#include "database/NetworkRecordForm.h"
+#include "database/ui/NetworkRecordForm.h"
 #include "records/MarkerList.h"
 #include "records/OpenEntry.h"
 #include "records/TreeLoading.h"

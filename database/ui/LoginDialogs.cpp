@@ -1,4 +1,4 @@
-#include "database/LoginDialogs.h"
+#include "database/ui/LoginDialogs.h"
 
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
@@ -7,7 +7,6 @@
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
 #include "shell/Localization_functions.h"
-#include "shell/SplashScreenForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +27,6 @@ TConnectToServerFrm *ConnectToServerFrm = nullptr;
 namespace {
 
 constexpr int MaxPasswordLength = 20;
-constexpr int MaxRecentLogins = 10;
 
 QString text(const char *section, const char *key, const char *english)
 {
@@ -343,30 +341,8 @@ void TConnectToServerFrm::cxButton1Click()
     accept();
 }
 
-bool TDatabasesDM::AddRecentLogin(const QString &login)
+bool ExecServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)
 {
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < RecentLogins.size() && at < 0; ++i)
-        if (RecentLogins.at(i).compare(login, Qt::CaseInsensitive) == 0)
-            at = i;
-    if (at < 0) {
-        RecentLogins.prepend(login);
-        while (RecentLogins.size() > MaxRecentLogins)
-            RecentLogins.removeAt(MaxRecentLogins);
-        return true;
-    }
-    if (at == 0)
-        return false;
-    // A swap: the logins between the two keep their places.
-    RecentLogins[at] = RecentLogins.at(0);
-    RecentLogins[0] = login;
-    return true;
-}
-
-bool TDatabasesDM::ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)
-{
-    ShowDatabaseManagerRequested = false;
-    HideSplashScreen();
     TConnectToServerFrm dialog(promptParent());
     dialog.loginFailed = loginFailed;
     dialog.DatabaseObject = db;
@@ -374,9 +350,8 @@ bool TDatabasesDM::ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool s
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString TDatabasesDM::AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton)
+QString ExecPasswordPrompt(const QString &path, bool wrongPassword, bool showManagerButton)
 {
-    HideSplashScreen();
     TPasswordFrm dialog(promptParent());
     dialog.wrongPassword = wrongPassword;
     dialog.setManagerButtonVisible(showManagerButton);

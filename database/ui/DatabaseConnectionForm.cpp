@@ -1,4 +1,4 @@
-#include "database/DatabaseConnectionForm.h"
+#include "database/ui/DatabaseConnectionForm.h"
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"

@@ -100,3 +100,10 @@ protected:
 
 extern TPasswordFrm *PasswordFrm;
 extern TConnectToServerFrm *ConnectToServerFrm;
+
+// The two prompts shown modally, over the main window while it is visible.
+// The server login fills the diary's login, password and remember flag and
+// returns false when cancelled; the password prompt returns the password
+// typed, empty when cancelled.
+[[nodiscard]] bool ExecServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
+[[nodiscard]] QString ExecPasswordPrompt(const QString &path, bool wrongPassword, bool showManagerButton);

@@ -1,4 +1,4 @@
-#include "database/NetworkRecordForm.h"
+#include "database/ui/NetworkRecordForm.h"
 
 #include "platform/vcl/Application.h"
 #include "shell/ColorScheme.h"

@@ -1,0 +1,7 @@
+#include "database/DatabaseUi.h"
+
+TDatabaseUi &DatabaseUi()
+{
+    static TDatabaseUi ui;
+    return ui;
+}
