@@ -6,6 +6,7 @@
 // The file is created and filled when it does not exist yet.
 
 #include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
 #include "records/DiaryView.h"
 #include "records/TreeLoading.h"
 #include "platform/fb/Fb.h"
@@ -184,6 +185,7 @@ int main(int argc, char **argv)
 
     TOptionsFrm options;
     options.FormCreate();
+    InstallDatabaseUi();
     TDatabasesDM dm;
     dm.DataModuleCreate();
     if (treeOnce)

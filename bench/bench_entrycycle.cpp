@@ -3,6 +3,7 @@
 // entry, each as the median of 100.
 
 #include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
@@ -43,6 +44,7 @@ int main(int argc, char **argv)
     auto *options = new TOptionsFrm;
     options->FormCreate();
     settings::Options().saveConfirmation = false;
+    InstallDatabaseUi();
     auto *dm = new TDatabasesDM;
     dm->DataModuleCreate();
     auto *window = new TMainFrm;

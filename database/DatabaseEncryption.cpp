@@ -1,9 +1,9 @@
 #include "database/DatabaseEncryption.h"
 
 #include "database/CryptKey.h"
+#include "database/DatabaseUi.h"
 #include "database/Databases.h"
 
-#include <QProgressBar>
 #include <QTimer>
 
 #include <limits>
@@ -31,9 +31,8 @@ void setUpBar(TDatabasesDM &dm, QProgressBar *bar)
     if (!bar)
         return;
     const CryptProgress progress = ReadCryptProgress(dm);
-    bar->setMinimum(0);
-    bar->setMaximum(int(qBound(qint64(0), progress.pages, qint64(std::numeric_limits<int>::max()))));
-    bar->setValue(0);
+    DatabaseUi().ResetCryptProgressBar(bar,
+                                       int(qBound(qint64(0), progress.pages, qint64(std::numeric_limits<int>::max()))));
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // Database drop-down show.
 
 #include "database/DatabaseMessages.h"
+#include "database/DatabaseUi.h"
 #include "database/Databases.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "shell/Localization_functions.h"
 
@@ -15,11 +15,12 @@ namespace {
 
 void showCloseWindowsWarning()
 {
-    vcl::MessageBox::show(GetMessageString(QStringLiteral("Application message8"),
-                                           QStringLiteral("Before continuing, please close all %s windows except the "
-                                                          "main window."))
-                              .replace(QStringLiteral("%s"), QStringLiteral("Quillora")),
-                          vcl::MsgIcon::Warning);
+    DatabaseUi().ShowMessage(
+        GetMessageString(QStringLiteral("Application message8"),
+                         QStringLiteral("Before continuing, please close all %s windows except the "
+                                        "main window."))
+            .replace(QStringLiteral("%s"), QStringLiteral("Quillora")),
+        vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "database/DatabaseList.h"
 
 #include "database/Databases.h"
+#include "database/DatabaseUi.h"
 #include "platform/registry/Registry.h"
 #include "platform/secrets/Secrets.h"
 #include "platform/vcl/IniFile.h"
-#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/SettingsGroup.h"
 
@@ -257,7 +257,7 @@ TDatabaseObject *ResolveDefaultDatabase(bool UseRegistry)
             }
         } catch (const vcl::Exception &e) {
             // The caller reports the diary as missing.
-            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+            DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
         }
     }
     SaveDatabaseList(UseRegistry);

@@ -2,18 +2,14 @@
 
 #include "database/CryptKey.h"
 #include "database/DatabaseMessages.h"
+#include "database/DatabaseUi.h"
 #include "database/Schema.h"
 #include "platform/secrets/Secrets.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
-#include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
 #include "shell/Localization_functions.h"
-#include "shell/SplashScreenForm.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -77,8 +73,8 @@ QVariant FirstValue(fb::Transaction &transaction, const QString &sql)
 
 void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIcon icon)
 {
-    HideSplashScreen();
-    vcl::MessageBox::show(GetMessageString(key, english), icon);
+    DatabaseUi().HideSplashScreen();
+    DatabaseUi().ShowMessage(GetMessageString(key, english), icon, vcl::MsgButtons::Ok);
 }
 
 ValidationResult ParseValidationOutput(const QStringList &lines)
@@ -375,12 +371,13 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
                 vcl::MsgIcon::Error);
             return false;
         }
-        HideSplashScreen();
-        if (vcl::MessageBox::show(GetMessageString(QStringLiteral("Database message32"),
-                                                   QStringLiteral("Database file requires optimization. Press \"OK\" "
-                                                                  "button to continue or \"Cancel\" to open another "
-                                                                  "database.")),
-                                  vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
+        DatabaseUi().HideSplashScreen();
+        if (DatabaseUi().ShowMessage(
+                GetMessageString(QStringLiteral("Database message32"),
+                                 QStringLiteral("Database file requires optimization. Press \"OK\" "
+                                                "button to continue or \"Cancel\" to open another "
+                                                "database.")),
+                vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
             != vcl::MsgResult::Ok)
             return false;
 
@@ -403,7 +400,7 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
                 ok = true;
             }
         } catch (const vcl::Exception &e) {
-            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+            DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
             ok = false;
         }
         disconnectMain();
@@ -424,8 +421,9 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
             moved = QFile::remove(params.database);
         }
         if (!moved || !ReplaceFile(rebuilt, params.database)) {
-            vcl::MessageBox::show(QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
-                                  vcl::MsgIcon::Error);
+            DatabaseUi().ShowMessage(
+                QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
+                vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
             return false;
         }
     }

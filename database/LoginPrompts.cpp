@@ -3,7 +3,6 @@
 
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
-#include "shell/SplashScreenForm.h"
 
 namespace {
 
@@ -34,12 +33,12 @@ bool TDatabasesDM::AddRecentLogin(const QString &login)
 bool TDatabasesDM::ShowServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)
 {
     ShowDatabaseManagerRequested = false;
-    HideSplashScreen();
+    DatabaseUi().HideSplashScreen();
     return DatabaseUi().ShowServerLogin(db, loginFailed, showManagerButton);
 }
 
 QString TDatabasesDM::AskCryptKey(const QString &path, bool wrongPassword, bool showManagerButton)
 {
-    HideSplashScreen();
+    DatabaseUi().HideSplashScreen();
     return DatabaseUi().AskCryptKey(path, wrongPassword, showManagerButton);
 }

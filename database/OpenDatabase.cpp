@@ -3,12 +3,10 @@
 
 #include "database/CryptKey.h"
 #include "database/DatabaseMessages.h"
+#include "database/DatabaseUi.h"
 #include "database/Databases.h"
 #include "settings/ProgramOptions.h"
-#include "shell/Localization_functions.h"
-#include "shell/SplashScreenForm.h"
 
-#include <QAction>
 #include <QFileInfo>
 
 AttachFailure ClassifyAttachError(const fb::Error &error)
@@ -103,9 +101,9 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         try {
             ConnectWithParams(previousDb, previousParams, previousKey);
         } catch (const vcl::Exception &e) {
-            HideSplashScreen();
+            DatabaseUi().HideSplashScreen();
             m_mainParams = {};
-            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+            DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
         }
     };
 
@@ -117,7 +115,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     for (;;) {
         HandCryptKeyToClient(key);
         if (IsServerProtocol(db->Protocol) && showLogin) {
-            HideSplashScreen();
+            DatabaseUi().HideSplashScreen();
             if (!ShowServerLogin(db, loginFailed, showManagerButton)) {
                 m_mainParams = {};
                 reconnectPrevious();
@@ -139,7 +137,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
             connected = true;
             break;
         } catch (const fb::Error &e) {
-            HideSplashScreen();
+            DatabaseUi().HideSplashScreen();
             m_mainParams = {};
             const AttachFailure failure = ClassifyAttachError(e);
             if (failure == AttachFailure::CryptKey) {
@@ -167,7 +165,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                 // again and again: the open fails instead.
                 if (showLogin)
                     continue;
-                vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+                DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
                 break;
             }
             if (failure == AttachFailure::NotFound
@@ -180,7 +178,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                                                    "access the local database at a time."),
                                     vcl::MsgIcon::Warning);
             else
-                vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+                DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
             break;
         }
     }
@@ -229,8 +227,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                 {"dxBarButtonRemoveOneDrive", &db->OneDrivePath},
             };
             for (const auto &[name, path] : clouds)
-                if (auto *action = qobject_cast<QAction *>(Host->FindControl(QLatin1String(name))))
-                    action->setEnabled(!path->isEmpty());
+                if (QObject *action = Host->FindControl(QLatin1String(name)); action && action->inherits("QAction"))
+                    DatabaseUi().SetControlState(action, std::nullopt, std::nullopt, !path->isEmpty());
         }
         if (db != previousDb)
             ReloadDatabaseContent();
@@ -238,8 +236,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         if (IsServerConnection)
             StartServerEvents();
     } catch (const vcl::Exception &e) {
-        HideSplashScreen();
-        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        DatabaseUi().HideSplashScreen();
+        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
         disconnectMain();
         m_mainParams = {};
         reconnectPrevious();

@@ -1,11 +1,8 @@
 #include "database/Databases.h"
 
 #include "database/DatabaseMessages.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/MessageBox.h"
+#include "database/DatabaseUi.h"
 #include "shell/Localization_functions.h"
-
-#include <QCoreApplication>
 
 void TDatabasesDM::StartServerEvents()
 {
@@ -95,9 +92,6 @@ void TDatabasesDM::FDConnection1Lost()
     if (at >= 0)
         text.replace(at, 2, QStringLiteral("Quillora"));
     StopServerEvents();
-    vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
-    if (auto *app = vcl::Application())
-        app->terminate();
-    else
-        QCoreApplication::exit(1);
+    DatabaseUi().ShowMessage(text, vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
+    DatabaseUi().EndProgram();
 }

@@ -1,10 +1,10 @@
 // The rights of the current login, the commands they allow and the list of
 // the diary's users.
 
+#include "database/DatabaseUi.h"
 #include "database/Databases.h"
 
-#include <QAction>
-#include <QWidget>
+#include <optional>
 
 namespace {
 
@@ -16,20 +16,14 @@ void setControl(TDatabaseHost &host, const char *name, std::optional<Visibility>
     QObject *control = host.FindControl(QLatin1String(name));
     if (!control)
         return;
-    if (auto *action = qobject_cast<QAction *>(control)) {
-        if (visibility) {
-            action->setVisible(*visibility != Visibility::Hidden);
-            // The bar customisation leaves out what it may not remove.
-            action->setProperty("customizable", *visibility != Visibility::ShownFixed);
-        }
-        if (enabled)
-            action->setEnabled(*enabled);
-    } else if (auto *widget = qobject_cast<QWidget *>(control)) {
-        if (visibility)
-            widget->setVisible(*visibility != Visibility::Hidden);
-        if (enabled)
-            widget->setEnabled(*enabled);
+    std::optional<bool> visible;
+    std::optional<bool> customizable;
+    if (visibility) {
+        visible = *visibility != Visibility::Hidden;
+        // The bar customisation leaves out what it may not remove.
+        customizable = *visibility != Visibility::ShownFixed;
     }
+    DatabaseUi().SetControlState(control, visible, customizable, enabled);
 }
 
 } // namespace

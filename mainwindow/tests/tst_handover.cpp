@@ -2,6 +2,7 @@
 // in this test process.
 
 #include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
 #include "mainwindow/MainForm.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
@@ -115,6 +116,7 @@ private:
     void createFirstCopy()
     {
         (new TOptionsFrm)->FormCreate();
+        InstallDatabaseUi();
         auto *dm = new TDatabasesDM;
         dm->DataModuleCreate();
         connect(dm, &TDatabasesDM::databaseFileRequested, this, [this](const QString &p) { m_requested = p; });
