@@ -179,6 +179,17 @@ private:
     void disconnectMain();
     void setAutoBackupOptionsEnabled();
     void showDatabaseButton(const TDatabaseObject &db);
+
+    // The steps of OpenDatabase: the diary open so far is closed, the one
+    // asked for attached (with its login and password prompts), admitted
+    // (checked, opened alone, the login registered) and loaded. A step that
+    // fails brings the previous diary back.
+    struct OpenAttempt;
+    void closeForOpen(OpenAttempt &open);
+    [[nodiscard]] bool attachForOpen(OpenAttempt &open);
+    [[nodiscard]] bool admitOpened(const OpenAttempt &open);
+    void loadOpened(const OpenAttempt &open);
+    void reconnectPrevious(const OpenAttempt &open);
     [[nodiscard]] QString settingLanguageName(const char *english) const;
 
     fb::ConnectionParams m_mainParams;

@@ -74,19 +74,56 @@ void TDatabasesDM::showDatabaseButton(const TDatabaseObject &db)
     Host->SetDatabaseButton(caption, CurrentDatabasePath, IsServerProtocol(db.Protocol) ? 104 : 103);
 }
 
+// The diary asked for, the one it replaces and the keys of both.
+struct TDatabasesDM::OpenAttempt
+{
+    TDatabaseObject *db = nullptr;
+    bool startWithEmptyKey = false;
+    bool showLogin = false;
+    bool showManagerButton = false;
+    QString key;
+    QString previousKey;
+    fb::ConnectionParams previousParams;
+    TDatabaseObject *previousDb = nullptr;
+    // The password prompt was cancelled and the previous diary is open again.
+    bool switchedBack = false;
+};
+
 void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
 {
     if (!db)
         return;
-    const QString previousKey = CryptKey;
-    QString key;
-    fb::ConnectionParams previousParams;
-    TDatabaseObject *previousDb = nullptr;
+    OpenAttempt open;
+    open.db = db;
+    open.startWithEmptyKey = startWithEmptyKey;
+    open.showLogin = showLogin;
+    open.showManagerButton = showManagerButton;
+    closeForOpen(open);
+    if (!attachForOpen(open))
+        return;
+    try {
+        if (!admitOpened(open))
+            return;
+        loadOpened(open);
+    } catch (const vcl::Exception &e) {
+        DatabaseUi().HideSplashScreen();
+        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+        disconnectMain();
+        m_mainParams = {};
+        reconnectPrevious(open);
+        return;
+    }
+    Q_EMIT databaseOpened();
+}
+
+void TDatabasesDM::closeForOpen(OpenAttempt &open)
+{
+    open.previousKey = CryptKey;
     if (FDConnection1.isConnected()) {
-        previousParams = m_mainParams;
+        open.previousParams = m_mainParams;
         for (TDatabaseObject *known : std::as_const(DatabaseList))
             if (IsActiveDatabase(known)) {
-                previousDb = known;
+                open.previousDb = known;
                 break;
             }
         disconnectMain();
@@ -94,32 +131,36 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     }
     if (Host)
         Host->CloseAllStickers();
+}
 
-    // Every failure brings the previous diary back with its key. Its own
-    // failure is shown here, so that the caller only sees what is open.
-    auto reconnectPrevious = [&] {
-        try {
-            ConnectWithParams(previousDb, previousParams, previousKey);
-        } catch (const vcl::Exception &e) {
-            DatabaseUi().HideSplashScreen();
-            m_mainParams = {};
-            DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-        }
-    };
+// Every failure brings the previous diary back with its key. Its own
+// failure is shown here, so that the caller only sees what is open.
+void TDatabasesDM::reconnectPrevious(const OpenAttempt &open)
+{
+    try {
+        ConnectWithParams(open.previousDb, open.previousParams, open.previousKey);
+    } catch (const vcl::Exception &e) {
+        DatabaseUi().HideSplashScreen();
+        m_mainParams = {};
+        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+    }
+}
 
+bool TDatabasesDM::attachForOpen(OpenAttempt &open)
+{
+    TDatabaseObject *const db = open.db;
+    QString &key = open.key;
     bool loginFailed = false;
     bool wrongPassword = false;
     bool keyEntered = false;
-    bool connected = false;
-    bool switchedBack = false;
     for (;;) {
         HandCryptKeyToClient(key);
-        if (IsServerProtocol(db->Protocol) && showLogin) {
+        if (IsServerProtocol(db->Protocol) && open.showLogin) {
             DatabaseUi().HideSplashScreen();
-            if (!ShowServerLogin(db, loginFailed, showManagerButton)) {
+            if (!ShowServerLogin(db, loginFailed, open.showManagerButton)) {
                 m_mainParams = {};
-                reconnectPrevious();
-                return;
+                reconnectPrevious(open);
+                return false;
             }
         }
         const fb::ConnectionParams params = ParamsFor(*db);
@@ -127,15 +168,14 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         if (IsServerProtocol(db->Protocol) && !db->RememberPassword)
             db->Password.clear();
         m_mainParams = params;
-        if (!startWithEmptyKey && !keyEntered && key.isEmpty() && !previousKey.isEmpty()) {
-            key = previousKey;
+        if (!open.startWithEmptyKey && !keyEntered && key.isEmpty() && !open.previousKey.isEmpty()) {
+            key = open.previousKey;
             HandCryptKeyToClient(key);
         }
         try {
             FDConnection1.open(params);
             CryptKey = key;
-            connected = true;
-            break;
+            return true;
         } catch (const fb::Error &e) {
             DatabaseUi().HideSplashScreen();
             m_mainParams = {};
@@ -143,19 +183,18 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
             if (failure == AttachFailure::CryptKey) {
                 if (!key.isEmpty())
                     wrongPassword = true;
-                showLogin = false;
+                open.showLogin = false;
                 WipeText(key);
-                key = AskCryptKey(db->Database, wrongPassword, showManagerButton);
+                key = AskCryptKey(db->Database, wrongPassword, open.showManagerButton);
                 keyEntered = true;
                 if (key.isEmpty()) {
-                    reconnectPrevious();
+                    reconnectPrevious(open);
                     if (!FDConnection1.isConnected())
-                        return;
-                    db = previousDb;
-                    key = previousKey;
-                    connected = true;
-                    switchedBack = true;
-                    break;
+                        return false;
+                    open.db = open.previousDb;
+                    key = open.previousKey;
+                    open.switchedBack = true;
+                    return true;
                 }
                 continue;
             }
@@ -163,13 +202,11 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                 loginFailed = true;
                 // Without the login dialog the same login would be refused
                 // again and again: the open fails instead.
-                if (showLogin)
+                if (open.showLogin)
                     continue;
                 DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-                break;
-            }
-            if (failure == AttachFailure::NotFound
-                || (!IsServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database)))
+            } else if (failure == AttachFailure::NotFound
+                       || (!IsServerProtocol(db->Protocol) && !QFileInfo::exists(db->Database)))
                 ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
                                     vcl::MsgIcon::Warning);
             else if (failure == AttachFailure::InUse)
@@ -179,71 +216,68 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                                     vcl::MsgIcon::Warning);
             else
                 DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-            break;
+            reconnectPrevious(open);
+            return false;
         }
     }
-    if (!connected) {
-        reconnectPrevious();
-        return;
-    }
+}
 
-    const bool local = !IsServerProtocol(db->Protocol);
-    try {
-        // The validation service cannot pass the key on: an encrypted diary
-        // is not checked before it opens.
-        if (!switchedBack && local && key.isEmpty() && settings::OptionsHeld() && settings::Options().databaseCheck
-            && !ValidateDatabase(key)) {
-            m_mainParams = {};
-            reconnectPrevious();
-            return;
-        }
-        CryptKey = key;
-        IsServerConnection = !local;
-        if (!FDTransactionRead.isActive())
-            FDTransactionRead.start();
-        if (local && !CheckExclusiveAccess(false, true)) {
-            disconnectMain();
-            m_mainParams = {};
-            reconnectPrevious();
-            return;
-        }
-        if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db->User_Name)) {
-            disconnectMain();
-            m_mainParams = {};
-            ShowDatabaseMessage(QStringLiteral("Database message19"),
-                                QStringLiteral("This user is not registered in the database."), vcl::MsgIcon::Warning);
-            reconnectPrevious();
-            return;
-        }
-        UpgradeSchema();
-        GrantPublicRights();
-        ApplyUserRightsToUI();
-        CurrentDatabasePath = db->Database;
-        showDatabaseButton(*db);
-        if (CanChangeData && Host) {
-            const std::pair<const char *, const QString *> clouds[] = {
-                {"dxBarButtonRemoveDropbox", &db->DropboxPath},
-                {"dxBarButtonRemoveGoogleDrive", &db->GoogleDrivePath},
-                {"dxBarButtonRemoveOneDrive", &db->OneDrivePath},
-            };
-            for (const auto &[name, path] : clouds)
-                if (QObject *action = Host->FindControl(QLatin1String(name)); action && action->inherits("QAction"))
-                    DatabaseUi().SetControlState(action, std::nullopt, std::nullopt, !path->isEmpty());
-        }
-        if (db != previousDb)
-            ReloadDatabaseContent();
-        setAutoBackupOptionsEnabled();
-        if (IsServerConnection)
-            StartServerEvents();
-    } catch (const vcl::Exception &e) {
-        DatabaseUi().HideSplashScreen();
-        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+bool TDatabasesDM::admitOpened(const OpenAttempt &open)
+{
+    const TDatabaseObject &db = *open.db;
+    const bool local = !IsServerProtocol(db.Protocol);
+    // The validation service cannot pass the key on: an encrypted diary
+    // is not checked before it opens.
+    if (!open.switchedBack && local && open.key.isEmpty() && settings::OptionsHeld()
+        && settings::Options().databaseCheck && !ValidateDatabase(open.key)) {
+        m_mainParams = {};
+        reconnectPrevious(open);
+        return false;
+    }
+    CryptKey = open.key;
+    IsServerConnection = !local;
+    if (!FDTransactionRead.isActive())
+        FDTransactionRead.start();
+    if (local && !CheckExclusiveAccess(false, true)) {
         disconnectMain();
         m_mainParams = {};
-        reconnectPrevious();
-        return;
+        reconnectPrevious(open);
+        return false;
     }
-    Q_EMIT databaseOpened();
+    if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db.User_Name)) {
+        disconnectMain();
+        m_mainParams = {};
+        ShowDatabaseMessage(QStringLiteral("Database message19"),
+                            QStringLiteral("This user is not registered in the database."), vcl::MsgIcon::Warning);
+        reconnectPrevious(open);
+        return false;
+    }
+    return true;
+}
+
+void TDatabasesDM::loadOpened(const OpenAttempt &open)
+{
+    const TDatabaseObject &db = *open.db;
+    UpgradeSchema();
+    GrantPublicRights();
+    ApplyUserRightsToUI();
+    CurrentDatabasePath = db.Database;
+    showDatabaseButton(db);
+    if (CanChangeData && Host) {
+        const std::pair<const char *, const QString *> clouds[] = {
+            {"dxBarButtonRemoveDropbox", &db.DropboxPath},
+            {"dxBarButtonRemoveGoogleDrive", &db.GoogleDrivePath},
+            {"dxBarButtonRemoveOneDrive", &db.OneDrivePath},
+        };
+        for (const auto &[name, path] : clouds)
+            if (QObject *action = Host->FindControl(QLatin1String(name)); action && action->inherits("QAction"))
+                DatabaseUi().SetControlState(action, std::nullopt, std::nullopt, !path->isEmpty());
+    }
+    if (open.db != open.previousDb)
+        ReloadDatabaseContent();
+    setAutoBackupOptionsEnabled();
+    if (IsServerConnection)
+        StartServerEvents();
 }
 
 void TDatabasesDM::ReloadDatabaseContent()
