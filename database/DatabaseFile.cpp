@@ -4,7 +4,6 @@
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "shell/Localization_functions.h"
 
@@ -69,7 +68,7 @@ void TDatabasesDM::OpenDatabaseFile(const QString &path)
         }
     if (known && FDConnection1.isConnected() && IsActiveDatabase(known))
         return;
-    if (vcl::MessageShowing) {
+    if (DatabaseUi().MessageShowing()) {
         showCloseWindowsWarning();
         return;
     }
@@ -88,9 +87,7 @@ bool TDatabasesDM::CheckOtherWindowsClosed()
 {
     if (!Host || !Host->RaiseFindAndAttachmentsWindows())
         return true;
-    const bool wasShowing = vcl::MessageShowing;
-    vcl::MessageShowing = true;
+    // The box raises MessageShowing itself while it is up.
     showCloseWindowsWarning();
-    vcl::MessageShowing = wasShowing;
     return false;
 }

@@ -32,6 +32,8 @@ struct TDatabaseUi
               }
               return vcl::MsgResult::Cancel;
           };
+    // A message box or another modal prompt of the program is up.
+    std::function<bool()> MessageShowing = [] { return false; };
     // The start-up splash goes before anything is shown over it.
     std::function<void()> HideSplashScreen = [] {};
     // The login of a server diary; false when cancelled.

@@ -54,6 +54,7 @@ void InstallDatabaseUi()
 {
     TDatabaseUi &ui = DatabaseUi();
     ui.ShowMessage = &vcl::MessageBox::show;
+    ui.MessageShowing = [] { return vcl::MessageShowing; };
     ui.HideSplashScreen = &HideSplashScreen;
     ui.ShowServerLogin = &ExecServerLogin;
     ui.AskCryptKey = &ExecPasswordPrompt;
