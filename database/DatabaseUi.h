@@ -18,7 +18,7 @@ struct TDatabaseObject;
 // prompt counts as cancelled.
 struct TDatabaseUi
 {
-    // A message box; Ok when it has only that button.
+    // A message box and the button that closed it.
     std::function<vcl::MsgResult(const QString &text, vcl::MsgIcon icon, vcl::MsgButtons buttons)> ShowMessage
         = [](const QString &, vcl::MsgIcon, vcl::MsgButtons buttons) {
               switch (buttons) {
