@@ -22,8 +22,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 
 TCategoryFrm *CategoryFrm = nullptr;
 
@@ -32,29 +30,6 @@ bool MainWindowStandardStyle()
     QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
     const QAction *standard = main ? main->findChild<QAction *>(QStringLiteral("dxBarButtonStandard")) : nullptr;
     return !standard || standard->isChecked();
-}
-
-TCategoryColorBox::TCategoryColorBox(QWidget *parent)
-    : QComboBox(parent)
-{
-    addItem(QString());
-}
-
-void TCategoryColorBox::showPopup()
-{
-    // The box's own list never opens: the dialog's colour menu does instead.
-    Q_EMIT dropDownRequested();
-}
-
-void TCategoryColorBox::paintEvent(QPaintEvent *)
-{
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText.clear();
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    DrawCategoryColorItem(painter, field.adjusted(2, 2, -2, -2), Tag);
 }
 
 TCategoryFrm::TCategoryFrm(QWidget *parent)

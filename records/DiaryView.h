@@ -2,6 +2,7 @@
 
 #include "database/DatabaseHost.h"
 #include "records/DiaryTree.h"
+#include "records/SchedulerStorage.h"
 
 #include <QDate>
 #include <QDateTime>
