@@ -36,13 +36,13 @@ public:
 
     int CategoryID = 0;
 
-    QLabel *cxLabel1;
-    QLabel *cxLabel2;
-    QLineEdit *cxTextEdit1;
-    QLabel *cxLabel3;
-    TCategoryColorBox *cxComboBox1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *propertiesLabel;
+    QLabel *nameLabel;
+    QLineEdit *nameEdit;
+    QLabel *colorLabel;
+    TCategoryColorBox *colorComboBox;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
     QMenu *dxBarPopupMenuCategories;
     widgets::ControlContainerItem *dxBarControlContainerCategoriesPanel;
     QAction *dxBarButtonColorNone;

@@ -138,7 +138,7 @@ void showCopy(TDiaryView &view, TDiaryTreeNode *targetFolder, const SourceEntry 
     event.OwnerID = ownerText;
     for (const QString &id : ReadMarkerList(source.category))
         event.Category += id + QStringLiteral("\r\n");
-    view.cxSchedulerStorage1.Add(std::move(event));
+    view.calendarStorage.Add(std::move(event));
 }
 
 } // namespace

@@ -256,12 +256,12 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
             for (const TDiaryTreeNode *node : nodes) {
                 if (QString::number(node->Data.ID) == view.CurrentEntryID)
                     view.EntryModifiedTime = stamp;
-                if (TSchedulerEvent *event = view.cxSchedulerStorage1.Find(QString::number(node->Data.ID)))
+                if (TSchedulerEvent *event = view.calendarStorage.Find(QString::number(node->Data.ID)))
                     event->OwnerID = ownerText;
             }
         readBackSortNumbers(nodes, ids);
         moveNodesInTree(view, nodes, targetFolder, intoBin, folderMove);
-        view.cxSchedulerStorage1.FullRefresh();
+        view.calendarStorage.FullRefresh();
     } catch (const vcl::Exception &) {
         tree.Tag = 0;
         if (transaction.isActive())
@@ -334,7 +334,7 @@ void SetEntriesDate(const QList<TDiaryTreeNode *> &nodes, const QDate &date)
         for (TDiaryTreeNode *node : std::as_const(changed)) {
             const QString id = QString::number(node->Data.ID);
             view.RefreshSticker(id, false);
-            if (TSchedulerEvent *event = view.cxSchedulerStorage1.Find(id)) {
+            if (TSchedulerEvent *event = view.calendarStorage.Find(id)) {
                 event->Start = newDate;
                 event->Finish = newDate.addDays(1);
             }
@@ -348,7 +348,7 @@ void SetEntriesDate(const QList<TDiaryTreeNode *> &nodes, const QDate &date)
                 view.EntryDate = newDate;
             }
         }
-        view.cxSchedulerStorage1.FullRefresh();
+        view.calendarStorage.FullRefresh();
         view.SortDiaryTree();
         if (view.SelectedDate != view.EntryDate.date())
             view.SetCalendarDate(view.EntryDate.date());

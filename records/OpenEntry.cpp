@@ -61,8 +61,8 @@ QString modifiedLine(const QDateTime &time)
 void setAccessCombo(const QStringList &users, bool restricted)
 {
     // Setting the combo from the entry is no change of the entry.
-    const QSignalBlocker blocker(DiaryView->cxComboBox4);
-    DiaryView->cxComboBox4->setCurrentIndex(
+    const QSignalBlocker blocker(DiaryView->accessComboBox);
+    DiaryView->accessComboBox->setCurrentIndex(
         AccessKindOf(users, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size()), restricted));
 }
 
@@ -78,8 +78,8 @@ QStringList loadedUsers(const QString &stored)
 
 void emptyAttachmentLists()
 {
-    DiaryView->cxListView1->clear();
-    DiaryView->cxListView2->clear();
+    DiaryView->attachmentsListView->clear();
+    DiaryView->recordingsListView->clear();
 }
 
 // The open entry becomes a new record; its attachments stay with the old row.
@@ -135,7 +135,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         return;
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = readTransaction(read);
-    RichEditor &editor = *view.cxRichViewEdit1;
+    RichEditor &editor = *view.entryEditor;
     ClearTempFiles();
     editor.setRichDocument(RichDocument());
     editor.setReadOnly(view.IsDataReadOnly());
@@ -170,7 +170,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
             view.CurrentEntryOwnerID = QString::number(query.value(1).toInt());
             view.IsNewEntry = false;
             view.EntryModifiedTime = wholeMilliseconds(query.value(2).toDateTime());
-            view.Label5->setText(modifiedLine(view.EntryModifiedTime));
+            view.modifiedLabel->setText(modifiedLine(view.EntryModifiedTime));
             view.EntryCategories = ReadMarkerList(query.value(6).toString());
             view.EntryDate = query.value(5).toDateTime();
             const QString users = query.value(3).toString();
@@ -182,13 +182,13 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     }
     if (found) {
         editor.setModified(false);
-        const int file = SelectedAttachmentId(view.cxListView1);
-        const int recording = SelectedAttachmentId(view.cxListView2);
+        const int file = SelectedAttachmentId(view.attachmentsListView);
+        const int recording = SelectedAttachmentId(view.recordingsListView);
         {
-            const QSignalBlocker blocker(view.cxListView2);
+            const QSignalBlocker blocker(view.recordingsListView);
             LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId);
-            SelectAttachmentId(view.cxListView1, file);
-            SelectAttachmentId(view.cxListView2, recording);
+            SelectAttachmentId(view.attachmentsListView, file);
+            SelectAttachmentId(view.recordingsListView, recording);
         }
     } else {
         view.CurrentEntryID.clear();
@@ -198,7 +198,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         view.EntryCategories.clear();
         // A vanished row given without a day becomes a new entry of the selected day.
         view.EntryDate = QDateTime(date.isValid() ? date : view.SelectedDate, QTime());
-        view.Label5->setText(view.ModifiedText);
+        view.modifiedLabel->setText(view.ModifiedText);
         // A new entry starts with its folder's access list.
         view.EntryUsers.clear();
         if (view.CurrentDiaryID > 0)
@@ -211,7 +211,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         editor.setModified(false);
         emptyAttachmentLists();
     }
-    view.cxButton2->setEnabled(!view.IsNewEntry);
+    view.entryInfoButton->setEnabled(!view.IsNewEntry);
     view.AutoSaveTimer.stop();
     view.SetSaveEnabled(editor.isModified());
     view.EntryDisplayChanged();
@@ -239,7 +239,7 @@ void InsertTemplateFile(const QString &name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name == QLatin1String(".."))
         return;
-    RichEditor &editor = *DiaryView->cxRichViewEdit1;
+    RichEditor &editor = *DiaryView->entryEditor;
     const QString base = vcl::ProgramPath(QStringLiteral("Templates/") + name);
     for (const char *extension : {".rtf", ".rvf"}) {
         QFile file(base + QLatin1String(extension));
@@ -478,21 +478,21 @@ void addSavedEntryEvent(TDiaryView &view, const QDate &day, const QString &saved
     event.RecordID = savedId;
     event.OwnerID = view.CurrentEntryOwnerID;
     event.Category = categoryLines(view.EntryCategories);
-    view.cxSchedulerStorage1.Add(event);
+    view.calendarStorage.Add(event);
 }
 
 // A saved entry that the category filter no longer passes leaves the tree and
 // the calendar.
 void removeFilteredEntry(TDiaryView &view)
 {
-    view.cxSchedulerStorage1.Remove(view.CurrentEntryID);
+    view.calendarStorage.Remove(view.CurrentEntryID);
     TDiaryTreeNode *focused = view.dxTreeDiary->FocusedNode();
     TDiaryTreeNode *node = focused && QString::number(focused->Data.ID) == view.CurrentEntryID
         ? focused
         : FindTreeNodeById(view.CurrentEntryID);
     if (node)
         view.dxTreeDiary->DeleteNode(node);
-    view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+    view.calendarSelectionChanged(view.SelectedDate);
 }
 
 } // namespace
@@ -500,7 +500,7 @@ void removeFilteredEntry(TDiaryView &view)
 bool SaveEntry(const QString &title, bool showMessages)
 {
     TDiaryView &view = *DiaryView;
-    RichEditor &editor = *view.cxRichViewEdit1;
+    RichEditor &editor = *view.entryEditor;
     view.AutoSaveTimer.stop();
     EntryWrite write;
     write.title = title;
@@ -512,15 +512,15 @@ bool SaveEntry(const QString &title, bool showMessages)
     const QDate day = view.EntryDate.date();
 
     write.document = prepareDocument(editor);
-    write.hasAttachment = view.cxListView1->count() > 0;
-    write.hasMultimedia = view.cxListView2->count() > 0;
+    write.hasAttachment = view.attachmentsListView->count() > 0;
+    write.hasMultimedia = view.recordingsListView->count() > 0;
     write.sortNo = write.insert ? GetMaxSortNo(view.CurrentEntryOwnerID, 1) : 0;
 
     int newId = 0;
     if (!writeEntry(write, newId)) {
         if (showMessages)
             ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
-        view.cxButton2->setEnabled(!view.IsNewEntry);
+        view.entryInfoButton->setEnabled(!view.IsNewEntry);
         return false;
     }
 
@@ -536,17 +536,17 @@ bool SaveEntry(const QString &title, bool showMessages)
         if (passes)
             addSavedEntryNode(view, write, newId);
         else
-            view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+            view.calendarSelectionChanged(view.SelectedDate);
         addSavedEntryEvent(view, day, savedId);
     } else if (!passes) {
         removeFilteredEntry(view);
     }
     if (passes) {
-        view.Label5->setText(modifiedLine(write.saveTime));
+        view.modifiedLabel->setText(modifiedLine(write.saveTime));
         UpdateNavigationButtons();
     }
     view.RefreshSticker(savedId, false);
-    view.cxButton2->setEnabled(!view.IsNewEntry);
+    view.entryInfoButton->setEnabled(!view.IsNewEntry);
     return true;
 }
 

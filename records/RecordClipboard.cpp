@@ -234,7 +234,7 @@ void showPastedEntry(TDiaryView &view, const TDiaryClipboardRec &item, const QSt
             tree.SelectOnly(node);
         tree.SortChildren(parent, false, view.DiaryNodeOrder());
     } else {
-        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+        view.calendarSelectionChanged(view.SelectedDate);
     }
     TSchedulerEvent event;
     event.Start = QDateTime(item.DiaryDate.date(), QTime(0, 0));
@@ -242,7 +242,7 @@ void showPastedEntry(TDiaryView &view, const TDiaryClipboardRec &item, const QSt
     event.RecordID = QString::number(newId);
     event.OwnerID = owner;
     event.Category = joinLines(categories);
-    view.cxSchedulerStorage1.Add(std::move(event));
+    view.calendarStorage.Add(std::move(event));
 }
 
 } // namespace
@@ -292,7 +292,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
         }
     }
     if (openEntryRemoved)
-        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+        view.calendarSelectionChanged(view.SelectedDate);
 }
 
 void UpdateClipboardCommands()

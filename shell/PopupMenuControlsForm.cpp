@@ -229,14 +229,14 @@ void TPopupMenuControlsFrm::buildPanels()
     FoldersSeparatorPB->OnMouseLeave = FolderPicturesPB->OnMouseLeave;
 
     CategoryPopupPanel = makePanel("CategoryPopupPanel");
-    MyDrawPanel1 = new TMyDrawPanel(CategoryPopupPanel);
-    MyDrawPanel1->setObjectName(QStringLiteral("MyDrawPanel1"));
-    MyDrawPanel1->SetColor(vcl::clWhite);
-    MyDrawPanel1->SetBorderColor(vcl::clBtnShadow);
-    MyDrawPanel1->SetBorders(false);
-    CategoryPB = header(MyDrawPanel1, "CategoryPB", "Colors");
-    CategoryDrawGrid = grid(MyDrawPanel1, "CategoryDrawGrid", 5, 5);
-    CategorySeparatorPB = separator(MyDrawPanel1, "CategorySeparatorPB");
+    categoryDrawPanel = new TMyDrawPanel(CategoryPopupPanel);
+    categoryDrawPanel->setObjectName(QStringLiteral("MyDrawPanel1"));
+    categoryDrawPanel->SetColor(vcl::clWhite);
+    categoryDrawPanel->SetBorderColor(vcl::clBtnShadow);
+    categoryDrawPanel->SetBorders(false);
+    CategoryPB = header(categoryDrawPanel, "CategoryPB", "Colors");
+    CategoryDrawGrid = grid(categoryDrawPanel, "CategoryDrawGrid", 5, 5);
+    CategorySeparatorPB = separator(categoryDrawPanel, "CategorySeparatorPB");
     CategoryDrawGrid->OnDrawCell = [this](DrawGrid *s, QPainter &p, int c, int r, const QRect &rect) {
         CategoryDrawGridDrawCell(s, p, c, r, rect);
     };
@@ -323,7 +323,7 @@ void TPopupMenuControlsFrm::ArrangePopupPanels(bool colours, bool table, bool fo
         CategoryDrawGrid->move(Margin, CategoryDrawGrid->y());
         CategoryDrawGrid->resize(gridWidth, CategoryDrawGrid->height());
         setPanelSize(CategoryPopupPanel, QSize(width, height));
-        MyDrawPanel1->setGeometry(0, 0, width, height);
+        categoryDrawPanel->setGeometry(0, 0, width, height);
     }
 }
 

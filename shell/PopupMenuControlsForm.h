@@ -123,7 +123,7 @@ public:
     widgets::PaintBox *FoldersSeparatorPB;
 
     QWidget *CategoryPopupPanel;
-    TMyDrawPanel *MyDrawPanel1;
+    TMyDrawPanel *categoryDrawPanel;
     widgets::PaintBox *CategoryPB;
     widgets::DrawGrid *CategoryDrawGrid;
     widgets::PaintBox *CategorySeparatorPB;
