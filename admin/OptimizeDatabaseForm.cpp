@@ -3,6 +3,7 @@
 #include "database/Databases.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"
+#include "shell/DialogForms.h"
 #include "shell/Localization_functions.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,10 @@ TOptimizeDatabaseFrm *OptimizeDatabaseFrm = nullptr;
 
 TOptimizeDatabaseFrm::TOptimizeDatabaseFrm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , Label1(new QLabel(this))
-    , Label2(new QLabel(this))
-    , cxProgressBar1(new QProgressBar(this))
-    , Timer1(new QTimer(this))
+    , captionLabel(Named(new QLabel(this), "Label1"))
+    , pleaseWaitLabel(Named(new QLabel(this), "Label2"))
+    , progressBar(Named(new QProgressBar(this), "cxProgressBar1"))
+    , progressTimer(Named(new QTimer(this), "Timer1"))
 {
     OptimizeDatabaseFrm = this;
     setObjectName(QStringLiteral("OptimizeDatabaseFrm"));
@@ -26,18 +27,18 @@ TOptimizeDatabaseFrm::TOptimizeDatabaseFrm(QWidget *parent)
         = GetLanguageString(QStringLiteral("Backup and Restore"), QStringLiteral("Optimizing Database"),
                             QStringLiteral("Optimizing Database"));
     setWindowTitle(caption);
-    Label1->setText(caption + QStringLiteral("..."));
-    Label2->setText(GetLanguageString(QStringLiteral("Backup and Restore"), QStringLiteral("Please wait"),
-                                      QStringLiteral("Please wait"))
-                    + QLatin1Char('.'));
-    cxProgressBar1->setTextVisible(false);
+    captionLabel->setText(caption + QStringLiteral("..."));
+    pleaseWaitLabel->setText(GetLanguageString(QStringLiteral("Backup and Restore"), QStringLiteral("Please wait"),
+                                               QStringLiteral("Please wait"))
+                             + QLatin1Char('.'));
+    progressBar->setTextVisible(false);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Label2);
-    layout->addWidget(cxProgressBar1);
+    layout->addWidget(captionLabel);
+    layout->addWidget(pleaseWaitLabel);
+    layout->addWidget(progressBar);
     resize(360, 110);
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &TOptimizeDatabaseFrm::Timer1Timer);
+    progressTimer->setInterval(500);
+    connect(progressTimer, &QTimer::timeout, this, &TOptimizeDatabaseFrm::Timer1Timer);
 }
 
 TOptimizeDatabaseFrm::~TOptimizeDatabaseFrm()
@@ -49,19 +50,19 @@ TOptimizeDatabaseFrm::~TOptimizeDatabaseFrm()
 void TOptimizeDatabaseFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Timer1->start();
+    progressTimer->start();
 }
 
 void TOptimizeDatabaseFrm::Timer1Timer()
 {
     if (!isVisible())
         return;
-    Timer1->stop();
+    progressTimer->stop();
     QCoreApplication::processEvents();
     DatabasesDM->CopyProgress = [this](int position, int maximum) {
-        cxProgressBar1->setMaximum(maximum);
-        cxProgressBar1->setValue(position);
-        cxProgressBar1->repaint();
+        progressBar->setMaximum(maximum);
+        progressBar->setValue(position);
+        progressBar->repaint();
     };
     try {
         DatabasesDM->CopyDatabaseContent(DamagedTables);

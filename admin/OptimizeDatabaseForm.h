@@ -20,10 +20,10 @@ public:
     QStringList DamagedTables;
     QString EncryptionKey;
 
-    QLabel *Label1;
-    QLabel *Label2;
-    QProgressBar *cxProgressBar1;
-    QTimer *Timer1;
+    QLabel *captionLabel;
+    QLabel *pleaseWaitLabel;
+    QProgressBar *progressBar;
+    QTimer *progressTimer;
 
     void Timer1Timer();
 

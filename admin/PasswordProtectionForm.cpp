@@ -60,19 +60,19 @@ void savePasswordRequest(bool useRegistry, bool on)
 
 TPasswordProtectionFrm::TPasswordProtectionFrm(QWidget *parent)
     : QDialog(parent)
-    , Label5(named(new QLabel(this), "Label5"))
-    , cxCheckBox1(named(new QCheckBox(this), "cxCheckBox1"))
-    , Label2(named(new QLabel(this), "Label2"))
-    , cxTextEdit1(passwordBox(this, "cxTextEdit1"))
-    , Label1(named(new QLabel(this), "Label1"))
-    , cxTextEdit2(passwordBox(this, "cxTextEdit2"))
-    , cxCheckBox2(named(new QCheckBox(this), "cxCheckBox2"))
-    , cxCheckBox3(named(new QCheckBox(this), "cxCheckBox3"))
-    , cxLabel1(named(new QLabel(this), "cxLabel1"))
-    , cxProgressBar1(named(new QProgressBar(this), "cxProgressBar1"))
-    , cxButton1(named(new QPushButton(this), "cxButton1"))
-    , cxButton2(named(new QPushButton(this), "cxButton2"))
-    , Timer1(named(new QTimer(this), "Timer1"))
+    , explanationLabel(named(new QLabel(this), "Label5"))
+    , protectCheckBox(named(new QCheckBox(this), "cxCheckBox1"))
+    , passwordLabel(named(new QLabel(this), "Label2"))
+    , passwordEdit(passwordBox(this, "cxTextEdit1"))
+    , confirmLabel(named(new QLabel(this), "Label1"))
+    , confirmEdit(passwordBox(this, "cxTextEdit2"))
+    , hidePasswordCheckBox(named(new QCheckBox(this), "cxCheckBox2"))
+    , requestOnRestoreCheckBox(named(new QCheckBox(this), "cxCheckBox3"))
+    , progressLabel(named(new QLabel(this), "cxLabel1"))
+    , progressBar(named(new QProgressBar(this), "cxProgressBar1"))
+    , okButton(named(new QPushButton(this), "cxButton1"))
+    , cancelButton(named(new QPushButton(this), "cxButton2"))
+    , progressTimer(named(new QTimer(this), "Timer1"))
 {
     PasswordProtectionFrm = this;
     setObjectName(QStringLiteral("PasswordProtectionFrm"));
@@ -80,62 +80,63 @@ TPasswordProtectionFrm::TPasswordProtectionFrm(QWidget *parent)
         OptionsFrm->ApplyFormColor();
     const bool protectedNow = DatabasesDM && !DatabasesDM->CryptKey.isEmpty();
     setWindowTitle(text("Toolbars", "Password protection", "Password protection"));
-    Label5->setText(text("Passwords", "Password protection text",
-                         "Using this dialog box you can protect the database by password. In case the password is "
-                         "lost, restoring data becomes impossible."));
-    Label5->setWordWrap(true);
-    cxCheckBox1->setText(
+    explanationLabel->setText(
+        text("Passwords", "Password protection text",
+             "Using this dialog box you can protect the database by password. In case the password is "
+             "lost, restoring data becomes impossible."));
+    explanationLabel->setWordWrap(true);
+    protectCheckBox->setText(
         text("Passwords", "Protect current database by password", "Protect current database by password"));
-    cxCheckBox1->setChecked(true);
-    Label2->setText(AddColon(text("Passwords", "Enter password", "Enter password")));
-    Label1->setText(AddColon(text("Passwords", "Confirm password", "Confirm password")));
-    cxCheckBox2->setText(text("Options", "Hide password when typing", "Hide password when typing"));
-    cxCheckBox2->setChecked(true);
-    cxCheckBox3->setText(text("Passwords", "Request password on restore from system tray",
-                              "Request password on restore from system tray"));
-    cxLabel1->setText(protectedNow ? AddColon(text("Passwords", "Decryption", "Decryption"))
-                                   : AddColon(text("Passwords", "Encryption", "Encryption")));
-    cxProgressBar1->setTextVisible(false);
-    cxButton1->setText(text("Buttons", "OK", "OK"));
-    cxButton1->setDefault(true);
-    cxButton2->setText(text("Buttons", "Cancel", "Cancel"));
+    protectCheckBox->setChecked(true);
+    passwordLabel->setText(AddColon(text("Passwords", "Enter password", "Enter password")));
+    confirmLabel->setText(AddColon(text("Passwords", "Confirm password", "Confirm password")));
+    hidePasswordCheckBox->setText(text("Options", "Hide password when typing", "Hide password when typing"));
+    hidePasswordCheckBox->setChecked(true);
+    requestOnRestoreCheckBox->setText(text("Passwords", "Request password on restore from system tray",
+                                           "Request password on restore from system tray"));
+    progressLabel->setText(protectedNow ? AddColon(text("Passwords", "Decryption", "Decryption"))
+                                        : AddColon(text("Passwords", "Encryption", "Encryption")));
+    progressBar->setTextVisible(false);
+    okButton->setText(text("Buttons", "OK", "OK"));
+    okButton->setDefault(true);
+    cancelButton->setText(text("Buttons", "Cancel", "Cancel"));
     if (!(OptionsFrm && OptionsFrm->NoButtonGlyphs)) {
-        cxButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-        cxButton2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+        okButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     }
-    Timer1->setInterval(500);
+    progressTimer->setInterval(500);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label5);
-    layout->addWidget(cxCheckBox1);
+    layout->addWidget(explanationLabel);
+    layout->addWidget(protectCheckBox);
     auto *grid = new QGridLayout;
-    grid->addWidget(Label2, 0, 0);
-    grid->addWidget(cxTextEdit1, 0, 1);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(cxTextEdit2, 1, 1);
+    grid->addWidget(passwordLabel, 0, 0);
+    grid->addWidget(passwordEdit, 0, 1);
+    grid->addWidget(confirmLabel, 1, 0);
+    grid->addWidget(confirmEdit, 1, 1);
     layout->addLayout(grid);
-    layout->addWidget(cxCheckBox2);
-    layout->addWidget(cxCheckBox3);
-    layout->addWidget(cxLabel1);
-    layout->addWidget(cxProgressBar1);
+    layout->addWidget(hidePasswordCheckBox);
+    layout->addWidget(requestOnRestoreCheckBox);
+    layout->addWidget(progressLabel);
+    layout->addWidget(progressBar);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
     resize(420, sizeHint().height());
 
-    connect(cxCheckBox1, &QCheckBox::toggled, this, &TPasswordProtectionFrm::cxCheckBox1PropertiesChange);
-    connect(cxCheckBox2, &QCheckBox::toggled, this, &TPasswordProtectionFrm::cxCheckBox2PropertiesChange);
-    connect(cxButton1, &QPushButton::clicked, this, &TPasswordProtectionFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Timer1, &QTimer::timeout, this, &TPasswordProtectionFrm::Timer1Timer);
+    connect(protectCheckBox, &QCheckBox::toggled, this, &TPasswordProtectionFrm::cxCheckBox1PropertiesChange);
+    connect(hidePasswordCheckBox, &QCheckBox::toggled, this, &TPasswordProtectionFrm::cxCheckBox2PropertiesChange);
+    connect(okButton, &QPushButton::clicked, this, &TPasswordProtectionFrm::applyProtection);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(progressTimer, &QTimer::timeout, this, &TPasswordProtectionFrm::Timer1Timer);
 }
 
 TPasswordProtectionFrm::~TPasswordProtectionFrm()
 {
-    cxTextEdit1->clear();
-    cxTextEdit2->clear();
+    passwordEdit->clear();
+    confirmEdit->clear();
     if (PasswordProtectionFrm == this)
         PasswordProtectionFrm = nullptr;
 }
@@ -145,67 +146,67 @@ void TPasswordProtectionFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     vcl::MessageShowing = true;
     const QString key = DatabasesDM ? DatabasesDM->CryptKey : QString();
-    cxTextEdit1->setText(key);
-    cxTextEdit2->setText(key);
+    passwordEdit->setText(key);
+    confirmEdit->setText(key);
     enableBoxes();
-    cxCheckBox3->setChecked(DatabasesDM && DatabasesDM->PasswordRequest);
+    requestOnRestoreCheckBox->setChecked(DatabasesDM && DatabasesDM->PasswordRequest);
 }
 
 void TPasswordProtectionFrm::enableBoxes()
 {
-    const bool editable = cxCheckBox1->isChecked() && DatabasesDM && DatabasesDM->CryptKey.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(cxTextEdit1),
-                       static_cast<QWidget *>(Label1), static_cast<QWidget *>(cxTextEdit2)})
+    const bool editable = protectCheckBox->isChecked() && DatabasesDM && DatabasesDM->CryptKey.isEmpty();
+    for (QWidget *w : {static_cast<QWidget *>(passwordLabel), static_cast<QWidget *>(passwordEdit),
+                       static_cast<QWidget *>(confirmLabel), static_cast<QWidget *>(confirmEdit)})
         w->setEnabled(editable);
 }
 
 void TPasswordProtectionFrm::cxCheckBox1PropertiesChange()
 {
     enableBoxes();
-    cxCheckBox2->setEnabled(cxCheckBox1->isChecked());
-    cxCheckBox3->setEnabled(cxCheckBox1->isChecked());
-    const QString key = cxCheckBox1->isChecked() && DatabasesDM ? DatabasesDM->CryptKey : QString();
-    cxTextEdit1->setText(key);
-    cxTextEdit2->setText(key);
+    hidePasswordCheckBox->setEnabled(protectCheckBox->isChecked());
+    requestOnRestoreCheckBox->setEnabled(protectCheckBox->isChecked());
+    const QString key = protectCheckBox->isChecked() && DatabasesDM ? DatabasesDM->CryptKey : QString();
+    passwordEdit->setText(key);
+    confirmEdit->setText(key);
 }
 
 void TPasswordProtectionFrm::cxCheckBox2PropertiesChange()
 {
-    const QLineEdit::EchoMode mode = cxCheckBox2->isChecked() ? QLineEdit::Password : QLineEdit::Normal;
-    cxTextEdit1->setEchoMode(mode);
-    cxTextEdit2->setEchoMode(mode);
+    const QLineEdit::EchoMode mode = hidePasswordCheckBox->isChecked() ? QLineEdit::Password : QLineEdit::Normal;
+    passwordEdit->setEchoMode(mode);
+    confirmEdit->setEchoMode(mode);
 }
 
-void TPasswordProtectionFrm::cxButton1Click()
+void TPasswordProtectionFrm::applyProtection()
 {
-    if (Timer1->isActive() || !DatabasesDM)
+    if (progressTimer->isActive() || !DatabasesDM)
         return;
     TDatabasesDM &dm = *DatabasesDM;
-    if (cxCheckBox1->isChecked()) {
-        if (cxTextEdit1->text() != cxTextEdit2->text()) {
+    if (protectCheckBox->isChecked()) {
+        if (passwordEdit->text() != confirmEdit->text()) {
             vcl::MessageBox::show(GetMessageString(QStringLiteral("Passwords message3"),
                                                    QStringLiteral("The passwords you typed do not match. Please "
                                                                   "retype the new password in both boxes.")),
                                   vcl::MsgIcon::Warning);
-            cxTextEdit1->setFocus();
+            passwordEdit->setFocus();
             return;
         }
-        if (cxTextEdit1->text().isEmpty()) {
+        if (passwordEdit->text().isEmpty()) {
             vcl::MessageBox::show(
                 GetMessageString(QStringLiteral("Passwords message2"), QStringLiteral("Password box cannot be empty.")),
                 vcl::MsgIcon::Warning);
-            cxTextEdit1->setFocus();
+            passwordEdit->setFocus();
             return;
         }
     }
     try {
         if (!dm.CheckExclusiveAccess(true, false))
             return;
-        if (!dm.CryptKey.isEmpty() && !cxCheckBox1->isChecked())
-            dm.DecryptDatabase(dm.CryptKey, cxProgressBar1, Timer1);
-        else if (cxCheckBox1->isChecked() && cxTextEdit1->text() != dm.CryptKey)
-            dm.EncryptDatabase(cxTextEdit1->text(), cxProgressBar1, Timer1);
-        dm.PasswordRequest = cxCheckBox3->isChecked();
+        if (!dm.CryptKey.isEmpty() && !protectCheckBox->isChecked())
+            dm.DecryptDatabase(dm.CryptKey, progressBar, progressTimer);
+        else if (protectCheckBox->isChecked() && passwordEdit->text() != dm.CryptKey)
+            dm.EncryptDatabase(passwordEdit->text(), progressBar, progressTimer);
+        dm.PasswordRequest = requestOnRestoreCheckBox->isChecked();
         savePasswordRequest(SettingsInRegistry(), dm.PasswordRequest);
     } catch (const vcl::Exception &e) {
         if (auto *app = vcl::Application())
@@ -214,7 +215,7 @@ void TPasswordProtectionFrm::cxButton1Click()
             vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
         return;
     }
-    if (!Timer1->isActive())
+    if (!progressTimer->isActive())
         accept();
 }
 
@@ -226,18 +227,18 @@ void TPasswordProtectionFrm::Timer1Timer()
     try {
         progress = ReadCryptProgress(*DatabasesDM);
     } catch (const vcl::Exception &e) {
-        Timer1->stop();
+        progressTimer->stop();
         vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
         return;
     }
     if (progress.page > 0)
-        cxProgressBar1->setValue(int(qMin<qint64>(progress.page, cxProgressBar1->maximum())));
+        progressBar->setValue(int(qMin<qint64>(progress.page, progressBar->maximum())));
     // A counter of 0 also means the engine has not begun: only the state it
     // reports tells that the work is over.
     if (!CryptWorkFinished(progress, !DatabasesDM->CryptKey.isEmpty()))
         return;
-    cxProgressBar1->setValue(cxProgressBar1->maximum());
-    Timer1->stop();
+    progressBar->setValue(progressBar->maximum());
+    progressTimer->stop();
     vcl::MessageBox::show(
         GetMessageString(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully.")),
         vcl::MsgIcon::Information);
@@ -246,7 +247,7 @@ void TPasswordProtectionFrm::Timer1Timer()
 
 void TPasswordProtectionFrm::closeEvent(QCloseEvent *event)
 {
-    if (Timer1->isActive()) {
+    if (progressTimer->isActive()) {
         event->ignore();
         return;
     }
@@ -255,7 +256,7 @@ void TPasswordProtectionFrm::closeEvent(QCloseEvent *event)
 
 void TPasswordProtectionFrm::done(int result)
 {
-    if (Timer1->isActive())
+    if (progressTimer->isActive())
         return;
     vcl::MessageShowing = false;
     QDialog::done(result);

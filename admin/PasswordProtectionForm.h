@@ -21,22 +21,22 @@ public:
 
     void cxCheckBox1PropertiesChange();
     void cxCheckBox2PropertiesChange();
-    void cxButton1Click();
+    void applyProtection();
     void Timer1Timer();
 
-    QLabel *Label5;
-    QCheckBox *cxCheckBox1;
-    QLabel *Label2;
-    QLineEdit *cxTextEdit1;
-    QLabel *Label1;
-    QLineEdit *cxTextEdit2;
-    QCheckBox *cxCheckBox2;
-    QCheckBox *cxCheckBox3;
-    QLabel *cxLabel1;
-    QProgressBar *cxProgressBar1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
-    QTimer *Timer1;
+    QLabel *explanationLabel;
+    QCheckBox *protectCheckBox;
+    QLabel *passwordLabel;
+    QLineEdit *passwordEdit;
+    QLabel *confirmLabel;
+    QLineEdit *confirmEdit;
+    QCheckBox *hidePasswordCheckBox;
+    QCheckBox *requestOnRestoreCheckBox;
+    QLabel *progressLabel;
+    QProgressBar *progressBar;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+    QTimer *progressTimer;
 
 protected:
     void showEvent(QShowEvent *event) override;

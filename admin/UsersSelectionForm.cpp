@@ -53,43 +53,43 @@ void moveUsers(QListWidget *from, QListWidget *to, bool all)
 
 TUsersSelectionFrm::TUsersSelectionFrm(QWidget *parent)
     : TDialogForm(parent, 36, true)
-    , cxLabel1(Named(new QLabel(QStringLiteral("Available Users:"), this), "cxLabel1"))
-    , cxListBox1(usersList(this, "cxListBox1"))
-    , cxLabel2(Named(new QLabel(QStringLiteral("Selected Users:"), this), "cxLabel2"))
-    , cxListBox2(usersList(this, "cxListBox2"))
-    , cxButton3(Named(new QPushButton(QStringLiteral(">"), this), "cxButton3"))
-    , cxButton4(Named(new QPushButton(QStringLiteral("<"), this), "cxButton4"))
-    , cxButton5(Named(new QPushButton(QStringLiteral(">>"), this), "cxButton5"))
-    , cxButton6(Named(new QPushButton(QStringLiteral("<<"), this), "cxButton6"))
-    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , availableLabel(Named(new QLabel(QStringLiteral("Available Users:"), this), "cxLabel1"))
+    , availableListBox(usersList(this, "cxListBox1"))
+    , selectedLabel(Named(new QLabel(QStringLiteral("Selected Users:"), this), "cxLabel2"))
+    , selectedListBox(usersList(this, "cxListBox2"))
+    , addButton(Named(new QPushButton(QStringLiteral(">"), this), "cxButton3"))
+    , removeButton(Named(new QPushButton(QStringLiteral("<"), this), "cxButton4"))
+    , addAllButton(Named(new QPushButton(QStringLiteral(">>"), this), "cxButton5"))
+    , removeAllButton(Named(new QPushButton(QStringLiteral("<<"), this), "cxButton6"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     UsersSelectionFrm = this;
     setObjectName(QStringLiteral("UsersSelectionFrm"));
     setWindowTitle(QStringLiteral("Users Selection"));
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    okButton->setDefault(true);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(cxLabel1, 0, 0);
-    grid->addWidget(cxLabel2, 0, 2);
-    grid->addWidget(cxListBox1, 1, 0);
+    grid->addWidget(availableLabel, 0, 0);
+    grid->addWidget(selectedLabel, 0, 2);
+    grid->addWidget(availableListBox, 1, 0);
     auto *moves = new QVBoxLayout;
     moves->addStretch(1);
-    for (QPushButton *button : {cxButton3, cxButton4, cxButton5, cxButton6})
+    for (QPushButton *button : {addButton, removeButton, addAllButton, removeAllButton})
         moves->addWidget(button);
     moves->addStretch(1);
     grid->addLayout(moves, 1, 1);
-    grid->addWidget(cxListBox2, 1, 2);
-    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 2, 0, 1, 3);
+    grid->addWidget(selectedListBox, 1, 2);
+    grid->addLayout(DialogButtonRow({okButton, cancelButton}), 2, 0, 1, 3);
 
-    connect(cxButton3, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton3Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton4Click);
-    connect(cxButton5, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton5Click);
-    connect(cxButton6, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton6Click);
-    connect(cxButton1, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(addButton, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton3Click);
+    connect(removeButton, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton4Click);
+    connect(addAllButton, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton5Click);
+    connect(removeAllButton, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton6Click);
+    connect(okButton, &QPushButton::clicked, this, &TUsersSelectionFrm::cxButton1Click);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     RegisterFormColor(
         QStringLiteral("TUsersSelectionFrm"), [] { return static_cast<QWidget *>(UsersSelectionFrm); },
         [] { UsersSelectionFrm->ApplyFormColor(); });
@@ -108,16 +108,16 @@ void TUsersSelectionFrm::ApplyLanguage()
     if (!LanguageFile())
         return;
     setWindowTitle(GetLanguageCaption(QStringLiteral("Users"), QStringLiteral("Users Selection")));
-    cxLabel1->setText(AddColon(GetLanguageCaption(QStringLiteral("Users"), QStringLiteral("Available Users"))));
-    cxLabel2->setText(AddColon(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Selected Users"))));
-    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    availableLabel->setText(AddColon(GetLanguageCaption(QStringLiteral("Users"), QStringLiteral("Available Users"))));
+    selectedLabel->setText(AddColon(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Selected Users"))));
+    okButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cancelButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
 }
 
 void TUsersSelectionFrm::FillUsersSelectionLists()
 {
-    cxListBox1->clear();
-    cxListBox2->clear();
+    availableListBox->clear();
+    selectedListBox->clear();
     if (!DatabasesDM)
         return;
     const int me = DatabasesDM->CurrentUserID.toInt();
@@ -126,7 +126,7 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
         const int id = line.toInt();
         for (qsizetype i = 0; i < users.size(); ++i)
             if (users.at(i).second == id && id != me) {
-                addUser(cxListBox2, users.at(i).first, id);
+                addUser(selectedListBox, users.at(i).first, id);
                 users.removeAt(i);
                 break;
             }
@@ -134,38 +134,38 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
     for (const auto &[name, id] : std::as_const(users)) {
         if (id == me)
             continue;
-        addUser(UserIDs.isEmpty() ? cxListBox2 : cxListBox1, name, id);
+        addUser(UserIDs.isEmpty() ? selectedListBox : availableListBox, name, id);
     }
-    for (QListWidget *list : {cxListBox1, cxListBox2})
+    for (QListWidget *list : {availableListBox, selectedListBox})
         if (list->count() > 0)
             list->setCurrentRow(0);
 }
 
 void TUsersSelectionFrm::cxButton3Click()
 {
-    moveUsers(cxListBox1, cxListBox2, false);
+    moveUsers(availableListBox, selectedListBox, false);
 }
 
 void TUsersSelectionFrm::cxButton4Click()
 {
-    moveUsers(cxListBox2, cxListBox1, false);
+    moveUsers(selectedListBox, availableListBox, false);
 }
 
 void TUsersSelectionFrm::cxButton5Click()
 {
-    moveUsers(cxListBox1, cxListBox2, true);
+    moveUsers(availableListBox, selectedListBox, true);
 }
 
 void TUsersSelectionFrm::cxButton6Click()
 {
-    moveUsers(cxListBox2, cxListBox1, true);
+    moveUsers(selectedListBox, availableListBox, true);
 }
 
 void TUsersSelectionFrm::cxButton1Click()
 {
     UserIDs.clear();
-    for (int row = 0; row < cxListBox2->count(); ++row)
-        UserIDs.append(QString::number(cxListBox2->item(row)->data(Qt::UserRole).toInt()));
+    for (int row = 0; row < selectedListBox->count(); ++row)
+        UserIDs.append(QString::number(selectedListBox->item(row)->data(Qt::UserRole).toInt()));
     if (DatabasesDM)
         UserIDs.append(DatabasesDM->CurrentUserID);
     done(mrOk);

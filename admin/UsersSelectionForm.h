@@ -33,16 +33,16 @@ public:
     // the chosen IDs in list order, then the current user's.
     QStringList UserIDs;
 
-    QLabel *cxLabel1;
-    QListWidget *cxListBox1; // Available Users
-    QLabel *cxLabel2;
-    QListWidget *cxListBox2; // Selected Users
-    QPushButton *cxButton3;
-    QPushButton *cxButton4;
-    QPushButton *cxButton5;
-    QPushButton *cxButton6;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *availableLabel;
+    QListWidget *availableListBox; // Available Users
+    QLabel *selectedLabel;
+    QListWidget *selectedListBox; // Selected Users
+    QPushButton *addButton;
+    QPushButton *removeButton;
+    QPushButton *addAllButton;
+    QPushButton *removeAllButton;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;

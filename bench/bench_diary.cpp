@@ -154,12 +154,12 @@ int buildTreeOnce(TDatabasesDM &dm, const QString &path)
     timer.start();
     LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
     const qint64 elapsed = timer.nsecsElapsed();
-    out << "tree: " << view.dxTreeDiary->AbsoluteCount() << " nodes, " << view.cxSchedulerStorage1.EventCount()
+    out << "tree: " << view.dxTreeDiary->AbsoluteCount() << " nodes, " << view.calendarStorage.EventCount()
         << " events in " << elapsed / 1e9 << " s inside the process; peak memory " << peakMemoryKiB() / 1024.0
         << " MiB\n";
     out.flush();
     dm.Host = nullptr;
-    return view.cxSchedulerStorage1.EventCount() > 0 ? 0 : 1;
+    return view.calendarStorage.EventCount() > 0 ? 0 : 1;
 }
 
 double median(QList<qint64> values)

@@ -73,9 +73,9 @@ int main(int argc, char **argv)
         timer.start();
         LoadEntry(id, {});
         loads.append(timer.nsecsElapsed());
-        window->cxRichViewEdit1->moveCursor(QTextCursor::End);
-        window->cxRichViewEdit1->insertText(QStringLiteral(" More words."));
-        window->RichViewEdit1Change();
+        window->entryEditor->moveCursor(QTextCursor::End);
+        window->entryEditor->insertText(QStringLiteral(" More words."));
+        window->entryEditorChanged();
         timer.restart();
         if (!SaveCurrentEntry(QString(), false, true))
             return 1;

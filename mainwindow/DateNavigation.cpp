@@ -125,7 +125,7 @@ void TMainFrm::SetUpCalendar(QMenu *records)
         calendar->setSelectedDate(SelectedDate);
     }
     connect(calendar, &QCalendarWidget::selectionChanged, this,
-            [this] { cxDateNavigator1SelectionChanged(cxDateNavigator1->selectedDate()); });
+            [this] { calendarSelectionChanged(cxDateNavigator1->selectedDate()); });
     if (QTableView *grid = dayGrid(calendar)) {
         auto *events = new CalendarEvents(this, calendar);
         grid->installEventFilter(events);
@@ -163,7 +163,7 @@ void TMainFrm::SetCalendarDate(const QDate &date)
     cxDateNavigator1->setSelectedDate(date);
 }
 
-void TMainFrm::cxDateNavigator1SelectionChanged(const QDate &date)
+void TMainFrm::calendarSelectionChanged(const QDate &date)
 {
     StopMultimedia();
     if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true)) {
@@ -193,7 +193,7 @@ void TMainFrm::cxDateNavigator1SelectionChanged(const QDate &date)
     }
     if (focusFolder && tree.FocusedNode() != folder)
         tree.SelectOnly(folder);
-    cxSchedulerStorage1.FullRefresh();
+    calendarStorage.FullRefresh();
     UpdateNavigationButtons();
 }
 
@@ -221,7 +221,7 @@ void TMainFrm::dxBarButtonGoToTodayClick()
 {
     const QDate today = QDate::currentDate();
     SetCalendarDate(today);
-    cxDateNavigator1SelectionChanged(today);
+    calendarSelectionChanged(today);
 }
 
 void TMainFrm::dxBarButtonGoToDateClick()
@@ -236,7 +236,7 @@ void TMainFrm::dxBarButtonGoToDateClick()
         dialog->move(screen->availableGeometry().center() - dialog->rect().center());
     dialog->GoToDate = [this](const QDate &day) {
         SetCalendarDate(day);
-        cxDateNavigator1SelectionChanged(day);
+        calendarSelectionChanged(day);
     };
     dialog->cxDateEdit1->setDate(SelectedDate);
     dialog->exec();
@@ -246,14 +246,14 @@ void TMainFrm::dxBarButtonNextYearClick()
 {
     const QDate day = ShiftYear(SelectedDate, 1);
     SetCalendarDate(day);
-    cxDateNavigator1SelectionChanged(day);
+    calendarSelectionChanged(day);
 }
 
 void TMainFrm::dxBarButtonPreviousYearClick()
 {
     const QDate day = ShiftYear(SelectedDate, -1);
     SetCalendarDate(day);
-    cxDateNavigator1SelectionChanged(day);
+    calendarSelectionChanged(day);
 }
 
 void TMainFrm::cxButtonFirstClick(const QString &buttonName)

@@ -89,8 +89,8 @@ void TMainFrm::dxTreeDiaryFocusedNodeChanged()
     bool folderChanged = false;
     if (folder && folder->Data.ID != CurrentDiaryID) {
         CurrentDiaryID = folder->Data.ID;
-        cxSchedulerStorage1.SetOwnerFilter(CurrentDiaryID);
-        cxSchedulerStorage1.FullRefresh();
+        calendarStorage.SetOwnerFilter(CurrentDiaryID);
+        calendarStorage.FullRefresh();
         folderChanged = true;
     }
 
@@ -133,7 +133,7 @@ void TMainFrm::dxTreeDiaryFocusedNodeChanged()
     UpdateNavigationButtons();
     if (UpdateClipboardCommandsHook)
         UpdateClipboardCommandsHook();
-    cxSchedulerStorage1.FullRefresh();
+    calendarStorage.FullRefresh();
 }
 
 bool TMainFrm::dxTreeDiaryCanFocusNode(TDiaryTreeNode *)

@@ -20,8 +20,8 @@ void EntryUsersButtonClick()
     view.EntryUsers = users;
     {
         // The box's own handler would ask for the users again.
-        const QSignalBlocker blocker(view.cxComboBox4);
-        view.cxComboBox4->setCurrentIndex(
+        const QSignalBlocker blocker(view.accessComboBox);
+        view.accessComboBox->setCurrentIndex(
             AccessKindOf(users, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size())));
     }
     for (const char *save : {"dxBarButtonSave", "dxBarLargeButtonSave"})

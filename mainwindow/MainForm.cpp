@@ -124,16 +124,16 @@ TMainFrm::TMainFrm(QWidget *parent)
     auto *entryLayout = new QVBoxLayout(entry);
     CreatePaintedParts();
     entryLayout->addWidget(PaintBox3);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    entryLayout->addWidget(Label5);
+    modifiedLabel->setObjectName(QStringLiteral("Label5"));
+    entryLayout->addWidget(modifiedLabel);
     auto *accessRow = new QHBoxLayout;
-    accessRow->addWidget(cxComboBox4);
+    accessRow->addWidget(accessComboBox);
     auto *users = new QPushButton(QStringLiteral("Users"));
     users->setObjectName(QStringLiteral("cxButton1"));
     auto *info = new QPushButton(QStringLiteral("Entry Info"));
     info->setObjectName(QStringLiteral("cxButton2"));
-    delete cxButton2;
-    cxButton2 = info;
+    delete entryInfoButton;
+    entryInfoButton = info;
     accessRow->addWidget(users);
     accessRow->addWidget(info);
     accessRow->addWidget(CategoriesImage, 1);
@@ -141,32 +141,32 @@ TMainFrm::TMainFrm(QWidget *parent)
     // The entry editor page below the entry's controls; the bars and the
     // ribbon around the window.
     EntryEditorPage = new TEntryEditorPage(entry);
-    delete cxRichViewEdit1;
-    cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
+    delete entryEditor;
+    entryEditor = EntryEditorPage->cxRichViewEdit1;
     EntryEditorPage->MyDrawPanel3 = PaintBox3;
     PaintBox3->setFocusPolicy(Qt::ClickFocus);
-    connect(cxRichViewEdit1, &QTextEdit::textChanged, this, [this] { RichViewEdit1Change(); });
+    connect(entryEditor, &QTextEdit::textChanged, this, [this] { entryEditorChanged(); });
     PlacePaintedParts(entryLayout);
     // The attached files and the recordings above their pages' headers.
-    delete TDiaryView::PaintBox5;
-    TDiaryView::PaintBox5 = PaintBox5;
+    delete TDiaryView::attachmentDetailsPaintBox;
+    TDiaryView::attachmentDetailsPaintBox = PaintBox5;
     if (auto *files = qobject_cast<QVBoxLayout *>(cxTabSheet2->layout())) {
-        files->insertWidget(0, cxListView1, 1);
-        files->insertWidget(1, cxTextEdit1);
-        files->insertWidget(2, cxMemo1);
+        files->insertWidget(0, attachmentsListView, 1);
+        files->insertWidget(1, attachmentNameEdit);
+        files->insertWidget(2, attachmentDescriptionMemo);
     }
     if (auto *voice = qobject_cast<QVBoxLayout *>(cxTabSheet3->layout())) {
-        voice->insertWidget(0, cxListView2, 1);
-        voice->insertWidget(1, cxLabel5);
-        voice->insertWidget(2, cxTextEdit2);
-        voice->insertWidget(3, cxMemo2);
+        voice->insertWidget(0, recordingsListView, 1);
+        voice->insertWidget(1, recordingDetailsLabel);
+        voice->insertWidget(2, recordingNameEdit);
+        voice->insertWidget(3, recordingDescriptionMemo);
     }
-    RegisterControl(cxRichViewEdit1);
+    RegisterControl(entryEditor);
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
     WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
     for (QWidget *control :
-         {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
+         {static_cast<QWidget *>(modifiedLabel), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
           static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
         RegisterControl(control);
     splitter->addWidget(navigation);
@@ -178,7 +178,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
     NavigationPanel->OnToday = [this](const QDate &day) {
         SetCalendarDate(day);
-        cxDateNavigator1SelectionChanged(day);
+        calendarSelectionChanged(day);
     };
     NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
     WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
@@ -337,7 +337,7 @@ void TMainFrm::dxBarButtonTipOfTheDayClick() {}
 
 bool TMainFrm::FormCloseQuery()
 {
-    return !cxRichViewEdit1->isModified() || SaveCurrentEntry(QString(), true, true);
+    return !entryEditor->isModified() || SaveCurrentEntry(QString(), true, true);
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)
@@ -420,9 +420,9 @@ void TMainFrm::EntryDisplayChanged()
     PaintBox3->update();
     const std::pair<widgets::PaintBox *, QString> pages[] = {
         {PBAttachmentsButton,
-         AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count()) + QLatin1Char(')')},
+         AttachmentsText + QStringLiteral(" (") + QString::number(attachmentsListView->count()) + QLatin1Char(')')},
         {PBVoiceButton,
-         MultimediaDiaryText + QStringLiteral(" (") + QString::number(cxListView2->count()) + QLatin1Char(')')},
+         MultimediaDiaryText + QStringLiteral(" (") + QString::number(recordingsListView->count()) + QLatin1Char(')')},
     };
     for (const auto &[button, hint] : pages) {
         button->Hint = hint;
@@ -437,7 +437,7 @@ void TMainFrm::RefreshCalendar()
     QTextCharFormat marked;
     marked.setFontWeight(QFont::Bold);
     marked.setForeground(palette().color(QPalette::Highlight));
-    for (const QDate &day : cxSchedulerStorage1.EventDays())
+    for (const QDate &day : calendarStorage.EventDays())
         cxDateNavigator1->setDateTextFormat(day, marked);
 }
 

@@ -225,7 +225,7 @@ public:
 
     // Calendar and date navigation
     void SetUpCalendar(QMenu *records);
-    void cxDateNavigator1SelectionChanged(const QDate &date) override;
+    void calendarSelectionChanged(const QDate &date) override;
     void SetCalendarDate(const QDate &date) override;
     bool cxDateNavigator1DragOver(QObject *source, const QDate &day, bool ctrl);
     void cxDateNavigator1DragDrop(QObject *source, const QDate &day, bool ctrl);

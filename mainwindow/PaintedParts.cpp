@@ -298,7 +298,7 @@ MediaStatus TMainFrm::CurrentMediaStatus() const
     if (const auto *preview = findChild<QWidget *>(QStringLiteral("BtnPreview"));
         preview && !preview->toolTip().isEmpty())
         status.PreviewText = preview->toolTip();
-    if (const QAbstractItemView *recordings = cxListView2) {
+    if (const QAbstractItemView *recordings = recordingsListView) {
         const QModelIndex current = recordings->currentIndex();
         if (current.isValid() && recordings->selectionModel() && recordings->selectionModel()->isSelected(current))
             status.SelectedRecording = current.data().toString();

@@ -101,7 +101,7 @@ void TMainFrm::ConnectRecordCommands()
             DeleteFolderPermanently(dxTreeDiary, true);
     });
 
-    connect(cxComboBox4, &QComboBox::currentIndexChanged, this, &TMainFrm::cxComboBox4PropertiesChange);
+    connect(accessComboBox, &QComboBox::currentIndexChanged, this, &TMainFrm::cxComboBox4PropertiesChange);
     if (auto *users = findChild<QPushButton *>(QStringLiteral("cxButton1")))
         connect(users, &QPushButton::clicked, this, [] { EntryUsersButtonClick(); });
     if (auto *info = findChild<QPushButton *>(QStringLiteral("cxButton2")))
@@ -384,13 +384,13 @@ void TMainFrm::cxComboBox4PropertiesChange(int index)
         EntryUsersButtonClick();
         if (EntryUsers == before) {
             // Cancelled: the box shows the list's kind again.
-            const QSignalBlocker blocker(cxComboBox4);
-            cxComboBox4->setCurrentIndex(
+            const QSignalBlocker blocker(accessComboBox);
+            accessComboBox->setCurrentIndex(
                 AccessKindOf(EntryUsers, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size())));
             return;
         }
     }
-    cxRichViewEdit1->setModified(true);
+    entryEditor->setModified(true);
     for (const char *save : {"dxBarButtonSave", "dxBarLargeButtonSave"})
         Command(QLatin1String(save))->setEnabled(true);
 }
@@ -420,8 +420,8 @@ void TMainFrm::dxBarButtonPrivateClick(int kind)
         if (focused && focused->IsEntry() && QString::number(focused->Data.ID) == CurrentEntryID) {
             EntryUsers = users;
             EntryModifiedTime = stamp;
-            const QSignalBlocker blocker(cxComboBox4);
-            cxComboBox4->setCurrentIndex(AccessKindOf(users, dm.CurrentUserID, int(dm.UsersList.size())));
+            const QSignalBlocker blocker(accessComboBox);
+            accessComboBox->setCurrentIndex(AccessKindOf(users, dm.CurrentUserID, int(dm.UsersList.size())));
         }
     }
     UpdateNavigationButtons();

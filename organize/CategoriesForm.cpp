@@ -51,52 +51,53 @@ bool canChangeData()
 
 TCategoriesFrm::TCategoriesFrm(QWidget *parent)
     : TDialogForm(parent, 21, true)
-    , cxListView1(Named(new QListWidget(this), "cxListView1"))
-    , cxButton3(Named(new QPushButton(QStringLiteral("Add"), this), "cxButton3"))
-    , cxButton4(Named(new QPushButton(QStringLiteral("Edit"), this), "cxButton4"))
-    , cxButton5(Named(new QPushButton(QStringLiteral("Delete"), this), "cxButton5"))
-    , cxButton6(Named(new QPushButton(QStringLiteral("Move Up"), this), "cxButton6"))
-    , cxButton7(Named(new QPushButton(QStringLiteral("Move Down"), this), "cxButton7"))
-    , cxCheckBox1(Named(new QCheckBox(QStringLiteral("Apply categories order to all entries"), this), "cxCheckBox1"))
-    , Label1(Named(new QLabel(ExplanationText, this), "Label1"))
-    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , categoriesListView(Named(new QListWidget(this), "cxListView1"))
+    , addButton(Named(new QPushButton(QStringLiteral("Add"), this), "cxButton3"))
+    , editButton(Named(new QPushButton(QStringLiteral("Edit"), this), "cxButton4"))
+    , deleteButton(Named(new QPushButton(QStringLiteral("Delete"), this), "cxButton5"))
+    , moveUpButton(Named(new QPushButton(QStringLiteral("Move Up"), this), "cxButton6"))
+    , moveDownButton(Named(new QPushButton(QStringLiteral("Move Down"), this), "cxButton7"))
+    , commonOrderCheckBox(
+          Named(new QCheckBox(QStringLiteral("Apply categories order to all entries"), this), "cxCheckBox1"))
+    , explanationLabel(Named(new QLabel(ExplanationText, this), "Label1"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     CategoriesFrm = this;
     setObjectName(QStringLiteral("CategoriesFrm"));
     setWindowTitle(QStringLiteral("Categories"));
-    cxListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxListView1->setIconSize(SquareSize);
-    cxListView1->setMinimumSize(220, 240);
-    cxListView1->installEventFilter(this);
-    cxListView1->viewport()->installEventFilter(this);
-    Label1->setWordWrap(true);
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    categoriesListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    categoriesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    categoriesListView->setIconSize(SquareSize);
+    categoriesListView->setMinimumSize(220, 240);
+    categoriesListView->installEventFilter(this);
+    categoriesListView->viewport()->installEventFilter(this);
+    explanationLabel->setWordWrap(true);
+    okButton->setDefault(true);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(cxListView1, 0, 0);
+    grid->addWidget(categoriesListView, 0, 0);
     auto *commands = new QVBoxLayout;
-    for (QPushButton *button : {cxButton3, cxButton4, cxButton5, cxButton6, cxButton7})
+    for (QPushButton *button : {addButton, editButton, deleteButton, moveUpButton, moveDownButton})
         commands->addWidget(button);
     commands->addStretch(1);
     grid->addLayout(commands, 0, 1);
-    grid->addWidget(cxCheckBox1, 1, 0, 1, 2);
-    grid->addWidget(Label1, 2, 0, 1, 2);
-    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 3, 0, 1, 2);
+    grid->addWidget(commonOrderCheckBox, 1, 0, 1, 2);
+    grid->addWidget(explanationLabel, 2, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({okButton, cancelButton}), 3, 0, 1, 2);
     resize(420, 420);
 
-    connect(cxButton3, &QPushButton::clicked, this, &TCategoriesFrm::cxButton3Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TCategoriesFrm::cxButton4Click);
-    connect(cxButton5, &QPushButton::clicked, this, &TCategoriesFrm::cxButton5Click);
-    connect(cxButton6, &QPushButton::clicked, this, &TCategoriesFrm::cxButton6Click);
-    connect(cxButton7, &QPushButton::clicked, this, &TCategoriesFrm::cxButton7Click);
-    connect(cxButton1, &QPushButton::clicked, this, &TCategoriesFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(cxListView1, &QListWidget::currentRowChanged, this, &TCategoriesFrm::cxListView1Click);
-    connect(cxCheckBox1, &QCheckBox::toggled, this, &TCategoriesFrm::cxCheckBox1PropertiesChange);
+    connect(addButton, &QPushButton::clicked, this, &TCategoriesFrm::addCategory);
+    connect(editButton, &QPushButton::clicked, this, &TCategoriesFrm::editCategory);
+    connect(deleteButton, &QPushButton::clicked, this, &TCategoriesFrm::deleteCategory);
+    connect(moveUpButton, &QPushButton::clicked, this, &TCategoriesFrm::moveCategoryUp);
+    connect(moveDownButton, &QPushButton::clicked, this, &TCategoriesFrm::moveCategoryDown);
+    connect(okButton, &QPushButton::clicked, this, &TCategoriesFrm::acceptCategories);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(categoriesListView, &QListWidget::currentRowChanged, this, &TCategoriesFrm::cxListView1Click);
+    connect(commonOrderCheckBox, &QCheckBox::toggled, this, &TCategoriesFrm::cxCheckBox1PropertiesChange);
     RegisterFormColor(
         QStringLiteral("TCategoriesFrm"), [] { return static_cast<QWidget *>(CategoriesFrm); },
         [] { CategoriesFrm->ApplyFormColor(); });
@@ -104,7 +105,7 @@ TCategoriesFrm::TCategoriesFrm(QWidget *parent)
     ApplyFormColor();
     vcl::MessageShowing = true;
     ApplyLanguage();
-    cxCheckBox1->setChecked(!OptionsFrm || OptionsFrm->CommonCategoriesOrder);
+    commonOrderCheckBox->setChecked(!OptionsFrm || OptionsFrm->CommonCategoriesOrder);
 }
 
 TCategoriesFrm::~TCategoriesFrm()
@@ -118,16 +119,16 @@ void TCategoriesFrm::ApplyLanguage()
     if (!LanguageFile())
         return;
     setWindowTitle(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Categories")));
-    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    cxButton3->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Add")));
-    cxButton4->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Edit")));
-    cxButton5->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Delete")));
-    cxButton6->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Move Up")));
-    cxButton7->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Move Down")));
-    Label1->setText(
+    okButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cancelButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    addButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Add")));
+    editButton->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Edit")));
+    deleteButton->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Delete")));
+    moveUpButton->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Move Up")));
+    moveDownButton->setText(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Move Down")));
+    explanationLabel->setText(
         GetLanguageString(QStringLiteral("Categories"), QStringLiteral("Categories text"), ExplanationText));
-    cxCheckBox1->setText(
+    commonOrderCheckBox->setText(
         GetLanguageCaption(QStringLiteral("Categories"), QStringLiteral("Apply categories order to all entries")));
 }
 
@@ -144,21 +145,21 @@ int TCategoriesFrm::ItemID(const QListWidgetItem *item)
 QStringList TCategoriesFrm::checkedIds() const
 {
     QStringList ids;
-    for (int row = 0; row < cxListView1->count(); ++row)
-        if (cxListView1->item(row)->checkState() == Qt::Checked)
-            ids.append(QString::number(ItemID(cxListView1->item(row))));
+    for (int row = 0; row < categoriesListView->count(); ++row)
+        if (categoriesListView->item(row)->checkState() == Qt::Checked)
+            ids.append(QString::number(ItemID(categoriesListView->item(row))));
     return ids;
 }
 
 void TCategoriesFrm::FillCategoriesList(int selectID)
 {
-    cxListView1->setUpdatesEnabled(false);
-    const QSignalBlocker blocker(cxListView1);
-    if (cxListView1->count() > 0) {
-        if (selectID == 0 && cxListView1->currentItem())
-            selectID = ItemID(cxListView1->currentItem());
+    categoriesListView->setUpdatesEnabled(false);
+    const QSignalBlocker blocker(categoriesListView);
+    if (categoriesListView->count() > 0) {
+        if (selectID == 0 && categoriesListView->currentItem())
+            selectID = ItemID(categoriesListView->currentItem());
         CheckedCategoryIDs = checkedIds();
-        cxListView1->clear();
+        categoriesListView->clear();
         CategoryImages.clear();
     }
     if (DatabasesDM) {
@@ -172,43 +173,43 @@ void TCategoriesFrm::FillCategoriesList(int selectID)
             item->setData(ColorRole, color);
             item->setData(IdRole, id.toInt());
             item->setCheckState(CheckedCategoryIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
-            cxListView1->addItem(item);
+            categoriesListView->addItem(item);
         }
     }
-    if (cxListView1->count() > 0) {
+    if (categoriesListView->count() > 0) {
         int row = 0;
         if (selectID > 0)
-            for (int i = 0; i < cxListView1->count(); ++i)
-                if (ItemID(cxListView1->item(i)) == selectID) {
+            for (int i = 0; i < categoriesListView->count(); ++i)
+                if (ItemID(categoriesListView->item(i)) == selectID) {
                     row = i;
                     break;
                 }
-        cxListView1->setCurrentRow(row);
+        categoriesListView->setCurrentRow(row);
         cxListView1Click();
     }
-    cxListView1->setUpdatesEnabled(true);
+    categoriesListView->setUpdatesEnabled(true);
 }
 
 void TCategoriesFrm::cxListView1Click()
 {
     if (!canChangeCategories())
         return;
-    const int row = cxListView1->currentItem() ? cxListView1->currentRow() : -1;
+    const int row = categoriesListView->currentItem() ? categoriesListView->currentRow() : -1;
     const bool selected = row >= 0;
-    cxButton4->setEnabled(selected);
-    cxButton5->setEnabled(selected);
+    editButton->setEnabled(selected);
+    deleteButton->setEnabled(selected);
     // Moving stays a data change: without that right the order is only shown.
-    cxButton6->setEnabled(selected && row > 0 && canChangeData());
-    cxButton7->setEnabled(selected && row < cxListView1->count() - 1 && canChangeData());
+    moveUpButton->setEnabled(selected && row > 0 && canChangeData());
+    moveDownButton->setEnabled(selected && row < categoriesListView->count() - 1 && canChangeData());
 }
 
 void TCategoriesFrm::showEvent(QShowEvent *event)
 {
     FillCategoriesList(0);
-    for (QPushButton *button : {cxButton3, cxButton4, cxButton5})
+    for (QPushButton *button : {addButton, editButton, deleteButton})
         button->setEnabled(canChangeCategories());
-    for (QWidget *control : {static_cast<QWidget *>(cxButton6), static_cast<QWidget *>(cxButton7),
-                             static_cast<QWidget *>(cxListView1), static_cast<QWidget *>(cxCheckBox1)})
+    for (QWidget *control : {static_cast<QWidget *>(moveUpButton), static_cast<QWidget *>(moveDownButton),
+                             static_cast<QWidget *>(categoriesListView), static_cast<QWidget *>(commonOrderCheckBox)})
         control->setEnabled(canChangeData());
     // An empty list or the first item leaves nothing to edit or move up.
     cxListView1Click();
@@ -218,9 +219,9 @@ void TCategoriesFrm::showEvent(QShowEvent *event)
 qint32 TCategoriesFrm::ProposedColor() const
 {
     bool used[25] = {};
-    for (int row = 0; row < cxListView1->count(); ++row)
+    for (int row = 0; row < categoriesListView->count(); ++row)
         for (size_t i = 0; i < CategoryColors.size(); ++i)
-            if (CategoryColors[i] == ItemColor(cxListView1->item(row)))
+            if (CategoryColors[i] == ItemColor(categoriesListView->item(row)))
                 used[i] = true;
     for (size_t i = 0; i < CategoryColors.size(); ++i)
         if (!used[i])
@@ -233,28 +234,28 @@ void TCategoriesFrm::openCategory(int id, const QString &name, qint32 color)
     std::unique_ptr<TCategoryFrm> dialog(new TCategoryFrm(this));
     dialog->SetChosenColor(color);
     dialog->CategoryID = id;
-    dialog->cxTextEdit1->setText(name);
+    dialog->nameEdit->setText(name);
     dialog->adjustSize();
     dialog->move(x() + (width() - dialog->width()) / 2, y() + (height() - dialog->height()) / 2);
     dialog->exec();
 }
 
-void TCategoriesFrm::cxButton3Click()
+void TCategoriesFrm::addCategory()
 {
     openCategory(0, QString(), ProposedColor());
 }
 
-void TCategoriesFrm::cxButton4Click()
+void TCategoriesFrm::editCategory()
 {
-    const QListWidgetItem *item = cxListView1->currentItem();
+    const QListWidgetItem *item = categoriesListView->currentItem();
     if (!item)
         return;
     openCategory(ItemID(item), item->text(), ItemColor(item));
 }
 
-void TCategoriesFrm::cxButton5Click()
+void TCategoriesFrm::deleteCategory()
 {
-    QListWidgetItem *item = cxListView1->currentItem();
+    QListWidgetItem *item = categoriesListView->currentItem();
     if (!item || !DatabasesDM)
         return;
     TDatabasesDM &dm = *DatabasesDM;
@@ -265,7 +266,7 @@ void TCategoriesFrm::cxButton5Click()
             return;
         dm.RemoveCachedCategory(int(index));
     }
-    delete cxListView1->takeItem(cxListView1->row(item));
+    delete categoriesListView->takeItem(categoriesListView->row(item));
     cxListView1Click();
     dm.RedrawEntryCategories();
     dm.PruneCategoryFilter();
@@ -273,27 +274,27 @@ void TCategoriesFrm::cxButton5Click()
 
 void TCategoriesFrm::moveSelected(int step)
 {
-    const int row = cxListView1->currentItem() ? cxListView1->currentRow() : -1;
+    const int row = categoriesListView->currentItem() ? categoriesListView->currentRow() : -1;
     const int other = row + step;
-    if (row < 0 || other < 0 || other >= cxListView1->count() || !DatabasesDM)
+    if (row < 0 || other < 0 || other >= categoriesListView->count() || !DatabasesDM)
         return;
-    QListWidgetItem *a = cxListView1->item(row);
-    QListWidgetItem *b = cxListView1->item(other);
+    QListWidgetItem *a = categoriesListView->item(row);
+    QListWidgetItem *b = categoriesListView->item(other);
     if (!DatabasesDM->MoveCategory(QString::number(ItemID(a)), QString::number(ItemID(b))))
         return;
-    const QSignalBlocker blocker(cxListView1);
-    QListWidgetItem *moved = cxListView1->takeItem(row);
-    cxListView1->insertItem(other, moved);
-    cxListView1->setCurrentRow(other);
+    const QSignalBlocker blocker(categoriesListView);
+    QListWidgetItem *moved = categoriesListView->takeItem(row);
+    categoriesListView->insertItem(other, moved);
+    categoriesListView->setCurrentRow(other);
     cxListView1Click();
 }
 
-void TCategoriesFrm::cxButton6Click()
+void TCategoriesFrm::moveCategoryUp()
 {
     moveSelected(-1);
 }
 
-void TCategoriesFrm::cxButton7Click()
+void TCategoriesFrm::moveCategoryDown()
 {
     moveSelected(1);
 }
@@ -302,26 +303,26 @@ void TCategoriesFrm::cxListView1DblClick()
 {
     if (!canChangeCategories())
         return;
-    if (cxListView1->currentItem())
-        cxButton4Click();
+    if (categoriesListView->currentItem())
+        editCategory();
     else
-        cxButton3Click();
+        addCategory();
 }
 
 bool TCategoriesFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cxListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == categoriesListView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         cxListView1DblClick();
         return true;
     }
-    if (watched == cxListView1 && event->type() == QEvent::KeyPress && canChangeCategories()) {
+    if (watched == categoriesListView && event->type() == QEvent::KeyPress && canChangeCategories()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Insert) {
-            cxButton3Click();
+            addCategory();
             return true;
         }
-        if (key == Qt::Key_Delete && cxListView1->currentItem()) {
-            cxButton5Click();
+        if (key == Qt::Key_Delete && categoriesListView->currentItem()) {
+            deleteCategory();
             return true;
         }
     }
@@ -332,13 +333,13 @@ void TCategoriesFrm::cxCheckBox1PropertiesChange()
 {
     if (!isVisible() || !OptionsFrm)
         return;
-    OptionsFrm->CommonCategoriesOrder = cxCheckBox1->isChecked();
+    OptionsFrm->CommonCategoriesOrder = commonOrderCheckBox->isChecked();
     SaveCommonCategoriesOrder(SettingsInRegistry());
     if (DatabasesDM)
         DatabasesDM->RedrawEntryCategories();
 }
 
-void TCategoriesFrm::cxButton1Click()
+void TCategoriesFrm::acceptCategories()
 {
     CheckedCategoryIDs = checkedIds();
     done(mrOk);

@@ -29,12 +29,12 @@ public:
     // the selection (`selectID` when above 0).
     void FillCategoriesList(int selectID);
 
-    void cxButton3Click(); // Add
-    void cxButton4Click(); // Edit
-    void cxButton5Click(); // Delete
-    void cxButton6Click(); // Move Up
-    void cxButton7Click(); // Move Down
-    void cxButton1Click(); // OK
+    void addCategory();      // Add
+    void editCategory();     // Edit
+    void deleteCategory();   // Delete
+    void moveCategoryUp();   // Move Up
+    void moveCategoryDown(); // Move Down
+    void acceptCategories(); // OK
     void cxListView1Click();
     void cxListView1DblClick();
     void cxCheckBox1PropertiesChange();
@@ -44,16 +44,16 @@ public:
     QStringList CheckedCategoryIDs;
     QList<QPixmap> CategoryImages;
 
-    QListWidget *cxListView1;
-    QPushButton *cxButton3;
-    QPushButton *cxButton4;
-    QPushButton *cxButton5;
-    QPushButton *cxButton6;
-    QPushButton *cxButton7;
-    QCheckBox *cxCheckBox1;
-    QLabel *Label1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QListWidget *categoriesListView;
+    QPushButton *addButton;
+    QPushButton *editButton;
+    QPushButton *deleteButton;
+    QPushButton *moveUpButton;
+    QPushButton *moveDownButton;
+    QCheckBox *commonOrderCheckBox;
+    QLabel *explanationLabel;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
     // The category colour and ID an item carries.
     [[nodiscard]] static qint32 ItemColor(const QListWidgetItem *item);

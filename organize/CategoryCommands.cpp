@@ -55,7 +55,7 @@ void CategoriesCommand()
     if (nodes.size() == 1) {
         if (ids.first() == view.CurrentEntryID) {
             dialog->CheckedCategoryIDs = view.EntryCategories;
-        } else if (const TSchedulerEvent *event = view.cxSchedulerStorage1.Find(ids.first())) {
+        } else if (const TSchedulerEvent *event = view.calendarStorage.Find(ids.first())) {
             dialog->CheckedCategoryIDs = event->Category.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         }
     }

@@ -22,8 +22,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 
 TCategoryFrm *CategoryFrm = nullptr;
 
@@ -34,38 +32,15 @@ bool MainWindowStandardStyle()
     return !standard || standard->isChecked();
 }
 
-TCategoryColorBox::TCategoryColorBox(QWidget *parent)
-    : QComboBox(parent)
-{
-    addItem(QString());
-}
-
-void TCategoryColorBox::showPopup()
-{
-    // The box's own list never opens: the dialog's colour menu does instead.
-    Q_EMIT dropDownRequested();
-}
-
-void TCategoryColorBox::paintEvent(QPaintEvent *)
-{
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText.clear();
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    DrawCategoryColorItem(painter, field.adjusted(2, 2, -2, -2), Tag);
-}
-
 TCategoryFrm::TCategoryFrm(QWidget *parent)
     : TDialogForm(parent, 21, false)
-    , cxLabel1(Named(new QLabel(QStringLiteral("Category properties:"), this), "cxLabel1"))
-    , cxLabel2(Named(new QLabel(QStringLiteral("Name:"), this), "cxLabel2"))
-    , cxTextEdit1(Named(new QLineEdit(this), "cxTextEdit1"))
-    , cxLabel3(Named(new QLabel(QStringLiteral("Color:"), this), "cxLabel3"))
-    , cxComboBox1(Named(new TCategoryColorBox(this), "cxComboBox1"))
-    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , propertiesLabel(Named(new QLabel(QStringLiteral("Category properties:"), this), "cxLabel1"))
+    , nameLabel(Named(new QLabel(QStringLiteral("Name:"), this), "cxLabel2"))
+    , nameEdit(Named(new QLineEdit(this), "cxTextEdit1"))
+    , colorLabel(Named(new QLabel(QStringLiteral("Color:"), this), "cxLabel3"))
+    , colorComboBox(Named(new TCategoryColorBox(this), "cxComboBox1"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
     , dxBarPopupMenuCategories(Named(new QMenu(this), "dxBarPopupMenuCategories"))
     , dxBarControlContainerCategoriesPanel(new widgets::ControlContainerItem(this))
     , dxBarButtonColorNone(new QAction(QStringLiteral("None"), this))
@@ -87,22 +62,22 @@ TCategoryFrm::TCategoryFrm(QWidget *parent)
     dxBarPopupMenuCategories->addAction(dxBarButtonMoreColors);
     dxRibbonPopupMenuCategories->addAction(dxRibbonControlContainerCategoriesPanel);
     dxRibbonPopupMenuCategories->addAction(dxRibbonButtonColorNone);
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
-    cxTextEdit1->setMinimumWidth(220);
+    okButton->setDefault(true);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
+    nameEdit->setMinimumWidth(220);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(cxLabel1, 0, 0, 1, 2);
-    grid->addWidget(cxLabel2, 1, 0);
-    grid->addWidget(cxTextEdit1, 1, 1);
-    grid->addWidget(cxLabel3, 2, 0);
-    grid->addWidget(cxComboBox1, 2, 1);
-    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 3, 0, 1, 2);
+    grid->addWidget(propertiesLabel, 0, 0, 1, 2);
+    grid->addWidget(nameLabel, 1, 0);
+    grid->addWidget(nameEdit, 1, 1);
+    grid->addWidget(colorLabel, 2, 0);
+    grid->addWidget(colorComboBox, 2, 1);
+    grid->addLayout(DialogButtonRow({okButton, cancelButton}), 3, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cxTextEdit1, &QLineEdit::textChanged, this, &TCategoryFrm::cxTextEdit1PropertiesChange);
-    connect(cxComboBox1, &TCategoryColorBox::dropDownRequested, this, &TCategoryFrm::cxComboBox1DropDown);
+    connect(nameEdit, &QLineEdit::textChanged, this, &TCategoryFrm::cxTextEdit1PropertiesChange);
+    connect(colorComboBox, &TCategoryColorBox::dropDownRequested, this, &TCategoryFrm::cxComboBox1DropDown);
     for (QMenu *menu : {dxBarPopupMenuCategories, dxRibbonPopupMenuCategories}) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { PopupMenuPopup(menu); });
         connect(menu, &QMenu::aboutToHide, this, &TCategoryFrm::PopupMenuCloseUp);
@@ -110,8 +85,8 @@ TCategoryFrm::TCategoryFrm(QWidget *parent)
     connect(dxBarButtonColorNone, &QAction::triggered, this, &TCategoryFrm::dxBarButtonColorNoneClick);
     connect(dxRibbonButtonColorNone, &QAction::triggered, this, &TCategoryFrm::dxBarButtonColorNoneClick);
     connect(dxBarButtonMoreColors, &QAction::triggered, this, &TCategoryFrm::dxBarButtonMoreColorsClick);
-    connect(cxButton1, &QPushButton::clicked, this, &TCategoryFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(okButton, &QPushButton::clicked, this, &TCategoryFrm::cxButton1Click);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     RegisterFormColor(
         QStringLiteral("TCategoryFrm"), [] { return static_cast<QWidget *>(CategoryFrm); },
         [] { CategoryFrm->ApplyFormColor(); });
@@ -131,12 +106,12 @@ void TCategoryFrm::ApplyLanguage()
     if (!LanguageFile())
         return;
     setWindowTitle(GetLanguageCaption(QStringLiteral("Categories"), QStringLiteral("Category")));
-    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    cxLabel1->setText(AddColon(GetLanguageString(QStringLiteral("Categories"), QStringLiteral("Category properties"),
-                                                 QStringLiteral("Category properties"))));
-    cxLabel2->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Name"))));
-    cxLabel3->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Color"))));
+    okButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cancelButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    propertiesLabel->setText(AddColon(GetLanguageString(
+        QStringLiteral("Categories"), QStringLiteral("Category properties"), QStringLiteral("Category properties"))));
+    nameLabel->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Name"))));
+    colorLabel->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Color"))));
     const QString none = GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("None"));
     dxBarButtonColorNone->setText(none);
     dxRibbonButtonColorNone->setText(none);
@@ -153,19 +128,19 @@ void TCategoryFrm::showEvent(QShowEvent *event)
 void TCategoryFrm::cxTextEdit1PropertiesChange()
 {
     // A name of spaces is a name.
-    cxButton1->setEnabled(!cxTextEdit1->text().isEmpty());
+    okButton->setEnabled(!nameEdit->text().isEmpty());
 }
 
 void TCategoryFrm::SetChosenColor(qint32 color)
 {
-    cxComboBox1->Tag = color;
-    cxComboBox1->update();
+    colorComboBox->Tag = color;
+    colorComboBox->update();
 }
 
 void TCategoryFrm::cxComboBox1DropDown()
 {
     QMenu *menu = MainWindowStandardStyle() ? dxBarPopupMenuCategories : dxRibbonPopupMenuCategories;
-    menu->popup(cxComboBox1->mapToGlobal(cxComboBox1->rect().bottomLeft()));
+    menu->popup(colorComboBox->mapToGlobal(colorComboBox->rect().bottomLeft()));
 }
 
 void TCategoryFrm::PopupMenuPopup(QMenu *menu)
@@ -173,18 +148,18 @@ void TCategoryFrm::PopupMenuPopup(QMenu *menu)
     TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
     const bool standard = menu == dxBarPopupMenuCategories;
     m_lending = standard ? dxBarControlContainerCategoriesPanel : dxRibbonControlContainerCategoriesPanel;
-    (standard ? dxBarButtonColorNone : dxRibbonButtonColorNone)->setChecked(cxComboBox1->Tag == vcl::clNone);
+    (standard ? dxBarButtonColorNone : dxRibbonButtonColorNone)->setChecked(colorComboBox->Tag == vcl::clNone);
     if (panels) {
         m_lending->setControl(panels->CategoryPopupPanel);
         panels->ArrangePopupPanels(false, false, false, true);
         panels->OwnerMenu = menu;
-        panels->ChosenCategoryColor = [this] { return cxComboBox1->Tag; };
+        panels->ChosenCategoryColor = [this] { return colorComboBox->Tag; };
         panels->PickCategoryColor = [this, panels](vcl::TColor color) {
             SetChosenColor(color);
             panels->CloseOwnerMenu();
         };
     }
-    cxComboBox1->setFocus();
+    colorComboBox->setFocus();
 }
 
 void TCategoryFrm::PopupMenuCloseUp()
@@ -207,7 +182,7 @@ void TCategoryFrm::dxBarButtonColorNoneClick()
 void TCategoryFrm::dxBarButtonMoreColorsClick()
 {
     const vcl::GuardedMessageShowing showing;
-    const QColor initial = cxComboBox1->Tag == vcl::clNone ? QColor(Qt::white) : vcl::ToQColor(cxComboBox1->Tag);
+    const QColor initial = colorComboBox->Tag == vcl::clNone ? QColor(Qt::white) : vcl::ToQColor(colorComboBox->Tag);
     const QColor picked = QColorDialog::getColor(initial, this);
     if (picked.isValid())
         SetChosenColor(vcl::RGB(picked.red(), picked.green(), picked.blue()));
@@ -217,7 +192,7 @@ void TCategoryFrm::cxButton1Click()
 {
     if (!DatabasesDM)
         return;
-    const int id = DatabasesDM->SaveCategory(CategoryID, cxTextEdit1->text(), cxComboBox1->Tag);
+    const int id = DatabasesDM->SaveCategory(CategoryID, nameEdit->text(), colorComboBox->Tag);
     if (id <= 0)
         return;
     if (CategoriesFrm)

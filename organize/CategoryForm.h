@@ -1,8 +1,7 @@
 #pragma once
 
+#include "organize/CategoryColorBox.h"
 #include "shell/DialogForms.h"
-
-#include <QComboBox>
 
 class QAction;
 class QLabel;
@@ -13,24 +12,6 @@ class QPushButton;
 namespace widgets {
 class ControlContainerItem;
 }
-
-// The colour box of the Category dialog: it shows the chosen colour (kept in
-// Tag) and, instead of a list, asks for the dialog's colour menu.
-class TCategoryColorBox final : public QComboBox
-{
-    Q_OBJECT
-
-public:
-    explicit TCategoryColorBox(QWidget *parent = nullptr);
-    qint32 Tag = 0;
-    void showPopup() override;
-
-Q_SIGNALS:
-    void dropDownRequested();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
 
 // Edits the name and colour of one category (CategoryID 0: a new one).
 class TCategoryFrm final : public TDialogForm
@@ -55,13 +36,13 @@ public:
 
     int CategoryID = 0;
 
-    QLabel *cxLabel1;
-    QLabel *cxLabel2;
-    QLineEdit *cxTextEdit1;
-    QLabel *cxLabel3;
-    TCategoryColorBox *cxComboBox1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *propertiesLabel;
+    QLabel *nameLabel;
+    QLineEdit *nameEdit;
+    QLabel *colorLabel;
+    TCategoryColorBox *colorComboBox;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
     QMenu *dxBarPopupMenuCategories;
     widgets::ControlContainerItem *dxBarControlContainerCategoriesPanel;
     QAction *dxBarButtonColorNone;

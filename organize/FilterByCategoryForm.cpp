@@ -29,37 +29,37 @@ constexpr QSize SquareSize(16, 16);
 
 TFilterByCategoryFrm::TFilterByCategoryFrm(QWidget *parent)
     : TDialogForm(parent, 21, true)
-    , Label31(Named(new QLabel(QStringLiteral("Categories:"), this), "Label31"))
-    , cxListView1(Named(new QListWidget(this), "cxListView1"))
-    , cxButton3(Named(new QPushButton(QStringLiteral("Clear"), this), "cxButton3"))
-    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , categoriesLabel(Named(new QLabel(QStringLiteral("Categories:"), this), "Label31"))
+    , categoriesListView(Named(new QListWidget(this), "cxListView1"))
+    , clearButton(Named(new QPushButton(QStringLiteral("Clear"), this), "cxButton3"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     FilterByCategoryFrm = this;
     setObjectName(QStringLiteral("FilterByCategoryFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Filter by Category"));
-    cxListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxListView1->setIconSize(SquareSize);
-    cxListView1->setMinimumSize(240, 240);
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    categoriesListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    categoriesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    categoriesListView->setIconSize(SquareSize);
+    categoriesListView->setMinimumSize(240, 240);
+    okButton->setDefault(true);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Label31, 0, 0);
-    grid->addWidget(cxListView1, 1, 0);
+    grid->addWidget(categoriesLabel, 0, 0);
+    grid->addWidget(categoriesListView, 1, 0);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(cxButton3);
+    buttons->addWidget(clearButton);
     buttons->addStretch(1);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     grid->addLayout(buttons, 2, 0);
 
-    connect(cxButton3, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton3Click);
-    connect(cxButton1, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(clearButton, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton3Click);
+    connect(okButton, &QPushButton::clicked, this, &TFilterByCategoryFrm::cxButton1Click);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     RegisterFormColor(
         QStringLiteral("TFilterByCategoryFrm"), [] { return static_cast<QWidget *>(FilterByCategoryFrm); },
         [] { FilterByCategoryFrm->ApplyFormColor(); });
@@ -80,15 +80,15 @@ void TFilterByCategoryFrm::ApplyLanguage()
         return;
     NoCategoryText = GetLanguageCaption(QStringLiteral("Categories"), QStringLiteral("No Category"));
     setWindowTitle(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Filter by Category")));
-    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    cxButton3->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Clear")));
-    Label31->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Categories"))));
+    okButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cancelButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    clearButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Clear")));
+    categoriesLabel->setText(AddColon(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Categories"))));
 }
 
 void TFilterByCategoryFrm::FillCategoriesList()
 {
-    cxListView1->clear();
+    categoriesListView->clear();
     CategoryImages.clear();
     auto add = [this](const QString &name, qint32 color, int id) {
         const int image = AddColorSquareImage(CategoryImages, SquareSize, color);
@@ -97,14 +97,14 @@ void TFilterByCategoryFrm::FillCategoriesList()
         item->setData(Qt::UserRole, color);
         item->setData(IdRole, id);
         item->setCheckState(Qt::Unchecked);
-        cxListView1->addItem(item);
+        categoriesListView->addItem(item);
     };
     add(NoCategoryText, vcl::clNone, 0);
     if (DatabasesDM)
         for (qsizetype i = 0; i < DatabasesDM->CategoriesCache.size(); ++i)
             add(DatabasesDM->CategoriesCache.at(i).Name, qint32(DatabasesDM->CategoriesCache.at(i).Color),
                 DatabasesDM->CategoriesCacheIds.at(i).toInt());
-    cxListView1->setCurrentRow(0);
+    categoriesListView->setCurrentRow(0);
 }
 
 void TFilterByCategoryFrm::showEvent(QShowEvent *event)
@@ -116,16 +116,16 @@ void TFilterByCategoryFrm::showEvent(QShowEvent *event)
 
 void TFilterByCategoryFrm::cxButton3Click()
 {
-    for (int row = 0; row < cxListView1->count(); ++row)
-        cxListView1->item(row)->setCheckState(Qt::Unchecked);
+    for (int row = 0; row < categoriesListView->count(); ++row)
+        categoriesListView->item(row)->setCheckState(Qt::Unchecked);
 }
 
 void TFilterByCategoryFrm::cxButton1Click()
 {
     QStringList ids;
-    for (int row = 0; row < cxListView1->count(); ++row)
-        if (cxListView1->item(row)->checkState() == Qt::Checked)
-            ids.append(QString::number(cxListView1->item(row)->data(IdRole).toInt()));
+    for (int row = 0; row < categoriesListView->count(); ++row)
+        if (categoriesListView->item(row)->checkState() == Qt::Checked)
+            ids.append(QString::number(categoriesListView->item(row)->data(IdRole).toInt()));
     if (ids.isEmpty()) {
         vcl::MessageBox::show(
             GetMessageString(QStringLiteral("Categories message2"),

@@ -29,11 +29,11 @@ public:
     QString NoCategoryText = QStringLiteral("No Category");
     QList<QPixmap> CategoryImages;
 
-    QLabel *Label31;
-    QListWidget *cxListView1;
-    QPushButton *cxButton3;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *categoriesLabel;
+    QListWidget *categoriesListView;
+    QPushButton *clearButton;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;

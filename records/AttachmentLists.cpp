@@ -92,7 +92,7 @@ QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, q
 
 void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId)
 {
-    QListWidget *files = DiaryView->cxListView1;
+    QListWidget *files = DiaryView->attachmentsListView;
     files->clear();
     if (loadFiles) {
         files->setUpdatesEnabled(false);
@@ -113,7 +113,7 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
         if (files->count() > 0)
             files->setCurrentRow(0);
     }
-    QListWidget *recordings = DiaryView->cxListView2;
+    QListWidget *recordings = DiaryView->recordingsListView;
     recordings->clear();
     if (!loadRecordings)
         return;
@@ -161,16 +161,17 @@ void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, b
         }
     }
     // Filling the boxes stores nothing.
-    QLineEdit *nameBox = isRecording ? DiaryView->cxTextEdit2 : DiaryView->cxTextEdit1;
-    QPlainTextEdit *descriptionBox = isRecording ? DiaryView->cxMemo2 : DiaryView->cxMemo1;
+    QLineEdit *nameBox = isRecording ? DiaryView->recordingNameEdit : DiaryView->attachmentNameEdit;
+    QPlainTextEdit *descriptionBox
+        = isRecording ? DiaryView->recordingDescriptionMemo : DiaryView->attachmentDescriptionMemo;
     const QSignalBlocker nameBlocker(nameBox);
     const QSignalBlocker descriptionBlocker(descriptionBox);
     nameBox->setText(name);
     descriptionBox->setPlainText(description);
     if (isRecording) {
-        DiaryView->cxLabel5->setText(details);
+        DiaryView->recordingDetailsLabel->setText(details);
     } else {
-        DiaryView->PaintBox5->setToolTip(details);
-        DiaryView->PaintBox5->update();
+        DiaryView->attachmentDetailsPaintBox->setToolTip(details);
+        DiaryView->attachmentDetailsPaintBox->update();
     }
 }

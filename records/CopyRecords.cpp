@@ -25,6 +25,122 @@ QStringList usersForAncestors(const QString &stored)
     return users;
 }
 
+// The columns of the source entry that its copy takes.
+struct SourceEntry
+{
+    QString users;
+    QString title;
+    QString category;
+    QVariant document;
+    QString plainText;
+    QDateTime date;
+    bool hasAttachment = false;
+    bool hasMultimedia = false;
+};
+
+// False when the source row is gone.
+bool readSourceEntry(int sourceId, SourceEntry &source)
+{
+    fb::Statement row(DatabasesDM->FDTransactionRead, QStringLiteral("Select *from Diary where ID = :ID "));
+    row.setParam(QStringLiteral("ID"), sourceId);
+    row.open();
+    if (!row.next())
+        return false;
+    source.users = text(row.value(QStringLiteral("USERS")));
+    source.title = text(row.value(QStringLiteral("TITLE")));
+    source.category = text(row.value(QStringLiteral("CATEGORY")));
+    source.document = row.value(QStringLiteral("DIARY_DATA"));
+    source.plainText = text(row.value(QStringLiteral("DIARY_TEXT")));
+    source.date = row.value(QStringLiteral("DIARY_DATE")).toDateTime();
+    source.hasAttachment = row.value(QStringLiteral("HAS_ATTACHMENT")).toBool();
+    source.hasMultimedia = row.value(QStringLiteral("HAS_MULTIMEDIA")).toBool();
+    row.close();
+    return true;
+}
+
+// The copy's row in the folder; returns its ID.
+int insertCopy(fb::Transaction &diary, const SourceEntry &source, int ownerId, int sortNo, bool intoBin)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    fb::Statement insert(
+        diary,
+        QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
+                       "Deleted_By, "
+                       "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, "
+                       "Category) "
+                       "VALUES "
+                       "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, "
+                       ":Modified_By, "
+                       ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, "
+                       ":Diary_Text, "
+                       ":Diary_Date, :Category) RETURNING ID"));
+    const int user = DatabasesDM->CurrentUserID.toInt();
+    insert.setParam(QStringLiteral("Owner_ID"), ownerId);
+    insert.setParam(QStringLiteral("Users"), source.users);
+    insert.setParam(QStringLiteral("Created"), now);
+    insert.setParam(QStringLiteral("Modified"), now);
+    insert.setParam(QStringLiteral("Created_By"), user);
+    insert.setParam(QStringLiteral("Modified_By"), user);
+    insert.setParam(QStringLiteral("Deleted"), intoBin ? QVariant(now) : QVariant());
+    insert.setParam(QStringLiteral("Deleted_By"), intoBin ? QVariant(user) : QVariant());
+    insert.setParam(QStringLiteral("Sort_No"), sortNo);
+    insert.setParam(QStringLiteral("Type"), 1);
+    insert.setParam(QStringLiteral("Has_Attachment"), source.hasAttachment);
+    insert.setParam(QStringLiteral("Has_Multimedia"), source.hasMultimedia);
+    insert.setParam(QStringLiteral("Title"), source.title);
+    insert.setParam(QStringLiteral("Diary_Data"), source.document);
+    insert.setParam(QStringLiteral("Diary_Text"), source.plainText);
+    insert.setParam(QStringLiteral("Diary_Date"), source.date);
+    insert.setParam(QStringLiteral("Category"), source.category);
+    insert.execute();
+    return insert.value(0).toInt();
+}
+
+// The source's attached files and recordings, copied to the new row.
+void copyAttachments(fb::Transaction &attachments, int sourceId, int newId)
+{
+    fb::Statement copy(attachments,
+                       QStringLiteral("INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, "
+                                      "Att_Size, Att_Date) SELECT NEXT VALUE "
+                                      "FOR G_ATTACHMENTS_ID, :Owner_ID, Type, Name,Info_1, Info_2, Att_Size, "
+                                      "Att_Date from Attachments where "
+                                      "Owner_ID = :Source_ID"));
+    copy.setParam(QStringLiteral("Owner_ID"), newId);
+    copy.setParam(QStringLiteral("Source_ID"), sourceId);
+    copy.execute();
+}
+
+// The copy joins its folder in the tree, focused when the folder is open,
+// and the calendar.
+void showCopy(TDiaryView &view, TDiaryTreeNode *targetFolder, const SourceEntry &source, const QString &ownerText,
+              int newId, int sortNo)
+{
+    TDiaryTree &tree = *view.dxTreeDiary;
+    TDiaryTreeNode *parent = targetFolder ? targetFolder : tree.Root();
+    const bool showNew = tree.IsExpanded(parent) || !parent->HasChildren();
+    TDiaryTreeNode *node = tree.AddChild(parent, source.title.isEmpty() ? EntryDateCaption(source.date) : source.title);
+    node->Data.ID = newId;
+    node->Data.SortNo = sortNo;
+    node->Data.Kind = 1;
+    node->Data.Date = source.date;
+    node->ImageIndex = EntryImageIndex(source.hasAttachment, source.hasMultimedia);
+    if (showNew) {
+        tree.Tag = 1;
+        tree.SelectOnly(node);
+        tree.Tag = 0;
+    }
+    tree.SortChildren(parent, false, view.DiaryNodeOrder());
+
+    TSchedulerEvent event;
+    event.Start = QDateTime(source.date.date(), QTime(0, 0));
+    event.Finish = event.Start.addDays(1);
+    event.RecordID = QString::number(newId);
+    event.OwnerID = ownerText;
+    for (const QString &id : ReadMarkerList(source.category))
+        event.Category += id + QStringLiteral("\r\n");
+    view.calendarStorage.Add(std::move(event));
+}
+
 } // namespace
 
 void CopyTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
@@ -57,23 +173,12 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
             return;
         }
 
-        fb::Statement row(dm.FDTransactionRead, QStringLiteral("Select *from Diary where ID = :ID "));
-        row.setParam(QStringLiteral("ID"), sourceId);
-        row.open();
-        if (!row.next()) {
+        SourceEntry entry;
+        if (!readSourceEntry(sourceId, entry)) {
             ShowDatabaseMessage(RecordNotFoundKey, RecordNotFoundText, vcl::MsgIcon::Warning);
             return;
         }
-        const QString users = text(row.value(QStringLiteral("USERS")));
-        const QString title = text(row.value(QStringLiteral("TITLE")));
-        const QString category = text(row.value(QStringLiteral("CATEGORY")));
-        const QVariant document = row.value(QStringLiteral("DIARY_DATA"));
-        const QString plainText = text(row.value(QStringLiteral("DIARY_TEXT")));
-        const QDateTime date = row.value(QStringLiteral("DIARY_DATE")).toDateTime();
-        const bool hasAttachment = row.value(QStringLiteral("HAS_ATTACHMENT")).toBool();
-        const bool hasMultimedia = row.value(QStringLiteral("HAS_MULTIMEDIA")).toBool();
-        row.close();
-        const QStringList ancestorUsers = usersForAncestors(users);
+        const QStringList ancestorUsers = usersForAncestors(entry.users);
         const int sortNo = GetMaxSortNo(ownerText, 1);
         // A copy that lands anywhere in the bin is deleted like everything there,
         // or the next tree load would find it in no folder it may be shown in.
@@ -81,78 +186,15 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
 
         diary.start();
         attachments.start();
-        const QDateTime now = QDateTime::currentDateTime();
-        fb::Statement insert(
-            diary,
-            QStringLiteral(
-                "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
-                "Deleted_By, "
-                "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) "
-                "VALUES "
-                "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, "
-                ":Modified_By, "
-                ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
-                ":Diary_Date, :Category) RETURNING ID"));
-        const int user = dm.CurrentUserID.toInt();
-        insert.setParam(QStringLiteral("Owner_ID"), ownerId);
-        insert.setParam(QStringLiteral("Users"), users);
-        insert.setParam(QStringLiteral("Created"), now);
-        insert.setParam(QStringLiteral("Modified"), now);
-        insert.setParam(QStringLiteral("Created_By"), user);
-        insert.setParam(QStringLiteral("Modified_By"), user);
-        insert.setParam(QStringLiteral("Deleted"), intoBin ? QVariant(now) : QVariant());
-        insert.setParam(QStringLiteral("Deleted_By"), intoBin ? QVariant(user) : QVariant());
-        insert.setParam(QStringLiteral("Sort_No"), sortNo);
-        insert.setParam(QStringLiteral("Type"), 1);
-        insert.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
-        insert.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
-        insert.setParam(QStringLiteral("Title"), title);
-        insert.setParam(QStringLiteral("Diary_Data"), document);
-        insert.setParam(QStringLiteral("Diary_Text"), plainText);
-        insert.setParam(QStringLiteral("Diary_Date"), date);
-        insert.setParam(QStringLiteral("Category"), category);
-        insert.execute();
-        const int newId = insert.value(0).toInt();
-
-        if (hasAttachment || hasMultimedia) {
-            fb::Statement copy(attachments,
-                               QStringLiteral("INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, "
-                                              "Att_Size, Att_Date) SELECT NEXT VALUE "
-                                              "FOR G_ATTACHMENTS_ID, :Owner_ID, Type, Name,Info_1, Info_2, Att_Size, "
-                                              "Att_Date from Attachments where "
-                                              "Owner_ID = :Source_ID"));
-            copy.setParam(QStringLiteral("Owner_ID"), newId);
-            copy.setParam(QStringLiteral("Source_ID"), sourceId);
-            copy.execute();
-        }
+        const int newId = insertCopy(diary, entry, ownerId, sortNo, intoBin);
+        if (entry.hasAttachment || entry.hasMultimedia)
+            copyAttachments(attachments, sourceId, newId);
         if (ownerId != RootFolderId && ownerId != DeletedItemsFolderId)
             ExtendAncestorUsers(ownerId, ancestorUsers);
         diary.commit();
         attachments.commit();
 
-        TDiaryTreeNode *parent = targetFolder ? targetFolder : tree.Root();
-        const bool showNew = tree.IsExpanded(parent) || !parent->HasChildren();
-        TDiaryTreeNode *node = tree.AddChild(parent, title.isEmpty() ? EntryDateCaption(date) : title);
-        node->Data.ID = newId;
-        node->Data.SortNo = sortNo;
-        node->Data.Kind = 1;
-        node->Data.Date = date;
-        node->ImageIndex = EntryImageIndex(hasAttachment, hasMultimedia);
-        if (showNew) {
-            tree.Tag = 1;
-            tree.SelectOnly(node);
-            tree.Tag = 0;
-        }
-        tree.SortChildren(parent, false, view.DiaryNodeOrder());
-
-        TSchedulerEvent event;
-        event.Start = QDateTime(date.date(), QTime(0, 0));
-        event.Finish = event.Start.addDays(1);
-        event.RecordID = QString::number(newId);
-        event.OwnerID = ownerText;
-        for (const QString &id : ReadMarkerList(category))
-            event.Category += id + QStringLiteral("\r\n");
-        view.cxSchedulerStorage1.Add(std::move(event));
+        showCopy(view, targetFolder, entry, ownerText, newId, sortNo);
     } catch (const vcl::Exception &) {
         tree.Tag = 0;
         if (diary.isActive())

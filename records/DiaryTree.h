@@ -1,87 +1,14 @@
 #pragma once
 
-#include <QAbstractItemModel>
-#include <QDateTime>
-#include <QImage>
+#include "records/DiaryTreeModel.h"
+#include "records/DiaryTreeNode.h"
+
 #include <QList>
-#include <QObject>
 #include <QTreeView>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-// The data of one diary-tree node: the record it stands for.
-struct TTreeRec
-{
-    int ID = 0;
-    int SortNo = 0;
-    int Kind = 0; // 0 folder, 1 entry
-    QDateTime Date;
-    std::unique_ptr<QImage> Picture; // a folder's own picture, 20 x 20
-};
-
-class TDiaryTreeNode final
-{
-public:
-    QString Caption;
-    int ImageIndex = -1;
-    TTreeRec Data;
-
-    [[nodiscard]] TDiaryTreeNode *Parent() const { return m_parent; }
-    [[nodiscard]] int Count() const { return int(m_children.size()); }
-    [[nodiscard]] bool HasChildren() const { return !m_children.empty(); }
-    [[nodiscard]] TDiaryTreeNode *Item(int index) const { return m_children.at(size_t(index)).get(); }
-    [[nodiscard]] TDiaryTreeNode *GetFirstChild() const { return m_children.empty() ? nullptr : Item(0); }
-    [[nodiscard]] TDiaryTreeNode *GetLastChild() const { return m_children.empty() ? nullptr : Item(Count() - 1); }
-    [[nodiscard]] TDiaryTreeNode *GetNextSibling() const;
-    [[nodiscard]] TDiaryTreeNode *GetPrevSibling() const;
-    // Position among the parent's children (or the top-level nodes).
-    [[nodiscard]] int Index() const { return m_index; }
-    [[nodiscard]] bool IsFolder() const { return Data.Kind == 0; }
-    [[nodiscard]] bool IsEntry() const { return Data.Kind == 1; }
-
-private:
-    friend class TDiaryTreeModel;
-    friend class TDiaryTree;
-    TDiaryTreeNode *m_parent = nullptr;
-    std::vector<std::unique_ptr<TDiaryTreeNode>> *m_siblings = nullptr;
-    std::vector<std::unique_ptr<TDiaryTreeNode>> m_children;
-    int m_index = 0;
-    bool m_expanded = false;
-};
-
-// The model behind the diary tree: captions, images and the node pointers.
-class TDiaryTreeModel final : public QAbstractItemModel
-{
-    Q_OBJECT
-
-public:
-    explicit TDiaryTreeModel(QObject *parent = nullptr);
-    ~TDiaryTreeModel() override;
-
-    [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QModelIndex parent(const QModelIndex &child) const override;
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-
-    [[nodiscard]] TDiaryTreeNode *nodeAt(const QModelIndex &index) const;
-    [[nodiscard]] QModelIndex indexOf(const TDiaryTreeNode *node) const;
-
-    // Pictures by image index (the tree's image list); may stay empty.
-    std::function<QIcon(int imageIndex)> ImageProvider;
-    // A caption edited in place; the handler renames the record, may replace
-    // the caption shown, and says whether the caption changes.
-    std::function<bool(TDiaryTreeNode *node, QString &caption)> CaptionEdited;
-
-private:
-    friend class TDiaryTree;
-    std::vector<std::unique_ptr<TDiaryTreeNode>> m_top;
-    bool m_updating = false;
-};
 
 // The diary tree: one root node ("Diary") with "Deleted Items" below it, the
 // folders and entries the user may see, the focused node and the selection.
@@ -193,56 +120,4 @@ private:
     bool m_syncing = false;
     // The node whose focus the mouse press already had approved.
     TDiaryTreeNode *m_approved = nullptr;
-};
-
-// One all-day event of the calendar per entry shown in the tree.
-struct TSchedulerEvent
-{
-    QDateTime Start;
-    QDateTime Finish;
-    bool AllDay = true;
-    bool Reminder = false;
-    QString RecordID;
-    QString OwnerID;
-    QString Category; // bare category IDs, CR LF after each
-};
-
-// The calendar's event store; the filter shows only the events of one folder.
-class TSchedulerStorage final : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit TSchedulerStorage(QObject *parent = nullptr);
-
-    void BeginUpdate();
-    void EndUpdate();
-    void Clear();
-    // The events changed in place: the calendar marks its days again.
-    void FullRefresh();
-    TSchedulerEvent &Add(TSchedulerEvent event);
-    void Remove(const QString &recordId);
-    [[nodiscard]] int EventCount() const { return int(m_events.size()); }
-    [[nodiscard]] const TSchedulerEvent &Event(int i) const { return m_events.at(size_t(i)); }
-    [[nodiscard]] TSchedulerEvent *Find(const QString &recordId);
-    // Events that pass the filter and overlap [from, to].
-    [[nodiscard]] QList<const TSchedulerEvent *> GetEvents(const QDateTime &from, const QDateTime &to) const;
-    // The days of the events that pass the filter.
-    [[nodiscard]] QList<QDate> EventDays() const;
-
-    // Rejects every event whose owner differs from this folder ID.
-    void SetOwnerFilter(int ownerId);
-    [[nodiscard]] int OwnerFilter() const { return m_ownerFilter; }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    [[nodiscard]] bool passes(const TSchedulerEvent &event) const;
-
-    std::vector<TSchedulerEvent> m_events;
-    int m_ownerFilter = -1;
-    QString m_ownerFilterText = QStringLiteral("-1");
-    bool m_updating = false;
-    bool m_dirty = false;
 };

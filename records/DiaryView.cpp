@@ -101,7 +101,7 @@ const CommandDef Commands[] = {
 
 TDiaryView::TDiaryView()
     : dxTreeDiary(new TDiaryTree)
-    , cxComboBox4(new QComboBox)
+    , accessComboBox(new QComboBox)
     , m_commands(std::make_unique<QObject>())
     , m_entryControls(std::make_unique<QWidget>())
 {
@@ -109,43 +109,50 @@ TDiaryView::TDiaryView()
     createCommands();
     // The window places these; until then (and without a window) they live here.
     QWidget *owner = m_entryControls.get();
-    cxRichViewEdit1 = new richtext::RichEditor(owner);
-    cxRichViewEdit1->setObjectName(QStringLiteral("cxRichViewEdit1"));
-    Label5 = new QLabel(QStringLiteral("Modified:"), owner);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    cxButton2 = new QWidget(owner);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxListView1 = new QListWidget(owner);
-    cxListView1->setObjectName(QStringLiteral("cxListView1"));
-    cxListView1->setViewMode(QListView::IconMode);
-    cxListView1->setIconSize(QSize(32, 32));
-    cxListView2 = new QListWidget(owner);
-    cxListView2->setObjectName(QStringLiteral("cxListView2"));
-    cxTextEdit1 = new QLineEdit(owner);
-    cxMemo1 = new QPlainTextEdit(owner);
-    PaintBox5 = new QWidget(owner);
-    cxTextEdit2 = new QLineEdit(owner);
-    cxMemo2 = new QPlainTextEdit(owner);
-    cxLabel5 = new QLabel(owner);
+    entryEditor = new richtext::RichEditor(owner);
+    entryEditor->setObjectName(QStringLiteral("cxRichViewEdit1"));
+    modifiedLabel = new QLabel(QStringLiteral("Modified:"), owner);
+    modifiedLabel->setObjectName(QStringLiteral("Label5"));
+    entryInfoButton = new QWidget(owner);
+    entryInfoButton->setObjectName(QStringLiteral("cxButton2"));
+    attachmentsListView = new QListWidget(owner);
+    attachmentsListView->setObjectName(QStringLiteral("cxListView1"));
+    attachmentsListView->setViewMode(QListView::IconMode);
+    attachmentsListView->setIconSize(QSize(32, 32));
+    recordingsListView = new QListWidget(owner);
+    recordingsListView->setObjectName(QStringLiteral("cxListView2"));
+    attachmentNameEdit = new QLineEdit(owner);
+    attachmentNameEdit->setObjectName(QStringLiteral("cxTextEdit1"));
+    attachmentDescriptionMemo = new QPlainTextEdit(owner);
+    attachmentDescriptionMemo->setObjectName(QStringLiteral("cxMemo1"));
+    attachmentDetailsPaintBox = new QWidget(owner);
+    attachmentDetailsPaintBox->setObjectName(QStringLiteral("PaintBox5"));
+    recordingNameEdit = new QLineEdit(owner);
+    recordingNameEdit->setObjectName(QStringLiteral("cxTextEdit2"));
+    recordingDescriptionMemo = new QPlainTextEdit(owner);
+    recordingDescriptionMemo->setObjectName(QStringLiteral("cxMemo2"));
+    recordingDetailsLabel = new QLabel(owner);
+    recordingDetailsLabel->setObjectName(QStringLiteral("cxLabel5"));
     AutoSaveTimer.setObjectName(QStringLiteral("AutoSaveTimer"));
-    QObject::connect(&AutoSaveTimer, &QTimer::timeout, cxRichViewEdit1, [this] { AutoSaveTimerTimer(); });
-    for (QWidget *control : {static_cast<QWidget *>(cxRichViewEdit1), static_cast<QWidget *>(Label5), cxButton2,
-                             static_cast<QWidget *>(cxListView1), static_cast<QWidget *>(cxListView2)})
+    QObject::connect(&AutoSaveTimer, &QTimer::timeout, entryEditor, [this] { AutoSaveTimerTimer(); });
+    for (QWidget *control :
+         {static_cast<QWidget *>(entryEditor), static_cast<QWidget *>(modifiedLabel), entryInfoButton,
+          static_cast<QWidget *>(attachmentsListView), static_cast<QWidget *>(recordingsListView)})
         RegisterControl(control);
-    cxComboBox4->setObjectName(QStringLiteral("cxComboBox4"));
-    cxComboBox4->addItems({QStringLiteral("Private"), QStringLiteral("Public"), QStringLiteral("Selected Users")});
-    RegisterControl(cxComboBox4);
+    accessComboBox->setObjectName(QStringLiteral("cxComboBox4"));
+    accessComboBox->addItems({QStringLiteral("Private"), QStringLiteral("Public"), QStringLiteral("Selected Users")});
+    RegisterControl(accessComboBox);
     RegisterControl(dxTreeDiary);
     dxTreeDiary->Model()->ImageProvider = [this](int index) { return TreeImage(index); };
     QObject::connect(dxTreeDiary, &TDiaryTree::focusedNodeChanged, dxTreeDiary,
                      [this] { dxTreeDiaryFocusedNodeChanged(); });
-    QObject::connect(&cxSchedulerStorage1, &TSchedulerStorage::changed, dxTreeDiary, [this] { RefreshCalendar(); });
+    QObject::connect(&calendarStorage, &TSchedulerStorage::changed, dxTreeDiary, [this] { RefreshCalendar(); });
 }
 
 TDiaryView::~TDiaryView()
 {
     // Widgets placed in a window belong to it; the others are ours.
-    for (QWidget *widget : {static_cast<QWidget *>(dxTreeDiary), static_cast<QWidget *>(cxComboBox4)})
+    for (QWidget *widget : {static_cast<QWidget *>(dxTreeDiary), static_cast<QWidget *>(accessComboBox)})
         if (!widget->parent())
             delete widget;
     if (DiaryView == this)
@@ -178,12 +185,12 @@ void TDiaryView::dxBarButtonSaveClick()
     SaveCurrentEntry(QString(), false, true);
 }
 
-void TDiaryView::RichViewEdit1Change()
+void TDiaryView::entryEditorChanged()
 {
-    if (cxRichViewEdit1->hasSearchMarks())
-        cxRichViewEdit1->clearSearchMarks();
-    SetSaveEnabled(cxRichViewEdit1->isModified());
-    if (cxRichViewEdit1->isModified())
+    if (entryEditor->hasSearchMarks())
+        entryEditor->clearSearchMarks();
+    SetSaveEnabled(entryEditor->isModified());
+    if (entryEditor->isModified())
         ArmAutoSave();
 }
 
@@ -350,7 +357,7 @@ void TDiaryView::dxTreeDiaryFocusedNodeChanged()
         return;
     if (CurrentDiaryID != folder->Data.ID) {
         CurrentDiaryID = folder->Data.ID;
-        cxSchedulerStorage1.SetOwnerFilter(CurrentDiaryID);
+        calendarStorage.SetOwnerFilter(CurrentDiaryID);
     }
     if (m_lastFolderId != folder->Data.ID || dxTreeDiary->FocusedNode() == folder) {
         m_lastFolderId = folder->Data.ID;
@@ -359,7 +366,7 @@ void TDiaryView::dxTreeDiaryFocusedNodeChanged()
     UpdateNavigationButtons();
 }
 
-void TDiaryView::cxDateNavigator1SelectionChanged(const QDate &date)
+void TDiaryView::calendarSelectionChanged(const QDate &date)
 {
     SelectedDate = date;
     UpdateNavigationButtons();

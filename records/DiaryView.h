@@ -2,6 +2,7 @@
 
 #include "database/DatabaseHost.h"
 #include "records/DiaryTree.h"
+#include "records/SchedulerStorage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -45,11 +46,11 @@ public:
     TDiaryView &operator=(const TDiaryView &) = delete;
 
     TDiaryTree *dxTreeDiary;
-    TSchedulerStorage cxSchedulerStorage1;
+    TSchedulerStorage calendarStorage;
     // The calendar's selected day.
     QDate SelectedDate = QDate::currentDate();
     // Access combo of the open entry: Private, Public, Selected Users.
-    QComboBox *cxComboBox4;
+    QComboBox *accessComboBox;
 
     // The open entry.
     QString CurrentEntryID;
@@ -62,21 +63,21 @@ public:
     int CurrentDiaryID = -1;
 
     // The entry editor, the "Modified:" label and the Entry Info button.
-    richtext::RichEditor *cxRichViewEdit1;
-    QLabel *Label5;
-    QWidget *cxButton2;
+    richtext::RichEditor *entryEditor;
+    QLabel *modifiedLabel;
+    QWidget *entryInfoButton;
     // Saves the changed entry once, some minutes after its first change.
     QTimer AutoSaveTimer;
     // The open entry's attached files and recordings, with the details of
     // the selected one (name, description, the details line).
-    QListWidget *cxListView1;
-    QListWidget *cxListView2;
-    QLineEdit *cxTextEdit1;
-    QPlainTextEdit *cxMemo1;
-    QWidget *PaintBox5;
-    QLineEdit *cxTextEdit2;
-    QPlainTextEdit *cxMemo2;
-    QLabel *cxLabel5;
+    QListWidget *attachmentsListView;
+    QListWidget *recordingsListView;
+    QLineEdit *attachmentNameEdit;
+    QPlainTextEdit *attachmentDescriptionMemo;
+    QWidget *attachmentDetailsPaintBox;
+    QLineEdit *recordingNameEdit;
+    QPlainTextEdit *recordingDescriptionMemo;
+    QLabel *recordingDetailsLabel;
     // The voice/video page's state.
     bool IsRecording = false;
     bool IsPlaying = false;
@@ -90,7 +91,7 @@ public:
     void dxBarButtonSaveClick();
     // Every change of the entry editor: Save follows the modified flag, and
     // the first unsaved change arms the auto-save.
-    void RichViewEdit1Change();
+    void entryEditorChanged();
     // The auto-save tick: stores the entry without asking; a conflict on a
     // server skips the save and keeps the changes.
     void AutoSaveTimerTimer();
@@ -137,7 +138,7 @@ public:
     // node and the command state follow the focused node.
     virtual void dxTreeDiaryFocusedNodeChanged();
     // The calendar's day handler.
-    virtual void cxDateNavigator1SelectionChanged(const QDate &date);
+    virtual void calendarSelectionChanged(const QDate &date);
     // The tree's one sort order by the sort buttons that are down: negative
     // when node1 goes first, positive when node2 does, 0 when equal.
     [[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2) const;

@@ -134,22 +134,22 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
     QString eventCategories;
     for (const QString &id : categoryIds)
         eventCategories += id + QStringLiteral("\r\n");
-    view.cxSchedulerStorage1.BeginUpdate();
+    view.calendarStorage.BeginUpdate();
     for (const int id : std::as_const(ids)) {
         const QString recordId = QString::number(id);
-        TSchedulerEvent *event = view.cxSchedulerStorage1.Find(recordId);
+        TSchedulerEvent *event = view.calendarStorage.Find(recordId);
         if (!event)
             continue;
         if (visible) {
             TSchedulerEvent changed = *event;
             changed.Category = eventCategories;
-            view.cxSchedulerStorage1.Remove(recordId);
-            view.cxSchedulerStorage1.Add(changed);
+            view.calendarStorage.Remove(recordId);
+            view.calendarStorage.Add(changed);
         } else {
-            view.cxSchedulerStorage1.Remove(recordId);
+            view.calendarStorage.Remove(recordId);
         }
     }
-    view.cxSchedulerStorage1.EndUpdate();
+    view.calendarStorage.EndUpdate();
 
     if (visible) {
         updateOpenEntry(ids, categoryIds, now);
@@ -159,7 +159,7 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
     for (TDiaryTreeNode *node : nodes)
         view.dxTreeDiary->DeleteNode(node);
     view.dxTreeDiary->Tag = 0;
-    view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+    view.calendarSelectionChanged(view.SelectedDate);
     return true;
 }
 

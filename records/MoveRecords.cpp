@@ -109,6 +109,99 @@ void BindIds(fb::Statement &statement, const QList<int> &ids)
         statement.setParam(QStringLiteral("Id") + QString::number(i), ids.at(i));
 }
 
+namespace {
+
+// The IDs of the moved records. False when the move may not go on: a folder
+// would go into its own subtree, or the user may not delete everything a
+// folder moving into the bin holds. `fromBin`: a moved folder was in the bin.
+bool collectMovedIds(const QList<TDiaryTreeNode *> &nodes, const TDiaryTreeNode *targetFolder, bool folderMove,
+                     bool intoBin, QList<int> &ids, bool &fromBin)
+{
+    for (TDiaryTreeNode *node : nodes) {
+        ids.append(node->Data.ID);
+        if (!folderMove || !node->IsFolder())
+            continue;
+        for (const TDiaryTreeNode *up = targetFolder; up && !isRootOrBin(up); up = up->Parent())
+            if (up == node)
+                return false;
+        fromBin = IsInRecycleBin(node->Parent());
+        if (intoBin && !fromBin) {
+            const bool allowed = CheckSubtreeAccess(QString::number(node->Data.ID));
+            // The check reads in the diary transaction; the move starts its own.
+            diaryTransaction().rollback();
+            if (!allowed) {
+                ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The moved rows take their new folder and the next sort numbers: stamped
+// deleted when they go into the bin, modified when a folder moves inside it,
+// no longer deleted elsewhere.
+void updateMovedRows(const QList<int> &ids, int ownerId, bool intoBin, bool stampDeleted, const QDateTime &stamp)
+{
+    if (stampDeleted) {
+        // Each group takes its own time of deletion.
+        updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Deleted = :Deleted, Deleted_By = "
+                                      ":Deleted_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
+                       ids, [&](fb::Statement &update) {
+                           update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                           update.setParam(QStringLiteral("Deleted"), QDateTime::currentDateTime());
+                           update.setParam(QStringLiteral("Deleted_By"), currentUser());
+                       });
+    } else if (intoBin) {
+        updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Modified_By = "
+                                      ":Modified_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
+                       ids, [&](fb::Statement &update) {
+                           update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                           update.setParam(QStringLiteral("Modified"), stamp);
+                           update.setParam(QStringLiteral("Modified_By"), currentUser());
+                       });
+    } else {
+        updateInGroups(
+            QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Deleted = :Deleted, "
+                           "Modified_By = :Modified_By, Deleted_By = :Deleted_By, Sort_No = NEXT VALUE "
+                           "FOR G_SORT_NO where ID IN ("),
+            ids, [&](fb::Statement &update) {
+                update.setParam(QStringLiteral("Owner_ID"), ownerId);
+                update.setParam(QStringLiteral("Modified"), stamp);
+                update.setParam(QStringLiteral("Modified_By"), currentUser());
+                update.setNull(QStringLiteral("Deleted"));
+                update.setNull(QStringLiteral("Deleted_By"));
+            });
+    }
+}
+
+// The nodes follow their rows into the target folder. After a move into the
+// bin a neighbour takes the focus and a closed bin stays closed.
+void moveNodesInTree(TDiaryView &view, const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *targetFolder, bool intoBin,
+                     bool folderMove)
+{
+    TDiaryTree &tree = *view.dxTreeDiary;
+    TDiaryTreeNode *focusNext = nullptr;
+    bool binCollapsed = false;
+    TDiaryTreeNode *bin = FindTreeNodeById(QString::number(DeletedItemsFolderId));
+    if (intoBin) {
+        focusNext = focusAfterBinMove(nodes, folderMove);
+        binCollapsed = !tree.IsExpanded(bin);
+    }
+    tree.Tag = 1;
+    for (TDiaryTreeNode *node : nodes)
+        tree.MoveNode(node, targetFolder);
+    if (intoBin) {
+        if (binCollapsed)
+            tree.Collapse(bin);
+        tree.SelectOnly(focusNext);
+    }
+    view.SortDiaryTree();
+    tree.Tag = 0;
+}
+
+} // namespace
+
 void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
 {
     if (nodes.isEmpty() || !target || !DiaryView)
@@ -133,24 +226,8 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
     fb::Transaction &transaction = diaryTransaction();
     // The checks read too: no failure may escape into the event loop.
     try {
-        for (TDiaryTreeNode *node : nodes) {
-            ids.append(node->Data.ID);
-            if (!folderMove || !node->IsFolder())
-                continue;
-            for (const TDiaryTreeNode *up = targetFolder; up && !isRootOrBin(up); up = up->Parent())
-                if (up == node)
-                    return;
-            fromBin = IsInRecycleBin(node->Parent());
-            if (intoBin && !fromBin) {
-                const bool allowed = CheckSubtreeAccess(QString::number(node->Data.ID));
-                // The check reads in the diary transaction; the move starts its own.
-                diaryTransaction().rollback();
-                if (!allowed) {
-                    ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
-                    return;
-                }
-            }
-        }
+        if (!collectMovedIds(nodes, targetFolder, folderMove, intoBin, ids, fromBin))
+            return;
         const QString ownerText = QString::number(ownerId);
         if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId
             && !RecordExists(ownerText)) {
@@ -163,37 +240,7 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
         fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo))
             .execute();
         const QDateTime stamp = QDateTime::currentDateTime();
-        const bool stampDeleted = intoBin && (!folderMove || !fromBin);
-        if (stampDeleted) {
-            // Each group takes its own time of deletion.
-            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Deleted = :Deleted, Deleted_By = "
-                                          ":Deleted_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
-                           ids, [&](fb::Statement &update) {
-                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
-                               update.setParam(QStringLiteral("Deleted"), QDateTime::currentDateTime());
-                               update.setParam(QStringLiteral("Deleted_By"), currentUser());
-                           });
-        } else if (intoBin) {
-            updateInGroups(QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Modified_By = "
-                                          ":Modified_By, Sort_No = NEXT VALUE FOR G_SORT_NO where ID IN ("),
-                           ids, [&](fb::Statement &update) {
-                               update.setParam(QStringLiteral("Owner_ID"), ownerId);
-                               update.setParam(QStringLiteral("Modified"), stamp);
-                               update.setParam(QStringLiteral("Modified_By"), currentUser());
-                           });
-        } else {
-            updateInGroups(
-                QStringLiteral("UPDATE Diary SET Owner_ID = :Owner_ID, Modified = :Modified, Deleted = :Deleted, "
-                               "Modified_By = :Modified_By, Deleted_By = :Deleted_By, Sort_No = NEXT VALUE "
-                               "FOR G_SORT_NO where ID IN ("),
-                ids, [&](fb::Statement &update) {
-                    update.setParam(QStringLiteral("Owner_ID"), ownerId);
-                    update.setParam(QStringLiteral("Modified"), stamp);
-                    update.setParam(QStringLiteral("Modified_By"), currentUser());
-                    update.setNull(QStringLiteral("Deleted"));
-                    update.setNull(QStringLiteral("Deleted_By"));
-                });
-        }
+        updateMovedRows(ids, ownerId, intoBin, intoBin && (!folderMove || !fromBin), stamp);
         if (folderMove && intoBin && !fromBin)
             SetSubtreeDeleted(QString::number(first->Data.ID), true);
         else if (folderMove && fromBin && !intoBin)
@@ -209,29 +256,12 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
             for (const TDiaryTreeNode *node : nodes) {
                 if (QString::number(node->Data.ID) == view.CurrentEntryID)
                     view.EntryModifiedTime = stamp;
-                if (TSchedulerEvent *event = view.cxSchedulerStorage1.Find(QString::number(node->Data.ID)))
+                if (TSchedulerEvent *event = view.calendarStorage.Find(QString::number(node->Data.ID)))
                     event->OwnerID = ownerText;
             }
         readBackSortNumbers(nodes, ids);
-
-        TDiaryTreeNode *focusNext = nullptr;
-        bool binCollapsed = false;
-        TDiaryTreeNode *bin = FindTreeNodeById(QString::number(DeletedItemsFolderId));
-        if (intoBin) {
-            focusNext = focusAfterBinMove(nodes, folderMove);
-            binCollapsed = !tree.IsExpanded(bin);
-        }
-        tree.Tag = 1;
-        for (TDiaryTreeNode *node : nodes)
-            tree.MoveNode(node, targetFolder);
-        if (intoBin) {
-            if (binCollapsed)
-                tree.Collapse(bin);
-            tree.SelectOnly(focusNext);
-        }
-        view.SortDiaryTree();
-        tree.Tag = 0;
-        view.cxSchedulerStorage1.FullRefresh();
+        moveNodesInTree(view, nodes, targetFolder, intoBin, folderMove);
+        view.calendarStorage.FullRefresh();
     } catch (const vcl::Exception &) {
         tree.Tag = 0;
         if (transaction.isActive())
@@ -304,7 +334,7 @@ void SetEntriesDate(const QList<TDiaryTreeNode *> &nodes, const QDate &date)
         for (TDiaryTreeNode *node : std::as_const(changed)) {
             const QString id = QString::number(node->Data.ID);
             view.RefreshSticker(id, false);
-            if (TSchedulerEvent *event = view.cxSchedulerStorage1.Find(id)) {
+            if (TSchedulerEvent *event = view.calendarStorage.Find(id)) {
                 event->Start = newDate;
                 event->Finish = newDate.addDays(1);
             }
@@ -318,7 +348,7 @@ void SetEntriesDate(const QList<TDiaryTreeNode *> &nodes, const QDate &date)
                 view.EntryDate = newDate;
             }
         }
-        view.cxSchedulerStorage1.FullRefresh();
+        view.calendarStorage.FullRefresh();
         view.SortDiaryTree();
         if (view.SelectedDate != view.EntryDate.date())
             view.SetCalendarDate(view.EntryDate.date());

@@ -52,7 +52,7 @@ bool DayHasEntries()
     const QDate day = DiaryView->SelectedDate;
     const QDateTime from = QDateTime(day, QTime(0, 0)).addMSecs(1);
     const QDateTime to(day, QTime(23, 59, 59, 999));
-    return !DiaryView->cxSchedulerStorage1.GetEvents(from, to).isEmpty();
+    return !DiaryView->calendarStorage.GetEvents(from, to).isEmpty();
 }
 
 TDiaryTreeNode *FindEntryNodeByDate(const QDate &date)
@@ -154,7 +154,7 @@ void UpdateNavigationButtons()
     else if (realFolder)
         pressed = GetRecordUsersForButtons(QString::number(focused->Data.ID));
     else if (entry) {
-        const int index = DiaryView->cxComboBox4->currentIndex();
+        const int index = DiaryView->accessComboBox->currentIndex();
         pressed = index == 0 ? AccessPrivate : index == 1 ? AccessPublic : AccessSelectedUsers;
     }
     const char *access[] = {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"};

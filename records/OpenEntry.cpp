@@ -61,8 +61,8 @@ QString modifiedLine(const QDateTime &time)
 void setAccessCombo(const QStringList &users, bool restricted)
 {
     // Setting the combo from the entry is no change of the entry.
-    const QSignalBlocker blocker(DiaryView->cxComboBox4);
-    DiaryView->cxComboBox4->setCurrentIndex(
+    const QSignalBlocker blocker(DiaryView->accessComboBox);
+    DiaryView->accessComboBox->setCurrentIndex(
         AccessKindOf(users, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size()), restricted));
 }
 
@@ -78,8 +78,8 @@ QStringList loadedUsers(const QString &stored)
 
 void emptyAttachmentLists()
 {
-    DiaryView->cxListView1->clear();
-    DiaryView->cxListView2->clear();
+    DiaryView->attachmentsListView->clear();
+    DiaryView->recordingsListView->clear();
 }
 
 // The open entry becomes a new record; its attachments stay with the old row.
@@ -135,7 +135,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         return;
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = readTransaction(read);
-    RichEditor &editor = *view.cxRichViewEdit1;
+    RichEditor &editor = *view.entryEditor;
     ClearTempFiles();
     editor.setRichDocument(RichDocument());
     editor.setReadOnly(view.IsDataReadOnly());
@@ -170,7 +170,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
             view.CurrentEntryOwnerID = QString::number(query.value(1).toInt());
             view.IsNewEntry = false;
             view.EntryModifiedTime = wholeMilliseconds(query.value(2).toDateTime());
-            view.Label5->setText(modifiedLine(view.EntryModifiedTime));
+            view.modifiedLabel->setText(modifiedLine(view.EntryModifiedTime));
             view.EntryCategories = ReadMarkerList(query.value(6).toString());
             view.EntryDate = query.value(5).toDateTime();
             const QString users = query.value(3).toString();
@@ -182,13 +182,13 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     }
     if (found) {
         editor.setModified(false);
-        const int file = SelectedAttachmentId(view.cxListView1);
-        const int recording = SelectedAttachmentId(view.cxListView2);
+        const int file = SelectedAttachmentId(view.attachmentsListView);
+        const int recording = SelectedAttachmentId(view.recordingsListView);
         {
-            const QSignalBlocker blocker(view.cxListView2);
+            const QSignalBlocker blocker(view.recordingsListView);
             LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId);
-            SelectAttachmentId(view.cxListView1, file);
-            SelectAttachmentId(view.cxListView2, recording);
+            SelectAttachmentId(view.attachmentsListView, file);
+            SelectAttachmentId(view.recordingsListView, recording);
         }
     } else {
         view.CurrentEntryID.clear();
@@ -198,7 +198,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         view.EntryCategories.clear();
         // A vanished row given without a day becomes a new entry of the selected day.
         view.EntryDate = QDateTime(date.isValid() ? date : view.SelectedDate, QTime());
-        view.Label5->setText(view.ModifiedText);
+        view.modifiedLabel->setText(view.ModifiedText);
         // A new entry starts with its folder's access list.
         view.EntryUsers.clear();
         if (view.CurrentDiaryID > 0)
@@ -212,7 +212,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         editor.setModified(false);
         emptyAttachmentLists();
     }
-    view.cxButton2->setEnabled(!view.IsNewEntry);
+    view.entryInfoButton->setEnabled(!view.IsNewEntry);
     view.AutoSaveTimer.stop();
     view.SetSaveEnabled(editor.isModified());
     view.EntryDisplayChanged();
@@ -240,7 +240,7 @@ void InsertTemplateFile(const QString &name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name == QLatin1String(".."))
         return;
-    RichEditor &editor = *DiaryView->cxRichViewEdit1;
+    RichEditor &editor = *DiaryView->entryEditor;
     const QString base = vcl::ProgramPath(QStringLiteral("Templates/") + name);
     for (const char *extension : {".rtf", ".rvf"}) {
         QFile file(base + QLatin1String(extension));
@@ -316,45 +316,47 @@ bool CheckNetworkConflicts(bool showMessages)
     return true;
 }
 
-bool SaveEntry(const QString &title, bool showMessages)
-{
-    TDiaryView &view = *DiaryView;
-    RichEditor &editor = *view.cxRichViewEdit1;
-    view.AutoSaveTimer.stop();
-    const QDateTime saveTime = wholeMilliseconds(QDateTime::currentDateTime());
-    const bool insert = view.IsNewEntry;
-    const bool inRecycleBin
-        = insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
-    const int currentUser = DatabasesDM->CurrentUserID.toInt();
-    const QDate day = view.EntryDate.date();
+namespace {
 
-    QString sql;
+// The statement of a save: a new row, or the open entry's row; the title is
+// written only when one is given.
+QString saveEntrySql(bool insert, bool withTitle)
+{
     if (insert) {
-        sql = title.isEmpty()
+        return withTitle
             ? QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
-                             "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
-                             "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, "
-                             ":Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, :Deleted_By, "
-                             ":Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
-                             ":Diary_Date, :Category) RETURNING ID")
-            : QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
                              "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, "
                              "Diary_Data, Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, "
                              ":Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, "
                              ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, "
-                             ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID");
-    } else {
-        sql = QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, Modified_By = :Modified_By, "
-                             "Has_Attachment = :Has_Attachment, Has_Multimedia = :Has_Multimedia, ")
-            + (title.isEmpty() ? QString() : QStringLiteral("Title = :Title, "))
-            + QStringLiteral("Diary_Data = :Diary_Data, Diary_Text = :Diary_Text, Diary_Date = :Diary_Date, "
-                             "Category = :Category where ID = :ID");
+                             ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID")
+            : QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, "
+                             "Modified_By, Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Diary_Data, "
+                             "Diary_Text, Diary_Date, Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, "
+                             ":Users, :Created, :Modified, :Deleted, :Created_By, :Modified_By, :Deleted_By, "
+                             ":Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Diary_Data, :Diary_Text, "
+                             ":Diary_Date, :Category) RETURNING ID");
     }
+    return QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, Modified_By = :Modified_By, "
+                          "Has_Attachment = :Has_Attachment, Has_Multimedia = :Has_Multimedia, ")
+        + (withTitle ? QStringLiteral("Title = :Title, ") : QString())
+        + QStringLiteral("Diary_Data = :Diary_Data, Diary_Text = :Diary_Text, Diary_Date = :Diary_Date, "
+                         "Category = :Category where ID = :ID");
+}
 
-    // The document, prepared before the write.
-    editor.deleteUnusedStyles();
+// The document as the row keeps it; both stay empty for an empty document.
+struct StoredDocument
+{
     QByteArray data;
     QString text;
+};
+
+// The document, prepared before the write: unused styles go, pictures become
+// JPEG and the editor shows what is stored.
+StoredDocument prepareDocument(RichEditor &editor)
+{
+    editor.deleteUnusedStyles();
+    StoredDocument stored;
     if (DocumentHasContent(editor)) {
         RichDocument document = editor.richDocument();
         if (ConvertPicturesToJpeg(document)) {
@@ -365,42 +367,59 @@ bool SaveEntry(const QString &title, bool showMessages)
             editor.setModified(modified);
             editor.setCaret(caret);
         }
-        data = NativeStream::save(document);
-        text = PlainText::text(document);
+        stored.data = NativeStream::save(document);
+        stored.text = PlainText::text(document);
     }
-    const bool hasAttachment = view.cxListView1->count() > 0;
-    const bool hasMultimedia = view.cxListView2->count() > 0;
-    const int sortNo = insert ? GetMaxSortNo(view.CurrentEntryOwnerID, 1) : 0;
+    return stored;
+}
 
+// What one save of the open entry writes besides the entry's own fields.
+struct EntryWrite
+{
+    QString title;
+    QDateTime saveTime;
+    bool insert = false;
+    bool inRecycleBin = false;
+    int currentUser = 0;
+    StoredDocument document;
+    bool hasAttachment = false;
+    bool hasMultimedia = false;
+    int sortNo = 0;
+};
+
+// Writes the open entry's row in one transaction; false, rolled back, when
+// the write fails. `newId` is the ID of an inserted row.
+bool writeEntry(const EntryWrite &write, int &newId)
+{
+    TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = DatabasesDM->FDTransactionDiary;
-    int newId = 0;
     try {
         transaction.start();
-        fb::Statement command(transaction, sql);
+        fb::Statement command(transaction, saveEntrySql(write.insert, !write.title.isEmpty()));
         command.setParam(QStringLiteral("Users"), WriteMarkerList(QLatin1Char('u'), view.EntryUsers));
-        if (!title.isEmpty())
-            command.setParam(QStringLiteral("Title"), title);
+        if (!write.title.isEmpty())
+            command.setParam(QStringLiteral("Title"), write.title);
         command.setParam(QStringLiteral("Diary_Date"), view.EntryDate);
         command.setParam(QStringLiteral("Category"), WriteMarkerList(QLatin1Char('c'), view.EntryCategories));
-        command.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
-        command.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
-        command.setParam(QStringLiteral("Modified"), saveTime);
-        command.setParam(QStringLiteral("Modified_By"), currentUser);
-        if (data.isEmpty()) {
+        command.setParam(QStringLiteral("Has_Attachment"), write.hasAttachment);
+        command.setParam(QStringLiteral("Has_Multimedia"), write.hasMultimedia);
+        command.setParam(QStringLiteral("Modified"), write.saveTime);
+        command.setParam(QStringLiteral("Modified_By"), write.currentUser);
+        if (write.document.data.isEmpty()) {
             command.setNull(QStringLiteral("Diary_Data"));
             command.setNull(QStringLiteral("Diary_Text"));
         } else {
-            command.setParam(QStringLiteral("Diary_Data"), data);
-            command.setParam(QStringLiteral("Diary_Text"), text);
+            command.setParam(QStringLiteral("Diary_Data"), write.document.data);
+            command.setParam(QStringLiteral("Diary_Text"), write.document.text);
         }
-        if (insert) {
-            command.setParam(QStringLiteral("Sort_No"), sortNo);
+        if (write.insert) {
+            command.setParam(QStringLiteral("Sort_No"), write.sortNo);
             command.setParam(QStringLiteral("Owner_ID"), view.CurrentEntryOwnerID.toInt());
-            command.setParam(QStringLiteral("Created"), saveTime);
-            command.setParam(QStringLiteral("Created_By"), currentUser);
-            if (inRecycleBin) {
-                command.setParam(QStringLiteral("Deleted"), saveTime);
-                command.setParam(QStringLiteral("Deleted_By"), currentUser);
+            command.setParam(QStringLiteral("Created"), write.saveTime);
+            command.setParam(QStringLiteral("Created_By"), write.currentUser);
+            if (write.inRecycleBin) {
+                command.setParam(QStringLiteral("Deleted"), write.saveTime);
+                command.setParam(QStringLiteral("Deleted_By"), write.currentUser);
             } else {
                 command.setNull(QStringLiteral("Deleted"));
                 command.setNull(QStringLiteral("Deleted_By"));
@@ -418,71 +437,117 @@ bool SaveEntry(const QString &title, bool showMessages)
     } catch (const fb::Error &) {
         if (transaction.isActive())
             transaction.rollback();
+        return false;
+    }
+    return true;
+}
+
+// The inserted entry joins its folder in the tree, sorted in.
+void addSavedEntryNode(TDiaryView &view, const EntryWrite &write, int newId)
+{
+    TDiaryTreeNode *parent = GetCurrentFolderNode();
+    if (!parent)
+        parent = view.dxTreeDiary->Root();
+    const bool open = !parent || view.dxTreeDiary->IsExpanded(parent) || !parent->HasChildren();
+    TDiaryTreeNode *previousFocus = view.dxTreeDiary->FocusedNode();
+    view.dxTreeDiary->BeginUpdate();
+    TDiaryTreeNode *node
+        = view.dxTreeDiary->AddChild(parent, write.title.isEmpty() ? EntryDateCaption(view.EntryDate) : write.title);
+    node->Data.ID = newId;
+    node->Data.SortNo = write.sortNo;
+    node->Data.Date = view.EntryDate;
+    node->Data.Kind = int(RecordType::Entry);
+    node->ImageIndex = EntryImageIndex(write.hasAttachment, write.hasMultimedia);
+    view.dxTreeDiary->SortChildren(parent, false, view.DiaryNodeOrder());
+    view.dxTreeDiary->EndUpdate();
+    // The new node is the open entry already: focusing it loads
+    // nothing; a closed folder keeps the focus where it was.
+    if (TDiaryTreeNode *focus = open ? node : previousFocus) {
+        const int tag = view.dxTreeDiary->Tag;
+        view.dxTreeDiary->Tag = 1;
+        view.dxTreeDiary->SelectOnly(focus);
+        view.dxTreeDiary->Tag = tag;
+    }
+}
+
+// The inserted entry's all-day event of the calendar.
+void addSavedEntryEvent(TDiaryView &view, const QDate &day, const QString &savedId)
+{
+    TSchedulerEvent event;
+    event.Start = QDateTime(day, QTime());
+    event.Finish = event.Start.addDays(1);
+    event.RecordID = savedId;
+    event.OwnerID = view.CurrentEntryOwnerID;
+    event.Category = categoryLines(view.EntryCategories);
+    view.calendarStorage.Add(event);
+}
+
+// A saved entry that the category filter no longer passes leaves the tree and
+// the calendar.
+void removeFilteredEntry(TDiaryView &view)
+{
+    view.calendarStorage.Remove(view.CurrentEntryID);
+    TDiaryTreeNode *focused = view.dxTreeDiary->FocusedNode();
+    TDiaryTreeNode *node = focused && QString::number(focused->Data.ID) == view.CurrentEntryID
+        ? focused
+        : FindTreeNodeById(view.CurrentEntryID);
+    if (node)
+        view.dxTreeDiary->DeleteNode(node);
+    view.calendarSelectionChanged(view.SelectedDate);
+}
+
+} // namespace
+
+bool SaveEntry(const QString &title, bool showMessages)
+{
+    TDiaryView &view = *DiaryView;
+    RichEditor &editor = *view.entryEditor;
+    view.AutoSaveTimer.stop();
+    EntryWrite write;
+    write.title = title;
+    write.saveTime = wholeMilliseconds(QDateTime::currentDateTime());
+    write.insert = view.IsNewEntry;
+    write.inRecycleBin
+        = write.insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
+    write.currentUser = DatabasesDM->CurrentUserID.toInt();
+    const QDate day = view.EntryDate.date();
+
+    write.document = prepareDocument(editor);
+    write.hasAttachment = view.attachmentsListView->count() > 0;
+    write.hasMultimedia = view.recordingsListView->count() > 0;
+    write.sortNo = write.insert ? GetMaxSortNo(view.CurrentEntryOwnerID, 1) : 0;
+
+    int newId = 0;
+    if (!writeEntry(write, newId)) {
         if (showMessages)
             ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
-        view.cxButton2->setEnabled(!view.IsNewEntry);
+        view.entryInfoButton->setEnabled(!view.IsNewEntry);
         return false;
     }
 
-    view.EntryModifiedTime = saveTime;
+    view.EntryModifiedTime = write.saveTime;
     const bool passes = MatchesCategoryFilter(view.EntryCategories);
     editor.setModified(false);
     view.SetSaveEnabled(false);
     QString savedId = view.CurrentEntryID;
-    if (insert) {
+    if (write.insert) {
         view.CurrentEntryID = QString::number(newId);
         savedId = view.CurrentEntryID;
         view.IsNewEntry = false;
-        if (passes) {
-            TDiaryTreeNode *parent = GetCurrentFolderNode();
-            if (!parent)
-                parent = view.dxTreeDiary->Root();
-            const bool open = !parent || view.dxTreeDiary->IsExpanded(parent) || !parent->HasChildren();
-            TDiaryTreeNode *previousFocus = view.dxTreeDiary->FocusedNode();
-            view.dxTreeDiary->BeginUpdate();
-            TDiaryTreeNode *node
-                = view.dxTreeDiary->AddChild(parent, title.isEmpty() ? EntryDateCaption(view.EntryDate) : title);
-            node->Data.ID = newId;
-            node->Data.SortNo = sortNo;
-            node->Data.Date = view.EntryDate;
-            node->Data.Kind = int(RecordType::Entry);
-            node->ImageIndex = EntryImageIndex(hasAttachment, hasMultimedia);
-            view.dxTreeDiary->SortChildren(parent, false, view.DiaryNodeOrder());
-            view.dxTreeDiary->EndUpdate();
-            // The new node is the open entry already: focusing it loads
-            // nothing; a closed folder keeps the focus where it was.
-            if (TDiaryTreeNode *focus = open ? node : previousFocus) {
-                const int tag = view.dxTreeDiary->Tag;
-                view.dxTreeDiary->Tag = 1;
-                view.dxTreeDiary->SelectOnly(focus);
-                view.dxTreeDiary->Tag = tag;
-            }
-        } else {
-            view.cxDateNavigator1SelectionChanged(view.SelectedDate);
-        }
-        TSchedulerEvent event;
-        event.Start = QDateTime(day, QTime());
-        event.Finish = event.Start.addDays(1);
-        event.RecordID = savedId;
-        event.OwnerID = view.CurrentEntryOwnerID;
-        event.Category = categoryLines(view.EntryCategories);
-        view.cxSchedulerStorage1.Add(event);
+        if (passes)
+            addSavedEntryNode(view, write, newId);
+        else
+            view.calendarSelectionChanged(view.SelectedDate);
+        addSavedEntryEvent(view, day, savedId);
     } else if (!passes) {
-        view.cxSchedulerStorage1.Remove(view.CurrentEntryID);
-        TDiaryTreeNode *focused = view.dxTreeDiary->FocusedNode();
-        TDiaryTreeNode *node = focused && QString::number(focused->Data.ID) == view.CurrentEntryID
-            ? focused
-            : FindTreeNodeById(view.CurrentEntryID);
-        if (node)
-            view.dxTreeDiary->DeleteNode(node);
-        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+        removeFilteredEntry(view);
     }
     if (passes) {
-        view.Label5->setText(modifiedLine(saveTime));
+        view.modifiedLabel->setText(modifiedLine(write.saveTime));
         UpdateNavigationButtons();
     }
     view.RefreshSticker(savedId, false);
-    view.cxButton2->setEnabled(!view.IsNewEntry);
+    view.entryInfoButton->setEnabled(!view.IsNewEntry);
     return true;
 }
 

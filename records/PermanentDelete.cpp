@@ -75,17 +75,17 @@ bool RemoveDeletedEntriesFromView(const QList<int> &ids)
     TDiaryView &view = *DiaryView;
     TDiaryTree &tree = *view.dxTreeDiary;
     bool openEntry = false;
-    view.cxSchedulerStorage1.BeginUpdate();
+    view.calendarStorage.BeginUpdate();
     tree.Tag = 1;
     for (int id : ids) {
         const QString text = QString::number(id);
         openEntry = openEntry || text == view.CurrentEntryID;
-        view.cxSchedulerStorage1.Remove(text);
+        view.calendarStorage.Remove(text);
         if (TDiaryTreeNode *node = FindTreeNodeById(text); node && node->IsEntry())
             tree.DeleteNode(node);
     }
     tree.Tag = 0;
-    view.cxSchedulerStorage1.EndUpdate();
+    view.calendarStorage.EndUpdate();
     if (openEntry)
         clearEditorModified();
     return openEntry;
@@ -183,5 +183,5 @@ void DeleteEntriesPermanently(const QList<TDiaryTreeNode *> &nodes)
     else
         tree.SelectOnly(tree.Root());
     if (openEntry)
-        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+        view.calendarSelectionChanged(view.SelectedDate);
 }

@@ -123,6 +123,130 @@ void ClearClipboardUsers()
     }
 }
 
+namespace {
+
+// The users the pasted entries are open to: those of every item's list that
+// still exist, until one item is open to all (or names nobody who exists).
+void collectPasteUsers(const TDiaryClipboardRec &item, std::set<QString> &usersSet, bool &openToAll)
+{
+    if (!openToAll && !item.Users.isEmpty()) {
+        for (qsizetype l = item.Users.size() - 1; l >= 0; --l) {
+            const QString &line = item.Users.at(l);
+            const QString id = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
+            if (UserExists(DatabasesDM->UsersList, id))
+                usersSet.insert(QString::number(id.toInt()));
+        }
+        if (usersSet.empty())
+            openToAll = true;
+    } else {
+        openToAll = true;
+        usersSet.clear();
+    }
+}
+
+// The item's new row in the folder; returns its ID.
+int insertPastedEntry(fb::Transaction &diary, const TDiaryClipboardRec &item, const QString &owner, int sortNo)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int user = DatabasesDM->CurrentUserID.toInt();
+    fb::Statement insert(
+        diary,
+        QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
+                       "Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
+                       "Diary_Date, "
+                       "Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, "
+                       ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, "
+                       ":Title, "
+                       ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID"));
+    const bool intoBin = owner == QLatin1String("-1");
+    insert.setParam(QStringLiteral("Owner_ID"), owner.toInt());
+    insert.setParam(QStringLiteral("Users"), joinLines(item.Users));
+    insert.setParam(QStringLiteral("Created"), now);
+    insert.setParam(QStringLiteral("Modified"), now);
+    insert.setParam(QStringLiteral("Deleted"), intoBin ? QVariant(now) : QVariant());
+    insert.setParam(QStringLiteral("Created_By"), user);
+    insert.setParam(QStringLiteral("Modified_By"), user);
+    insert.setParam(QStringLiteral("Deleted_By"), intoBin ? QVariant(user) : QVariant());
+    insert.setParam(QStringLiteral("Sort_No"), sortNo);
+    insert.setParam(QStringLiteral("Type"), 1);
+    insert.setParam(QStringLiteral("Has_Attachment"), item.HasAttachment);
+    insert.setParam(QStringLiteral("Has_Multimedia"), item.HasMultimedia);
+    insert.setParam(QStringLiteral("Title"), item.Title);
+    const bool document = !item.DiaryData.isEmpty();
+    insert.setParam(QStringLiteral("Diary_Data"), document ? QVariant(item.DiaryData) : QVariant());
+    insert.setParam(QStringLiteral("Diary_Text"), document ? QVariant(joinLines(item.DiaryText)) : QVariant());
+    insert.setParam(QStringLiteral("Diary_Date"), dateParam(item.DiaryDate));
+    insert.setParam(QStringLiteral("Category"), joinLines(item.Category));
+    insert.execute();
+    return insert.value(0).toInt();
+}
+
+// The item's attached files and recordings, owned by the new row.
+void insertPastedAttachments(fb::Transaction &attachments, const TDiaryClipboardRec &item, int newId)
+{
+    if (!item.HasAttachment && !item.HasMultimedia)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor
+    {
+        ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    for (const auto &rec : item.Attachments) {
+        fb::Statement command(attachments,
+                              QStringLiteral("INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, "
+                                             "Info_2, Att_Size, Att_Date) VALUES (NEXT VALUE FOR "
+                                             "G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, "
+                                             ":Att_Size, :Att_Date)"));
+        command.setParam(QStringLiteral("Owner_ID"), newId);
+        command.setParam(QStringLiteral("Name"), rec->Name);
+        command.setParam(QStringLiteral("Type"), rec->Type);
+        command.setParam(QStringLiteral("Info_1"), rec->Data);
+        command.setParam(QStringLiteral("Info_2"), rec->Icon);
+        command.setParam(QStringLiteral("Att_Size"), qint64(rec->Data.size()));
+        command.setParam(QStringLiteral("Att_Date"), dateParam(rec->Date));
+        command.execute();
+    }
+}
+
+// The pasted entry joins the tree when the category filter passes it, and
+// the calendar in any case.
+void showPastedEntry(TDiaryView &view, const TDiaryClipboardRec &item, const QString &owner, int newId, int sortNo)
+{
+    TDiaryTree &tree = *view.dxTreeDiary;
+    QStringList categories;
+    for (const QString &line : std::as_const(item.Category))
+        categories.append(line.size() >= 2 ? line.mid(1, line.size() - 2) : QString());
+    if (MatchesCategoryFilter(categories)) {
+        TDiaryTreeNode *parent = FindTreeNodeById(owner);
+        if (!parent || parent->IsEntry())
+            parent = GetCurrentFolderNode();
+        if (!parent)
+            parent = tree.Root();
+        const bool show = tree.IsExpanded(parent) || !parent->HasChildren();
+        TDiaryTreeNode *node
+            = tree.AddChild(parent, item.Title.isEmpty() ? EntryDateCaption(item.DiaryDate) : item.Title);
+        node->Data.ID = newId;
+        node->Data.SortNo = sortNo;
+        node->Data.Kind = 1;
+        node->Data.Date = item.DiaryDate;
+        node->ImageIndex = entryImage(item.HasAttachment, item.HasMultimedia);
+        if (show)
+            tree.SelectOnly(node);
+        tree.SortChildren(parent, false, view.DiaryNodeOrder());
+    } else {
+        view.calendarSelectionChanged(view.SelectedDate);
+    }
+    TSchedulerEvent event;
+    event.Start = QDateTime(item.DiaryDate.date(), QTime(0, 0));
+    event.Finish = event.Start.addDays(1);
+    event.RecordID = QString::number(newId);
+    event.OwnerID = owner;
+    event.Category = joinLines(categories);
+    view.calendarStorage.Add(std::move(event));
+}
+
+} // namespace
+
 void PasteRecordsFromClipboard(const QString &ownerId)
 {
     TDatabasesDM &dm = *DatabasesDM;
@@ -137,7 +261,6 @@ void PasteRecordsFromClipboard(const QString &ownerId)
     std::set<QString> usersSet;
     bool openToAll = false;
     bool openEntryRemoved = false;
-    TDiaryTree &tree = *view.dxTreeDiary;
 
     for (size_t i = 0; i < RecordClipboard.size(); ++i) {
         TDiaryClipboardRec &item = *RecordClipboard[i];
@@ -146,77 +269,10 @@ void PasteRecordsFromClipboard(const QString &ownerId)
         try {
             diary.start();
             attachments.start();
-            if (!openToAll && !item.Users.isEmpty()) {
-                for (qsizetype l = item.Users.size() - 1; l >= 0; --l) {
-                    const QString &line = item.Users.at(l);
-                    const QString id = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
-                    if (UserExists(dm.UsersList, id))
-                        usersSet.insert(QString::number(id.toInt()));
-                }
-                if (usersSet.empty())
-                    openToAll = true;
-            } else {
-                openToAll = true;
-                usersSet.clear();
-            }
-
-            const QDateTime now = QDateTime::currentDateTime();
-            const int user = dm.CurrentUserID.toInt();
+            collectPasteUsers(item, usersSet, openToAll);
             const int sortNo = base + int(i);
-            fb::Statement insert(
-                diary,
-                QStringLiteral(
-                    "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
-                    "Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
-                    "Diary_Date, "
-                    "Category) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, "
-                    ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, "
-                    ":Title, "
-                    ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID"));
-            const bool intoBin = owner == QLatin1String("-1");
-            insert.setParam(QStringLiteral("Owner_ID"), owner.toInt());
-            insert.setParam(QStringLiteral("Users"), joinLines(item.Users));
-            insert.setParam(QStringLiteral("Created"), now);
-            insert.setParam(QStringLiteral("Modified"), now);
-            insert.setParam(QStringLiteral("Deleted"), intoBin ? QVariant(now) : QVariant());
-            insert.setParam(QStringLiteral("Created_By"), user);
-            insert.setParam(QStringLiteral("Modified_By"), user);
-            insert.setParam(QStringLiteral("Deleted_By"), intoBin ? QVariant(user) : QVariant());
-            insert.setParam(QStringLiteral("Sort_No"), sortNo);
-            insert.setParam(QStringLiteral("Type"), 1);
-            insert.setParam(QStringLiteral("Has_Attachment"), item.HasAttachment);
-            insert.setParam(QStringLiteral("Has_Multimedia"), item.HasMultimedia);
-            insert.setParam(QStringLiteral("Title"), item.Title);
-            const bool document = !item.DiaryData.isEmpty();
-            insert.setParam(QStringLiteral("Diary_Data"), document ? QVariant(item.DiaryData) : QVariant());
-            insert.setParam(QStringLiteral("Diary_Text"), document ? QVariant(joinLines(item.DiaryText)) : QVariant());
-            insert.setParam(QStringLiteral("Diary_Date"), dateParam(item.DiaryDate));
-            insert.setParam(QStringLiteral("Category"), joinLines(item.Category));
-            insert.execute();
-            const int newId = insert.value(0).toInt();
-
-            if (item.HasAttachment || item.HasMultimedia) {
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                struct RestoreCursor
-                {
-                    ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
-                } restore;
-                for (const auto &rec : item.Attachments) {
-                    fb::Statement command(attachments,
-                                          QStringLiteral("INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, "
-                                                         "Info_2, Att_Size, Att_Date) VALUES (NEXT VALUE FOR "
-                                                         "G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, "
-                                                         ":Att_Size, :Att_Date)"));
-                    command.setParam(QStringLiteral("Owner_ID"), newId);
-                    command.setParam(QStringLiteral("Name"), rec->Name);
-                    command.setParam(QStringLiteral("Type"), rec->Type);
-                    command.setParam(QStringLiteral("Info_1"), rec->Data);
-                    command.setParam(QStringLiteral("Info_2"), rec->Icon);
-                    command.setParam(QStringLiteral("Att_Size"), qint64(rec->Data.size()));
-                    command.setParam(QStringLiteral("Att_Date"), dateParam(rec->Date));
-                    command.execute();
-                }
-            }
+            const int newId = insertPastedEntry(diary, item, owner, sortNo);
+            insertPastedAttachments(attachments, item, newId);
             if (realFolder)
                 ExtendAncestorUsers(owner.toInt(), QStringList(usersSet.begin(), usersSet.end()));
             // A cut entry leaves the recycle bin for good together with its paste.
@@ -228,37 +284,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
             item.CutFromID = 0;
             if (cutFrom != 0)
                 openEntryRemoved = RemoveDeletedEntriesFromView({cutFrom}) || openEntryRemoved;
-
-            QStringList categories;
-            for (const QString &line : std::as_const(item.Category))
-                categories.append(line.size() >= 2 ? line.mid(1, line.size() - 2) : QString());
-            if (MatchesCategoryFilter(categories)) {
-                TDiaryTreeNode *parent = FindTreeNodeById(owner);
-                if (!parent || parent->IsEntry())
-                    parent = GetCurrentFolderNode();
-                if (!parent)
-                    parent = tree.Root();
-                const bool show = tree.IsExpanded(parent) || !parent->HasChildren();
-                TDiaryTreeNode *node
-                    = tree.AddChild(parent, item.Title.isEmpty() ? EntryDateCaption(item.DiaryDate) : item.Title);
-                node->Data.ID = newId;
-                node->Data.SortNo = sortNo;
-                node->Data.Kind = 1;
-                node->Data.Date = item.DiaryDate;
-                node->ImageIndex = entryImage(item.HasAttachment, item.HasMultimedia);
-                if (show)
-                    tree.SelectOnly(node);
-                tree.SortChildren(parent, false, view.DiaryNodeOrder());
-            } else {
-                view.cxDateNavigator1SelectionChanged(view.SelectedDate);
-            }
-            TSchedulerEvent event;
-            event.Start = QDateTime(item.DiaryDate.date(), QTime(0, 0));
-            event.Finish = event.Start.addDays(1);
-            event.RecordID = QString::number(newId);
-            event.OwnerID = owner;
-            event.Category = joinLines(categories);
-            view.cxSchedulerStorage1.Add(std::move(event));
+            showPastedEntry(view, item, owner, newId, sortNo);
         } catch (const vcl::Exception &) {
             rollback(diary);
             rollback(attachments);
@@ -266,7 +292,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
         }
     }
     if (openEntryRemoved)
-        view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+        view.calendarSelectionChanged(view.SelectedDate);
 }
 
 void UpdateClipboardCommands()

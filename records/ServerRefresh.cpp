@@ -55,10 +55,10 @@ void TDiaryView::RefreshOpenEntryFromServer()
         return;
     }
     if (!unsaved && RecordModifiedElsewhere()) {
-        const richtext::ItemPosition caret = cxRichViewEdit1->caret();
+        const richtext::ItemPosition caret = entryEditor->caret();
         LoadEntry(CurrentEntryID, {});
         try {
-            cxRichViewEdit1->setCaret(caret);
+            entryEditor->setCaret(caret);
         } catch (...) {
             // The text moved on; the caret stays at the start.
         }
@@ -67,14 +67,14 @@ void TDiaryView::RefreshOpenEntryFromServer()
     // The document stays; what lies around it may have changed.
     CurrentEntryOwnerID = QString::number(query.value(0).toInt());
     EntryDate = query.value(1).toDateTime();
-    const int file = SelectedAttachmentId(cxListView1);
-    const int recording = SelectedAttachmentId(cxListView2);
+    const int file = SelectedAttachmentId(attachmentsListView);
+    const int recording = SelectedAttachmentId(recordingsListView);
     {
-        const QSignalBlocker blocker(cxListView2);
+        const QSignalBlocker blocker(recordingsListView);
         LoadAttachmentLists(DatabasesDM->FDTransactionRead, query.value(2).toBool(), query.value(3).toBool(),
                             CurrentEntryID.toInt());
-        SelectAttachmentId(cxListView1, file);
-        SelectAttachmentId(cxListView2, recording);
+        SelectAttachmentId(attachmentsListView, file);
+        SelectAttachmentId(recordingsListView, recording);
     }
     EntryDisplayChanged();
 }

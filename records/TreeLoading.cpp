@@ -134,7 +134,7 @@ void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int owne
             event.OwnerID = QString::number(row.ownerId);
             for (const QString &category : categories)
                 event.Category += category + QStringLiteral("\r\n");
-            view.cxSchedulerStorage1.Add(std::move(event));
+            view.calendarStorage.Add(std::move(event));
         }
     }
     for (TDiaryTreeNode *folder : std::as_const(folders))
@@ -167,8 +167,8 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
 {
     TDiaryView &view = *DiaryView;
     TDiaryTree &tree = *view.dxTreeDiary;
-    view.cxSchedulerStorage1.BeginUpdate();
-    view.cxSchedulerStorage1.Clear();
+    view.calendarStorage.BeginUpdate();
+    view.calendarStorage.Clear();
     tree.Tag = 1;
     tree.BeginUpdate();
     // However the load ends, both controls leave their update mode.
@@ -178,7 +178,7 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         ~EndUpdate()
         {
             view.dxTreeDiary->EndUpdate();
-            view.cxSchedulerStorage1.EndUpdate();
+            view.calendarStorage.EndUpdate();
             view.dxTreeDiary->Tag = 0;
             view.CurrentDiaryID = -1;
         }
@@ -199,7 +199,7 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         tree.Expand(root);
         view.SortDiaryTree();
     }
-    view.cxSchedulerStorage1.SetOwnerFilter(-1);
+    view.calendarStorage.SetOwnerFilter(-1);
 
     TDiaryTreeNode *node = preferredId != QLatin1String("0") ? FindTreeNodeById(preferredId) : nullptr;
     if (!node)
@@ -216,7 +216,7 @@ void ReloadDiaryTree(fb::Transaction *read)
     const QString preferred = view.CurrentEntryID.isEmpty() ? QStringLiteral("0") : view.CurrentEntryID;
     const QString fallback = QString::number(view.CurrentDiaryID);
     LoadDiaryTree(fallback, preferred, read);
-    view.cxDateNavigator1SelectionChanged(view.SelectedDate);
+    view.calendarSelectionChanged(view.SelectedDate);
 }
 
 TDiaryTreeNode *FindTreeNodeById(const QString &id)

@@ -71,7 +71,7 @@ void CreateWelcomeContent()
     }
 
     // The editor turns the file into the stored stream and its plain text.
-    RichEditor &editor = *DiaryView->cxRichViewEdit1;
+    RichEditor &editor = *DiaryView->entryEditor;
     editor.setRichDocument(welcomeDocument());
     editor.deleteUnusedStyles();
     const RichDocument document = editor.richDocument();

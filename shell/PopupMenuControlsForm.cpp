@@ -1,12 +1,12 @@
 #include "shell/PopupMenuControlsForm.h"
 
-#include "platform/ipc/Ipc.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
 #include "platform/widgets/Skins.h"
 #include "shell/ColorScheme.h"
 #include "shell/Localization_functions.h"
+#include "shell/SecondStartReceiver.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -108,7 +108,7 @@ bool nativeStyle()
 
 TPopupMenuControlsFrm::TPopupMenuControlsFrm(QWidget *parent)
     : QWidget(parent)
-    , m_window(new ipc::MessageWindow(QString::fromLatin1(PopupMenuControlsCaption), this))
+    , m_receiver(new TSecondStartReceiver(QString::fromLatin1(PopupMenuControlsCaption), this))
 {
     PopupMenuControlsFrm = this;
     setObjectName(QStringLiteral("PopupMenuControlsFrm"));
@@ -116,13 +116,11 @@ TPopupMenuControlsFrm::TPopupMenuControlsFrm(QWidget *parent)
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    m_window->onPosted = [this](const ipc::Message &message) {
-        if (auto *app = vcl::Application())
-            app->postMessage(this, message.msg, message.wParam, message.lParam);
+    m_receiver->OpenPath = [this](const QString &path) {
+        if (OpenDatabaseFile)
+            OpenDatabaseFile(path);
     };
-    m_window->onCopyData
-        = [this](quint64 senderWParam, const ipc::CopyData &data) { return ReceiveCopyData(senderWParam, data); };
-    m_window->listen();
+    m_receiver->listen();
     buildPanels();
     FormCreate();
 }
@@ -135,19 +133,12 @@ TPopupMenuControlsFrm::~TPopupMenuControlsFrm()
 
 bool TPopupMenuControlsFrm::isReceiving() const
 {
-    return m_window->isListening();
+    return m_receiver->isReceiving();
 }
 
 qint64 TPopupMenuControlsFrm::ReceiveCopyData(quint64 senderWParam, const ipc::CopyData &data)
 {
-    Q_UNUSED(senderWParam);
-    // The receiver sets no result of its own; the sender only waits for it.
-    if (data.dwData != 0)
-        return 0;
-    const QString path = ipc::ReadHandOverBuffer(data.data);
-    if (OpenDatabaseFile)
-        OpenDatabaseFile(path);
-    return 0;
+    return m_receiver->ReceiveCopyData(senderWParam, data);
 }
 
 bool TPopupMenuControlsFrm::handleMessage(vcl::TMessage &message)
@@ -238,14 +229,14 @@ void TPopupMenuControlsFrm::buildPanels()
     FoldersSeparatorPB->OnMouseLeave = FolderPicturesPB->OnMouseLeave;
 
     CategoryPopupPanel = makePanel("CategoryPopupPanel");
-    MyDrawPanel1 = new TMyDrawPanel(CategoryPopupPanel);
-    MyDrawPanel1->setObjectName(QStringLiteral("MyDrawPanel1"));
-    MyDrawPanel1->SetColor(vcl::clWhite);
-    MyDrawPanel1->SetBorderColor(vcl::clBtnShadow);
-    MyDrawPanel1->SetBorders(false);
-    CategoryPB = header(MyDrawPanel1, "CategoryPB", "Colors");
-    CategoryDrawGrid = grid(MyDrawPanel1, "CategoryDrawGrid", 5, 5);
-    CategorySeparatorPB = separator(MyDrawPanel1, "CategorySeparatorPB");
+    categoryDrawPanel = new TMyDrawPanel(CategoryPopupPanel);
+    categoryDrawPanel->setObjectName(QStringLiteral("MyDrawPanel1"));
+    categoryDrawPanel->SetColor(vcl::clWhite);
+    categoryDrawPanel->SetBorderColor(vcl::clBtnShadow);
+    categoryDrawPanel->SetBorders(false);
+    CategoryPB = header(categoryDrawPanel, "CategoryPB", "Colors");
+    CategoryDrawGrid = grid(categoryDrawPanel, "CategoryDrawGrid", 5, 5);
+    CategorySeparatorPB = separator(categoryDrawPanel, "CategorySeparatorPB");
     CategoryDrawGrid->OnDrawCell = [this](DrawGrid *s, QPainter &p, int c, int r, const QRect &rect) {
         CategoryDrawGridDrawCell(s, p, c, r, rect);
     };
@@ -332,7 +323,7 @@ void TPopupMenuControlsFrm::ArrangePopupPanels(bool colours, bool table, bool fo
         CategoryDrawGrid->move(Margin, CategoryDrawGrid->y());
         CategoryDrawGrid->resize(gridWidth, CategoryDrawGrid->height());
         setPanelSize(CategoryPopupPanel, QSize(width, height));
-        MyDrawPanel1->setGeometry(0, 0, width, height);
+        categoryDrawPanel->setGeometry(0, 0, width, height);
     }
 }
 

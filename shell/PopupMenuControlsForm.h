@@ -13,11 +13,11 @@
 
 class QMenu;
 class TMyDrawPanel;
+class TSecondStartReceiver;
 
 namespace ipc {
-class MessageWindow;
 struct CopyData;
-} // namespace ipc
+}
 namespace widgets {
 class DrawGrid;
 class PaintBox;
@@ -123,7 +123,7 @@ public:
     widgets::PaintBox *FoldersSeparatorPB;
 
     QWidget *CategoryPopupPanel;
-    TMyDrawPanel *MyDrawPanel1;
+    TMyDrawPanel *categoryDrawPanel;
     widgets::PaintBox *CategoryPB;
     widgets::DrawGrid *CategoryDrawGrid;
     widgets::PaintBox *CategorySeparatorPB;
@@ -159,7 +159,7 @@ private:
     void setHover(widgets::DrawGrid *grid, int col, int row);
     void drawHover(widgets::DrawGrid *grid, QPainter &painter);
 
-    ipc::MessageWindow *m_window;
+    TSecondStartReceiver *m_receiver;
     // The cell with a hover frame, per grid; -1 when none.
     QHash<widgets::DrawGrid *, QPoint> m_hover;
 };

@@ -51,16 +51,16 @@ private Q_SLOTS:
         QFETCH(QString, warning);
         TPasswordProtectionFrm dialog;
         dialog.show();
-        QVERIFY(dialog.cxTextEdit1->isEnabled());
-        QCOMPARE(dialog.cxTextEdit1->maxLength(), 20);
-        QCOMPARE(dialog.cxTextEdit2->maxLength(), 20);
-        dialog.cxTextEdit1->setText(first);
-        dialog.cxTextEdit2->setText(second);
+        QVERIFY(dialog.passwordEdit->isEnabled());
+        QCOMPARE(dialog.passwordEdit->maxLength(), 20);
+        QCOMPARE(dialog.confirmEdit->maxLength(), 20);
+        dialog.passwordEdit->setText(first);
+        dialog.confirmEdit->setText(second);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        dialog.cxButton1Click();
+        dialog.applyProtection();
         QCOMPARE(vcl::MessageBox::lastText(), warning);
         QVERIFY(dialog.isVisible());
-        QVERIFY(!dialog.Timer1->isActive());
+        QVERIFY(!dialog.progressTimer->isActive());
         QVERIFY(m_env->dm->CryptKey.isEmpty());
     }
 
@@ -68,9 +68,9 @@ private Q_SLOTS:
     {
         TPasswordProtectionFrm dialog;
         dialog.show();
-        dialog.cxCheckBox1->setChecked(false);
-        dialog.cxCheckBox3->setChecked(false);
-        dialog.cxButton1Click();
+        dialog.protectCheckBox->setChecked(false);
+        dialog.requestOnRestoreCheckBox->setChecked(false);
+        dialog.applyProtection();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!m_env->dm->PasswordRequest);
         QVERIFY(m_env->dm->CryptKey.isEmpty());
@@ -84,12 +84,12 @@ private Q_SLOTS:
             TPasswordProtectionFrm dialog;
             dialog.show();
             if (protect) {
-                dialog.cxTextEdit1->setText(QStringLiteral("open sesame"));
-                dialog.cxTextEdit2->setText(QStringLiteral("open sesame"));
+                dialog.passwordEdit->setText(QStringLiteral("open sesame"));
+                dialog.confirmEdit->setText(QStringLiteral("open sesame"));
             } else {
-                QVERIFY(!dialog.cxTextEdit1->isEnabled());
-                QCOMPARE(dialog.cxTextEdit1->text(), QStringLiteral("open sesame"));
-                dialog.cxCheckBox1->setChecked(false);
+                QVERIFY(!dialog.passwordEdit->isEnabled());
+                QCOMPARE(dialog.passwordEdit->text(), QStringLiteral("open sesame"));
+                dialog.protectCheckBox->setChecked(false);
             }
             bool stateAtNote = !protect;
             int notes = 0;
@@ -103,14 +103,14 @@ private Q_SLOTS:
                 }
             });
             watcher.start(5);
-            dialog.cxButton1Click();
-            QVERIFY(dialog.Timer1->isActive());
+            dialog.applyProtection();
+            QVERIFY(dialog.progressTimer->isActive());
             dialog.close();
             QVERIFY(dialog.isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
             QCOMPARE(notes, 1);
             QCOMPARE(stateAtNote, protect);
-            QCOMPARE(dialog.cxProgressBar1->value(), dialog.cxProgressBar1->maximum());
+            QCOMPARE(dialog.progressBar->value(), dialog.progressBar->maximum());
             QCOMPARE(m_env->dm->CryptKey, protect ? QStringLiteral("open sesame") : QString());
         }
     }

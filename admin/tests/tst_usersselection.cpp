@@ -64,9 +64,9 @@ private Q_SLOTS:
         QTimer::singleShot(0, qApp, [&] {
             QVERIFY(UsersSelectionFrm);
             showing = vcl::MessageShowing;
-            QCOMPARE(names(UsersSelectionFrm->cxListBox2), selected);
-            QCOMPARE(names(UsersSelectionFrm->cxListBox1), available);
-            UsersSelectionFrm->cxButton1->click();
+            QCOMPARE(names(UsersSelectionFrm->selectedListBox), selected);
+            QCOMPARE(names(UsersSelectionFrm->availableListBox), available);
+            UsersSelectionFrm->okButton->click();
         });
         QVERIFY(RunUsersSelection(ids));
         QVERIFY(showing);
@@ -80,26 +80,26 @@ private Q_SLOTS:
         QStringList ids{QStringLiteral("2")};
         QTimer::singleShot(0, qApp, [] {
             TUsersSelectionFrm &d = *UsersSelectionFrm;
-            d.cxListBox1->clearSelection();
-            d.cxButton3->click(); // nothing selected: nothing moves
-            QCOMPARE(names(d.cxListBox2), QStringList{"Bob"});
-            d.cxListBox1->item(1)->setSelected(true); // Carol
-            d.cxButton3->click();
-            QCOMPARE(names(d.cxListBox2), (QStringList{"Bob", "Carol"}));
-            QCOMPARE(names(d.cxListBox1), QStringList{"Alice"});
-            d.cxButton6->click();
-            QCOMPARE(names(d.cxListBox1), (QStringList{"Alice", "Bob", "Carol"}));
-            QVERIFY(names(d.cxListBox2).isEmpty());
-            d.cxButton5->click();
-            QCOMPARE(names(d.cxListBox2), (QStringList{"Alice", "Bob", "Carol"}));
-            d.cxButton2->click();
+            d.availableListBox->clearSelection();
+            d.addButton->click(); // nothing selected: nothing moves
+            QCOMPARE(names(d.selectedListBox), QStringList{"Bob"});
+            d.availableListBox->item(1)->setSelected(true); // Carol
+            d.addButton->click();
+            QCOMPARE(names(d.selectedListBox), (QStringList{"Bob", "Carol"}));
+            QCOMPARE(names(d.availableListBox), QStringList{"Alice"});
+            d.removeAllButton->click();
+            QCOMPARE(names(d.availableListBox), (QStringList{"Alice", "Bob", "Carol"}));
+            QVERIFY(names(d.selectedListBox).isEmpty());
+            d.addAllButton->click();
+            QCOMPARE(names(d.selectedListBox), (QStringList{"Alice", "Bob", "Carol"}));
+            d.cancelButton->click();
         });
         QVERIFY(!RunUsersSelection(ids));
         QCOMPARE(ids, QStringList{"2"});
 
         QTimer::singleShot(0, qApp, [] {
-            UsersSelectionFrm->cxButton6->click();
-            UsersSelectionFrm->cxButton1->click();
+            UsersSelectionFrm->removeAllButton->click();
+            UsersSelectionFrm->okButton->click();
         });
         QVERIFY(RunUsersSelection(ids));
         QCOMPARE(ids, QStringList{"5"});

@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         tree->SelectOnly(TreeNode(14));
         QCOMPARE(window->CurrentDiaryID, 13);
-        QCOMPARE(window->cxSchedulerStorage1.EventDays(), QList<QDate>{QDate(2026, 3, 4)});
+        QCOMPARE(window->calendarStorage.EventDays(), QList<QDate>{QDate(2026, 3, 4)});
         tree->SelectOnly(TreeNode(20));
         QCOMPARE(window->CurrentDiaryID, 20);
     }

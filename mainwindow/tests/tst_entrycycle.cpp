@@ -64,7 +64,7 @@ private:
         env->options = nullptr;
     }
     void pickDay(const QDate &day) { window->cxDateNavigator1->setSelectedDate(day); }
-    QString editorText() const { return window->cxRichViewEdit1->toPlainText().trimmed(); }
+    QString editorText() const { return window->entryEditor->toPlainText().trimmed(); }
 
 private Q_SLOTS:
     void init()
@@ -102,8 +102,8 @@ private Q_SLOTS:
         pickDay(day);
         QVERIFY(window->CurrentEntryID.isEmpty());
         QVERIFY(editorText().isEmpty());
-        window->cxRichViewEdit1->setFocus();
-        QTest::keyClicks(window->cxRichViewEdit1, QStringLiteral("Rain all day, tea by the window."));
+        window->entryEditor->setFocus();
+        QTest::keyClicks(window->entryEditor, QStringLiteral("Rain all day, tea by the window."));
         QVERIFY(window->dxBarButtonSave->isEnabled());
         window->dxBarButtonSave->trigger();
         QVERIFY(!window->dxBarButtonSave->isEnabled());
@@ -135,8 +135,8 @@ private Q_SLOTS:
         settings::Options().saveConfirmation = true;
         TDiaryTreeNode *welcome = window->dxTreeDiary->FocusedNode();
         QVERIFY(welcome);
-        window->cxRichViewEdit1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(window->cxRichViewEdit1, QStringLiteral(" Unsaved."));
+        window->entryEditor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->entryEditor, QStringLiteral(" Unsaved."));
         QVERIFY(EntryHasUnsavedChanges());
         const QString entryId = window->CurrentEntryID;
 

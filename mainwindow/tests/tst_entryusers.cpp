@@ -38,24 +38,25 @@ private Q_SLOTS:
         env.dm->CurrentUserID = QStringLiteral("5");
         TDiaryView view;
         view.EntryUsers = {QStringLiteral("1"), QStringLiteral("5")};
-        view.cxComboBox4->setCurrentIndex(-1);
+        view.accessComboBox->setCurrentIndex(-1);
         int asked = 0;
-        QObject::connect(view.cxComboBox4, &QComboBox::currentIndexChanged, view.cxComboBox4, [&asked] { ++asked; });
+        QObject::connect(view.accessComboBox, &QComboBox::currentIndexChanged, view.accessComboBox,
+                         [&asked] { ++asked; });
         view.Command(QStringLiteral("dxBarButtonSave"))->setEnabled(false);
 
         QTimer::singleShot(0, qApp, [move] {
             TUsersSelectionFrm &d = *UsersSelectionFrm;
             if (!move.isEmpty())
                 d.findChild<QPushButton *>(move)->click();
-            d.cxButton1->click();
+            d.okButton->click();
         });
         EntryUsersButtonClick();
         QCOMPARE(view.EntryUsers, users);
-        QCOMPARE(view.cxComboBox4->currentIndex(), kind);
+        QCOMPARE(view.accessComboBox->currentIndex(), kind);
         QCOMPARE(asked, 0);
         QVERIFY(view.Command(QStringLiteral("dxBarButtonSave"))->isEnabled());
 
-        QTimer::singleShot(0, qApp, [] { UsersSelectionFrm->cxButton2->click(); });
+        QTimer::singleShot(0, qApp, [] { UsersSelectionFrm->cancelButton->click(); });
         view.Command(QStringLiteral("dxBarButtonSave"))->setEnabled(false);
         EntryUsersButtonClick();
         QCOMPARE(view.EntryUsers, users);

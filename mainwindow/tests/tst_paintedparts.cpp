@@ -176,7 +176,7 @@ private Q_SLOTS:
     void statusLineState()
     {
         TMainFrm &w = *m_window;
-        QListWidget *recordings = w.cxListView2;
+        QListWidget *recordings = w.recordingsListView;
         recordings->addItems({QStringLiteral("morning.ogg"), QStringLiteral("evening.ogg")});
         QCOMPARE(MediaStatusText(w.CurrentMediaStatus()), QStringLiteral("File:"));
         recordings->setCurrentRow(1);

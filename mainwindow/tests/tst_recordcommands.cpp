@@ -177,14 +177,14 @@ private Q_SLOTS:
     {
         focus(QStringLiteral("11"));
         QTimer::singleShot(0, qApp, [] {
-            UsersSelectionFrm->cxButton5->click();
-            UsersSelectionFrm->cxButton1->click();
+            UsersSelectionFrm->addAllButton->click();
+            UsersSelectionFrm->okButton->click();
         });
         window->dxBarButtonPrivateClick(AccessSelectedUsers);
         const QStringList stored = ReadMarkerList(scalar("select Users from Diary where ID = 11").toString());
         QCOMPARE(stored.size(), env->dm->UsersList.size());
         QCOMPARE(window->EntryUsers.size(), env->dm->UsersList.size());
-        QCOMPARE(window->cxComboBox4->currentIndex(), int(AccessPublic));
+        QCOMPARE(window->accessComboBox->currentIndex(), int(AccessPublic));
         // A user created later does not see the row.
         addUser(4, QStringLiteral("cleo"));
         QVERIFY(!ReadUserList(scalar("select Users from Diary where ID = 11").toString(), env->dm->UsersList)
@@ -192,7 +192,7 @@ private Q_SLOTS:
 
         window->dxBarButtonPrivateClick(AccessPrivate);
         QCOMPARE(scalar("select Users from Diary where ID = 11").toString(), QStringLiteral("u2;\r\n"));
-        QCOMPARE(window->cxComboBox4->currentIndex(), int(AccessPrivate));
+        QCOMPARE(window->accessComboBox->currentIndex(), int(AccessPrivate));
     }
 
     void newFolderUnderTheFocusedFolder()

@@ -78,19 +78,19 @@ private Q_SLOTS:
     {
         // This copy writes an entry of today and saves it.
         m_window->cxDateNavigator1->setSelectedDate(QDate::currentDate().addDays(-1));
-        m_window->cxRichViewEdit1->insertText(QStringLiteral("Mine"));
+        m_window->entryEditor->insertText(QStringLiteral("Mine"));
         m_window->dxBarButtonSave->trigger();
         const QString id = m_window->CurrentEntryID;
         QVERIFY(!id.isEmpty());
         // It goes on typing while the other copy saves the same entry.
-        m_window->cxRichViewEdit1->insertText(QStringLiteral(" and more"));
+        m_window->entryEditor->insertText(QStringLiteral(" and more"));
         QVERIFY(EntryHasUnsavedChanges());
         otherCopy(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 SECOND TO Modified) "
                                  "where ID = ")
                   + id);
         QTest::qWait(500);
         // The change event left the unsaved text alone.
-        QVERIFY(m_window->cxRichViewEdit1->toPlainText().contains(QStringLiteral("Mine and more")));
+        QVERIFY(m_window->entryEditor->toPlainText().contains(QStringLiteral("Mine and more")));
 
         bool asked = false;
         QTimer::singleShot(0, qApp, [&asked] {

@@ -111,8 +111,8 @@ private Q_SLOTS:
     void editorIsReachedByNameForRights()
     {
         QObject *control = m_window->FindControl(QStringLiteral("cxRichViewEdit1"));
-        QCOMPARE(control, static_cast<QObject *>(m_window->cxRichViewEdit1));
-        m_dm->SetTargetEditor(m_window->cxRichViewEdit1);
+        QCOMPARE(control, static_cast<QObject *>(m_window->entryEditor));
+        m_dm->SetTargetEditor(m_window->entryEditor);
         QVERIFY(m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->isEnabled());
         QVERIFY(control->setProperty("readOnly", true));
         QVERIFY(!m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->isEnabled());
@@ -181,7 +181,7 @@ private:
 
     void fillSample()
     {
-        richtext::RichEditor *editor = m_window->cxRichViewEdit1;
+        richtext::RichEditor *editor = m_window->entryEditor;
         TEntryEditorPage *page = m_window->EntryEditorPage;
         editor->clear();
         editor->setFocus();

@@ -108,10 +108,10 @@ private Q_SLOTS:
         QCOMPARE(dialog.ProposedColor(), proposed);
         if (colors.isEmpty()) {
             // Nothing to edit or delete, and the handlers do nothing.
-            QVERIFY(!dialog.cxButton4->isEnabled() && !dialog.cxButton5->isEnabled());
-            dialog.cxButton4Click();
-            dialog.cxButton5Click();
-            QCOMPARE(dialog.cxListView1->count(), 0);
+            QVERIFY(!dialog.editButton->isEnabled() && !dialog.deleteButton->isEnabled());
+            dialog.editCategory();
+            dialog.deleteCategory();
+            QCOMPARE(dialog.categoriesListView->count(), 0);
         }
     }
 
@@ -122,12 +122,12 @@ private Q_SLOTS:
         dialog.CheckedCategoryIDs = {QStringLiteral("103"), QStringLiteral("99"), QStringLiteral("101")};
         dialog.show();
         QVERIFY(vcl::MessageShowing);
-        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "green", "blue"}));
-        QCOMPARE(checked(dialog.cxListView1), (QStringList{"red", "blue"}));
-        QCOMPARE(dialog.cxListView1->currentRow(), 0);
-        QVERIFY(!dialog.cxButton6->isEnabled());
-        QVERIFY(dialog.cxButton7->isEnabled());
-        dialog.cxButton1Click();
+        QCOMPARE(captions(dialog.categoriesListView), (QStringList{"red", "green", "blue"}));
+        QCOMPARE(checked(dialog.categoriesListView), (QStringList{"red", "blue"}));
+        QCOMPARE(dialog.categoriesListView->currentRow(), 0);
+        QVERIFY(!dialog.moveUpButton->isEnabled());
+        QVERIFY(dialog.moveDownButton->isEnabled());
+        dialog.acceptCategories();
         QCOMPARE(dialog.result(), mrOk);
         QVERIFY(!vcl::MessageShowing);
         QCOMPARE(dialog.CheckedCategoryIDs, (QStringList{"101", "103"}));
@@ -140,20 +140,20 @@ private Q_SLOTS:
         TCategoriesFrm dialog;
         dialog.CheckedCategoryIDs = {QStringLiteral("102")};
         dialog.show();
-        dialog.cxListView1->item(0)->setCheckState(Qt::Checked);
+        dialog.categoriesListView->item(0)->setCheckState(Qt::Checked);
         whenCategoryShown([](TCategoryFrm &d) {
             QCOMPARE(d.CategoryID, 0);
-            QCOMPARE(d.cxComboBox1->Tag, 0xA2A1E7);
-            QVERIFY(!d.cxButton1->isEnabled());
-            d.cxTextEdit1->setText(QStringLiteral("  "));
-            QVERIFY(d.cxButton1->isEnabled());
-            d.cxButton1->click();
+            QCOMPARE(d.colorComboBox->Tag, 0xA2A1E7);
+            QVERIFY(!d.okButton->isEnabled());
+            d.nameEdit->setText(QStringLiteral("  "));
+            QVERIFY(d.okButton->isEnabled());
+            d.okButton->click();
         });
-        dialog.cxButton3Click();
+        dialog.addCategory();
         QVERIFY(!CategoryFrm);
-        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "green", "blue", "  "}));
-        QCOMPARE(checked(dialog.cxListView1), (QStringList{"red", "green"}));
-        QCOMPARE(dialog.cxListView1->currentRow(), 3);
+        QCOMPARE(captions(dialog.categoriesListView), (QStringList{"red", "green", "blue", "  "}));
+        QCOMPARE(checked(dialog.categoriesListView), (QStringList{"red", "green"}));
+        QCOMPARE(dialog.categoriesListView->currentRow(), 3);
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where NAME = '  '")).toInt(), 4);
         QCOMPARE(m->scalar(QStringLiteral("select COLOR from CATEGORIES where NAME = '  '")).toInt(), 0xA2A1E7);
     }
@@ -166,14 +166,14 @@ private Q_SLOTS:
         m->exec(QStringLiteral("delete from CATEGORIES where ID = 101"));
         whenCategoryShown([](TCategoryFrm &d) {
             QCOMPARE(d.CategoryID, 101);
-            QCOMPARE(d.cxTextEdit1->text(), QStringLiteral("red"));
-            d.cxTextEdit1->setText(QStringLiteral("crimson"));
-            d.cxButton1->click();
+            QCOMPARE(d.nameEdit->text(), QStringLiteral("red"));
+            d.nameEdit->setText(QStringLiteral("crimson"));
+            d.okButton->click();
         });
-        dialog.cxButton4Click();
+        dialog.editCategory();
         QCOMPARE(m->dm.CategoriesCache.last().Name, QStringLiteral("crimson"));
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where NAME = 'crimson'")).toInt(), 4);
-        QCOMPARE(dialog.cxListView1->currentItem()->text(), QStringLiteral("crimson"));
+        QCOMPARE(dialog.categoriesListView->currentItem()->text(), QStringLiteral("crimson"));
     }
 
     // Deleting asks nothing, stays done after Cancel and prunes the filter,
@@ -185,12 +185,12 @@ private Q_SLOTS:
         QVERIFY(!FindTreeNodeById(QStringLiteral("12")));
         TCategoriesFrm dialog;
         dialog.show();
-        dialog.cxListView1->setCurrentRow(1);
+        dialog.categoriesListView->setCurrentRow(1);
         const int before = vcl::MessageBox::shownCount();
-        QTest::keyClick(dialog.cxListView1, Qt::Key_Delete);
+        QTest::keyClick(dialog.categoriesListView, Qt::Key_Delete);
         QCOMPARE(vcl::MessageBox::shownCount(), before);
-        dialog.cxButton2->click();
-        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "blue"}));
+        dialog.cancelButton->click();
+        QCOMPARE(captions(dialog.categoriesListView), (QStringList{"red", "blue"}));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from CATEGORIES where ID = 102")).toInt(), 0);
         QVERIFY(!m->dm.CategoriesCacheIds.contains(QStringLiteral("102")));
         QVERIFY(m->dm.CategoryFilter.isEmpty());
@@ -204,17 +204,17 @@ private Q_SLOTS:
     {
         TCategoriesFrm dialog;
         dialog.show();
-        dialog.cxListView1->item(0)->setCheckState(Qt::Checked);
-        dialog.cxButton6Click(); // first item: nothing
-        dialog.cxListView1->setCurrentRow(2);
-        dialog.cxButton7Click(); // last item: nothing
-        QCOMPARE(captions(dialog.cxListView1), (QStringList{"red", "green", "blue"}));
-        dialog.cxListView1->setCurrentRow(0);
-        dialog.cxButton7Click();
-        QCOMPARE(captions(dialog.cxListView1), (QStringList{"green", "red", "blue"}));
-        QCOMPARE(checked(dialog.cxListView1), QStringList{"red"});
-        QCOMPARE(dialog.cxListView1->currentRow(), 1);
-        QVERIFY(dialog.cxButton6->isEnabled() && dialog.cxButton7->isEnabled());
+        dialog.categoriesListView->item(0)->setCheckState(Qt::Checked);
+        dialog.moveCategoryUp(); // first item: nothing
+        dialog.categoriesListView->setCurrentRow(2);
+        dialog.moveCategoryDown(); // last item: nothing
+        QCOMPARE(captions(dialog.categoriesListView), (QStringList{"red", "green", "blue"}));
+        dialog.categoriesListView->setCurrentRow(0);
+        dialog.moveCategoryDown();
+        QCOMPARE(captions(dialog.categoriesListView), (QStringList{"green", "red", "blue"}));
+        QCOMPARE(checked(dialog.categoriesListView), QStringList{"red"});
+        QCOMPARE(dialog.categoriesListView->currentRow(), 1);
+        QVERIFY(dialog.moveUpButton->isEnabled() && dialog.moveDownButton->isEnabled());
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where ID = 101")).toInt(), 2);
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where ID = 102")).toInt(), 1);
         QCOMPARE(m->dm.CategoriesCacheIds, (QStringList{"102", "101", "103"}));
@@ -227,10 +227,10 @@ private Q_SLOTS:
         m->env.options->CommonCategoriesOrder = false;
         SaveCommonCategoriesOrder(SettingsInRegistry());
         TCategoriesFrm dialog;
-        QVERIFY(!dialog.cxCheckBox1->isChecked());
+        QVERIFY(!dialog.commonOrderCheckBox->isChecked());
         QVERIFY(!group().readBool(QStringLiteral("CommonCategoriesOrder"), false));
         dialog.show();
-        dialog.cxCheckBox1->setChecked(true);
+        dialog.commonOrderCheckBox->setChecked(true);
         QVERIFY(m->env.options->CommonCategoriesOrder);
         QVERIFY(group().readBool(QStringLiteral("CommonCategoriesOrder"), false));
     }
@@ -244,12 +244,12 @@ private Q_SLOTS:
         dialog.show();
         QCOMPARE(dialog.dxRibbonPopupMenuCategories->actions().size(), 2);
         QCOMPARE(dialog.dxBarPopupMenuCategories->actions().size(), 3);
-        dialog.cxComboBox1->showPopup();
+        dialog.colorComboBox->showPopup();
         QVERIFY(dialog.dxBarPopupMenuCategories->isVisible());
         QVERIFY(dialog.dxBarButtonColorNone->isChecked());
         QCOMPARE(m_panels->ChosenCategoryColor(), vcl::clNone);
         m_panels->PickCategoryColor(CategoryColors[7]);
-        QCOMPARE(dialog.cxComboBox1->Tag, CategoryColors[7]);
+        QCOMPARE(dialog.colorComboBox->Tag, CategoryColors[7]);
         QVERIFY(!dialog.dxBarPopupMenuCategories->isVisible());
         QVERIFY(!m_panels->PickCategoryColor);
     }
@@ -258,18 +258,18 @@ private Q_SLOTS:
     {
         auto *dialog = new TFilterByCategoryFrm;
         QTimer::singleShot(0, qApp, [dialog] {
-            QCOMPARE(captions(dialog->cxListView1), (QStringList{"No Category", "red", "green", "blue"}));
+            QCOMPARE(captions(dialog->categoriesListView), (QStringList{"No Category", "red", "green", "blue"}));
             vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-            dialog->cxButton1->click();
+            dialog->okButton->click();
             QCOMPARE(vcl::MessageBox::lastText(),
                      QStringLiteral("You need to select at least one category to apply filter."));
             QVERIFY(dialog->isVisible());
-            dialog->cxListView1->item(2)->setCheckState(Qt::Checked);
-            dialog->cxButton3->click();
-            QVERIFY(checked(dialog->cxListView1).isEmpty());
-            dialog->cxListView1->item(0)->setCheckState(Qt::Checked);
-            dialog->cxListView1->item(3)->setCheckState(Qt::Checked);
-            dialog->cxButton1->click();
+            dialog->categoriesListView->item(2)->setCheckState(Qt::Checked);
+            dialog->clearButton->click();
+            QVERIFY(checked(dialog->categoriesListView).isEmpty());
+            dialog->categoriesListView->item(0)->setCheckState(Qt::Checked);
+            dialog->categoriesListView->item(3)->setCheckState(Qt::Checked);
+            dialog->okButton->click();
         });
         QCOMPARE(dialog->exec(), mrOk);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -294,13 +294,13 @@ private Q_SLOTS:
         m->view.dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("11")));
         QTimer::singleShot(0, qApp, [] {
             TCategoriesFrm &d = *CategoriesFrm;
-            QCOMPARE(checked(d.cxListView1), QStringList{"green"});
-            d.cxListView1->setCurrentRow(2);
-            d.cxButton5Click(); // blue is not in the filter: nothing rebuilt
-            d.cxListView1->setCurrentRow(1);
-            d.cxButton5Click(); // green is: the filter is pruned, the tree rebuilt
-            d.cxListView1->item(0)->setCheckState(Qt::Checked);
-            d.cxButton1->click();
+            QCOMPARE(checked(d.categoriesListView), QStringList{"green"});
+            d.categoriesListView->setCurrentRow(2);
+            d.deleteCategory(); // blue is not in the filter: nothing rebuilt
+            d.categoriesListView->setCurrentRow(1);
+            d.deleteCategory(); // green is: the filter is pruned, the tree rebuilt
+            d.categoriesListView->item(0)->setCheckState(Qt::Checked);
+            d.okButton->click();
         });
         CategoriesCommand();
         QVERIFY(!CategoriesFrm);

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(added->ImageIndex, 44);
         QCOMPARE(added->Data.SortNo, 8);
         QCOMPARE(added->Data.Kind, 1);
-        const TSchedulerEvent *event = m->view.cxSchedulerStorage1.Find(QString::number(copy));
+        const TSchedulerEvent *event = m->view.calendarStorage.Find(QString::number(copy));
         QVERIFY(event);
         QCOMPARE(event->OwnerID, QStringLiteral("20"));
         QCOMPARE(event->Category, QStringLiteral("5\r\n7\r\n"));

@@ -76,8 +76,8 @@ private Q_SLOTS:
         QCOMPARE(root->Item(1)->Data.ID, 10);
         QCOMPARE(root->Item(2)->Data.ID, -1);
         // One calendar event per entry, shown for its folder only.
-        QCOMPARE(m->view.cxSchedulerStorage1.EventCount(), 2);
-        const TSchedulerEvent *event = m->view.cxSchedulerStorage1.Find(QStringLiteral("11"));
+        QCOMPARE(m->view.calendarStorage.EventCount(), 2);
+        const TSchedulerEvent *event = m->view.calendarStorage.Find(QStringLiteral("11"));
         QCOMPARE(event->OwnerID, QStringLiteral("10"));
         QCOMPARE(event->Finish, event->Start.addDays(1));
     }
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(!view.Command(QStringLiteral("dxBarButtonUsersManagement"))->isVisible());
         QVERIFY(!view.Command(QStringLiteral("dxBarSubItemAccess"))->isVisible());
         QVERIFY(!view.Command(QStringLiteral("dxBarButtonInfo"))->isVisible());
-        QVERIFY(view.cxComboBox4->isHidden());
+        QVERIFY(view.accessComboBox->isHidden());
         // Without the right to change data the tree is read-only and the commands off.
         dm.CanChangeData = false;
         dm.ApplyUserRightsToUI();

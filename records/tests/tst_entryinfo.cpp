@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(m->scalar(QStringLiteral("select MODIFIED from DIARY where ID = 3499")).toDateTime() >= before);
         // The document and its text are not touched.
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from DIARY where DIARY_TEXT = 'words'")).toInt(), 2500);
-        QCOMPARE(m->view.cxSchedulerStorage1.Find(QStringLiteral("2000"))->Category, QStringLiteral("5\r\n2\r\n"));
+        QCOMPARE(m->view.calendarStorage.Find(QStringLiteral("2000"))->Category, QStringLiteral("5\r\n2\r\n"));
     }
 
     // Only the open entry's own state follows the change; an empty list
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(m->view.EntryModifiedTime.isValid() && m->view.EntryModifiedTime != stamp);
         QVERIFY(modified.text().startsWith(QStringLiteral("Modified: ")));
         QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(), QString());
-        QCOMPARE(m->view.cxSchedulerStorage1.Find(QStringLiteral("11"))->Category, QString());
+        QCOMPARE(m->view.calendarStorage.Find(QStringLiteral("11"))->Category, QString());
     }
 
     // Categories that the active filter excludes take the entry out of the
@@ -149,7 +149,7 @@ private Q_SLOTS:
         m->view.EntryCategories = {QStringLiteral("7")};
         QVERIFY(SetEntriesCategories({FindTreeNodeById(QStringLiteral("11"))}, {QStringLiteral("8")}));
         QVERIFY(!FindTreeNodeById(QStringLiteral("11")));
-        QVERIFY(!m->view.cxSchedulerStorage1.Find(QStringLiteral("11")));
+        QVERIFY(!m->view.calendarStorage.Find(QStringLiteral("11")));
         QVERIFY(FindTreeNodeById(QStringLiteral("12")));
         QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(),
                  QStringLiteral("c8;\r\n"));

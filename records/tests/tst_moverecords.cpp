@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(TreeNode(11)->Parent(), TreeNode(20));
         QVERIFY(modifiedIsNew(11));
         QVERIFY(m->scalar(QStringLiteral("select Deleted from Diary where ID = 11")).isNull());
-        QCOMPARE(m->view.cxSchedulerStorage1.Find(QStringLiteral("11"))->OwnerID, QStringLiteral("20"));
+        QCOMPARE(m->view.calendarStorage.Find(QStringLiteral("11"))->OwnerID, QStringLiteral("20"));
     }
 
     void aDropOnAnEntryGoesIntoItsFolder()
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(TreeNode(12)->Caption, EntryDateCaption(MarchDay(2)));
         QCOMPARE(TreeNode(14)->Caption, QStringLiteral("fourteen"));
         QCOMPARE(TreeNode(12)->Data.Date, MarchDay(2));
-        const TSchedulerEvent *event = m->view.cxSchedulerStorage1.Find(QStringLiteral("12"));
+        const TSchedulerEvent *event = m->view.calendarStorage.Find(QStringLiteral("12"));
         QCOMPARE(event->Start, MarchDay(2));
         QCOMPARE(event->Finish, MarchDay(3));
         // The open entry's date and the calendar follow.

@@ -75,14 +75,14 @@ class tst_OpenEntry : public QObject
 private:
     std::unique_ptr<RecordsTestEnv> m;
 
-    RichEditor &editor() { return *m->view.cxRichViewEdit1; }
+    RichEditor &editor() { return *m->view.entryEditor; }
     // Opens a new entry of the day in the folder and types into it.
     void typeNewEntry(int folder, const QString &text)
     {
         m->view.CurrentDiaryID = folder;
         LoadEntry(QString(), Day);
         editor().insertText(text);
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
     }
     QString storedText(const QString &id)
     {
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(m->scalar(QStringLiteral("Select Title from Diary where ID = ") + id).isNull());
         // The tree and the calendar know the new entry.
         QVERIFY(FindTreeNodeById(id));
-        QVERIFY(m->view.cxSchedulerStorage1.Find(id));
+        QVERIFY(m->view.calendarStorage.Find(id));
         // The stamp just written is not taken for another user's change.
         QVERIFY(!RecordModifiedElsewhere());
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
                                "where ID = ")
                 + id);
         editor().insertText(QStringLiteral(" and more"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
 
         // Auto-save neither asks nor saves; the changes stay to be saved.
         const int shown = vcl::MessageBox::shownCount();
@@ -233,7 +233,7 @@ private Q_SLOTS:
                                "where ID = ")
                 + id);
         editor().insertText(QStringLiteral("!"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
         answerConflict(QStringLiteral("new"));
         QVERIFY(SaveCurrentEntry(QString(), false, true));
         QVERIFY(m->view.CurrentEntryID != id);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(!RecordModifiedElsewhere());
         m->dm.IsServerConnection = true;
         editor().insertText(QStringLiteral("!"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(SaveCurrentEntry(QString(), false, true));
         QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("deleted by another user")));
@@ -263,7 +263,7 @@ private Q_SLOTS:
         m->exec(QStringLiteral("DELETE FROM Diary where Owner_ID = 10"));
         m->exec(QStringLiteral("DELETE FROM Diary where ID = 10"));
         editor().insertText(QStringLiteral("?"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(SaveCurrentEntry(QString(), false, true));
         QCOMPARE(m->scalar(QStringLiteral("Select Owner_ID from Diary where ID = ") + m->view.CurrentEntryID).toInt(),
@@ -301,7 +301,7 @@ private Q_SLOTS:
         const int remaining = m->view.AutoSaveTimer.remainingTime();
         QTest::qWait(20);
         editor().insertText(QStringLiteral("b"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
         QVERIFY(m->view.AutoSaveTimer.remainingTime() < remaining);
 
         m->view.AutoSaveTimerTimer();
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(!EntryHasUnsavedChanges());
         QCOMPARE(storedText(m->view.CurrentEntryID).trimmed(), QStringLiteral("ab"));
         editor().insertText(QStringLiteral("c"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
         QVERIFY(m->view.AutoSaveTimer.isActive());
 
         // Nothing left to save: the tick only stops the timer.
@@ -321,7 +321,7 @@ private Q_SLOTS:
         // Without the right to change data the timer never starts.
         m->dm.CanChangeData = false;
         editor().insertText(QStringLiteral("d"));
-        m->view.RichViewEdit1Change();
+        m->view.entryEditorChanged();
         QVERIFY(!m->view.AutoSaveTimer.isActive());
     }
 
@@ -344,15 +344,15 @@ private Q_SLOTS:
         m->view.CurrentDiaryID = 30;
         LoadEntry(QString(), Day);
         QCOMPARE(m->view.EntryUsers, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
-        QCOMPARE(m->view.cxComboBox4->currentIndex(), int(AccessSelectedUsers));
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessSelectedUsers));
         m->view.CurrentDiaryID = 0;
         LoadEntry(QString(), Day);
         QVERIFY(m->view.EntryUsers.isEmpty());
-        QCOMPARE(m->view.cxComboBox4->currentIndex(), int(AccessPublic));
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessPublic));
 
         // A list that named only a deleted user stays restricted when saved again.
         LoadEntry(QStringLiteral("31"), {});
-        QCOMPARE(m->view.cxComboBox4->currentIndex(), int(AccessSelectedUsers));
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessSelectedUsers));
         editor().insertText(QStringLiteral("x"));
         QVERIFY(SaveEntry(QString(), true));
         QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 31")).toString(), NobodyUserList());
@@ -402,18 +402,18 @@ private Q_SLOTS:
         attach(3, 1, QStringLiteral("voice"));
         LoadEntry(QStringLiteral("40"), {});
         // The flags say there is nothing to list.
-        QCOMPARE(m->view.cxListView1->count(), 0);
-        QCOMPARE(m->view.cxListView2->count(), 0);
+        QCOMPARE(m->view.attachmentsListView->count(), 0);
+        QCOMPARE(m->view.recordingsListView->count(), 0);
         m->exec(QStringLiteral("UPDATE Diary SET Has_Attachment = TRUE, Has_Multimedia = TRUE where ID = 40"));
         LoadEntry(QStringLiteral("40"), {});
-        QCOMPARE(m->view.cxListView1->count(), 2);
-        QVERIFY(m->view.cxListView1->item(0)->text().startsWith(QStringLiteral("A.pdf (")));
-        QCOMPARE(m->view.cxListView2->count(), 1);
-        QVERIFY(m->view.cxLabel5->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
+        QCOMPARE(m->view.attachmentsListView->count(), 2);
+        QVERIFY(m->view.attachmentsListView->item(0)->text().startsWith(QStringLiteral("A.pdf (")));
+        QCOMPARE(m->view.recordingsListView->count(), 1);
+        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
         // The selection survives a reload of the same entry.
-        m->view.cxListView1->setCurrentRow(1);
+        m->view.attachmentsListView->setCurrentRow(1);
         LoadEntry(QStringLiteral("40"), {});
-        QCOMPARE(m->view.cxListView1->currentRow(), 1);
+        QCOMPARE(m->view.attachmentsListView->currentRow(), 1);
     }
 
     void detailsLine_data()

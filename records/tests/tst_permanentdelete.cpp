@@ -45,8 +45,8 @@ private Q_SLOTS:
         QCOMPARE(attachmentOwners(), QList<int>({24, 31}));
         QVERIFY(!FindTreeNodeById(QStringLiteral("20")));
         QVERIFY(!FindTreeNodeById(QStringLiteral("23")));
-        QVERIFY(!m->view.cxSchedulerStorage1.Find(QStringLiteral("21")));
-        QVERIFY(m->view.cxSchedulerStorage1.Find(QStringLiteral("24")));
+        QVERIFY(!m->view.calendarStorage.Find(QStringLiteral("21")));
+        QVERIFY(m->view.calendarStorage.Find(QStringLiteral("24")));
     }
 
     void emptyingTheRecycleBinKeepsItsNode()

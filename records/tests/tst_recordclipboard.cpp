@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(node->ImageIndex, 46);
         TDiaryTreeNode *untitled = FindTreeNodeById(QString::number(second));
         QCOMPARE(untitled->Caption, EntryDateCaption(QDateTime(QDate(2026, 3, 1), QTime())));
-        QVERIFY(m->view.cxSchedulerStorage1.Find(QString::number(first)));
+        QVERIFY(m->view.calendarStorage.Find(QString::number(first)));
 
         // A second paste makes another set after the first.
         PasteRecordsFromClipboard(QStringLiteral("20"));
