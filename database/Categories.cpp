@@ -6,31 +6,7 @@
 
 void TDatabasesDM::LoadCategories()
 {
-    while (!CategoriesCache.isEmpty())
-        RemoveCachedCategory(0);
-    fb::Statement query(FDTransactionRead, QStringLiteral("Select * from Categories order by R_No"));
-    query.open();
-    while (query.next()) {
-        TCategoryRec record;
-        record.Name = query.value(QStringLiteral("NAME")).toString();
-        record.Color = qint32(query.value(QStringLiteral("COLOR")).toLongLong());
-        CategoriesCacheIds.append(QString::number(query.value(QStringLiteral("ID")).toLongLong()));
-        CategoriesCache.append(record);
-    }
-}
-
-void TDatabasesDM::RemoveCachedCategory(int index)
-{
-    if (index < 0 || index >= CategoriesCache.size())
-        return;
-    CategoriesCacheIds.removeAt(index);
-    CategoriesCache.removeAt(index);
-}
-
-const TCategoryRec *TDatabasesDM::CachedCategory(const QString &id) const
-{
-    const qsizetype index = CategoriesCacheIds.indexOf(id);
-    return index < 0 ? nullptr : &CategoriesCache.at(index);
+    categories.load(connection.readTransaction);
 }
 
 bool TDatabasesDM::DeleteCategory(const QString &categoryID)
@@ -165,14 +141,6 @@ void TDatabasesDM::ClearCategoryFilter()
 void TDatabasesDM::PruneCategoryFilter(fb::Transaction *read)
 {
     Q_UNUSED(read);
-    if (CategoryFilter.isEmpty())
-        return;
-    bool removed = false;
-    for (qsizetype i = CategoryFilter.size() - 1; i >= 0; --i)
-        if (CategoryFilter.at(i) != QLatin1String("0") && !CategoriesCacheIds.contains(CategoryFilter.at(i))) {
-            CategoryFilter.removeAt(i);
-            removed = true;
-        }
-    if (removed && Host)
+    if (categories.pruneFilter() && Host)
         Host->ReloadDiaryTree();
 }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class DiaryConnection;
 class TDatabasesDM;
 
 // Where the engine's background encryption or decryption of the open diary
@@ -22,6 +23,7 @@ struct CryptProgress
 
 // Reads the progress of the main connection's diary; each read in a
 // transaction of its own, so that the monitoring tables are fresh.
+[[nodiscard]] CryptProgress ReadCryptProgress(DiaryConnection &connection);
 [[nodiscard]] CryptProgress ReadCryptProgress(TDatabasesDM &dm);
 
 // The work is over only when the engine reports it idle with the database in

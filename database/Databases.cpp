@@ -27,8 +27,6 @@ TDatabasesDM *DatabasesDM = nullptr;
 
 namespace {
 
-using fb::TransactionKind;
-
 // Puts `source` in the place of `target`, replacing it only once the new file
 // is complete: a rename where both share a file system, else a copy beside
 // the target renamed over it.
@@ -126,17 +124,6 @@ ValidationResult ParseValidationOutput(const QStringList &lines)
 
 TDatabasesDM::TDatabasesDM(QObject *parent)
     : QObject(parent)
-    , FDTransactionRead(FDConnection1, TransactionKind::ReadCommittedReadOnly)
-    , FDTransactionDiary(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionStickers(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionSelectedItems(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionCategories(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionFavorites(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionAttachments(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionUsers(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionCommon(FDConnection1, TransactionKind::ReadCommittedWrite)
-    , FDTransactionNew(FDConnectionNew, TransactionKind::Snapshot)
-    , FDTransactionReadNew(FDConnectionNew, TransactionKind::ReadCommittedReadOnly)
 {
     DatabasesDM = this;
     setObjectName(QStringLiteral("DatabasesDM"));
@@ -154,10 +141,7 @@ TDatabasesDM::~TDatabasesDM()
 
 void TDatabasesDM::DataModuleCreate()
 {
-    CanSeeAllUsersData = false;
-    IsAdministrator = false;
-    CanChangeData = false;
-    CanChangeCategories = false;
+    rights.revokeAll();
     LoadDatabaseList(SettingsInRegistry());
     {
         const settings::SettingsGroup group(SettingsInRegistry(), QStringLiteral("Databases"));
@@ -188,37 +172,7 @@ void TDatabasesDM::ClearDatabaseList()
 void TDatabasesDM::disconnectMain()
 {
     StopServerEvents();
-    if (!FDConnection1.isConnected())
-        return;
-    if (FDTransactionRead.isActive())
-        FDTransactionRead.commit();
-    FDConnection1.close();
-}
-
-fb::ConnectionParams TDatabasesDM::LocalParams(const QString &path) const
-{
-    fb::ConnectionParams params;
-    params.protocol = fb::Protocol::Local;
-    params.database = path;
-    params.userName = QStringLiteral("SYSDBA");
-    params.password = AdministratorPassword;
-    return params;
-}
-
-fb::ConnectionParams TDatabasesDM::ParamsFor(const TDatabaseObject &db) const
-{
-    if (!IsServerProtocol(db.Protocol))
-        return LocalParams(db.Database);
-    fb::ConnectionParams params;
-    params.protocol = fb::Protocol::TCPIP;
-    params.server = db.Server;
-    bool ok = false;
-    const int port = db.Port.toInt(&ok);
-    params.port = ok && port > 0 ? port : 3050;
-    params.database = db.Database;
-    params.userName = db.User_Name;
-    params.password = db.Password;
-    return params;
+    connection.closeDiary();
 }
 
 QString TDatabasesDM::settingLanguageName(const char *english) const
@@ -495,37 +449,37 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         const char *table;
         bool mayBeLeftOut;
         const char *where;
-        fb::Transaction TDatabasesDM::*transaction;
+        fb::Transaction DiaryConnection::*transaction;
         const char *insert;
         const char *generator;
     };
     static const TableCopy tables[] = {
-        {"Attachments", false, "", &TDatabasesDM::FDTransactionAttachments,
+        {"Attachments", false, "", &DiaryConnection::attachmentsTransaction,
          "INSERT into Attachments (ID, Owner_ID, \"TYPE\", Name, Info_1, Info_2, Att_Size, Att_Date, Description) "
          "VALUES (:ID, :Owner_ID, :Type, :Name, :Info_1, :Info_2, :Att_Size, :Att_Date, :Description)",
          "G_ATTACHMENTS_ID"},
-        {"Diary", false, "", &TDatabasesDM::FDTransactionDiary,
+        {"Diary", false, "", &DiaryConnection::diaryTransaction,
          "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
          "Sort_No, FImage_Index, FImage, Type, State, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
          "Diary_Date, Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, "
          ":Modified_By, :Deleted_By, :Sort_No, :FImage_Index, :FImage, :Type, :State, :Has_Attachment, "
          ":Has_Multimedia, :Title, :Diary_Data, :Diary_Text, :Diary_Date, :Category)",
          "G_DIARY_ID"},
-        {"Categories", true, "", &TDatabasesDM::FDTransactionCategories,
+        {"Categories", true, "", &DiaryConnection::categoriesTransaction,
          "INSERT into Categories (ID, Name, Color, R_No) VALUES (:ID, :Name, :Color, :R_No)", "G_CATEGORIES_ID"},
-        {"Favorites", true, "", &TDatabasesDM::FDTransactionFavorites,
+        {"Favorites", true, "", &DiaryConnection::favoritesTransaction,
          "INSERT into Favorites (ID, Owner_ID, Type, Sort_No, Title, Link, User_ID) VALUES (:ID, :Owner_ID, :Type, "
          ":Sort_No, :Title, :Link, :User_ID)",
          "G_FAVORITES_ID"},
-        {"Selected_Items", true, "", &TDatabasesDM::FDTransactionSelectedItems,
+        {"Selected_Items", true, "", &DiaryConnection::selectedItemsTransaction,
          "INSERT into Selected_Items (ID, User_ID, Data_ID, Node_ID) VALUES (:ID, :User_ID, :Data_ID, :Node_ID)",
          "G_SELECTED_ITEMS_ID"},
-        {"Stickers", true, "", &TDatabasesDM::FDTransactionStickers,
+        {"Stickers", true, "", &DiaryConnection::stickersTransaction,
          "INSERT into Stickers (ID, User_ID, Record_ID, S_Visible, S_Color, S_Left, S_Top, S_Width, S_Height, "
          "S_On_Top, S_Transparency) VALUES (:ID, :User_ID, :Record_ID, :S_Visible, :S_Color, :S_Left, :S_Top, "
          ":S_Width, :S_Height, :S_On_Top, :S_Transparency)",
          "G_STICKERS_ID"},
-        {"Users", true, " where ID > 1", &TDatabasesDM::FDTransactionUsers,
+        {"Users", true, " where ID > 1", &DiaryConnection::usersTransaction,
          "INSERT into Users (ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\", Full_Name, "
          "Modified) VALUES (:ID, :Name, :Access_Level, :Change_Data, :Change_Categories, :Active, :Full_Name, "
          ":Modified)",
@@ -543,7 +497,7 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         if (CopyProgress)
             CopyProgress(position, count);
 
-        fb::Transaction &transaction = this->*copy.transaction;
+        fb::Transaction &transaction = connection.*copy.transaction;
         fb::Statement source(FDTransactionReadNew, QStringLiteral("Select * from ") + table + where);
         fb::Statement insert(transaction, QLatin1String(copy.insert));
         source.open();

@@ -34,12 +34,7 @@ AttachFailure ClassifyAttachError(const fb::Error &error)
 
 bool TDatabasesDM::IsActiveDatabase(const TDatabaseObject *db) const
 {
-    if (!db || m_mainParams.database.isEmpty())
-        return false;
-    const bool connectionIsServer = m_mainParams.protocol == fb::Protocol::TCPIP;
-    const bool protocolsMatch = connectionIsServer ? db->Protocol == QLatin1String("TCPIP") : db->isLocal();
-    const QString server = connectionIsServer ? m_mainParams.server : QString();
-    return protocolsMatch && db->Server == server && db->Database == m_mainParams.database;
+    return db && connection.isOpenedOn(*db);
 }
 
 void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
