@@ -39,7 +39,7 @@ void fill(TDatabasesDM &dm, const QString &path)
     timer.start();
     dm.CreateDatabase(QString(), QString(), path, true);
     fb::Connection connection;
-    connection.open(dm.LocalParams(path));
+    connection.open(dm.connection.LocalParams(path));
     fb::Transaction t(connection, fb::TransactionKind::Snapshot);
     fb::Statement insert(
         t,
@@ -98,7 +98,7 @@ qint64 readThroughLayer(TDatabasesDM &dm, const QString &path, int &rows)
     QElapsedTimer timer;
     timer.start();
     fb::Connection connection;
-    connection.open(dm.LocalParams(path));
+    connection.open(dm.connection.LocalParams(path));
     fb::Transaction t(connection, fb::TransactionKind::ReadCommittedReadOnly);
     fb::Statement query(t, QLatin1String(TreeQuery));
     query.open();
@@ -146,7 +146,7 @@ int buildTreeOnce(TDatabasesDM &dm, const QString &path)
 {
     TDiaryView view;
     dm.Host = &view;
-    dm.FDConnection1.open(dm.LocalParams(path));
+    dm.connection.diary.open(dm.connection.LocalParams(path));
     dm.LoadUserRights(QStringLiteral("SYSDBA"));
     dm.LoadUsersList();
     QElapsedTimer timer;

@@ -82,9 +82,9 @@ void TDatabasesDM::EncryptDatabase(const QString &key, QProgressBar *bar, QTimer
     disconnectMain();
     HandCryptKeyToClient(key);
     try {
-        FDConnection1.open(m_mainParams);
-        FDTransactionRead.start();
-        runAndCommit(FDTransactionCommon, EncryptStatement);
+        connection.diary.open(connection.diaryParams);
+        connection.readTransaction.start();
+        runAndCommit(connection.commonTransaction, EncryptStatement);
         setUpBar(connection, bar);
     } catch (...) {
         // The diary keeps its state, and the key in force stays the one it has.
@@ -100,7 +100,7 @@ void TDatabasesDM::EncryptDatabase(const QString &key, QProgressBar *bar, QTimer
 void TDatabasesDM::DecryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer)
 {
     Q_UNUSED(key);
-    runAndCommit(FDTransactionCommon, DecryptStatement);
+    runAndCommit(connection.commonTransaction, DecryptStatement);
     setUpBar(connection, bar);
     WipeText(CryptKey);
     if (timer)

@@ -146,7 +146,7 @@ void TDatabasesDM::DataModuleCreate()
     {
         const settings::SettingsGroup group(SettingsInRegistry(), QStringLiteral("Databases"));
         const QString stored = group.readString(QStringLiteral("ProtectedAdministratorPassword"));
-        AdministratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
+        connection.administratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
     }
     fb::Client::configureForProgramDir(vcl::ProgramDir());
 }
@@ -154,13 +154,13 @@ void TDatabasesDM::DataModuleCreate()
 void TDatabasesDM::DataModuleDestroy()
 {
     disconnectMain();
-    FDConnectionNew.close();
+    connection.otherDiary.close();
     WipeText(CryptKey);
     MainCryptCallback().wipe();
     ClearDatabaseList();
-    CategoriesCache.clear();
-    CategoriesCacheIds.clear();
-    CategoryFilter.clear();
+    categories.records.clear();
+    categories.ids.clear();
+    categories.filter.clear();
 }
 
 void TDatabasesDM::ClearDatabaseList()
@@ -191,7 +191,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     const QString working = tmpDir + QStringLiteral("/tmp.qlrn");
     QFile::remove(working);
 
-    fb::ConnectionParams params = LocalParams(working);
+    fb::ConnectionParams params = connection.LocalParams(working);
     if (IsServerProtocol(protocol) && !server.isEmpty()) {
         params.protocol = fb::Protocol::TCPIP;
         // "host/port" names a server on another port than the standard one.
@@ -209,14 +209,14 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
 
     try {
-        FDConnectionNew.create(params, schema::PageSize);
+        connection.otherDiary.create(params, schema::PageSize);
         auto run = [this](const QString &sql, const QString &name = {}) {
-            FDTransactionNew.start();
-            fb::Statement command(FDTransactionNew, sql);
+            connection.otherDiaryTransaction.start();
+            fb::Statement command(connection.otherDiaryTransaction, sql);
             if (!name.isNull())
                 command.setParam(QStringLiteral("Name"), name);
             command.execute();
-            FDTransactionNew.commit();
+            connection.otherDiaryTransaction.commit();
         };
         for (int i = 0; i < statements.size(); ++i) {
             if (i == categoriesAt && withDefaultCategories)
@@ -226,9 +226,9 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
             if (!statements.at(i).isEmpty())
                 run(statements.at(i));
         }
-        FDConnectionNew.close();
+        connection.otherDiary.close();
     } catch (...) {
-        FDConnectionNew.close();
+        connection.otherDiary.close();
         throw;
     }
     // The old file goes only now that the new one is complete.
@@ -239,35 +239,35 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
-    const qint64 count = FirstValue(FDTransactionRead,
+    const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))
                              .toLongLong();
     if (count != 0)
         return;
-    FDTransactionAttachments.start();
-    fb::Statement command(FDTransactionAttachments,
+    connection.attachmentsTransaction.start();
+    fb::Statement command(connection.attachmentsTransaction,
                           QStringLiteral("ALTER TABLE ATTACHMENTS ADD DESCRIPTION BLOB SUB_TYPE 1 SEGMENT SIZE 80"));
     command.execute();
-    FDTransactionAttachments.commit();
+    connection.attachmentsTransaction.commit();
 }
 
 void TDatabasesDM::GrantPublicRights()
 {
-    if (!IsServerConnection || !IsAdministrator)
+    if (!IsServerConnection || !rights.IsAdministrator)
         return;
-    FDTransactionCommon.start();
+    connection.commonTransaction.start();
     const qint64 count
-        = FirstValue(FDTransactionCommon,
+        = FirstValue(connection.commonTransaction,
                      QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
                                     "and Lower(RDB$GRANTOR) = 'sysdba'"))
               .toLongLong();
     if (count > 0) {
-        FDTransactionCommon.commit();
+        connection.commonTransaction.commit();
         return;
     }
-    fb::RunScript(FDTransactionCommon, schema::PublicGrantStatements());
-    FDTransactionCommon.commit();
+    fb::RunScript(connection.commonTransaction, schema::PublicGrantStatements());
+    connection.commonTransaction.commit();
 }
 
 void TDatabasesDM::RepairGenerators()
@@ -276,28 +276,30 @@ void TDatabasesDM::RepairGenerators()
     for (const auto &[generator, table] : schema::IdGenerators) {
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
-        FDTransactionCommon.start();
+        connection.commonTransaction.start();
         const qint64 value
-            = FirstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
+            = FirstValue(connection.commonTransaction, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
                   .toLongLong();
-        FDTransactionCommon.commit();
+        connection.commonTransaction.commit();
         if (value >= 0 && value <= MaxId)
             continue;
-        FDTransactionCommon.start();
-        fb::Statement(FDTransactionCommon, QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
+        connection.commonTransaction.start();
+        fb::Statement(connection.commonTransaction,
+                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
             .execute();
-        FDTransactionCommon.commit();
-        FDTransactionCommon.start();
+        connection.commonTransaction.commit();
+        connection.commonTransaction.start();
         const qint64 highest
-            = FirstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
-        fb::Statement(FDTransactionCommon, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest)).execute();
-        FDTransactionCommon.commit();
+            = FirstValue(connection.commonTransaction, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
+        fb::Statement(connection.commonTransaction, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest))
+            .execute();
+        connection.commonTransaction.commit();
     }
 }
 
 bool TDatabasesDM::ValidateDatabase(const QString &key)
 {
-    const fb::ConnectionParams params = m_mainParams;
+    const fb::ConnectionParams params = connection.diaryParams;
     disconnectMain();
 
     fb::ServiceParams service;
@@ -345,11 +347,11 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
 
         bool ok = false;
         try {
-            FDConnectionNew.open(params);
-            m_mainParams = LocalParams(rebuilt);
-            FDConnection1.open(m_mainParams);
-            FDTransactionRead.start();
-            FDTransactionReadNew.start();
+            connection.otherDiary.open(params);
+            connection.diaryParams = connection.LocalParams(rebuilt);
+            connection.diary.open(connection.diaryParams);
+            connection.readTransaction.start();
+            connection.otherDiaryReadTransaction.start();
             if (ShowOptimizeWindow)
                 ok = ShowOptimizeWindow(result.damagedTables, key);
             else {
@@ -361,10 +363,10 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
             ok = false;
         }
         disconnectMain();
-        if (FDTransactionReadNew.isActive())
-            FDTransactionReadNew.commit();
-        FDConnectionNew.close();
-        m_mainParams = params;
+        if (connection.otherDiaryReadTransaction.isActive())
+            connection.otherDiaryReadTransaction.commit();
+        connection.otherDiary.close();
+        connection.diaryParams = params;
         if (!ok)
             return false;
         // Rows of a damaged table were left out: keep the original beside the rebuilt diary.
@@ -384,20 +386,20 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
         }
     }
 
-    FDConnection1.open(params);
-    FDTransactionRead.start();
+    connection.diary.open(params);
+    connection.readTransaction.start();
     RepairGenerators();
     return true;
 }
 
 bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption)
 {
-    const QString path = m_mainParams.database;
+    const QString path = connection.diaryParams.database;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     QStringList users;
-    FDTransactionCommon.start();
+    connection.commonTransaction.start();
     {
-        fb::Statement query(FDTransactionCommon,
+        fb::Statement query(connection.commonTransaction,
                             QStringLiteral("SELECT MON$USER FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
                                            "(UPPER(MON$ATTACHMENT_NAME) = UPPER(:Path) OR "
                                            "UPPER(MON$ATTACHMENT_NAME) = UPPER(:Canonical))"));
@@ -413,7 +415,8 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     bool showUsers = false;
     if (users.size() == own + 1) {
         const qint64 cryptPage
-            = FirstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
+            = FirstValue(connection.commonTransaction, QStringLiteral("select MON$CRYPT_PAGE from mon$database"))
+                  .toLongLong();
         if (cryptPage > 0) {
             result = acceptRunningEncryption;
             if (showEncryptionMessage)
@@ -430,7 +433,7 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
         result = false;
         showUsers = true;
     }
-    FDTransactionCommon.commit();
+    connection.commonTransaction.commit();
     if (showUsers)
         ShowDatabaseMessage(
             QStringLiteral("Database message20"),
@@ -492,13 +495,14 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
             continue;
         const QString where = QLatin1String(copy.where);
         const int count
-            = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
+            = FirstValue(connection.otherDiaryReadTransaction, QStringLiteral("SELECT COUNT(*) FROM ") + table + where)
+                  .toInt();
         int position = 0;
         if (CopyProgress)
             CopyProgress(position, count);
 
         fb::Transaction &transaction = connection.*copy.transaction;
-        fb::Statement source(FDTransactionReadNew, QStringLiteral("Select * from ") + table + where);
+        fb::Statement source(connection.otherDiaryReadTransaction, QStringLiteral("Select * from ") + table + where);
         fb::Statement insert(transaction, QLatin1String(copy.insert));
         source.open();
         QList<QPair<QString, int>> columns;
@@ -533,13 +537,13 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         source.close();
 
         const int value
-            = FirstValue(FDTransactionReadNew,
+            = FirstValue(connection.otherDiaryReadTransaction,
                          QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)))
                   .toInt();
-        FDTransactionCommon.start();
-        fb::Statement(FDTransactionCommon,
+        connection.commonTransaction.start();
+        fb::Statement(connection.commonTransaction,
                       QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))
             .execute();
-        FDTransactionCommon.commit();
+        connection.commonTransaction.commit();
     }
 }

@@ -41,15 +41,15 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
                                      const QString &key)
 {
     disconnectMain();
-    m_mainParams = {};
+    connection.diaryParams = {};
     if (!previousDb || parameters.database.isEmpty())
         return;
     HandCryptKeyToClient(key);
-    m_mainParams = parameters;
-    FDConnection1.open(parameters);
+    connection.diaryParams = parameters;
+    connection.diary.open(parameters);
     IsServerConnection = IsServerProtocol(previousDb->Protocol);
     CryptKey = key;
-    FDTransactionRead.start();
+    connection.readTransaction.start();
     setAutoBackupOptionsEnabled();
     if (Host)
         Host->RestoreStickers();
@@ -93,8 +93,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     QString key;
     fb::ConnectionParams previousParams;
     TDatabaseObject *previousDb = nullptr;
-    if (FDConnection1.isConnected()) {
-        previousParams = m_mainParams;
+    if (connection.diary.isConnected()) {
+        previousParams = connection.diaryParams;
         for (TDatabaseObject *known : std::as_const(DatabaseList))
             if (IsActiveDatabase(known)) {
                 previousDb = known;
@@ -113,7 +113,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
             ConnectWithParams(previousDb, previousParams, previousKey);
         } catch (const vcl::Exception &e) {
             HideSplashScreen();
-            m_mainParams = {};
+            connection.diaryParams = {};
             vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
         }
     };
@@ -128,28 +128,28 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         if (IsServerProtocol(db->Protocol) && showLogin) {
             HideSplashScreen();
             if (!ShowServerLogin(db, loginFailed, showManagerButton)) {
-                m_mainParams = {};
+                connection.diaryParams = {};
                 reconnectPrevious();
                 return;
             }
         }
-        const fb::ConnectionParams params = ParamsFor(*db);
+        const fb::ConnectionParams params = connection.ParamsFor(*db);
         // A password that is not to be remembered leaves the list at once.
         if (IsServerProtocol(db->Protocol) && !db->RememberPassword)
             db->Password.clear();
-        m_mainParams = params;
+        connection.diaryParams = params;
         if (!startWithEmptyKey && !keyEntered && key.isEmpty() && !previousKey.isEmpty()) {
             key = previousKey;
             HandCryptKeyToClient(key);
         }
         try {
-            FDConnection1.open(params);
+            connection.diary.open(params);
             CryptKey = key;
             connected = true;
             break;
         } catch (const fb::Error &e) {
             HideSplashScreen();
-            m_mainParams = {};
+            connection.diaryParams = {};
             const AttachFailure failure = ClassifyAttachError(e);
             if (failure == AttachFailure::CryptKey) {
                 if (!key.isEmpty())
@@ -160,7 +160,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
                 keyEntered = true;
                 if (key.isEmpty()) {
                     reconnectPrevious();
-                    if (!FDConnection1.isConnected())
+                    if (!connection.diary.isConnected())
                         return;
                     db = previousDb;
                     key = previousKey;
@@ -204,23 +204,23 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         // is not checked before it opens.
         if (!switchedBack && local && key.isEmpty() && OptionsFrm && OptionsFrm->cxCheckBox9->isChecked()
             && !ValidateDatabase(key)) {
-            m_mainParams = {};
+            connection.diaryParams = {};
             reconnectPrevious();
             return;
         }
         CryptKey = key;
         IsServerConnection = !local;
-        if (!FDTransactionRead.isActive())
-            FDTransactionRead.start();
+        if (!connection.readTransaction.isActive())
+            connection.readTransaction.start();
         if (local && !CheckExclusiveAccess(false, true)) {
             disconnectMain();
-            m_mainParams = {};
+            connection.diaryParams = {};
             reconnectPrevious();
             return;
         }
         if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db->User_Name)) {
             disconnectMain();
-            m_mainParams = {};
+            connection.diaryParams = {};
             ShowDatabaseMessage(QStringLiteral("Database message19"),
                                 QStringLiteral("This user is not registered in the database."), vcl::MsgIcon::Warning);
             reconnectPrevious();
@@ -231,7 +231,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         ApplyUserRightsToUI();
         CurrentDatabasePath = db->Database;
         showDatabaseButton(*db);
-        if (CanChangeData && Host) {
+        if (rights.CanChangeData && Host) {
             const std::pair<const char *, const QString *> clouds[] = {
                 {"dxBarButtonRemoveDropbox", &db->DropboxPath},
                 {"dxBarButtonRemoveGoogleDrive", &db->GoogleDrivePath},
@@ -250,7 +250,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         HideSplashScreen();
         vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
         disconnectMain();
-        m_mainParams = {};
+        connection.diaryParams = {};
         reconnectPrevious();
         return;
     }
@@ -267,10 +267,10 @@ void TDatabasesDM::ReloadDatabaseContent()
     }
     QString node = QStringLiteral("0");
     {
-        fb::Statement query(FDTransactionRead,
+        fb::Statement query(connection.readTransaction,
                             QStringLiteral("Select Node_ID from Selected_Items where User_ID = :User_ID "
                                            "and Data_ID = 1"));
-        query.setParam(QStringLiteral("User_ID"), CurrentUserID.toInt());
+        query.setParam(QStringLiteral("User_ID"), rights.CurrentUserID.toInt());
         query.open();
         if (query.next())
             node = QString::number(query.value(0).toLongLong());

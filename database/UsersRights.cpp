@@ -51,19 +51,19 @@ void TDatabasesDM::ApplyUserRightsToUI()
     const bool server = IsServerConnection;
     const Visibility serverOnly = server ? Visibility::Shown : Visibility::Hidden;
     setControl(host, "Label5", server ? Visibility::Hidden : Visibility::Shown, std::nullopt);
-    setControl(host, "cxComboBox4", serverOnly, CanChangeData);
-    setControl(host, "cxButton1", serverOnly, CanChangeData);
+    setControl(host, "cxComboBox4", serverOnly, rights.CanChangeData);
+    setControl(host, "cxButton1", serverOnly, rights.CanChangeData);
     setControl(host, "cxButton2", serverOnly, std::nullopt);
 
-    setControl(host, "dxBarButtonUsersManagement", server && IsAdministrator ? Visibility::Shown : Visibility::Hidden,
-               std::nullopt);
+    setControl(host, "dxBarButtonUsersManagement",
+               server && rights.IsAdministrator ? Visibility::Shown : Visibility::Hidden, std::nullopt);
     setControl(host, "dxBarSubItemAccess", serverOnly, std::nullopt);
     for (const char *name : {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"})
-        setControl(host, name, server ? Visibility::ShownFixed : Visibility::Hidden, CanChangeData);
+        setControl(host, name, server ? Visibility::ShownFixed : Visibility::Hidden, rights.CanChangeData);
     setControl(host, "dxBarButtonInfo", serverOnly, std::nullopt);
     for (const char *name : {"dxBarButtonBackup", "dxBarButtonRestore", "dxBarButtonPasswordProtection",
                              "dxBarLargeButtonPasswordProtection"})
-        setControl(host, name, std::nullopt, server ? IsAdministrator : true);
+        setControl(host, name, std::nullopt, server ? rights.IsAdministrator : true);
 
     static const char *const changeData[] = {
         "dxBarSubItemTemplates",        "dxBarButtonImport",
@@ -84,8 +84,8 @@ void TDatabasesDM::ApplyUserRightsToUI()
         "dxBarButtonOrganizeFavorites",
     };
     for (const char *name : changeData)
-        setControl(host, name, std::nullopt, CanChangeData);
-    host.SetDataReadOnly(!CanChangeData);
+        setControl(host, name, std::nullopt, rights.CanChangeData);
+    host.SetDataReadOnly(!rights.CanChangeData);
 }
 
 void TDatabasesDM::LoadUsersList()

@@ -20,7 +20,7 @@ QString text(const QVariant &value)
 // The users of the source's list that still exist, the last line first.
 QStringList usersForAncestors(const QString &stored)
 {
-    QStringList users = ReadUserList(stored, DatabasesDM->UsersList);
+    QStringList users = ReadUserList(stored, DatabasesDM->rights.UsersList);
     std::reverse(users.begin(), users.end());
     return users;
 }
@@ -47,8 +47,8 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
     TDiaryTreeNode *targetFolder = target->Data.Kind == 1 ? target->Parent() : target;
     const int ownerId = targetFolder ? targetFolder->Data.ID : RootFolderId;
     const QString ownerText = QString::number(ownerId);
-    fb::Transaction &diary = dm.FDTransactionDiary;
-    fb::Transaction &attachments = dm.FDTransactionAttachments;
+    fb::Transaction &diary = dm.connection.diaryTransaction;
+    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
     // Also a failed read of the source must not escape into the event loop.
     try {
         if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId
@@ -57,7 +57,7 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
             return;
         }
 
-        fb::Statement row(dm.FDTransactionRead, QStringLiteral("Select *from Diary where ID = :ID "));
+        fb::Statement row(dm.connection.readTransaction, QStringLiteral("Select *from Diary where ID = :ID "));
         row.setParam(QStringLiteral("ID"), sourceId);
         row.open();
         if (!row.next()) {
@@ -93,7 +93,7 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
                 ":Modified_By, "
                 ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
                 ":Diary_Date, :Category) RETURNING ID"));
-        const int user = dm.CurrentUserID.toInt();
+        const int user = dm.rights.CurrentUserID.toInt();
         insert.setParam(QStringLiteral("Owner_ID"), ownerId);
         insert.setParam(QStringLiteral("Users"), users);
         insert.setParam(QStringLiteral("Created"), now);

@@ -189,7 +189,7 @@ void TDiaryView::RichViewEdit1Change()
 
 void TDiaryView::ArmAutoSave()
 {
-    if (!DatabasesDM || !DatabasesDM->CanChangeData || !OptionsFrm || !OptionsFrm->cxCheckBox5->isChecked()
+    if (!DatabasesDM || !DatabasesDM->rights.CanChangeData || !OptionsFrm || !OptionsFrm->cxCheckBox5->isChecked()
         || AutoSaveTimer.isActive())
         return;
     AutoSaveTimer.setInterval(OptionsFrm->cxSpinEdit13->value() * 60 * 1000);

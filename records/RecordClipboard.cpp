@@ -73,7 +73,7 @@ bool CopyRecordsToClipboard(const QString &id)
 {
     TDatabasesDM &dm = *DatabasesDM;
     const QString sqlId = SqlId(id);
-    fb::Statement query(dm.FDTransactionRead,
+    fb::Statement query(dm.connection.readTransaction,
                         QStringLiteral("Select Users, Title, Has_Attachment, Has_Multimedia, Diary_Data, Diary_Text, "
                                        "Diary_Date, Category from Diary where ID = ")
                             + sqlId + QLatin1Char(' '));
@@ -92,7 +92,7 @@ bool CopyRecordsToClipboard(const QString &id)
     item->Category = lines(query.value(7).toString());
     query.close();
     if (withAttachments) {
-        fb::Statement attachments(dm.FDTransactionRead,
+        fb::Statement attachments(dm.connection.readTransaction,
                                   QStringLiteral("Select Name, Info_1, Info_2, Type, Att_Date from Attachments where "
                                                  "Owner_ID = ")
                                       + sqlId + QLatin1Char(' '));
@@ -141,8 +141,8 @@ void PasteRecordsFromClipboard(const QString &ownerId)
 
     for (size_t i = 0; i < RecordClipboard.size(); ++i) {
         TDiaryClipboardRec &item = *RecordClipboard[i];
-        fb::Transaction &diary = dm.FDTransactionDiary;
-        fb::Transaction &attachments = dm.FDTransactionAttachments;
+        fb::Transaction &diary = dm.connection.diaryTransaction;
+        fb::Transaction &attachments = dm.connection.attachmentsTransaction;
         try {
             diary.start();
             attachments.start();
@@ -150,7 +150,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
                 for (qsizetype l = item.Users.size() - 1; l >= 0; --l) {
                     const QString &line = item.Users.at(l);
                     const QString id = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
-                    if (UserExists(dm.UsersList, id))
+                    if (UserExists(dm.rights.UsersList, id))
                         usersSet.insert(QString::number(id.toInt()));
                 }
                 if (usersSet.empty())
@@ -161,7 +161,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
             }
 
             const QDateTime now = QDateTime::currentDateTime();
-            const int user = dm.CurrentUserID.toInt();
+            const int user = dm.rights.CurrentUserID.toInt();
             const int sortNo = base + int(i);
             fb::Statement insert(
                 diary,
@@ -271,7 +271,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
 
 void UpdateClipboardCommands()
 {
-    if (!DatabasesDM->CanChangeData)
+    if (!DatabasesDM->rights.CanChangeData)
         return;
     TDiaryView &view = *DiaryView;
     const bool stored = !view.CurrentEntryID.isEmpty();
