@@ -67,11 +67,6 @@ CryptProgress ReadCryptProgress(DiaryConnection &connection)
     return progress;
 }
 
-CryptProgress ReadCryptProgress(TDatabasesDM &dm)
-{
-    return ReadCryptProgress(dm.connection);
-}
-
 bool CryptWorkFinished(const CryptProgress &progress, bool encrypting)
 {
     return !progress.running() && progress.encrypted() == encrypting;

@@ -158,9 +158,7 @@ void TDatabasesDM::DataModuleDestroy()
     WipeText(CryptKey);
     MainCryptCallback().wipe();
     ClearDatabaseList();
-    categories.records.clear();
-    categories.ids.clear();
-    categories.filter.clear();
+    categories.clear();
 }
 
 void TDatabasesDM::ClearDatabaseList()

@@ -34,7 +34,7 @@ public:
     void DataModuleCreate();
     void DataModuleDestroy();
 
-    // Opening. Callers test FDConnection1 afterwards: a diary that cannot be
+    // Opening. Callers test connection.diary afterwards: a diary that cannot be
     // opened leaves the previous one open again with its key.
     void OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton);
     [[nodiscard]] bool IsActiveDatabase(const TDatabaseObject *db) const;
@@ -95,40 +95,10 @@ public:
 
     void ClearDatabaseList();
 
+    // The connection to the open diary, what its login may do, its categories.
     DiaryConnection connection;
     LoginRights rights;
-    ::CategoriesCache categories;
-
-    // The parts' members under their former names, until every user reads the parts.
-    fb::Connection &FDConnection1 = connection.diary;
-    fb::Connection &FDConnectionNew = connection.otherDiary;
-    fb::Transaction &FDTransactionRead = connection.readTransaction;
-    fb::Transaction &FDTransactionDiary = connection.diaryTransaction;
-    fb::Transaction &FDTransactionStickers = connection.stickersTransaction;
-    fb::Transaction &FDTransactionSelectedItems = connection.selectedItemsTransaction;
-    fb::Transaction &FDTransactionCategories = connection.categoriesTransaction;
-    fb::Transaction &FDTransactionFavorites = connection.favoritesTransaction;
-    fb::Transaction &FDTransactionAttachments = connection.attachmentsTransaction;
-    fb::Transaction &FDTransactionUsers = connection.usersTransaction;
-    fb::Transaction &FDTransactionCommon = connection.commonTransaction;
-    fb::Transaction &FDTransactionNew = connection.otherDiaryTransaction;
-    fb::Transaction &FDTransactionReadNew = connection.otherDiaryReadTransaction;
-    QString &AdministratorPassword = connection.administratorPassword;
-    QList<QPair<QString, int>> &UsersList = rights.UsersList;
-    bool &CanSeeAllUsersData = rights.CanSeeAllUsersData;
-    bool &IsAdministrator = rights.IsAdministrator;
-    bool &CanChangeData = rights.CanChangeData;
-    bool &CanChangeCategories = rights.CanChangeCategories;
-    QString &CurrentUserID = rights.CurrentUserID;
-    QString &CurrentUserName = rights.CurrentUserName;
-    QStringList &CategoriesCacheIds = categories.ids;
-    QList<TCategoryRec> &CategoriesCache = categories.records;
-    QStringList &CategoryFilter = categories.filter;
-    [[nodiscard]] fb::ConnectionParams ParamsFor(const TDatabaseObject &db) const { return connection.ParamsFor(db); }
-    [[nodiscard]] fb::ConnectionParams LocalParams(const QString &path) const { return connection.LocalParams(path); }
-    [[nodiscard]] QString GetUserDisplayName(int userID) const { return rights.GetUserDisplayName(userID); }
-    void RemoveCachedCategory(int index) { categories.RemoveCachedCategory(index); }
-    [[nodiscard]] const TCategoryRec *CachedCategory(const QString &id) const { return categories.CachedCategory(id); }
+    CategoriesCache categories;
 
     // State of the run.
     QStringList RecentLogins;
@@ -156,7 +126,6 @@ public:
     // Server diaries: the diary's change events while one is open, and the
     // refresh each of them brings; a lost connection ends the program.
     std::unique_ptr<fb::EventAlerter> events; // FDEventAlerter1
-    std::unique_ptr<fb::EventAlerter> &FDEventAlerter1 = events;
     void FDEventAlerter1Alert(const QString &eventName);
     void RefreshUsers();
     void RefreshTree();
@@ -177,8 +146,6 @@ private:
     void setAutoBackupOptionsEnabled();
     void showDatabaseButton(const TDatabaseObject &db);
     [[nodiscard]] QString settingLanguageName(const char *english) const;
-
-    fb::ConnectionParams &m_mainParams = connection.diaryParams;
 };
 
 extern TDatabasesDM *DatabasesDM;
