@@ -93,12 +93,12 @@ void fill(TDatabasesDM &dm, const QString &path)
     out.flush();
 }
 
-qint64 readThroughLayer(TDatabasesDM &dm, const QString &path, int &rows)
+qint64 readThroughLayer(const DiaryConnection &diaryConnection, const QString &path, int &rows)
 {
     QElapsedTimer timer;
     timer.start();
     fb::Connection connection;
-    connection.open(dm.connection.LocalParams(path));
+    connection.open(diaryConnection.LocalParams(path));
     fb::Transaction t(connection, fb::TransactionKind::ReadCommittedReadOnly);
     fb::Statement query(t, QLatin1String(TreeQuery));
     query.open();
@@ -190,7 +190,7 @@ int main(int argc, char **argv)
         return buildTreeOnce(dm, path);
     if (readOnce) {
         int rows = 0;
-        readThroughLayer(dm, path, rows);
+        readThroughLayer(dm.connection, path, rows);
         return rows > 0 ? 0 : 1;
     }
     if (!QFileInfo::exists(path))
@@ -211,7 +211,7 @@ int main(int argc, char **argv)
     QList<qint64> isql;
     QList<qint64> tree;
     int rows = 0;
-    const qint64 inProcess = readThroughLayer(dm, path, rows);
+    const qint64 inProcess = readThroughLayer(dm.connection, path, rows);
     timeProcess(self, layerArgs);
     timeProcess(QStringLiteral("isql-fb"), isqlArgs);
     for (int i = 0; i < runs; ++i) {
