@@ -99,7 +99,7 @@ int main(int argc, char **argv)
                 DatabasesDM->OpenDatabaseFile(path);
         };
         PopupMenuControlsFrm->RecordExists = [](const QString &id) {
-            return DatabasesDM && DatabasesDM->FDConnection1.isConnected() && RecordExists(id);
+            return DatabasesDM && DatabasesDM->connection.diary.isConnected() && RecordExists(id);
         };
         MainFrm->ConnectFolderPanel(*PopupMenuControlsFrm);
         PopupMenuControlsFrm->SaveFolderImageIndex = [](qint64 id, int imageIndex) {

@@ -225,7 +225,7 @@ void TPasswordProtectionFrm::Timer1Timer()
         return;
     CryptProgress progress;
     try {
-        progress = ReadCryptProgress(*DatabasesDM);
+        progress = ReadCryptProgress(DatabasesDM->connection);
     } catch (const vcl::Exception &e) {
         progressTimer->stop();
         vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
@@ -264,7 +264,7 @@ void TPasswordProtectionFrm::done(int result)
 
 void RunPasswordProtection(QWidget *mainWindow)
 {
-    if (!DatabasesDM || !DatabasesDM->FDConnection1.isConnected())
+    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
         return;
     TDatabasesDM &dm = *DatabasesDM;
     if (!dm.CryptKey.isEmpty()) {

@@ -120,8 +120,8 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
     selectedListBox->clear();
     if (!DatabasesDM)
         return;
-    const int me = DatabasesDM->CurrentUserID.toInt();
-    QList<QPair<QString, int>> users = DatabasesDM->UsersList;
+    const int me = DatabasesDM->rights.CurrentUserID.toInt();
+    QList<QPair<QString, int>> users = DatabasesDM->rights.UsersList;
     for (const QString &line : std::as_const(UserIDs)) {
         const int id = line.toInt();
         for (qsizetype i = 0; i < users.size(); ++i)
@@ -167,7 +167,7 @@ void TUsersSelectionFrm::cxButton1Click()
     for (int row = 0; row < selectedListBox->count(); ++row)
         UserIDs.append(QString::number(selectedListBox->item(row)->data(Qt::UserRole).toInt()));
     if (DatabasesDM)
-        UserIDs.append(DatabasesDM->CurrentUserID);
+        UserIDs.append(DatabasesDM->rights.CurrentUserID);
     done(mrOk);
 }
 

@@ -40,7 +40,7 @@ void fill(TDatabasesDM &dm, const QString &path)
     timer.start();
     dm.CreateDatabase(QString(), QString(), path, true);
     fb::Connection connection;
-    connection.open(dm.LocalParams(path));
+    connection.open(dm.connection.LocalParams(path));
     fb::Transaction t(connection, fb::TransactionKind::Snapshot);
     fb::Statement insert(
         t,
@@ -94,12 +94,12 @@ void fill(TDatabasesDM &dm, const QString &path)
     out.flush();
 }
 
-qint64 readThroughLayer(TDatabasesDM &dm, const QString &path, int &rows)
+qint64 readThroughLayer(const DiaryConnection &diaryConnection, const QString &path, int &rows)
 {
     QElapsedTimer timer;
     timer.start();
     fb::Connection connection;
-    connection.open(dm.LocalParams(path));
+    connection.open(diaryConnection.LocalParams(path));
     fb::Transaction t(connection, fb::TransactionKind::ReadCommittedReadOnly);
     fb::Statement query(t, QLatin1String(TreeQuery));
     query.open();
@@ -147,7 +147,7 @@ int buildTreeOnce(TDatabasesDM &dm, const QString &path)
 {
     TDiaryView view;
     dm.Host = &view;
-    dm.FDConnection1.open(dm.LocalParams(path));
+    dm.connection.diary.open(dm.connection.LocalParams(path));
     dm.LoadUserRights(QStringLiteral("SYSDBA"));
     dm.LoadUsersList();
     QElapsedTimer timer;
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
         return buildTreeOnce(dm, path);
     if (readOnce) {
         int rows = 0;
-        readThroughLayer(dm, path, rows);
+        readThroughLayer(dm.connection, path, rows);
         return rows > 0 ? 0 : 1;
     }
     if (!QFileInfo::exists(path))
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
     QList<qint64> isql;
     QList<qint64> tree;
     int rows = 0;
-    const qint64 inProcess = readThroughLayer(dm, path, rows);
+    const qint64 inProcess = readThroughLayer(dm.connection, path, rows);
     timeProcess(self, layerArgs);
     timeProcess(QStringLiteral("isql-fb"), isqlArgs);
     for (int i = 0; i < runs; ++i) {

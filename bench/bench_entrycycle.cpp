@@ -53,14 +53,14 @@ int main(int argc, char **argv)
     window->show();
     QCoreApplication::processEvents();
     const qint64 shown = startUp.nsecsElapsed();
-    if (!dm->FDConnection1.isConnected()) {
+    if (!dm->connection.diary.isConnected()) {
         out << "the diary did not open\n";
         return 1;
     }
 
     QList<QString> ids;
     {
-        fb::Statement query(dm->FDTransactionRead,
+        fb::Statement query(dm->connection.readTransaction,
                             QStringLiteral("Select first 100 ID from Diary where Type = 1 order by ID desc"));
         query.open();
         while (query.next())

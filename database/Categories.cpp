@@ -6,44 +6,21 @@
 
 void TDatabasesDM::LoadCategories()
 {
-    while (!CategoriesCache.isEmpty())
-        RemoveCachedCategory(0);
-    fb::Statement query(FDTransactionRead, QStringLiteral("Select * from Categories order by R_No"));
-    query.open();
-    while (query.next()) {
-        TCategoryRec record;
-        record.Name = query.value(QStringLiteral("NAME")).toString();
-        record.Color = qint32(query.value(QStringLiteral("COLOR")).toLongLong());
-        CategoriesCacheIds.append(QString::number(query.value(QStringLiteral("ID")).toLongLong()));
-        CategoriesCache.append(record);
-    }
-}
-
-void TDatabasesDM::RemoveCachedCategory(int index)
-{
-    if (index < 0 || index >= CategoriesCache.size())
-        return;
-    CategoriesCacheIds.removeAt(index);
-    CategoriesCache.removeAt(index);
-}
-
-const TCategoryRec *TDatabasesDM::CachedCategory(const QString &id) const
-{
-    const qsizetype index = CategoriesCacheIds.indexOf(id);
-    return index < 0 ? nullptr : &CategoriesCache.at(index);
+    categories.load(connection.readTransaction);
 }
 
 bool TDatabasesDM::DeleteCategory(const QString &categoryID)
 {
     try {
-        FDTransactionCategories.start();
-        fb::Statement command(FDTransactionCategories, QStringLiteral("DELETE from Categories where ID = :ID"));
+        connection.categoriesTransaction.start();
+        fb::Statement command(connection.categoriesTransaction,
+                              QStringLiteral("DELETE from Categories where ID = :ID"));
         command.setParam(QStringLiteral("ID"), categoryID.toLongLong());
         command.execute();
-        FDTransactionCategories.commit();
+        connection.categoriesTransaction.commit();
         return true;
     } catch (const vcl::Exception &) {
-        FDTransactionCategories.rollback();
+        connection.categoriesTransaction.rollback();
         ShowDatabaseMessage(BlockedDeleteKey, BlockedDeleteText, vcl::MsgIcon::Warning);
         return false;
     }
@@ -58,7 +35,7 @@ bool TDatabasesDM::MoveCategory(const QString &categoryID, const QString &otherI
         QVariant rNo;
     };
     auto read = [this](const QString &id) -> std::optional<Row> {
-        fb::Statement query(FDTransactionRead,
+        fb::Statement query(connection.readTransaction,
                             QStringLiteral("Select Name, Color, R_No from Categories where ID = :ID"));
         query.setParam(QStringLiteral("ID"), id.toLongLong());
         query.open();
@@ -72,8 +49,8 @@ bool TDatabasesDM::MoveCategory(const QString &categoryID, const QString &otherI
     if (!first || !second)
         return false;
     try {
-        FDTransactionCategories.start();
-        fb::Statement command(FDTransactionCategories,
+        connection.categoriesTransaction.start();
+        fb::Statement command(connection.categoriesTransaction,
                               QStringLiteral("UPDATE Categories SET R_No = :R_No where ID = :ID"));
         command.setParam(QStringLiteral("R_No"), second->rNo);
         command.setParam(QStringLiteral("ID"), categoryID.toLongLong());
@@ -82,21 +59,21 @@ bool TDatabasesDM::MoveCategory(const QString &categoryID, const QString &otherI
         command.setParam(QStringLiteral("R_No"), first->rNo);
         command.setParam(QStringLiteral("ID"), otherID.toLongLong());
         command.execute();
-        FDTransactionCategories.commit();
+        connection.categoriesTransaction.commit();
     } catch (const vcl::Exception &) {
-        FDTransactionCategories.rollback();
+        connection.categoriesTransaction.rollback();
         ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         return false;
     }
-    const qsizetype a = CategoriesCacheIds.indexOf(categoryID);
-    const qsizetype b = CategoriesCacheIds.indexOf(otherID);
+    const qsizetype a = categories.ids.indexOf(categoryID);
+    const qsizetype b = categories.ids.indexOf(otherID);
     if (a >= 0) {
-        CategoriesCacheIds[a] = otherID;
-        CategoriesCache[a] = {second->name, second->color};
+        categories.ids[a] = otherID;
+        categories.records[a] = {second->name, second->color};
     }
     if (b >= 0) {
-        CategoriesCacheIds[b] = categoryID;
-        CategoriesCache[b] = {first->name, first->color};
+        categories.ids[b] = categoryID;
+        categories.records[b] = {first->name, first->color};
     }
     return true;
 }
@@ -105,7 +82,8 @@ int TDatabasesDM::SaveCategory(int categoryID, const QString &name, qint64 color
 {
     try {
         if (categoryID > 0) {
-            fb::Statement count(FDTransactionRead, QStringLiteral("Select COUNT(*) from Categories where ID = :ID"));
+            fb::Statement count(connection.readTransaction,
+                                QStringLiteral("Select COUNT(*) from Categories where ID = :ID"));
             count.setParam(QStringLiteral("ID"), categoryID);
             count.open();
             // Another user deleted it meanwhile: the edit becomes a new category.
@@ -113,22 +91,23 @@ int TDatabasesDM::SaveCategory(int categoryID, const QString &name, qint64 color
                 categoryID = 0;
         }
         if (categoryID > 0) {
-            FDTransactionCategories.start();
-            fb::Statement command(FDTransactionCategories,
+            connection.categoriesTransaction.start();
+            fb::Statement command(connection.categoriesTransaction,
                                   QStringLiteral("UPDATE Categories SET Name = :Name, Color = :Color where ID = :ID"));
             command.setParam(QStringLiteral("Name"), name);
             command.setParam(QStringLiteral("Color"), color);
             command.setParam(QStringLiteral("ID"), categoryID);
             command.execute();
-            FDTransactionCategories.commit();
-            const qsizetype index = CategoriesCacheIds.indexOf(QString::number(categoryID));
+            connection.categoriesTransaction.commit();
+            const qsizetype index = categories.ids.indexOf(QString::number(categoryID));
             if (index >= 0)
-                CategoriesCache[index] = {name, color};
+                categories.records[index] = {name, color};
             return categoryID;
         }
-        const int highest = FirstValue(FDTransactionRead, QStringLiteral("Select MAX(R_No) from Categories")).toInt();
-        FDTransactionCategories.start();
-        fb::Statement command(FDTransactionCategories,
+        const int highest
+            = FirstValue(connection.readTransaction, QStringLiteral("Select MAX(R_No) from Categories")).toInt();
+        connection.categoriesTransaction.start();
+        fb::Statement command(connection.categoriesTransaction,
                               QStringLiteral("INSERT into Categories (ID, Name, Color, R_No) VALUES (NEXT VALUE FOR "
                                              "G_Categories_ID, :Name, :Color, :R_No) RETURNING ID"));
         command.setParam(QStringLiteral("Name"), name);
@@ -136,12 +115,12 @@ int TDatabasesDM::SaveCategory(int categoryID, const QString &name, qint64 color
         command.setParam(QStringLiteral("R_No"), highest + 1);
         command.execute();
         const int id = command.value(0).toInt();
-        FDTransactionCategories.commit();
-        CategoriesCacheIds.append(QString::number(id));
-        CategoriesCache.append({name, color});
+        connection.categoriesTransaction.commit();
+        categories.ids.append(QString::number(id));
+        categories.records.append({name, color});
         return id;
     } catch (const vcl::Exception &) {
-        FDTransactionCategories.rollback();
+        connection.categoriesTransaction.rollback();
         ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         return 0;
     }
@@ -155,7 +134,7 @@ void TDatabasesDM::RedrawEntryCategories()
 
 void TDatabasesDM::ClearCategoryFilter()
 {
-    CategoryFilter.clear();
+    categories.filter.clear();
     if (Host) {
         Host->SetFilterByCategoryDown(false);
         Host->ReloadDiaryTree();
@@ -165,14 +144,6 @@ void TDatabasesDM::ClearCategoryFilter()
 void TDatabasesDM::PruneCategoryFilter(fb::Transaction *read)
 {
     Q_UNUSED(read);
-    if (CategoryFilter.isEmpty())
-        return;
-    bool removed = false;
-    for (qsizetype i = CategoryFilter.size() - 1; i >= 0; --i)
-        if (CategoryFilter.at(i) != QLatin1String("0") && !CategoriesCacheIds.contains(CategoryFilter.at(i))) {
-            CategoryFilter.removeAt(i);
-            removed = true;
-        }
-    if (removed && Host)
+    if (categories.pruneFilter() && Host)
         Host->ReloadDiaryTree();
 }

@@ -26,21 +26,21 @@ void runAndCommit(fb::Transaction &transaction, const QString &sql)
     }
 }
 
-void setUpBar(TDatabasesDM &dm, QProgressBar *bar)
+void setUpBar(DiaryConnection &connection, QProgressBar *bar)
 {
     if (!bar)
         return;
-    const CryptProgress progress = ReadCryptProgress(dm);
+    const CryptProgress progress = ReadCryptProgress(connection);
     DatabaseUi().ResetCryptProgressBar(bar,
                                        int(qBound(qint64(0), progress.pages, qint64(std::numeric_limits<int>::max()))));
 }
 
 } // namespace
 
-CryptProgress ReadCryptProgress(TDatabasesDM &dm)
+CryptProgress ReadCryptProgress(DiaryConnection &connection)
 {
     CryptProgress progress;
-    fb::Transaction &transaction = dm.FDTransactionCommon;
+    fb::Transaction &transaction = connection.commonTransaction;
     transaction.start();
     try {
         fb::Statement query(transaction, QStringLiteral("select MON$CRYPT_PAGE, MON$PAGES from mon$database"));
@@ -55,7 +55,7 @@ CryptProgress ReadCryptProgress(TDatabasesDM &dm)
         transaction.rollback();
         throw;
     }
-    const QByteArray answer = dm.FDConnection1.info(QByteArray(1, char(fb_info_crypt_state)));
+    const QByteArray answer = connection.diary.info(QByteArray(1, char(fb_info_crypt_state)));
     if (answer.size() >= 3 && quint8(answer.at(0)) == fb_info_crypt_state) {
         const int length = quint8(answer.at(1)) | (quint8(answer.at(2)) << 8);
         int value = 0;
@@ -76,10 +76,10 @@ void TDatabasesDM::EncryptDatabase(const QString &key, QProgressBar *bar, QTimer
     disconnectMain();
     HandCryptKeyToClient(key);
     try {
-        FDConnection1.open(m_mainParams);
-        FDTransactionRead.start();
-        runAndCommit(FDTransactionCommon, EncryptStatement);
-        setUpBar(*this, bar);
+        connection.diary.open(connection.diaryParams);
+        connection.readTransaction.start();
+        runAndCommit(connection.commonTransaction, EncryptStatement);
+        setUpBar(connection, bar);
     } catch (...) {
         // The diary keeps its state, and the key in force stays the one it has.
         HandCryptKeyToClient(CryptKey);
@@ -94,8 +94,8 @@ void TDatabasesDM::EncryptDatabase(const QString &key, QProgressBar *bar, QTimer
 void TDatabasesDM::DecryptDatabase(const QString &key, QProgressBar *bar, QTimer *timer)
 {
     Q_UNUSED(key);
-    runAndCommit(FDTransactionCommon, DecryptStatement);
-    setUpBar(*this, bar);
+    runAndCommit(connection.commonTransaction, DecryptStatement);
+    setUpBar(connection, bar);
     WipeText(CryptKey);
     if (timer)
         timer->start();
@@ -104,7 +104,7 @@ void TDatabasesDM::DecryptDatabase(const QString &key, QProgressBar *bar, QTimer
 void TDatabasesDM::CryptTimerTimer()
 {
     try {
-        if (CryptWorkFinished(ReadCryptProgress(*this), !CryptKey.isEmpty()))
+        if (CryptWorkFinished(ReadCryptProgress(connection), !CryptKey.isEmpty()))
             CryptTimer->stop();
     } catch (const vcl::Exception &) {
         // The connection is gone: nothing is left to wait for.

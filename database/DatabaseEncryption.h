@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-class TDatabasesDM;
+class DiaryConnection;
 
 // Where the engine's background encryption or decryption of the open diary
 // stands: the page it works on (MON$CRYPT_PAGE, 0 when idle, also before it
@@ -22,7 +22,7 @@ struct CryptProgress
 
 // Reads the progress of the main connection's diary; each read in a
 // transaction of its own, so that the monitoring tables are fresh.
-[[nodiscard]] CryptProgress ReadCryptProgress(TDatabasesDM &dm);
+[[nodiscard]] CryptProgress ReadCryptProgress(DiaryConnection &connection);
 
 // The work is over only when the engine reports it idle with the database in
 // the state asked for: a page counter of 0 alone also means "not begun yet".

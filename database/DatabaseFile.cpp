@@ -66,7 +66,7 @@ void TDatabasesDM::OpenDatabaseFile(const QString &path)
             known = db;
             break;
         }
-    if (known && FDConnection1.isConnected() && IsActiveDatabase(known))
+    if (known && connection.diary.isConnected() && IsActiveDatabase(known))
         return;
     if (DatabaseUi().MessageShowing()) {
         showCloseWindowsWarning();

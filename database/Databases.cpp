@@ -23,8 +23,6 @@ TDatabasesDM *DatabasesDM = nullptr;
 
 namespace {
 
-using fb::TransactionKind;
-
 // Puts `source` in the place of `target`, replacing it only once the new file
 // is complete: a rename where both share a file system, else a copy beside
 // the target renamed over it.
@@ -122,17 +120,6 @@ ValidationResult ParseValidationOutput(const QStringList &lines)
 
 TDatabasesDM::TDatabasesDM(QObject *parent)
     : QObject(parent)
-    , FDTransactionRead(FDConnection1, TransactionKind::ReadCommittedReadOnly)
-    , FDTransactionDiary(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionStickers(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionSelectedItems(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionCategories(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionFavorites(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionAttachments(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionUsers(FDConnection1, TransactionKind::Snapshot)
-    , FDTransactionCommon(FDConnection1, TransactionKind::ReadCommittedWrite)
-    , FDTransactionNew(FDConnectionNew, TransactionKind::Snapshot)
-    , FDTransactionReadNew(FDConnectionNew, TransactionKind::ReadCommittedReadOnly)
 {
     DatabasesDM = this;
     setObjectName(QStringLiteral("DatabasesDM"));
@@ -150,15 +137,12 @@ TDatabasesDM::~TDatabasesDM()
 
 void TDatabasesDM::DataModuleCreate()
 {
-    CanSeeAllUsersData = false;
-    IsAdministrator = false;
-    CanChangeData = false;
-    CanChangeCategories = false;
+    rights.revokeAll();
     LoadDatabaseList(SettingsInRegistry());
     {
         const settings::SettingsGroup group(SettingsInRegistry(), QStringLiteral("Databases"));
         const QString stored = group.readString(QStringLiteral("ProtectedAdministratorPassword"));
-        AdministratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
+        connection.administratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
     }
     fb::Client::configureForProgramDir(vcl::ProgramDir());
 }
@@ -166,13 +150,11 @@ void TDatabasesDM::DataModuleCreate()
 void TDatabasesDM::DataModuleDestroy()
 {
     disconnectMain();
-    FDConnectionNew.close();
+    connection.otherDiary.close();
     WipeText(CryptKey);
     MainCryptCallback().wipe();
     ClearDatabaseList();
-    CategoriesCache.clear();
-    CategoriesCacheIds.clear();
-    CategoryFilter.clear();
+    categories.clear();
 }
 
 void TDatabasesDM::ClearDatabaseList()
@@ -184,37 +166,7 @@ void TDatabasesDM::ClearDatabaseList()
 void TDatabasesDM::disconnectMain()
 {
     StopServerEvents();
-    if (!FDConnection1.isConnected())
-        return;
-    if (FDTransactionRead.isActive())
-        FDTransactionRead.commit();
-    FDConnection1.close();
-}
-
-fb::ConnectionParams TDatabasesDM::LocalParams(const QString &path) const
-{
-    fb::ConnectionParams params;
-    params.protocol = fb::Protocol::Local;
-    params.database = path;
-    params.userName = QStringLiteral("SYSDBA");
-    params.password = AdministratorPassword;
-    return params;
-}
-
-fb::ConnectionParams TDatabasesDM::ParamsFor(const TDatabaseObject &db) const
-{
-    if (!IsServerProtocol(db.Protocol))
-        return LocalParams(db.Database);
-    fb::ConnectionParams params;
-    params.protocol = fb::Protocol::TCPIP;
-    params.server = db.Server;
-    bool ok = false;
-    const int port = db.Port.toInt(&ok);
-    params.port = ok && port > 0 ? port : 3050;
-    params.database = db.Database;
-    params.userName = db.User_Name;
-    params.password = db.Password;
-    return params;
+    connection.closeDiary();
 }
 
 QString TDatabasesDM::settingLanguageName(const char *english) const
@@ -233,7 +185,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     const QString working = tmpDir + QStringLiteral("/tmp.qlrn");
     QFile::remove(working);
 
-    fb::ConnectionParams params = LocalParams(working);
+    fb::ConnectionParams params = connection.LocalParams(working);
     if (IsServerProtocol(protocol) && !server.isEmpty()) {
         params.protocol = fb::Protocol::TCPIP;
         // "host/port" names a server on another port than the standard one.
@@ -251,14 +203,14 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
 
     try {
-        FDConnectionNew.create(params, schema::PageSize);
+        connection.otherDiary.create(params, schema::PageSize);
         auto run = [this](const QString &sql, const QString &name = {}) {
-            FDTransactionNew.start();
-            fb::Statement command(FDTransactionNew, sql);
+            connection.otherDiaryTransaction.start();
+            fb::Statement command(connection.otherDiaryTransaction, sql);
             if (!name.isNull())
                 command.setParam(QStringLiteral("Name"), name);
             command.execute();
-            FDTransactionNew.commit();
+            connection.otherDiaryTransaction.commit();
         };
         for (int i = 0; i < statements.size(); ++i) {
             if (i == categoriesAt && withDefaultCategories)
@@ -268,9 +220,9 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
             if (!statements.at(i).isEmpty())
                 run(statements.at(i));
         }
-        FDConnectionNew.close();
+        connection.otherDiary.close();
     } catch (...) {
-        FDConnectionNew.close();
+        connection.otherDiary.close();
         throw;
     }
     // The old file goes only now that the new one is complete.
@@ -281,35 +233,35 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
-    const qint64 count = FirstValue(FDTransactionRead,
+    const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))
                              .toLongLong();
     if (count != 0)
         return;
-    FDTransactionAttachments.start();
-    fb::Statement command(FDTransactionAttachments,
+    connection.attachmentsTransaction.start();
+    fb::Statement command(connection.attachmentsTransaction,
                           QStringLiteral("ALTER TABLE ATTACHMENTS ADD DESCRIPTION BLOB SUB_TYPE 1 SEGMENT SIZE 80"));
     command.execute();
-    FDTransactionAttachments.commit();
+    connection.attachmentsTransaction.commit();
 }
 
 void TDatabasesDM::GrantPublicRights()
 {
-    if (!IsServerConnection || !IsAdministrator)
+    if (!IsServerConnection || !rights.IsAdministrator)
         return;
-    FDTransactionCommon.start();
+    connection.commonTransaction.start();
     const qint64 count
-        = FirstValue(FDTransactionCommon,
+        = FirstValue(connection.commonTransaction,
                      QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
                                     "and Lower(RDB$GRANTOR) = 'sysdba'"))
               .toLongLong();
     if (count > 0) {
-        FDTransactionCommon.commit();
+        connection.commonTransaction.commit();
         return;
     }
-    fb::RunScript(FDTransactionCommon, schema::PublicGrantStatements());
-    FDTransactionCommon.commit();
+    fb::RunScript(connection.commonTransaction, schema::PublicGrantStatements());
+    connection.commonTransaction.commit();
 }
 
 void TDatabasesDM::RepairGenerators()
@@ -318,28 +270,30 @@ void TDatabasesDM::RepairGenerators()
     for (const auto &[generator, table] : schema::IdGenerators) {
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
-        FDTransactionCommon.start();
+        connection.commonTransaction.start();
         const qint64 value
-            = FirstValue(FDTransactionCommon, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
+            = FirstValue(connection.commonTransaction, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
                   .toLongLong();
-        FDTransactionCommon.commit();
+        connection.commonTransaction.commit();
         if (value >= 0 && value <= MaxId)
             continue;
-        FDTransactionCommon.start();
-        fb::Statement(FDTransactionCommon, QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
+        connection.commonTransaction.start();
+        fb::Statement(connection.commonTransaction,
+                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
             .execute();
-        FDTransactionCommon.commit();
-        FDTransactionCommon.start();
+        connection.commonTransaction.commit();
+        connection.commonTransaction.start();
         const qint64 highest
-            = FirstValue(FDTransactionCommon, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
-        fb::Statement(FDTransactionCommon, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest)).execute();
-        FDTransactionCommon.commit();
+            = FirstValue(connection.commonTransaction, QStringLiteral("Select MAX(ID) from %1").arg(t)).toLongLong();
+        fb::Statement(connection.commonTransaction, QStringLiteral("SET GENERATOR %1 TO %2").arg(g).arg(highest))
+            .execute();
+        connection.commonTransaction.commit();
     }
 }
 
 bool TDatabasesDM::ValidateDatabase(const QString &key)
 {
-    const fb::ConnectionParams params = m_mainParams;
+    const fb::ConnectionParams params = connection.diaryParams;
     disconnectMain();
 
     fb::ServiceParams service;
@@ -388,11 +342,11 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
 
         bool ok = false;
         try {
-            FDConnectionNew.open(params);
-            m_mainParams = LocalParams(rebuilt);
-            FDConnection1.open(m_mainParams);
-            FDTransactionRead.start();
-            FDTransactionReadNew.start();
+            connection.otherDiary.open(params);
+            connection.diaryParams = connection.LocalParams(rebuilt);
+            connection.diary.open(connection.diaryParams);
+            connection.readTransaction.start();
+            connection.otherDiaryReadTransaction.start();
             if (ShowOptimizeWindow)
                 ok = ShowOptimizeWindow(result.damagedTables, key);
             else {
@@ -404,10 +358,10 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
             ok = false;
         }
         disconnectMain();
-        if (FDTransactionReadNew.isActive())
-            FDTransactionReadNew.commit();
-        FDConnectionNew.close();
-        m_mainParams = params;
+        if (connection.otherDiaryReadTransaction.isActive())
+            connection.otherDiaryReadTransaction.commit();
+        connection.otherDiary.close();
+        connection.diaryParams = params;
         if (!ok)
             return false;
         // Rows of a damaged table were left out: keep the original beside the rebuilt diary.
@@ -428,20 +382,20 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
         }
     }
 
-    FDConnection1.open(params);
-    FDTransactionRead.start();
+    connection.diary.open(params);
+    connection.readTransaction.start();
     RepairGenerators();
     return true;
 }
 
 bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption)
 {
-    const QString path = m_mainParams.database;
+    const QString path = connection.diaryParams.database;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     QStringList users;
-    FDTransactionCommon.start();
+    connection.commonTransaction.start();
     {
-        fb::Statement query(FDTransactionCommon,
+        fb::Statement query(connection.commonTransaction,
                             QStringLiteral("SELECT MON$USER FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
                                            "(UPPER(MON$ATTACHMENT_NAME) = UPPER(:Path) OR "
                                            "UPPER(MON$ATTACHMENT_NAME) = UPPER(:Canonical))"));
@@ -457,7 +411,8 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
     bool showUsers = false;
     if (users.size() == own + 1) {
         const qint64 cryptPage
-            = FirstValue(FDTransactionCommon, QStringLiteral("select MON$CRYPT_PAGE from mon$database")).toLongLong();
+            = FirstValue(connection.commonTransaction, QStringLiteral("select MON$CRYPT_PAGE from mon$database"))
+                  .toLongLong();
         if (cryptPage > 0) {
             result = acceptRunningEncryption;
             if (showEncryptionMessage)
@@ -474,7 +429,7 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
         result = false;
         showUsers = true;
     }
-    FDTransactionCommon.commit();
+    connection.commonTransaction.commit();
     if (showUsers)
         ShowDatabaseMessage(
             QStringLiteral("Database message20"),
@@ -493,37 +448,37 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         const char *table;
         bool mayBeLeftOut;
         const char *where;
-        fb::Transaction TDatabasesDM::*transaction;
+        fb::Transaction DiaryConnection::*transaction;
         const char *insert;
         const char *generator;
     };
     static const TableCopy tables[] = {
-        {"Attachments", false, "", &TDatabasesDM::FDTransactionAttachments,
+        {"Attachments", false, "", &DiaryConnection::attachmentsTransaction,
          "INSERT into Attachments (ID, Owner_ID, \"TYPE\", Name, Info_1, Info_2, Att_Size, Att_Date, Description) "
          "VALUES (:ID, :Owner_ID, :Type, :Name, :Info_1, :Info_2, :Att_Size, :Att_Date, :Description)",
          "G_ATTACHMENTS_ID"},
-        {"Diary", false, "", &TDatabasesDM::FDTransactionDiary,
+        {"Diary", false, "", &DiaryConnection::diaryTransaction,
          "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
          "Sort_No, FImage_Index, FImage, Type, State, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
          "Diary_Date, Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, "
          ":Modified_By, :Deleted_By, :Sort_No, :FImage_Index, :FImage, :Type, :State, :Has_Attachment, "
          ":Has_Multimedia, :Title, :Diary_Data, :Diary_Text, :Diary_Date, :Category)",
          "G_DIARY_ID"},
-        {"Categories", true, "", &TDatabasesDM::FDTransactionCategories,
+        {"Categories", true, "", &DiaryConnection::categoriesTransaction,
          "INSERT into Categories (ID, Name, Color, R_No) VALUES (:ID, :Name, :Color, :R_No)", "G_CATEGORIES_ID"},
-        {"Favorites", true, "", &TDatabasesDM::FDTransactionFavorites,
+        {"Favorites", true, "", &DiaryConnection::favoritesTransaction,
          "INSERT into Favorites (ID, Owner_ID, Type, Sort_No, Title, Link, User_ID) VALUES (:ID, :Owner_ID, :Type, "
          ":Sort_No, :Title, :Link, :User_ID)",
          "G_FAVORITES_ID"},
-        {"Selected_Items", true, "", &TDatabasesDM::FDTransactionSelectedItems,
+        {"Selected_Items", true, "", &DiaryConnection::selectedItemsTransaction,
          "INSERT into Selected_Items (ID, User_ID, Data_ID, Node_ID) VALUES (:ID, :User_ID, :Data_ID, :Node_ID)",
          "G_SELECTED_ITEMS_ID"},
-        {"Stickers", true, "", &TDatabasesDM::FDTransactionStickers,
+        {"Stickers", true, "", &DiaryConnection::stickersTransaction,
          "INSERT into Stickers (ID, User_ID, Record_ID, S_Visible, S_Color, S_Left, S_Top, S_Width, S_Height, "
          "S_On_Top, S_Transparency) VALUES (:ID, :User_ID, :Record_ID, :S_Visible, :S_Color, :S_Left, :S_Top, "
          ":S_Width, :S_Height, :S_On_Top, :S_Transparency)",
          "G_STICKERS_ID"},
-        {"Users", true, " where ID > 1", &TDatabasesDM::FDTransactionUsers,
+        {"Users", true, " where ID > 1", &DiaryConnection::usersTransaction,
          "INSERT into Users (ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\", Full_Name, "
          "Modified) VALUES (:ID, :Name, :Access_Level, :Change_Data, :Change_Categories, :Active, :Full_Name, "
          ":Modified)",
@@ -536,13 +491,14 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
             continue;
         const QString where = QLatin1String(copy.where);
         const int count
-            = FirstValue(FDTransactionReadNew, QStringLiteral("SELECT COUNT(*) FROM ") + table + where).toInt();
+            = FirstValue(connection.otherDiaryReadTransaction, QStringLiteral("SELECT COUNT(*) FROM ") + table + where)
+                  .toInt();
         int position = 0;
         if (CopyProgress)
             CopyProgress(position, count);
 
-        fb::Transaction &transaction = this->*copy.transaction;
-        fb::Statement source(FDTransactionReadNew, QStringLiteral("Select * from ") + table + where);
+        fb::Transaction &transaction = connection.*copy.transaction;
+        fb::Statement source(connection.otherDiaryReadTransaction, QStringLiteral("Select * from ") + table + where);
         fb::Statement insert(transaction, QLatin1String(copy.insert));
         source.open();
         QList<QPair<QString, int>> columns;
@@ -577,13 +533,13 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         source.close();
 
         const int value
-            = FirstValue(FDTransactionReadNew,
+            = FirstValue(connection.otherDiaryReadTransaction,
                          QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)))
                   .toInt();
-        FDTransactionCommon.start();
-        fb::Statement(FDTransactionCommon,
+        connection.commonTransaction.start();
+        fb::Statement(connection.commonTransaction,
                       QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))
             .execute();
-        FDTransactionCommon.commit();
+        connection.commonTransaction.commit();
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "database/CategoriesCache.h"
 #include "database/DatabaseHost.h"
 #include "database/DatabaseList.h"
+#include "database/DiaryConnection.h"
+#include "database/LoginRights.h"
 #include "platform/fb/Fb.h"
 
 #include <QList>
@@ -17,16 +20,9 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 
-// One cached category of the open diary.
-struct TCategoryRec
-{
-    QString Name;
-    qint64 Color = 0;
-};
-
-// The data module: the one connection to the open diary, a second one for
-// creating or filling another diary file, the transactions of each table and
-// the state of the current login.
+// The data module: the connection to the open diary with its transactions,
+// the rights of the current login, the categories cache, and what opens,
+// creates, checks and encrypts a diary with them.
 class TDatabasesDM final : public QObject
 {
     Q_OBJECT
@@ -38,7 +34,7 @@ public:
     void DataModuleCreate();
     void DataModuleDestroy();
 
-    // Opening. Callers test FDConnection1 afterwards: a diary that cannot be
+    // Opening. Callers test connection.diary afterwards: a diary that cannot be
     // opened leaves the previous one open again with its key.
     void OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton);
     [[nodiscard]] bool IsActiveDatabase(const TDatabaseObject *db) const;
@@ -75,18 +71,15 @@ public:
     bool LoadUserRights(const QString &loginName);
     void ApplyUserRightsToUI();
     void LoadUsersList();
-    [[nodiscard]] QString GetUserDisplayName(int userID) const;
 
     // Categories cache and filter.
     void LoadCategories();
-    void RemoveCachedCategory(int index);
     bool DeleteCategory(const QString &categoryID);
     bool MoveCategory(const QString &categoryID, const QString &otherID);
     int SaveCategory(int categoryID, const QString &name, qint64 color);
     void RedrawEntryCategories();
     void ClearCategoryFilter();
     void PruneCategoryFilter(fb::Transaction *read = nullptr);
-    [[nodiscard]] const TCategoryRec *CachedCategory(const QString &id) const;
 
     // Creating and keeping the schema.
     bool CreateDatabase(const QString &protocol, const QString &server, const QString &path,
@@ -101,35 +94,14 @@ public:
     void CopyDatabaseContent(const QStringList &damagedTables);
 
     void ClearDatabaseList();
-    // The parameters of a known diary as the main connection uses them.
-    [[nodiscard]] fb::ConnectionParams ParamsFor(const TDatabaseObject &db) const;
-    // The parameters of a local file as the administrator.
-    [[nodiscard]] fb::ConnectionParams LocalParams(const QString &path) const;
 
-    // Connections and transactions.
-    fb::Connection FDConnection1;
-    fb::Connection FDConnectionNew;
-    fb::Transaction FDTransactionRead;
-    fb::Transaction FDTransactionDiary;
-    fb::Transaction FDTransactionStickers;
-    fb::Transaction FDTransactionSelectedItems;
-    fb::Transaction FDTransactionCategories;
-    fb::Transaction FDTransactionFavorites;
-    fb::Transaction FDTransactionAttachments;
-    fb::Transaction FDTransactionUsers;
-    fb::Transaction FDTransactionCommon;
-    fb::Transaction FDTransactionNew;
-    fb::Transaction FDTransactionReadNew;
+    // The connection to the open diary, what its login may do, its categories.
+    DiaryConnection connection;
+    LoginRights rights;
+    CategoriesCache categories;
 
-    // State of the run and of the current login.
+    // State of the run.
     QStringList RecentLogins;
-    QList<QPair<QString, int>> UsersList;
-    bool CanSeeAllUsersData = false;
-    bool IsAdministrator = false;
-    bool CanChangeData = false;
-    bool CanChangeCategories = false;
-    QString CurrentUserID;
-    QString CurrentUserName;
     QList<TDatabaseObject *> DatabaseList;
     QString DropboxPath;
     QString GoogleDrivePath;
@@ -139,12 +111,6 @@ public:
     bool IsServerConnection = false;
     bool PasswordRequest = true;
     bool ShowDatabaseManagerRequested = false;
-    QStringList CategoriesCacheIds;
-    QList<TCategoryRec> CategoriesCache;
-    QStringList CategoryFilter;
-    // The password of the administrator account on every connection the
-    // program makes as SYSDBA; the embedded engine ignores it.
-    QString AdministratorPassword;
 
     // The main window's side: named commands, tree, stickers, favorites.
     TDatabaseHost *Host = nullptr;
@@ -159,7 +125,7 @@ public:
 
     // Server diaries: the diary's change events while one is open, and the
     // refresh each of them brings; a lost connection ends the program.
-    std::unique_ptr<fb::EventAlerter> FDEventAlerter1;
+    std::unique_ptr<fb::EventAlerter> events; // FDEventAlerter1
     void FDEventAlerter1Alert(const QString &eventName);
     void RefreshUsers();
     void RefreshTree();
@@ -191,8 +157,6 @@ private:
     void loadOpened(const OpenAttempt &open);
     void reconnectPrevious(const OpenAttempt &open);
     [[nodiscard]] QString settingLanguageName(const char *english) const;
-
-    fb::ConnectionParams m_mainParams;
 };
 
 extern TDatabasesDM *DatabasesDM;

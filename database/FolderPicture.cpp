@@ -6,7 +6,7 @@
 
 void SaveFolderImageIndex(TDatabasesDM &dm, qint64 id, int imageIndex)
 {
-    fb::Transaction &transaction = dm.FDTransactionDiary;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     try {
         transaction.start();
         fb::Statement command(transaction,
@@ -15,7 +15,7 @@ void SaveFolderImageIndex(TDatabasesDM &dm, qint64 id, int imageIndex)
         command.setParam(QStringLiteral("FImage_Index"), imageIndex);
         command.setNull(QStringLiteral("FImage"));
         command.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
-        command.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toLongLong());
+        command.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
         command.setParam(QStringLiteral("ID"), id);
         command.execute();
         transaction.commit();

@@ -28,27 +28,22 @@ AttachFailure ClassifyAttachError(const fb::Error &error)
 
 bool TDatabasesDM::IsActiveDatabase(const TDatabaseObject *db) const
 {
-    if (!db || m_mainParams.database.isEmpty())
-        return false;
-    const bool connectionIsServer = m_mainParams.protocol == fb::Protocol::TCPIP;
-    const bool protocolsMatch = connectionIsServer ? db->Protocol == QLatin1String("TCPIP") : db->isLocal();
-    const QString server = connectionIsServer ? m_mainParams.server : QString();
-    return protocolsMatch && db->Server == server && db->Database == m_mainParams.database;
+    return db && connection.isOpenedOn(*db);
 }
 
 void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb::ConnectionParams &parameters,
                                      const QString &key)
 {
     disconnectMain();
-    m_mainParams = {};
+    connection.diaryParams = {};
     if (!previousDb || parameters.database.isEmpty())
         return;
     HandCryptKeyToClient(key);
-    m_mainParams = parameters;
-    FDConnection1.open(parameters);
+    connection.diaryParams = parameters;
+    connection.diary.open(parameters);
     IsServerConnection = IsServerProtocol(previousDb->Protocol);
     CryptKey = key;
-    FDTransactionRead.start();
+    connection.readTransaction.start();
     setAutoBackupOptionsEnabled();
     if (Host)
         Host->RestoreStickers();
@@ -109,7 +104,7 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
         DatabaseUi().HideSplashScreen();
         DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
         disconnectMain();
-        m_mainParams = {};
+        connection.diaryParams = {};
         reconnectPrevious(open);
         return;
     }
@@ -119,8 +114,8 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
 void TDatabasesDM::closeForOpen(OpenAttempt &open)
 {
     open.previousKey = CryptKey;
-    if (FDConnection1.isConnected()) {
-        open.previousParams = m_mainParams;
+    if (connection.diary.isConnected()) {
+        open.previousParams = connection.diaryParams;
         for (TDatabaseObject *known : std::as_const(DatabaseList))
             if (IsActiveDatabase(known)) {
                 open.previousDb = known;
@@ -141,7 +136,7 @@ void TDatabasesDM::reconnectPrevious(const OpenAttempt &open)
         ConnectWithParams(open.previousDb, open.previousParams, open.previousKey);
     } catch (const vcl::Exception &e) {
         DatabaseUi().HideSplashScreen();
-        m_mainParams = {};
+        connection.diaryParams = {};
         DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
     }
 }
@@ -158,27 +153,27 @@ bool TDatabasesDM::attachForOpen(OpenAttempt &open)
         if (IsServerProtocol(db->Protocol) && open.showLogin) {
             DatabaseUi().HideSplashScreen();
             if (!ShowServerLogin(db, loginFailed, open.showManagerButton)) {
-                m_mainParams = {};
+                connection.diaryParams = {};
                 reconnectPrevious(open);
                 return false;
             }
         }
-        const fb::ConnectionParams params = ParamsFor(*db);
+        const fb::ConnectionParams params = connection.ParamsFor(*db);
         // A password that is not to be remembered leaves the list at once.
         if (IsServerProtocol(db->Protocol) && !db->RememberPassword)
             db->Password.clear();
-        m_mainParams = params;
+        connection.diaryParams = params;
         if (!open.startWithEmptyKey && !keyEntered && key.isEmpty() && !open.previousKey.isEmpty()) {
             key = open.previousKey;
             HandCryptKeyToClient(key);
         }
         try {
-            FDConnection1.open(params);
+            connection.diary.open(params);
             CryptKey = key;
             return true;
         } catch (const fb::Error &e) {
             DatabaseUi().HideSplashScreen();
-            m_mainParams = {};
+            connection.diaryParams = {};
             const AttachFailure failure = ClassifyAttachError(e);
             if (failure == AttachFailure::CryptKey) {
                 if (!key.isEmpty())
@@ -189,7 +184,7 @@ bool TDatabasesDM::attachForOpen(OpenAttempt &open)
                 keyEntered = true;
                 if (key.isEmpty()) {
                     reconnectPrevious(open);
-                    if (!FDConnection1.isConnected())
+                    if (!connection.diary.isConnected())
                         return false;
                     open.db = open.previousDb;
                     key = open.previousKey;
@@ -230,23 +225,23 @@ bool TDatabasesDM::admitOpened(const OpenAttempt &open)
     // is not checked before it opens.
     if (!open.switchedBack && local && open.key.isEmpty() && settings::OptionsHeld()
         && settings::Options().databaseCheck && !ValidateDatabase(open.key)) {
-        m_mainParams = {};
+        connection.diaryParams = {};
         reconnectPrevious(open);
         return false;
     }
     CryptKey = open.key;
     IsServerConnection = !local;
-    if (!FDTransactionRead.isActive())
-        FDTransactionRead.start();
+    if (!connection.readTransaction.isActive())
+        connection.readTransaction.start();
     if (local && !CheckExclusiveAccess(false, true)) {
         disconnectMain();
-        m_mainParams = {};
+        connection.diaryParams = {};
         reconnectPrevious(open);
         return false;
     }
     if (!LoadUserRights(local ? QStringLiteral("SYSDBA") : db.User_Name)) {
         disconnectMain();
-        m_mainParams = {};
+        connection.diaryParams = {};
         ShowDatabaseMessage(QStringLiteral("Database message19"),
                             QStringLiteral("This user is not registered in the database."), vcl::MsgIcon::Warning);
         reconnectPrevious(open);
@@ -263,7 +258,7 @@ void TDatabasesDM::loadOpened(const OpenAttempt &open)
     ApplyUserRightsToUI();
     CurrentDatabasePath = db.Database;
     showDatabaseButton(db);
-    if (CanChangeData && Host) {
+    if (rights.CanChangeData && Host) {
         const std::pair<const char *, const QString *> clouds[] = {
             {"dxBarButtonRemoveDropbox", &db.DropboxPath},
             {"dxBarButtonRemoveGoogleDrive", &db.GoogleDrivePath},
@@ -290,10 +285,10 @@ void TDatabasesDM::ReloadDatabaseContent()
     }
     QString node = QStringLiteral("0");
     {
-        fb::Statement query(FDTransactionRead,
+        fb::Statement query(connection.readTransaction,
                             QStringLiteral("Select Node_ID from Selected_Items where User_ID = :User_ID "
                                            "and Data_ID = 1"));
-        query.setParam(QStringLiteral("User_ID"), CurrentUserID.toInt());
+        query.setParam(QStringLiteral("User_ID"), rights.CurrentUserID.toInt());
         query.open();
         if (query.next())
             node = QString::number(query.value(0).toLongLong());

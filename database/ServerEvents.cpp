@@ -7,27 +7,27 @@
 void TDatabasesDM::StartServerEvents()
 {
     StopServerEvents();
-    FDEventAlerter1 = std::make_unique<fb::EventAlerter>(
-        FDConnection1,
+    events = std::make_unique<fb::EventAlerter>(
+        connection.diary,
         QStringList{QStringLiteral("DIARY_USERS"), QStringLiteral("DIARY_TREE"), QStringLiteral("DIARY_RECORD"),
                     QStringLiteral("DIARY_CATEGORIES"), QStringLiteral("DIARY_ATTACHMENTS")});
-    connect(FDEventAlerter1.get(), &fb::EventAlerter::alert, this,
+    connect(events.get(), &fb::EventAlerter::alert, this,
             [this](const QString &name, int) { FDEventAlerter1Alert(name); });
-    connect(&FDConnection1, &fb::Connection::lost, this, &TDatabasesDM::FDConnection1Lost, Qt::UniqueConnection);
-    FDEventAlerter1->start();
+    connect(&connection.diary, &fb::Connection::lost, this, &TDatabasesDM::FDConnection1Lost, Qt::UniqueConnection);
+    events->start();
 }
 
 void TDatabasesDM::StopServerEvents()
 {
-    if (FDEventAlerter1)
-        FDEventAlerter1->stop();
-    FDEventAlerter1.reset();
+    if (events)
+        events->stop();
+    events.reset();
 }
 
 void TDatabasesDM::FDEventAlerter1Alert(const QString &eventName)
 {
     // An event that arrives after a switch to a local diary is late.
-    if (!IsServerConnection || !FDConnection1.isConnected())
+    if (!IsServerConnection || !connection.diary.isConnected())
         return;
     if (eventName == QLatin1String("DIARY_USERS")) {
         RefreshUsers();
@@ -49,7 +49,7 @@ void TDatabasesDM::RefreshUsers()
 {
     LoadUsersList();
     // A user whose row went away or was made inactive keeps the rights he had.
-    static_cast<void>(LoadUserRights(CurrentUserName));
+    static_cast<void>(LoadUserRights(rights.CurrentUserName));
     ApplyUserRightsToUI();
     if (Host)
         Host->RefreshUserLists();

@@ -31,33 +31,10 @@ void setControl(TDatabaseHost &host, const char *name, std::optional<Visibility>
 bool TDatabasesDM::LoadUserRights(const QString &loginName)
 {
     if (!IsServerConnection && loginName == QLatin1String("SYSDBA")) {
-        CanSeeAllUsersData = true;
-        IsAdministrator = false;
-        CanChangeData = true;
-        CanChangeCategories = true;
-        CurrentUserID = QStringLiteral("1");
-        CurrentUserName = QStringLiteral("SYSDBA");
+        rights.setLocalAdministrator();
         return true;
     }
-    try {
-        fb::Statement query(FDTransactionRead,
-                            QStringLiteral("Select ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\" "
-                                           "from Users where Lower(Name) = Lower(:Name)"));
-        query.setParam(QStringLiteral("Name"), loginName);
-        query.open();
-        if (!query.next() || !query.value(5).toBool())
-            return false;
-        const int level = query.value(2).toInt();
-        CurrentUserID = QString::number(query.value(0).toLongLong());
-        CurrentUserName = query.value(1).toString();
-        CanSeeAllUsersData = level == 1 || level == 2;
-        IsAdministrator = level == 2;
-        CanChangeData = query.value(3).toBool();
-        CanChangeCategories = query.value(4).toBool();
-        return true;
-    } catch (const vcl::Exception &) {
-        return false;
-    }
+    return rights.readUserRow(connection.readTransaction, loginName);
 }
 
 void TDatabasesDM::ApplyUserRightsToUI()
@@ -68,19 +45,19 @@ void TDatabasesDM::ApplyUserRightsToUI()
     const bool server = IsServerConnection;
     const Visibility serverOnly = server ? Visibility::Shown : Visibility::Hidden;
     setControl(host, "Label5", server ? Visibility::Hidden : Visibility::Shown, std::nullopt);
-    setControl(host, "cxComboBox4", serverOnly, CanChangeData);
-    setControl(host, "cxButton1", serverOnly, CanChangeData);
+    setControl(host, "cxComboBox4", serverOnly, rights.CanChangeData);
+    setControl(host, "cxButton1", serverOnly, rights.CanChangeData);
     setControl(host, "cxButton2", serverOnly, std::nullopt);
 
-    setControl(host, "dxBarButtonUsersManagement", server && IsAdministrator ? Visibility::Shown : Visibility::Hidden,
-               std::nullopt);
+    setControl(host, "dxBarButtonUsersManagement",
+               server && rights.IsAdministrator ? Visibility::Shown : Visibility::Hidden, std::nullopt);
     setControl(host, "dxBarSubItemAccess", serverOnly, std::nullopt);
     for (const char *name : {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"})
-        setControl(host, name, server ? Visibility::ShownFixed : Visibility::Hidden, CanChangeData);
+        setControl(host, name, server ? Visibility::ShownFixed : Visibility::Hidden, rights.CanChangeData);
     setControl(host, "dxBarButtonInfo", serverOnly, std::nullopt);
     for (const char *name : {"dxBarButtonBackup", "dxBarButtonRestore", "dxBarButtonPasswordProtection",
                              "dxBarLargeButtonPasswordProtection"})
-        setControl(host, name, std::nullopt, server ? IsAdministrator : true);
+        setControl(host, name, std::nullopt, server ? rights.IsAdministrator : true);
 
     static const char *const changeData[] = {
         "dxBarSubItemTemplates",        "dxBarButtonImport",
@@ -101,27 +78,11 @@ void TDatabasesDM::ApplyUserRightsToUI()
         "dxBarButtonOrganizeFavorites",
     };
     for (const char *name : changeData)
-        setControl(host, name, std::nullopt, CanChangeData);
-    host.SetDataReadOnly(!CanChangeData);
+        setControl(host, name, std::nullopt, rights.CanChangeData);
+    host.SetDataReadOnly(!rights.CanChangeData);
 }
 
 void TDatabasesDM::LoadUsersList()
 {
-    UsersList.clear();
-    fb::Statement query(FDTransactionRead, QStringLiteral("Select ID, NAME, FULL_NAME from Users"));
-    query.open();
-    while (query.next()) {
-        const QString fullName = query.value(2).toString();
-        UsersList.append({fullName.isEmpty() ? query.value(1).toString() : fullName, query.value(0).toInt()});
-    }
-}
-
-QString TDatabasesDM::GetUserDisplayName(int userID) const
-{
-    if (userID <= 0)
-        return {};
-    for (const auto &[name, id] : UsersList)
-        if (id == userID)
-            return name;
-    return {};
+    rights.readUsersList(connection.readTransaction);
 }

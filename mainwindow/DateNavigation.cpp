@@ -199,7 +199,7 @@ void TMainFrm::calendarSelectionChanged(const QDate &date)
 
 bool TMainFrm::cxDateNavigator1DragOver(QObject *source, const QDate &day, bool ctrl)
 {
-    if (!DatabasesDM || !DatabasesDM->CanChangeData || source != dxTreeDiary || ctrl || !day.isValid())
+    if (!DatabasesDM || !DatabasesDM->rights.CanChangeData || source != dxTreeDiary || ctrl || !day.isValid())
         return false;
     const TDiaryTreeNode *primary = dxTreeDiary->FocusedNode();
     return primary && primary->IsEntry();

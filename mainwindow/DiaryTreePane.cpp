@@ -206,7 +206,7 @@ bool TMainFrm::dxTreeDiaryMouseDown(TDiaryTreeNode *node, Qt::MouseButton button
 
 bool TMainFrm::dxTreeDiaryDragOver(QObject *source, TDiaryTreeNode *node, bool ctrl)
 {
-    if (!DatabasesDM || !DatabasesDM->CanChangeData || source != dxTreeDiary)
+    if (!DatabasesDM || !DatabasesDM->rights.CanChangeData || source != dxTreeDiary)
         return false;
     const TDiaryTreeNode *focused = dxTreeDiary->FocusedNode();
     // A folder can be moved but not copied.
@@ -225,7 +225,7 @@ bool TMainFrm::dxTreeDiaryDragOver(QObject *source, TDiaryTreeNode *node, bool c
 
 void TMainFrm::dxTreeDiaryDragDrop(QObject *source, bool ctrl)
 {
-    if (!DatabasesDM || (DatabasesDM->IsServerConnection && !DatabasesDM->CanChangeData))
+    if (!DatabasesDM || (DatabasesDM->IsServerConnection && !DatabasesDM->rights.CanChangeData))
         return;
     TDiaryTree &tree = *dxTreeDiary;
     const QList<TDiaryTreeNode *> selected = tree.SelectedNodes();

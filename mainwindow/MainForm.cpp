@@ -242,7 +242,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
         DatabasesDM->OpenDatabaseFile(commandLinePath);
     } else {
         TDatabaseObject *db = ResolveDefaultDatabase(SettingsInRegistry());
-        if (!DatabasesDM->FDConnection1.isConnected()) {
+        if (!DatabasesDM->connection.diary.isConnected()) {
             if (db->isLocal() && !QFileInfo::exists(db->Database)) {
                 HideSplashScreen();
                 vcl::MessageBox::show(
@@ -255,11 +255,11 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     }
     // Without a diary the program offers to describe one; still none ends it.
     if (auto *app = vcl::Application()) {
-        if (DatabasesDM->ShowDatabaseManagerRequested || !DatabasesDM->FDConnection1.isConnected()) {
+        if (DatabasesDM->ShowDatabaseManagerRequested || !DatabasesDM->connection.diary.isConnected()) {
             DatabasesDM->ShowDatabaseManagerRequested = false;
             dxBarButtonDatabaseManagerClick();
         }
-        if (!DatabasesDM->FDConnection1.isConnected()) {
+        if (!DatabasesDM->connection.diary.isConnected()) {
             app->terminate();
             return;
         }
@@ -273,10 +273,10 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
 
 void TMainFrm::showOpenDiary()
 {
-    const bool open = DatabasesDM && DatabasesDM->FDConnection1.isConnected();
+    const bool open = DatabasesDM && DatabasesDM->connection.diary.isConnected();
     m_requestedDiary->setText(open ? DatabasesDM->CurrentDatabasePath : QStringLiteral("No diary is open."));
-    dxBarButtonPasswordProtection->setEnabled(open
-                                              && (!DatabasesDM->IsServerConnection || DatabasesDM->IsAdministrator));
+    dxBarButtonPasswordProtection->setEnabled(
+        open && (!DatabasesDM->IsServerConnection || DatabasesDM->rights.IsAdministrator));
 }
 
 void TMainFrm::dxBarButtonPasswordProtectionClick()
@@ -370,7 +370,7 @@ void TMainFrm::DatabaseItemClick(int index)
     if (!DatabasesDM->CheckOtherWindowsClosed())
         return;
     TDatabaseObject *db = DatabasesDM->DatabaseList.at(index);
-    if (DatabasesDM->FDConnection1.isConnected() && DatabasesDM->IsActiveDatabase(db))
+    if (DatabasesDM->connection.diary.isConnected() && DatabasesDM->IsActiveDatabase(db))
         return;
     DatabasesDM->OpenDatabase(db, true, true, false);
     SaveDatabaseList(SettingsInRegistry());

@@ -203,8 +203,8 @@ void TMainFrm::PaintEntryCategories()
     const QSize size = CategoriesImage->size();
     QList<CategoryBox> boxes;
     if (DatabasesDM)
-        boxes = EntryCategoryBoxes(QRect(QPoint(0, 0), size), EntryCategories, DatabasesDM->CategoriesCacheIds,
-                                   DatabasesDM->CategoriesCache, !OptionsFrm || OptionsFrm->CommonCategoriesOrder);
+        boxes = EntryCategoryBoxes(QRect(QPoint(0, 0), size), EntryCategories, DatabasesDM->categories.ids,
+                                   DatabasesDM->categories.records, !OptionsFrm || OptionsFrm->CommonCategoriesOrder);
     CategoriesImage->SetPicture(::PaintEntryCategories(size, boxes, CategoriesImage->Hint, CategoriesImage->font()));
 }
 

@@ -375,7 +375,7 @@ void TMainFrm::cxComboBox4PropertiesChange(int index)
         return;
     const QStringList before = EntryUsers;
     if (index == AccessPrivate) {
-        EntryUsers = {DatabasesDM->CurrentUserID};
+        EntryUsers = {DatabasesDM->rights.CurrentUserID};
     } else if (index == AccessPublic) {
         EntryUsers.clear();
     } else {
@@ -386,7 +386,7 @@ void TMainFrm::cxComboBox4PropertiesChange(int index)
             // Cancelled: the box shows the list's kind again.
             const QSignalBlocker blocker(accessComboBox);
             accessComboBox->setCurrentIndex(
-                AccessKindOf(EntryUsers, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size())));
+                AccessKindOf(EntryUsers, DatabasesDM->rights.CurrentUserID, int(DatabasesDM->rights.UsersList.size())));
             return;
         }
     }
@@ -403,7 +403,7 @@ void TMainFrm::dxBarButtonPrivateClick(int kind)
     const TDatabasesDM &dm = *DatabasesDM;
     QStringList users;
     if (kind == AccessPrivate) {
-        users = {dm.CurrentUserID};
+        users = {dm.rights.CurrentUserID};
     } else if (kind == AccessSelectedUsers) {
         if (nodes.size() == 1)
             GetRecordUsers(nodes.first()->Data.ID, users);
@@ -421,7 +421,8 @@ void TMainFrm::dxBarButtonPrivateClick(int kind)
             EntryUsers = users;
             EntryModifiedTime = stamp;
             const QSignalBlocker blocker(accessComboBox);
-            accessComboBox->setCurrentIndex(AccessKindOf(users, dm.CurrentUserID, int(dm.UsersList.size())));
+            accessComboBox->setCurrentIndex(
+                AccessKindOf(users, dm.rights.CurrentUserID, int(dm.rights.UsersList.size())));
         }
     }
     UpdateNavigationButtons();

@@ -130,7 +130,7 @@ void TMainFrm::ReminderTimerTimer()
         return;
     if (!vcl::MessageShowing && ScheduledBackupDue && NextBackupTime.isValid()
         && NextBackupTime <= QDateTime::currentDateTime() && DatabasesDM && !DatabasesDM->IsServerConnection
-        && DatabasesDM->FDConnection1.isConnected()) {
+        && DatabasesDM->connection.diary.isConnected()) {
         // The next due time is set whether or not a backup was made.
         NextBackupTime = ScheduledBackupDue();
     }

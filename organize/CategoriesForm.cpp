@@ -39,12 +39,12 @@ const QString ExplanationText = QStringLiteral(
 
 bool canChangeCategories()
 {
-    return DatabasesDM && DatabasesDM->CanChangeCategories;
+    return DatabasesDM && DatabasesDM->rights.CanChangeCategories;
 }
 
 bool canChangeData()
 {
-    return DatabasesDM && DatabasesDM->CanChangeData;
+    return DatabasesDM && DatabasesDM->rights.CanChangeData;
 }
 
 } // namespace
@@ -163,9 +163,9 @@ void TCategoriesFrm::FillCategoriesList(int selectID)
         CategoryImages.clear();
     }
     if (DatabasesDM) {
-        for (qsizetype i = 0; i < DatabasesDM->CategoriesCache.size(); ++i) {
-            const TCategoryRec &category = DatabasesDM->CategoriesCache.at(i);
-            const QString id = DatabasesDM->CategoriesCacheIds.at(i);
+        for (qsizetype i = 0; i < DatabasesDM->categories.records.size(); ++i) {
+            const TCategoryRec &category = DatabasesDM->categories.records.at(i);
+            const QString id = DatabasesDM->categories.ids.at(i);
             const qint32 color = qint32(category.Color);
             const int image = AddColorSquareImage(CategoryImages, SquareSize, color);
             auto *item = new QListWidgetItem(QIcon(CategoryImages.at(image)), category.Name);
@@ -260,11 +260,11 @@ void TCategoriesFrm::deleteCategory()
         return;
     TDatabasesDM &dm = *DatabasesDM;
     const QString id = QString::number(ItemID(item));
-    const qsizetype index = dm.CategoriesCacheIds.indexOf(id);
+    const qsizetype index = dm.categories.ids.indexOf(id);
     if (index >= 0) {
         if (!dm.DeleteCategory(id))
             return;
-        dm.RemoveCachedCategory(int(index));
+        dm.categories.RemoveCachedCategory(int(index));
     }
     delete categoriesListView->takeItem(categoriesListView->row(item));
     cxListView1Click();

@@ -21,14 +21,14 @@ void FilterByCategoryCommand()
     StopMultimedia();
     if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true)) {
         // The toggle keeps showing whether a filter is on.
-        DiaryView->SetFilterByCategoryDown(!dm.CategoryFilter.isEmpty());
+        DiaryView->SetFilterByCategoryDown(!dm.categories.filter.isEmpty());
         return;
     }
-    if (dm.CategoryFilter.isEmpty()) {
+    if (dm.categories.filter.isEmpty()) {
         auto *dialog = FilterByCategoryFrm ? FilterByCategoryFrm : new TFilterByCategoryFrm;
         PlaceDialog(dialog);
         dialog->exec();
-        if (dm.CategoryFilter.isEmpty())
+        if (dm.categories.filter.isEmpty())
             DiaryView->SetFilterByCategoryDown(false);
     } else {
         dm.ClearCategoryFilter();

@@ -101,9 +101,9 @@ void TFilterByCategoryFrm::FillCategoriesList()
     };
     add(NoCategoryText, vcl::clNone, 0);
     if (DatabasesDM)
-        for (qsizetype i = 0; i < DatabasesDM->CategoriesCache.size(); ++i)
-            add(DatabasesDM->CategoriesCache.at(i).Name, qint32(DatabasesDM->CategoriesCache.at(i).Color),
-                DatabasesDM->CategoriesCacheIds.at(i).toInt());
+        for (qsizetype i = 0; i < DatabasesDM->categories.records.size(); ++i)
+            add(DatabasesDM->categories.records.at(i).Name, qint32(DatabasesDM->categories.records.at(i).Color),
+                DatabasesDM->categories.ids.at(i).toInt());
     categoriesListView->setCurrentRow(0);
 }
 
@@ -135,7 +135,7 @@ void TFilterByCategoryFrm::cxButton1Click()
     }
     if (!DatabasesDM)
         return;
-    DatabasesDM->CategoryFilter = ids;
+    DatabasesDM->categories.filter = ids;
     if (DiaryView)
         ReloadDiaryTree();
     done(mrOk);

@@ -13,7 +13,7 @@ namespace {
 
 fb::Transaction &diaryTransaction()
 {
-    return DatabasesDM->FDTransactionDiary;
+    return DatabasesDM->connection.diaryTransaction;
 }
 
 QString usersContaining(const QStringList &users, const QString &joiner)
@@ -31,7 +31,7 @@ void updateRowUsers(int id, const QString &users)
                                         "Modified_By = :Modified_By where ID = :ID"));
     update.setParam(QStringLiteral("Users"), users);
     update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
-    update.setParam(QStringLiteral("Modified_By"), DatabasesDM->CurrentUserID.toInt());
+    update.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toInt());
     update.setParam(QStringLiteral("ID"), id);
     update.execute();
 }
@@ -39,7 +39,7 @@ void updateRowUsers(int id, const QString &users)
 QStringList allUserIds()
 {
     QStringList ids;
-    for (const auto &user : std::as_const(DatabasesDM->UsersList))
+    for (const auto &user : std::as_const(DatabasesDM->rights.UsersList))
         ids.append(QString::number(user.second));
     return ids;
 }
@@ -60,12 +60,12 @@ QStringList IdBatches(const QList<int> &ids, int batchSize)
 
 void GetRecordUsers(int recordId, QStringList &users)
 {
-    fb::Statement query(DatabasesDM->FDTransactionRead,
+    fb::Statement query(DatabasesDM->connection.readTransaction,
                         QStringLiteral("Select Users from Diary where ID = ") + QString::number(recordId));
     query.open();
     if (!query.next())
         return;
-    users = ReadUserList(query.value(0).toString(), DatabasesDM->UsersList);
+    users = ReadUserList(query.value(0).toString(), DatabasesDM->rights.UsersList);
 }
 
 void ExtendAncestorUsers(int folderId, const QStringList &users)
@@ -85,7 +85,7 @@ void ExtendAncestorUsers(int folderId, const QStringList &users)
             if (users.isEmpty()) {
                 updateRowUsers(folderId, QString());
             } else {
-                QStringList list = ReadUserList(stored, DatabasesDM->UsersList);
+                QStringList list = ReadUserList(stored, DatabasesDM->rights.UsersList);
                 for (const QString &id : users)
                     if (!list.contains(id))
                         list.append(id);
@@ -101,11 +101,11 @@ void ExtendAncestorUsers(int folderId, const QStringList &users)
 bool CheckSubtreeAccess(const QString &folderId, const QStringList *users)
 {
     const TDatabasesDM &dm = *DatabasesDM;
-    if (dm.CanSeeAllUsersData)
+    if (dm.rights.CanSeeAllUsersData)
         return true;
     const bool withList = users && !users->isEmpty();
     fb::Transaction &read = diaryTransaction();
-    const QString me = UserMarker(SqlId(dm.CurrentUserID));
+    const QString me = UserMarker(SqlId(dm.rights.CurrentUserID));
     QString count = QStringLiteral("Select COUNT(*) from Diary where Owner_ID = ") + SqlId(folderId)
         + QStringLiteral(" and (Users IS NOT NULL and Users <> '' and Users NOT CONTAINING '") + me
         + QStringLiteral("')");
@@ -141,12 +141,12 @@ void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUser
         return;
     const TDatabasesDM &dm = *DatabasesDM;
     QString sql = QStringLiteral("Select ID, Users, Type from Diary where Owner_ID = ") + SqlId(folderId);
-    if (dm.CanSeeAllUsersData)
+    if (dm.rights.CanSeeAllUsersData)
         sql += QStringLiteral(" and (Users IS NULL or Users = '' or ")
             + usersContaining(removedUsers, QStringLiteral(" or ")) + QLatin1Char(')');
     else
         sql += QStringLiteral(" and (Users IS NULL or Users = '' or (Users CONTAINING '")
-            + UserMarker(SqlId(dm.CurrentUserID)) + QStringLiteral("' and (")
+            + UserMarker(SqlId(dm.rights.CurrentUserID)) + QStringLiteral("' and (")
             + usersContaining(removedUsers, QStringLiteral(" or ")) + QStringLiteral(")))");
     struct Row
     {
@@ -165,7 +165,7 @@ void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUser
     for (const Row &row : std::as_const(rows)) {
         if (row.folder)
             folders.append(QString::number(row.id));
-        QStringList list = ReadUserList(row.stored, dm.UsersList);
+        QStringList list = ReadUserList(row.stored, dm.rights.UsersList);
         QString text;
         if (!IsRestrictedList(row.stored)) {
             // An open row takes the folder's new list.
@@ -248,7 +248,7 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
                                      + batch + QStringLiteral(") "));
             update.setParam(QStringLiteral("Users"), text);
             update.setParam(QStringLiteral("Modified"), stamp);
-            update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
+            update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
             update.execute();
         }
         transaction.commit();

@@ -20,7 +20,7 @@ QString text(const QVariant &value)
 // The users of the source's list that still exist, the last line first.
 QStringList usersForAncestors(const QString &stored)
 {
-    QStringList users = ReadUserList(stored, DatabasesDM->UsersList);
+    QStringList users = ReadUserList(stored, DatabasesDM->rights.UsersList);
     std::reverse(users.begin(), users.end());
     return users;
 }
@@ -41,7 +41,7 @@ struct SourceEntry
 // False when the source row is gone.
 bool readSourceEntry(int sourceId, SourceEntry &source)
 {
-    fb::Statement row(DatabasesDM->FDTransactionRead, QStringLiteral("Select *from Diary where ID = :ID "));
+    fb::Statement row(DatabasesDM->connection.readTransaction, QStringLiteral("Select *from Diary where ID = :ID "));
     row.setParam(QStringLiteral("ID"), sourceId);
     row.open();
     if (!row.next())
@@ -74,7 +74,7 @@ int insertCopy(fb::Transaction &diary, const SourceEntry &source, int ownerId, i
                        ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, "
                        ":Diary_Text, "
                        ":Diary_Date, :Category) RETURNING ID"));
-    const int user = DatabasesDM->CurrentUserID.toInt();
+    const int user = DatabasesDM->rights.CurrentUserID.toInt();
     insert.setParam(QStringLiteral("Owner_ID"), ownerId);
     insert.setParam(QStringLiteral("Users"), source.users);
     insert.setParam(QStringLiteral("Created"), now);
@@ -163,8 +163,8 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
     TDiaryTreeNode *targetFolder = target->Data.Kind == 1 ? target->Parent() : target;
     const int ownerId = targetFolder ? targetFolder->Data.ID : RootFolderId;
     const QString ownerText = QString::number(ownerId);
-    fb::Transaction &diary = dm.FDTransactionDiary;
-    fb::Transaction &attachments = dm.FDTransactionAttachments;
+    fb::Transaction &diary = dm.connection.diaryTransaction;
+    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
     // Also a failed read of the source must not escape into the event loop.
     try {
         if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId

@@ -196,7 +196,7 @@ void TDiaryView::entryEditorChanged()
 
 void TDiaryView::ArmAutoSave()
 {
-    if (!DatabasesDM || !DatabasesDM->CanChangeData || !settings::OptionsHeld() || !settings::Options().autoSave
+    if (!DatabasesDM || !DatabasesDM->rights.CanChangeData || !settings::OptionsHeld() || !settings::Options().autoSave
         || AutoSaveTimer.isActive())
         return;
     AutoSaveTimer.setInterval(settings::Options().autoSaveMinutes * 60 * 1000);

@@ -24,7 +24,7 @@ std::optional<QString> userName(const QVariant &value)
 {
     if (value.isNull())
         return std::nullopt;
-    return DatabasesDM->GetUserDisplayName(value.toInt());
+    return DatabasesDM->rights.GetUserDisplayName(value.toInt());
 }
 
 // The "Modified:" line above the entry editor.
@@ -47,7 +47,7 @@ std::optional<TEntryInfo> ReadEntryInfo(const QString &id)
     const int recordId = id.toInt(&number);
     if (!number || recordId == RootFolderId || recordId == DeletedItemsFolderId)
         return std::nullopt;
-    fb::Statement query(DatabasesDM->FDTransactionRead,
+    fb::Statement query(DatabasesDM->connection.readTransaction,
                         QStringLiteral("Select Type, Title, Diary_Date, Created, Created_By, Modified, Modified_By, "
                                        "Deleted, Deleted_By, Users from Diary where ID = :ID"));
     query.setParam(QStringLiteral("ID"), recordId);
@@ -69,7 +69,7 @@ std::optional<TEntryInfo> ReadEntryInfo(const QString &id)
     const QString users = query.value(9).toString();
     info.AllUsers = users.isEmpty();
     for (const QString &line : ReadMarkerList(users))
-        info.Users.append(DatabasesDM->GetUserDisplayName(line.toInt()));
+        info.Users.append(DatabasesDM->rights.GetUserDisplayName(line.toInt()));
     return info;
 }
 
@@ -79,7 +79,7 @@ namespace {
 bool writeCategories(const QList<int> &ids, const QString &markers, const QDateTime &now)
 {
     TDatabasesDM &dm = *DatabasesDM;
-    fb::Transaction &transaction = dm.FDTransactionDiary;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     try {
         transaction.start();
         for (const QString &batch : IdBatches(ids)) {
@@ -89,7 +89,7 @@ bool writeCategories(const QList<int> &ids, const QString &markers, const QDateT
                                      + batch + QStringLiteral(") "));
             update.setParam(QStringLiteral("Category"), markers);
             update.setParam(QStringLiteral("Modified"), now);
-            update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
+            update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
             update.execute();
         }
         transaction.commit();

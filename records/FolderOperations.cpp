@@ -33,14 +33,14 @@ void changeExpandedState(TDiaryTree *tree, TDiaryTreeNode *node, bool expanded)
     const QString id = QString::number(node->Data.ID);
     QVariant stored;
     {
-        fb::Statement query(dm.FDTransactionRead, QStringLiteral("Select State from Diary where ID = ") + id);
+        fb::Statement query(dm.connection.readTransaction, QStringLiteral("Select State from Diary where ID = ") + id);
         query.open();
         if (!query.next())
             return;
         stored = query.value(0);
     }
     QStringList lines = stored.toString().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-    const QString marker = UserMarker(SqlId(dm.CurrentUserID));
+    const QString marker = UserMarker(SqlId(dm.rights.CurrentUserID));
     if (expanded) {
         if (lines.contains(marker))
             return;
@@ -53,7 +53,7 @@ void changeExpandedState(TDiaryTree *tree, TDiaryTreeNode *node, bool expanded)
     QString text;
     for (const QString &line : std::as_const(lines))
         text += line + QStringLiteral("\r\n");
-    fb::Transaction &transaction = dm.FDTransactionDiary;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     try {
         transaction.start();
         fb::Statement update(transaction, QStringLiteral("UPDATE Diary SET State = :State where ID = :ID"));
@@ -88,7 +88,7 @@ void CreateFolder(const QString &title)
     if (realParent)
         GetRecordUsers(view.CurrentDiaryID, users);
 
-    fb::Transaction &transaction = dm.FDTransactionDiary;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     int newId = 0;
     try {
         transaction.start();
@@ -100,7 +100,7 @@ void CreateFolder(const QString &title)
                            ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage_Index, "
                            ":Title, :Users) RETURNING ID"));
         const QDateTime now = QDateTime::currentDateTime();
-        const int user = dm.CurrentUserID.toInt();
+        const int user = dm.rights.CurrentUserID.toInt();
         insert.setParam(QStringLiteral("Owner_ID"), view.CurrentDiaryID);
         insert.setParam(QStringLiteral("Created"), now);
         insert.setParam(QStringLiteral("Modified"), now);
@@ -157,7 +157,7 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
     TDiaryView &view = *DiaryView;
     QString stored;
     {
-        fb::Statement query(dm.FDTransactionRead,
+        fb::Statement query(dm.connection.readTransaction,
                             QStringLiteral("Select Title from Diary where ID = ") + QString::number(node->Data.ID));
         query.open();
         if (!query.next()) {
@@ -182,7 +182,7 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
     if (!write)
         return false;
 
-    fb::Transaction &transaction = dm.FDTransactionDiary;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     QDateTime stamp;
     try {
         transaction.start();
@@ -191,7 +191,7 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
                                             "=:Modified_By, Title = :Title where ID = :ID"));
         stamp = QDateTime::currentDateTime();
         update.setParam(QStringLiteral("Modified"), stamp);
-        update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
+        update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
         update.setParam(QStringLiteral("Title"), title);
         update.setParam(QStringLiteral("ID"), node->Data.ID);
         update.execute();
@@ -237,7 +237,7 @@ void SetFolderPicture(TDiaryTree *tree)
         bitmap.save(&buffer, "BMP");
     }
     TDatabasesDM &dm = *DatabasesDM;
-    fb::Transaction &transaction = dm.FDTransactionDiary;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     try {
         transaction.start();
         fb::Statement update(transaction,
@@ -247,7 +247,7 @@ void SetFolderPicture(TDiaryTree *tree)
         update.setParam(QStringLiteral("FImage_Index"), -1);
         update.setParam(QStringLiteral("FImage"), bytes);
         update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
-        update.setParam(QStringLiteral("Modified_By"), dm.CurrentUserID.toInt());
+        update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
         update.setParam(QStringLiteral("ID"), node->Data.ID);
         update.execute();
         transaction.commit();

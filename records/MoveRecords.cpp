@@ -15,12 +15,12 @@ namespace {
 
 fb::Transaction &diaryTransaction()
 {
-    return DatabasesDM->FDTransactionDiary;
+    return DatabasesDM->connection.diaryTransaction;
 }
 
 int currentUser()
 {
-    return DatabasesDM->CurrentUserID.toInt();
+    return DatabasesDM->rights.CurrentUserID.toInt();
 }
 
 bool isRootOrBin(const TDiaryTreeNode *node)
@@ -66,7 +66,7 @@ void readBackSortNumbers(const QList<TDiaryTreeNode *> &nodes, const QList<int> 
 {
     QHash<int, int> sortNo;
     for (const QList<int> &group : IdGroups(ids)) {
-        fb::Statement query(DatabasesDM->FDTransactionRead,
+        fb::Statement query(DatabasesDM->connection.readTransaction,
                             QStringLiteral("Select ID, Sort_No from Diary where ID IN (") + IdPlaceholders(group.size())
                                 + QLatin1Char(')'));
         BindIds(query, group);

@@ -129,7 +129,7 @@ void UpdateNavigationButtons()
     setEnabled({"cxButtonNext", "cxButtonLast"}, nextLast);
     setEnabled({"cxButtonFirst", "cxButtonPrev"}, firstPrev);
 
-    if (dm.CanChangeData) {
+    if (dm.rights.CanChangeData) {
         setEnabled({"dxBarButtonRenameFolder", "dxBarLargeButtonRenameFolder", "dxBarButtonDeleteFolder",
                     "dxBarLargeButtonDeleteFolder", "dxBarSubItemChangeIcon"},
                    realFolder);
@@ -161,18 +161,20 @@ void UpdateNavigationButtons()
     for (int i = 0; i < 3; ++i)
         if (QAction *action = DiaryView->Command(QLatin1String(access[i])))
             action->setChecked(pressed == i);
-    setEnabled({"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"}, dm.CanChangeData && info);
+    setEnabled({"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"},
+               dm.rights.CanChangeData && info);
 }
 
 int GetRecordUsersForButtons(const QString &recordId)
 {
     TDatabasesDM &dm = *DatabasesDM;
-    fb::Statement query(dm.FDTransactionRead, QStringLiteral("Select Users from Diary where ID = ") + SqlId(recordId));
+    fb::Statement query(dm.connection.readTransaction,
+                        QStringLiteral("Select Users from Diary where ID = ") + SqlId(recordId));
     query.open();
     if (!query.next())
         return -1;
     const QString stored = query.value(0).toString();
     query.close();
-    return AccessKindOf(ReadUserList(stored, dm.UsersList), dm.CurrentUserID, int(dm.UsersList.size()),
-                        IsRestrictedList(stored));
+    return AccessKindOf(ReadUserList(stored, dm.rights.UsersList), dm.rights.CurrentUserID,
+                        int(dm.rights.UsersList.size()), IsRestrictedList(stored));
 }

@@ -38,7 +38,7 @@ namespace {
 
 fb::Transaction &readTransaction(fb::Transaction *read)
 {
-    return read ? *read : DatabasesDM->FDTransactionRead;
+    return read ? *read : DatabasesDM->connection.readTransaction;
 }
 
 // The stamp as the diary keeps it: whole milliseconds (the engine keeps ten
@@ -63,14 +63,14 @@ void setAccessCombo(const QStringList &users, bool restricted)
     // Setting the combo from the entry is no change of the entry.
     const QSignalBlocker blocker(DiaryView->accessComboBox);
     DiaryView->accessComboBox->setCurrentIndex(
-        AccessKindOf(users, DatabasesDM->CurrentUserID, int(DatabasesDM->UsersList.size()), restricted));
+        AccessKindOf(users, DatabasesDM->rights.CurrentUserID, int(DatabasesDM->rights.UsersList.size()), restricted));
 }
 
 // An access list that named only users who are gone still restricts the row:
 // it keeps the list that names nobody, so a later save does not open it.
 QStringList loadedUsers(const QString &stored)
 {
-    QStringList users = ReadUserList(stored, DatabasesDM->UsersList);
+    QStringList users = ReadUserList(stored, DatabasesDM->rights.UsersList);
     if (users.isEmpty() && IsRestrictedList(stored))
         users = ReadMarkerList(NobodyUserList());
     return users;
@@ -112,7 +112,7 @@ QString categoryLines(const QStringList &ids)
 
 bool diaryOpen()
 {
-    return DiaryView && DatabasesDM && DatabasesDM->FDConnection1.isConnected();
+    return DiaryView && DatabasesDM && DatabasesDM->connection.diary.isConnected();
 }
 
 } // namespace
@@ -289,7 +289,8 @@ bool CheckNetworkConflicts(bool showMessages)
     }
     if (view.IsNewEntry)
         return true;
-    fb::Statement query(DatabasesDM->FDTransactionRead, QStringLiteral("Select Modified from Diary where ID = :ID"));
+    fb::Statement query(DatabasesDM->connection.readTransaction,
+                        QStringLiteral("Select Modified from Diary where ID = :ID"));
     query.setParam(QStringLiteral("ID"), view.CurrentEntryID.toInt());
     query.open();
     if (!query.next()) {
@@ -392,7 +393,7 @@ struct EntryWrite
 bool writeEntry(const EntryWrite &write, int &newId)
 {
     TDiaryView &view = *DiaryView;
-    fb::Transaction &transaction = DatabasesDM->FDTransactionDiary;
+    fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
     try {
         transaction.start();
         fb::Statement command(transaction, saveEntrySql(write.insert, !write.title.isEmpty()));
@@ -509,7 +510,7 @@ bool SaveEntry(const QString &title, bool showMessages)
     write.insert = view.IsNewEntry;
     write.inRecycleBin
         = write.insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
-    write.currentUser = DatabasesDM->CurrentUserID.toInt();
+    write.currentUser = DatabasesDM->rights.CurrentUserID.toInt();
     const QDate day = view.EntryDate.date();
 
     write.document = prepareDocument(editor);

@@ -51,14 +51,15 @@ void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
 {
     TDatabasesDM &dm = *DatabasesDM;
     if (!onlyInRecycleBin) {
-        deleteBatches(dm.FDTransactionAttachments, QStringLiteral("DELETE from Attachments where Owner_ID IN ("), ids);
-        deleteBatches(dm.FDTransactionDiary, QStringLiteral("DELETE from Diary where ID IN ("), ids);
+        deleteBatches(dm.connection.attachmentsTransaction,
+                      QStringLiteral("DELETE from Attachments where Owner_ID IN ("), ids);
+        deleteBatches(dm.connection.diaryTransaction, QStringLiteral("DELETE from Diary where ID IN ("), ids);
         return;
     }
     // Only rows that still lie in the recycle bin: one restored meanwhile stays.
     QList<int> binned;
     for (const QString &batch : IdBatches(ids)) {
-        fb::Statement query(dm.FDTransactionDiary,
+        fb::Statement query(dm.connection.diaryTransaction,
                             QStringLiteral("Select ID from Diary where Type = 1 and Deleted IS "
                                            "NOT NULL and ID IN (")
                                 + batch + QLatin1Char(')'));
@@ -97,7 +98,7 @@ void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<in
     QList<int> entries;
     QList<int> folders;
     {
-        fb::Statement query(dm.FDTransactionDiary,
+        fb::Statement query(dm.connection.diaryTransaction,
                             QStringLiteral("Select ID, Type from Diary where Owner_ID = ") + SqlId(folderId));
         query.open();
         while (query.next())
@@ -108,10 +109,10 @@ void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<in
     DeleteEntryRows(entries);
     for (int child : std::as_const(folders))
         DeleteSubtreePermanently(QString::number(child), false, entryIds);
-    deleteBatches(dm.FDTransactionDiary, QStringLiteral("DELETE from Diary where ID IN ("), folders);
+    deleteBatches(dm.connection.diaryTransaction, QStringLiteral("DELETE from Diary where ID IN ("), folders);
     const QString id = SqlId(folderId);
     if (deleteSelf && id != QLatin1String("0") && id != QLatin1String("-1")) {
-        fb::Statement command(dm.FDTransactionDiary, QStringLiteral("DELETE from Diary where ID = ") + id);
+        fb::Statement command(dm.connection.diaryTransaction, QStringLiteral("DELETE from Diary where ID = ") + id);
         command.execute();
     }
 }
@@ -121,8 +122,8 @@ void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
     TDiaryView &view = *DiaryView;
     TDatabasesDM &dm = *DatabasesDM;
     const QString folderId = emptyRecycleBin ? QStringLiteral("-1") : QString::number(view.CurrentDiaryID);
-    fb::Transaction &diary = dm.FDTransactionDiary;
-    fb::Transaction &attachments = dm.FDTransactionAttachments;
+    fb::Transaction &diary = dm.connection.diaryTransaction;
+    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
     try {
         diary.start();
         if (!CheckSubtreeAccess(folderId)) {
@@ -162,8 +163,8 @@ void DeleteEntriesPermanently(const QList<TDiaryTreeNode *> &nodes)
             ids.append(node->Data.ID);
     if (ids.isEmpty())
         return;
-    fb::Transaction &attachments = dm.FDTransactionAttachments;
-    fb::Transaction &diary = dm.FDTransactionDiary;
+    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
+    fb::Transaction &diary = dm.connection.diaryTransaction;
     try {
         attachments.start();
         diary.start();

@@ -73,7 +73,7 @@ bool CopyRecordsToClipboard(const QString &id)
 {
     TDatabasesDM &dm = *DatabasesDM;
     const QString sqlId = SqlId(id);
-    fb::Statement query(dm.FDTransactionRead,
+    fb::Statement query(dm.connection.readTransaction,
                         QStringLiteral("Select Users, Title, Has_Attachment, Has_Multimedia, Diary_Data, Diary_Text, "
                                        "Diary_Date, Category from Diary where ID = ")
                             + sqlId + QLatin1Char(' '));
@@ -92,7 +92,7 @@ bool CopyRecordsToClipboard(const QString &id)
     item->Category = lines(query.value(7).toString());
     query.close();
     if (withAttachments) {
-        fb::Statement attachments(dm.FDTransactionRead,
+        fb::Statement attachments(dm.connection.readTransaction,
                                   QStringLiteral("Select Name, Info_1, Info_2, Type, Att_Date from Attachments where "
                                                  "Owner_ID = ")
                                       + sqlId + QLatin1Char(' '));
@@ -133,7 +133,7 @@ void collectPasteUsers(const TDiaryClipboardRec &item, std::set<QString> &usersS
         for (qsizetype l = item.Users.size() - 1; l >= 0; --l) {
             const QString &line = item.Users.at(l);
             const QString id = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
-            if (UserExists(DatabasesDM->UsersList, id))
+            if (UserExists(DatabasesDM->rights.UsersList, id))
                 usersSet.insert(QString::number(id.toInt()));
         }
         if (usersSet.empty())
@@ -148,7 +148,7 @@ void collectPasteUsers(const TDiaryClipboardRec &item, std::set<QString> &usersS
 int insertPastedEntry(fb::Transaction &diary, const TDiaryClipboardRec &item, const QString &owner, int sortNo)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const int user = DatabasesDM->CurrentUserID.toInt();
+    const int user = DatabasesDM->rights.CurrentUserID.toInt();
     fb::Statement insert(
         diary,
         QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
@@ -264,8 +264,8 @@ void PasteRecordsFromClipboard(const QString &ownerId)
 
     for (size_t i = 0; i < RecordClipboard.size(); ++i) {
         TDiaryClipboardRec &item = *RecordClipboard[i];
-        fb::Transaction &diary = dm.FDTransactionDiary;
-        fb::Transaction &attachments = dm.FDTransactionAttachments;
+        fb::Transaction &diary = dm.connection.diaryTransaction;
+        fb::Transaction &attachments = dm.connection.attachmentsTransaction;
         try {
             diary.start();
             attachments.start();
@@ -297,7 +297,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
 
 void UpdateClipboardCommands()
 {
-    if (!DatabasesDM->CanChangeData)
+    if (!DatabasesDM->rights.CanChangeData)
         return;
     TDiaryView &view = *DiaryView;
     const bool stored = !view.CurrentEntryID.isEmpty();

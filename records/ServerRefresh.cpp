@@ -41,9 +41,9 @@ void TDiaryView::RefreshOpenEntryFromServer()
     }
     QString sql = QStringLiteral("Select Owner_ID, Diary_Date, Has_Attachment, Has_Multimedia, Modified from Diary "
                                  "where ID = :ID");
-    if (!DatabasesDM->CanSeeAllUsersData)
-        sql += QStringLiteral(" and (") + VisibleToUserCondition(DatabasesDM->CurrentUserID) + QLatin1Char(')');
-    fb::Statement query(DatabasesDM->FDTransactionRead, sql);
+    if (!DatabasesDM->rights.CanSeeAllUsersData)
+        sql += QStringLiteral(" and (") + VisibleToUserCondition(DatabasesDM->rights.CurrentUserID) + QLatin1Char(')');
+    fb::Statement query(DatabasesDM->connection.readTransaction, sql);
     query.setParam(QStringLiteral("ID"), CurrentEntryID.toInt());
     query.open();
     if (!query.next()) {
@@ -71,7 +71,7 @@ void TDiaryView::RefreshOpenEntryFromServer()
     const int recording = SelectedAttachmentId(recordingsListView);
     {
         const QSignalBlocker blocker(recordingsListView);
-        LoadAttachmentLists(DatabasesDM->FDTransactionRead, query.value(2).toBool(), query.value(3).toBool(),
+        LoadAttachmentLists(DatabasesDM->connection.readTransaction, query.value(2).toBool(), query.value(3).toBool(),
                             CurrentEntryID.toInt());
         SelectAttachmentId(attachmentsListView, file);
         SelectAttachmentId(recordingsListView, recording);

@@ -36,12 +36,12 @@ QString treeQuery()
     QString sql = QStringLiteral("Select ID, Owner_ID, Users, Type, Sort_No, FImage_Index, FImage, Title, State, "
                                  "Diary_Date, Category, Has_Multimedia, Has_Attachment, Deleted from Diary "
                                  "where Owner_ID IS NOT NULL");
-    if (!dm.CanSeeAllUsersData)
-        sql += QStringLiteral(" and (") + VisibleToUserCondition(dm.CurrentUserID) + QLatin1Char(')');
+    if (!dm.rights.CanSeeAllUsersData)
+        sql += QStringLiteral(" and (") + VisibleToUserCondition(dm.rights.CurrentUserID) + QLatin1Char(')');
     sql += QStringLiteral(" and (Type = 0 or (Type = 1");
-    if (!dm.CategoryFilter.isEmpty()) {
+    if (!dm.categories.filter.isEmpty()) {
         sql += QStringLiteral(" and (");
-        for (const QString &id : dm.CategoryFilter) {
+        for (const QString &id : dm.categories.filter) {
             if (id == QLatin1String("0"))
                 sql += QStringLiteral("Category IS NULL or Category = '' or ");
             else
@@ -91,7 +91,7 @@ void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int owne
               bool recycleBin)
 {
     TDiaryTree &tree = *view.dxTreeDiary;
-    const QString userMarker = UserMarker(DatabasesDM->CurrentUserID);
+    const QString userMarker = UserMarker(DatabasesDM->rights.CurrentUserID);
     const auto found = rows.find(ownerId);
     if (found == rows.end())
         return;
@@ -193,7 +193,7 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         deleted->Data.ID = DeletedItemsFolderId;
         deleted->ImageIndex = 47;
 
-        QHash<int, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->FDTransactionRead);
+        QHash<int, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->connection.readTransaction);
         addLevel(view, rows, RootFolderId, root, false);
         addLevel(view, rows, DeletedItemsFolderId, deleted, true);
         tree.Expand(root);
@@ -212,7 +212,7 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
 void ReloadDiaryTree(fb::Transaction *read)
 {
     TDiaryView &view = *DiaryView;
-    view.SetFilterByCategoryDown(!DatabasesDM->CategoryFilter.isEmpty());
+    view.SetFilterByCategoryDown(!DatabasesDM->categories.filter.isEmpty());
     const QString preferred = view.CurrentEntryID.isEmpty() ? QStringLiteral("0") : view.CurrentEntryID;
     const QString fallback = QString::number(view.CurrentDiaryID);
     LoadDiaryTree(fallback, preferred, read);
@@ -231,7 +231,7 @@ TDiaryTreeNode *FindTreeNodeById(const QString &id)
 
 bool MatchesCategoryFilter(const QStringList &categories)
 {
-    const QStringList &filter = DatabasesDM->CategoryFilter;
+    const QStringList &filter = DatabasesDM->categories.filter;
     if (filter.isEmpty())
         return true;
     if (!categories.isEmpty())
@@ -251,19 +251,19 @@ bool IsInRecycleBin(const TDiaryTreeNode *node)
 void SaveSelectedNode()
 {
     TDatabasesDM &dm = *DatabasesDM;
-    if (!dm.FDConnection1.isConnected() || !DiaryView->dxTreeDiary->FocusedNode())
+    if (!dm.connection.diary.isConnected() || !DiaryView->dxTreeDiary->FocusedNode())
         return;
     const TDiaryTreeNode *folder = GetCurrentFolderNode();
     if (!folder)
         return;
-    fb::Transaction &transaction = dm.FDTransactionSelectedItems;
+    fb::Transaction &transaction = dm.connection.selectedItemsTransaction;
     try {
         transaction.start();
         fb::Statement command(transaction,
                               QStringLiteral("UPDATE or INSERT into Selected_Items (Node_ID, User_ID, Data_ID) "
                                              "VALUES (:Node_ID, :User_ID, :Data_ID) MATCHING (Data_ID, User_ID)"));
         command.setParam(QStringLiteral("Node_ID"), folder->Data.ID);
-        command.setParam(QStringLiteral("User_ID"), dm.CurrentUserID.toInt());
+        command.setParam(QStringLiteral("User_ID"), dm.rights.CurrentUserID.toInt());
         command.setParam(QStringLiteral("Data_ID"), 1);
         command.execute();
         transaction.commit();

@@ -39,8 +39,8 @@ void CreateWelcomeContent()
     if (!DatabasesDM || !DiaryView)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const int user = DatabasesDM->CurrentUserID.toInt();
-    fb::Transaction &transaction = DatabasesDM->FDTransactionDiary;
+    const int user = DatabasesDM->rights.CurrentUserID.toInt();
+    fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
     int folderId = 0;
     try {
         transaction.start();

@@ -26,7 +26,7 @@ private Q_SLOTS:
         m_db.Database = m_env->path(QStringLiteral("guarded.qlrn"));
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_db.Database, true));
         m_env->dm->OpenDatabase(&m_db, true, true, false);
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
     }
     void cleanup() { m_env.reset(); }
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
             connect(&watcher, &QTimer::timeout, this, [&] {
                 if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                     ++notes;
-                    stateAtNote = ReadCryptProgress(*m_env->dm).encrypted();
+                    stateAtNote = ReadCryptProgress(m_env->dm->connection).encrypted();
                     QCOMPARE(box->text(), QStringLiteral("Operation completed successfully."));
                     box->accept();
                 }

@@ -29,11 +29,11 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<DiaryTestEnv>();
-        m_env->dm->UsersList = {{QStringLiteral("Carol"), 3},
-                                {QStringLiteral("Alice"), 1},
-                                {QStringLiteral("Me"), 5},
-                                {QStringLiteral("Bob"), 2}};
-        m_env->dm->CurrentUserID = QStringLiteral("5");
+        m_env->dm->rights.UsersList = {{QStringLiteral("Carol"), 3},
+                                       {QStringLiteral("Alice"), 1},
+                                       {QStringLiteral("Me"), 5},
+                                       {QStringLiteral("Bob"), 2}};
+        m_env->dm->rights.CurrentUserID = QStringLiteral("5");
     }
     void cleanup() { m_env.reset(); }
 

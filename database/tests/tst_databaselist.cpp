@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(entry);
         QCOMPARE(entry->Database, path);
         QVERIFY(QFile::exists(path));
-        QVERIFY(env.dm->FDConnection1.isConnected());
+        QVERIFY(env.dm->connection.diary.isConnected());
         QVERIFY(env.dm->IsActiveDatabase(entry));
         const settings::SettingsGroup group(true, QStringLiteral("Databases"));
         QCOMPARE(group.readString(QStringLiteral("DefaultDatabase")), QStringLiteral("Database0"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         env.dm->DataModuleDestroy();
         LoadDatabaseList(true);
         QCOMPARE(ResolveDefaultDatabase(true), env.dm->DatabaseList.at(0));
-        QVERIFY(!env.dm->FDConnection1.isConnected());
+        QVERIFY(!env.dm->connection.diary.isConnected());
     }
 
     void defaultBeyondTheListFallsBackToTheFileBesideTheProgram()

@@ -38,7 +38,7 @@ private Q_SLOTS:
         vcl::MessageBox::clearNextAnswer();
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         Exec(c,
              QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
                             "(next value for g_diary_id, 0, 1, 'Entry', '%1', 'u1;')")
@@ -55,7 +55,7 @@ private Q_SLOTS:
     {
         TDatabasesDM &dm = *m_env->dm;
         dm.OpenDatabase(&m_db, true, true, false);
-        QVERIFY(dm.FDConnection1.isConnected());
+        QVERIFY(dm.connection.diary.isConnected());
         QVERIFY(dm.CryptKey.isEmpty());
 
         QProgressBar bar;
@@ -63,14 +63,14 @@ private Q_SLOTS:
         QCOMPARE(dm.CryptKey, Password);
         QVERIFY(bar.maximum() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
-        QVERIFY(ReadCryptProgress(dm).encrypted());
+        QVERIFY(ReadCryptProgress(dm.connection).encrypted());
         dm.ConnectWithParams(nullptr, {}, {});
         QVERIFY(!fileContains(m_path, Marker));
 
         // Without the key the engine refuses; a wrong one shows the note and asks again.
         PasswordPrompts prompts({QStringLiteral("not it"), Password});
         dm.OpenDatabase(&m_db, true, true, false);
-        QVERIFY2(dm.FDConnection1.isConnected(), qPrintable(prompts.boxTexts.join(u'|')));
+        QVERIFY2(dm.connection.diary.isConnected(), qPrintable(prompts.boxTexts.join(u'|')));
         QCOMPARE(prompts.wrongPasswordShown, (QList<bool>{false, true}));
         QCOMPARE(prompts.boxTexts, QStringList{QStringLiteral("The password is incorrect. Access denied.")});
         QCOMPARE(dm.CryptKey, Password);
@@ -81,7 +81,7 @@ private Q_SLOTS:
             HandCryptKeyToClient(key);
             fb::Connection other;
             try {
-                other.open(dm.LocalParams(m_path));
+                other.open(dm.connection.LocalParams(m_path));
                 QFAIL(qPrintable(QStringLiteral("attached with the key \"%1\"").arg(key)));
             } catch (const fb::Error &e) {
                 QVERIFY2(IsCryptKeyError(e), qPrintable(e.message()));
@@ -92,13 +92,13 @@ private Q_SLOTS:
         dm.DecryptDatabase(dm.CryptKey, &bar, dm.CryptTimer);
         QVERIFY(dm.CryptKey.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
-        QVERIFY(!ReadCryptProgress(dm).encrypted());
+        QVERIFY(!ReadCryptProgress(dm.connection).encrypted());
         dm.ConnectWithParams(nullptr, {}, {});
         QVERIFY(fileContains(m_path, Marker));
 
         PasswordPrompts none({});
         dm.OpenDatabase(&m_db, true, true, false);
-        QVERIFY(dm.FDConnection1.isConnected());
+        QVERIFY(dm.connection.diary.isConnected());
         QVERIFY(none.wrongPasswordShown.isEmpty());
     }
 
@@ -122,7 +122,7 @@ private Q_SLOTS:
         PasswordPrompts prompts({QString()});
         dm.OpenDatabase(&m_db, true, true, false);
         QCOMPARE(prompts.wrongPasswordShown, QList<bool>{false});
-        QVERIFY(dm.FDConnection1.isConnected());
+        QVERIFY(dm.connection.diary.isConnected());
         QVERIFY(dm.IsActiveDatabase(plain));
         QVERIFY(dm.CryptKey.isEmpty());
     }

@@ -31,12 +31,12 @@ private Q_SLOTS:
         m_env = std::make_unique<DiaryTestEnv>();
         const QString path = m_env->path(QStringLiteral("pick.qlrn"));
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), path, false));
-        m_env->dm->FDConnection1.open(m_env->dm->LocalParams(path));
-        m_env->dm->CurrentUserID = QStringLiteral("3");
-        Exec(m_env->dm->FDConnection1,
+        m_env->dm->connection.diary.open(m_env->dm->connection.LocalParams(path));
+        m_env->dm->rights.CurrentUserID = QStringLiteral("3");
+        Exec(m_env->dm->connection.diary,
              QStringLiteral("insert into DIARY (ID, OWNER_ID, \"TYPE\", TITLE, FIMAGE_INDEX, FIMAGE, MODIFIED, "
                             "MODIFIED_BY) values (5, 0, 0, 'Folder', 2, x'89504E47', '2020-01-02 03:04:05', 7)"));
-        Exec(m_env->dm->FDConnection1,
+        Exec(m_env->dm->connection.diary,
              QStringLiteral(
                  "insert into DIARY (ID, OWNER_ID, \"TYPE\", TITLE, FIMAGE_INDEX) values (6, 0, 0, 'Other', 2)"));
         m_form = std::make_unique<TPopupMenuControlsFrm>();
@@ -75,15 +75,15 @@ private Q_SLOTS:
         QFETCH(QPoint, cell);
         QFETCH(int, messages);
         m_node = {id, kind, 2, absoluteIndex};
-        const QVariant before = Scalar(m_env->dm->FDConnection1, QString::fromLatin1(RowState));
+        const QVariant before = Scalar(m_env->dm->connection.diary, QString::fromLatin1(RowState));
         const int shown = vcl::MessageBox::shownCount();
         if (messages)
             vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         pick(cell);
         QCOMPARE(vcl::MessageBox::shownCount(), shown + messages);
-        QCOMPARE(Scalar(m_env->dm->FDConnection1, QString::fromLatin1(RowState)), before);
+        QCOMPARE(Scalar(m_env->dm->connection.diary, QString::fromLatin1(RowState)), before);
         QCOMPARE(m_node.ImageIndex, 2);
-        QVERIFY(!m_env->dm->FDTransactionDiary.isActive());
+        QVERIFY(!m_env->dm->connection.diaryTransaction.isActive());
     }
 
     void pickWritesPictureNumberAndStamp()
@@ -91,21 +91,21 @@ private Q_SLOTS:
         m_node = {FolderId, 0, 2, 4};
         pick(QPoint(6, 5));
         QCOMPARE(m_node.ImageIndex, 42);
-        fb::Connection &c = m_env->dm->FDConnection1;
+        fb::Connection &c = m_env->dm->connection.diary;
         QCOMPARE(Scalar(c, QStringLiteral("select FIMAGE_INDEX from DIARY where ID = 5")).toInt(), 42);
         QVERIFY(Scalar(c, QStringLiteral("select FIMAGE from DIARY where ID = 5")).isNull());
         QCOMPARE(Scalar(c, QStringLiteral("select MODIFIED_BY from DIARY where ID = 5")).toLongLong(), 3);
         QVERIFY(Scalar(c, QStringLiteral("select MODIFIED from DIARY where ID = 5")).toDateTime().date().year() > 2020);
         // The ID is bound: only the folder's own row changes.
         QCOMPARE(Scalar(c, QStringLiteral("select FIMAGE_INDEX from DIARY where ID = 6")).toInt(), 2);
-        QVERIFY(!m_env->dm->FDTransactionDiary.isActive());
+        QVERIFY(!m_env->dm->connection.diaryTransaction.isActive());
     }
 
     void blockedRowWarnsAndRollsBack()
     {
         // Another user holds an uncommitted change of the row.
         fb::Connection other;
-        other.open(m_env->dm->LocalParams(m_env->path(QStringLiteral("pick.qlrn"))));
+        other.open(m_env->dm->connection.LocalParams(m_env->path(QStringLiteral("pick.qlrn"))));
         fb::Transaction holder(other, fb::TransactionKind::Snapshot);
         holder.start();
         fb::Statement lock(holder, QStringLiteral("update DIARY set TITLE = 'Mine' where ID = 5"));
@@ -116,10 +116,11 @@ private Q_SLOTS:
         pick(QPoint(3, 0));
         QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Cannot save entry.")));
         QCOMPARE(m_node.ImageIndex, 2);
-        QVERIFY(!m_env->dm->FDTransactionDiary.isActive());
+        QVERIFY(!m_env->dm->connection.diaryTransaction.isActive());
         holder.rollback();
         QCOMPARE(
-            Scalar(m_env->dm->FDConnection1, QStringLiteral("select FIMAGE_INDEX from DIARY where ID = 5")).toInt(), 2);
+            Scalar(m_env->dm->connection.diary, QStringLiteral("select FIMAGE_INDEX from DIARY where ID = 5")).toInt(),
+            2);
     }
 
 private:

@@ -51,7 +51,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         QCOMPARE(
             column(c,
                    QStringLiteral("select rdb$relation_name from rdb$relations where rdb$system_flag = 0 "
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(qint64, firstCategory);
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, defaults));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         fb::Transaction t(c, fb::TransactionKind::Snapshot);
         t.start();
         fb::Statement insertCategory(t, QStringLiteral("insert into categories (name) values ('x') returning id"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, false));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         fb::Transaction t(c, fb::TransactionKind::Snapshot);
         fb::Statement insert(t, QStringLiteral("insert into categories (name) values (:Name)"));
         insert.setParam(QStringLiteral("Name"), QStringLiteral("Anna's"));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, false));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         Exec(c,
              QStringLiteral("execute block as begin "
                             "insert into diary (id, \"TYPE\", title, state) values (1, 0, 'Folder', 'u1;'); "
@@ -247,18 +247,18 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, false));
         {
             fb::Connection c;
-            c.open(m_env->dm->LocalParams(m_path));
+            c.open(m_env->dm->connection.LocalParams(m_path));
             Exec(c, QStringLiteral("alter table attachments drop description"));
         }
         TDatabaseObject db;
         db.Protocol = QStringLiteral("Local");
         db.Database = m_path;
         m_env->dm->OpenDatabase(&db, true, true, false);
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         auto descriptionColumns = [this] {
-            m_env->dm->FDTransactionRead.commit();
-            m_env->dm->FDTransactionRead.start();
-            return scalar(m_env->dm->FDTransactionRead,
+            m_env->dm->connection.readTransaction.commit();
+            m_env->dm->connection.readTransaction.start();
+            return scalar(m_env->dm->connection.readTransaction,
                           QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = "
                                          "'ATTACHMENTS' and rdb$field_name = 'DESCRIPTION'"))
                 .toInt();
@@ -275,8 +275,8 @@ private Q_SLOTS:
         db.Protocol = QStringLiteral("Local");
         db.Database = m_path;
         m_env->dm->OpenDatabase(&db, true, true, false);
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
-        QCOMPARE(scalar(m_env->dm->FDTransactionRead,
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        QCOMPARE(scalar(m_env->dm->connection.readTransaction,
                         QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC' and "
                                        "rdb$grantor = 'SYSDBA'"))
                      .toInt(),
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, false));
         {
             fb::Connection c;
-            c.open(m_env->dm->LocalParams(m_path));
+            c.open(m_env->dm->connection.LocalParams(m_path));
             Exec(c, QStringLiteral("insert into favorites (id, owner_id) values (10, 0)"));
             Exec(c, QStringLiteral("insert into favorites (id, owner_id) values (2147483648, 0)"));
             Exec(c, QStringLiteral("set generator g_favorites_id to %1").arg(generator));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         db.Database = m_path;
         m_env->dm->OpenDatabase(&db, true, true, false);
         m_env->dm->RepairGenerators();
-        fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
+        fb::Transaction t(m_env->dm->connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
         t.start();
         QCOMPARE(scalar(t, QStringLiteral("select gen_id(g_favorites_id, 0) from rdb$database")).toLongLong(),
                  expected);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         stale.close();
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         QVERIFY(!QFile::exists(m_env->path(QStringLiteral("bin/TmpFiles/tmp.qlrn"))));
         QVERIFY(!m_env->dm->CreateDatabase(QString(), QString(), QString(), true));
     }
@@ -352,11 +352,11 @@ private Q_SLOTS:
         db.Protocol = QStringLiteral("Local");
         db.Database = m_path;
         m_env->dm->OpenDatabase(&db, true, true, false);
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         QVERIFY(m_env->dm->CheckExclusiveAccess(true, false));
 
         fb::Connection second;
-        second.open(m_env->dm->LocalParams(m_path));
+        second.open(m_env->dm->connection.LocalParams(m_path));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(!m_env->dm->CheckExclusiveAccess(true, false));
         QCOMPARE(vcl::MessageBox::lastText(),

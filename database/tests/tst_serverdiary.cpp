@@ -24,7 +24,7 @@ private Q_SLOTS:
             QFAIL("no test server: run the test through ctest (fixture fbserver)");
         m_server = *server;
         m_env = std::make_unique<DiaryTestEnv>();
-        m_env->dm->AdministratorPassword = m_server.password;
+        m_env->dm->connection.administratorPassword = m_server.password;
         m_path = m_env->path(QStringLiteral("shared.qlrn"));
         vcl::MessageBox::clearNextAnswer();
     }
@@ -38,10 +38,10 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_path));
         TDatabaseObject db = entry(QStringLiteral("SYSDBA"), m_server.password);
         m_env->dm->OpenDatabase(&db, true, false, false);
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         QVERIFY(m_env->dm->IsServerConnection);
-        QVERIFY(m_env->dm->IsAdministrator);
-        QCOMPARE(m_env->dm->CurrentUserID, QStringLiteral("1"));
+        QVERIFY(m_env->dm->rights.IsAdministrator);
+        QCOMPARE(m_env->dm->rights.CurrentUserID, QStringLiteral("1"));
         const qint64 grants = publicGrants();
         QVERIFY(grants > 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC' and "
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
         // A later open grants nothing more.
         m_env->dm->OpenDatabase(&db, true, false, false);
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         QCOMPARE(publicGrants(), grants);
     }
 
@@ -61,16 +61,16 @@ private Q_SLOTS:
         TDatabaseObject db = entry(QStringLiteral("SYSDBA"), QStringLiteral("not the password"));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         m_env->dm->OpenDatabase(&db, true, false, false);
-        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QVERIFY(!m_env->dm->connection.diary.isConnected());
         QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("user name and password")));
     }
 
     void userWithoutRowIsRefused()
     {
         QVERIFY(openAsAdministrator());
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         {
-            fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+            fb::Transaction t(m_env->dm->connection.diary, fb::TransactionKind::Snapshot);
             t.start();
             fb::Statement(t, QStringLiteral("create or alter user quillora_tester password 'pw123' using plugin Srp"))
                 .execute();
@@ -81,16 +81,16 @@ private Q_SLOTS:
         m_env->dm->OpenDatabase(&tester, true, false, false);
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("This user is not registered in the database."));
         // The administrator's diary is open again.
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
-        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("SYSDBA"));
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        QCOMPARE(m_env->dm->rights.CurrentUserName, QStringLiteral("SYSDBA"));
     }
 
     void rightsOfServerLogins()
     {
         QVERIFY(openAsAdministrator());
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         {
-            fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+            fb::Transaction t(m_env->dm->connection.diary, fb::TransactionKind::Snapshot);
             t.start();
             for (const char *user : {"quillora_reader", "quillora_idle"})
                 fb::Statement(t,
@@ -113,19 +113,19 @@ private Q_SLOTS:
         TDatabaseObject reader = entry(QStringLiteral("QUILLORA_READER"), QStringLiteral("pw123"));
         m_env->dm->OpenDatabase(&reader, true, false, false);
         QVERIFY(m_env->dm->IsActiveDatabase(&reader));
-        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("Quillora_Reader"));
-        QCOMPARE(m_env->dm->CurrentUserID, QStringLiteral("20"));
-        QVERIFY(m_env->dm->CanSeeAllUsersData);
-        QVERIFY(!m_env->dm->IsAdministrator);
-        QVERIFY(!m_env->dm->CanChangeData);
+        QCOMPARE(m_env->dm->rights.CurrentUserName, QStringLiteral("Quillora_Reader"));
+        QCOMPARE(m_env->dm->rights.CurrentUserID, QStringLiteral("20"));
+        QVERIFY(m_env->dm->rights.CanSeeAllUsersData);
+        QVERIFY(!m_env->dm->rights.IsAdministrator);
+        QVERIFY(!m_env->dm->rights.CanChangeData);
 
         TDatabaseObject idle = entry(QStringLiteral("QUILLORA_IDLE"), QStringLiteral("pw123"));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         m_env->dm->OpenDatabase(&idle, true, false, false);
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("This user is not registered in the database."));
         // The reader's connection comes back, and a failed check changes no right.
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
-        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("Quillora_Reader"));
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        QCOMPARE(m_env->dm->rights.CurrentUserName, QStringLiteral("Quillora_Reader"));
     }
 
     // Cancelling the login dialog keeps the diary that was open.
@@ -147,7 +147,7 @@ private Q_SLOTS:
         cancel.stop();
         QVERIFY(prompted);
         QVERIFY(m_env->dm->IsActiveDatabase(admin));
-        QCOMPARE(m_env->dm->CurrentUserName, QStringLiteral("SYSDBA"));
+        QCOMPARE(m_env->dm->rights.CurrentUserName, QStringLiteral("SYSDBA"));
     }
 
 private:
@@ -180,7 +180,7 @@ private:
 
     qint64 scalar(const QString &sql)
     {
-        fb::Transaction t(m_env->dm->FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
+        fb::Transaction t(m_env->dm->connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
         t.start();
         fb::Statement query(t, sql);
         query.open();

@@ -35,7 +35,7 @@ private Q_SLOTS:
         if (!server)
             QFAIL("no test server: run the test through ctest (fixture fbserver)");
         DiaryTestEnv env;
-        env.dm->AdministratorPassword = server->password;
+        env.dm->connection.administratorPassword = server->password;
         vcl::MessageBox::clearNextAnswer();
         const QString path = env.path(QStringLiteral("server-secret.qlrn"));
         QVERIFY(env.dm->CreateDatabase(QStringLiteral("TCPIP"),
@@ -51,26 +51,26 @@ private Q_SLOTS:
 
         TDatabasesDM &dm = *env.dm;
         dm.OpenDatabase(&db, true, false, false);
-        QVERIFY(dm.FDConnection1.isConnected());
-        Exec(dm.FDConnection1,
+        QVERIFY(dm.connection.diary.isConnected());
+        Exec(dm.connection.diary,
              QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) "
                             "values (next value for g_diary_id, 0, 1, 'E', 'ServerMarker-0815', 'u1;')"));
 
         dm.EncryptDatabase(QStringLiteral("wire key"), nullptr, dm.CryptTimer);
         QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
-        QVERIFY(ReadCryptProgress(dm).encrypted());
+        QVERIFY(ReadCryptProgress(dm.connection).encrypted());
         dm.ConnectWithParams(nullptr, {}, {});
         QVERIFY(!fileContains(path, QByteArrayLiteral("ServerMarker-0815")));
 
         PasswordPrompts prompts({QStringLiteral("wrong"), QStringLiteral("wire key")});
         dm.OpenDatabase(&db, true, false, false);
-        QVERIFY2(dm.FDConnection1.isConnected(), qPrintable(prompts.boxTexts.join(u'|')));
+        QVERIFY2(dm.connection.diary.isConnected(), qPrintable(prompts.boxTexts.join(u'|')));
         QCOMPARE(prompts.wrongPasswordShown, (QList<bool>{false, true}));
 
         HandCryptKeyToClient(QString());
         fb::Connection other;
         try {
-            other.open(dm.ParamsFor(db));
+            other.open(dm.connection.ParamsFor(db));
             QFAIL("a second attachment without the key was let in");
         } catch (const fb::Error &e) {
             QVERIFY2(IsCryptKeyError(e), qPrintable(e.message()));
@@ -79,7 +79,7 @@ private Q_SLOTS:
 
         dm.DecryptDatabase(dm.CryptKey, nullptr, dm.CryptTimer);
         QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
-        QVERIFY(!ReadCryptProgress(dm).encrypted());
+        QVERIFY(!ReadCryptProgress(dm.connection).encrypted());
         dm.ConnectWithParams(nullptr, {}, {});
         QVERIFY(fileContains(path, QByteArrayLiteral("ServerMarker-0815")));
     }

@@ -38,7 +38,7 @@ private Q_SLOTS:
         vcl::MessageBox::clearNextAnswer();
         QVERIFY(m_env->dm->CreateDatabase(QString(), QString(), m_path, true));
         fb::Connection c;
-        c.open(m_env->dm->LocalParams(m_path));
+        c.open(m_env->dm->connection.LocalParams(m_path));
         Exec(c,
              QStringLiteral("execute block as declare i int = 0; begin "
                             "while (i < 2500) do begin "
@@ -92,7 +92,7 @@ private Q_SLOTS:
     void soundDiaryOpens()
     {
         open();
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
+        QVERIFY(m_env->dm->connection.diary.isConnected());
         QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore);
     }
 
@@ -107,8 +107,8 @@ private Q_SLOTS:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         open();
         QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")));
-        QVERIFY(m_env->dm->FDConnection1.isConnected());
-        fb::Connection &c = m_env->dm->FDConnection1;
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        fb::Connection &c = m_env->dm->connection.diary;
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(2500));
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from categories")).toLongLong(), qint64(0));
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from stickers")).toLongLong(), qint64(1));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const quint64 before = fileIdentity(m_path);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
         open();
-        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QVERIFY(!m_env->dm->connection.diary.isConnected());
         QCOMPARE(fileIdentity(m_path), before);
     }
 
@@ -141,7 +141,7 @@ private Q_SLOTS:
         const quint64 before = fileIdentity(m_path);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         open();
-        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QVERIFY(!m_env->dm->connection.diary.isConnected());
         QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file is damaged.")));
         QCOMPARE(fileIdentity(m_path), before);
     }
@@ -162,7 +162,7 @@ private Q_SLOTS:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         open();
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("disk full"));
-        QVERIFY(!m_env->dm->FDConnection1.isConnected());
+        QVERIFY(!m_env->dm->connection.diary.isConnected());
         QCOMPARE(fileIdentity(m_path), before);
     }
 

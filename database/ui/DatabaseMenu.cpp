@@ -38,7 +38,7 @@ void TDatabasesDM::FillDatabaseMenu(QMenu *menu, const std::function<void(int in
         item->setProperty("imageIndex", server ? 104 : 103);
         item->setCheckable(true);
         item->setActionGroup(group);
-        item->setChecked(FDConnection1.isConnected() && IsActiveDatabase(&db));
+        item->setChecked(connection.diary.isConnected() && IsActiveDatabase(&db));
         QObject::connect(item, &QAction::triggered, menu, [open, index] {
             if (open)
                 open(index);

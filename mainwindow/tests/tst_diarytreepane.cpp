@@ -39,7 +39,7 @@ private Q_SLOTS:
         m->add({20, 0, 0, QStringLiteral("Work")});
         m->add({21, 20, 1, QStringLiteral("twenty-one"), {}, false, {}, {}, MarchDay(5), 1});
         m->reload();
-        m->dm.CanChangeData = true;
+        m->dm.rights.CanChangeData = true;
         tree = window->dxTreeDiary;
     }
     void cleanup()
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QFETCH(bool, ctrl);
         QFETCH(bool, canChange);
         QFETCH(bool, accepted);
-        m->dm.CanChangeData = canChange;
+        m->dm.rights.CanChangeData = canChange;
         tree->SelectOnly(TreeNode(focused));
         QObject other;
         QCOMPARE(window->dxTreeDiaryDragOver(fromTree ? static_cast<QObject *>(tree) : &other, TreeNode(20), ctrl),

@@ -87,7 +87,7 @@ private Q_SLOTS:
     void welcomeThenWriteSaveAndRestart()
     {
         start();
-        QVERIFY(env->dm->FDConnection1.isConnected());
+        QVERIFY(env->dm->connection.diary.isConnected());
         // The first start shows the welcome folder with its entry of today.
         const TDiaryTreeNode *focused = window->dxTreeDiary->FocusedNode();
         QVERIFY(focused);

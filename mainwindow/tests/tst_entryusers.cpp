@@ -34,8 +34,8 @@ private Q_SLOTS:
         QFETCH(QStringList, users);
         QFETCH(int, kind);
         DiaryTestEnv env;
-        env.dm->UsersList = {{QStringLiteral("Ann"), 1}, {QStringLiteral("Bob"), 2}, {QStringLiteral("Me"), 5}};
-        env.dm->CurrentUserID = QStringLiteral("5");
+        env.dm->rights.UsersList = {{QStringLiteral("Ann"), 1}, {QStringLiteral("Bob"), 2}, {QStringLiteral("Me"), 5}};
+        env.dm->rights.CurrentUserID = QStringLiteral("5");
         TDiaryView view;
         view.EntryUsers = {QStringLiteral("1"), QStringLiteral("5")};
         view.accessComboBox->setCurrentIndex(-1);

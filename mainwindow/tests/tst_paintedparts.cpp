@@ -32,10 +32,10 @@ private Q_SLOTS:
     {
         m_env = std::make_unique<EditorTestEnv>();
         m_dm = std::make_unique<TDatabasesDM>();
-        m_dm->CategoriesCacheIds = {QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")};
-        m_dm->CategoriesCache = {{QStringLiteral("Work"), 0x3030E0},
-                                 {QStringLiteral("Family"), 0x40C040},
-                                 {QStringLiteral("Travel"), 0xE0A040}};
+        m_dm->categories.ids = {QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")};
+        m_dm->categories.records = {{QStringLiteral("Work"), 0x3030E0},
+                                    {QStringLiteral("Family"), 0x40C040},
+                                    {QStringLiteral("Travel"), 0xE0A040}};
         widgets::RootLookAndFeel() = {QStringLiteral("Office2007Blue"), false};
         m_window = std::make_unique<TMainFrm>();
         m_dm->Host = m_window.get();
@@ -122,10 +122,10 @@ private Q_SLOTS:
         QCOMPARE(strip.pixel(half / 2, strip.height() - 3) | 0xFF000000, vcl::ToQColor(0x3030E0).rgb());
         QCOMPARE(strip.pixel(half + half / 2, strip.height() - 3) | 0xFF000000, vcl::ToQColor(0xE0A040).rgb());
 
-        m_dm->CategoriesCache.removeLast();
-        m_dm->CategoriesCacheIds.removeLast();
-        m_dm->CategoriesCache.removeFirst();
-        m_dm->CategoriesCacheIds.removeFirst();
+        m_dm->categories.records.removeLast();
+        m_dm->categories.ids.removeLast();
+        m_dm->categories.records.removeFirst();
+        m_dm->categories.ids.removeFirst();
         m_dm->RedrawEntryCategories();
         QCOMPARE(w.CategoriesImage->Picture().pixel(3, strip.height() / 2), qRgb(255, 255, 255));
 

@@ -91,19 +91,19 @@ private Q_SLOTS:
         dm.DatabaseList.append(diary);
         dm.Host = window.get();
         dm.OpenDatabase(diary, true, true, false);
-        QVERIFY(dm.FDConnection1.isConnected());
+        QVERIFY(dm.connection.diary.isConnected());
         addUser(2, QStringLiteral("anna"));
         addUser(3, QStringLiteral("ben"));
-        dm.CurrentUserID = QStringLiteral("2");
-        dm.CanSeeAllUsersData = true;
-        dm.CanChangeData = true;
+        dm.rights.CurrentUserID = QStringLiteral("2");
+        dm.rights.CanSeeAllUsersData = true;
+        dm.rights.CanChangeData = true;
         add(10, 0, 0, QStringLiteral("source"));
         add(11, 10, 1, QStringLiteral("entry"));
         add(20, 0, 0, QStringLiteral("target"));
-        Exec(dm.FDConnection1,
+        Exec(dm.connection.diary,
              QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
                             "(500, 11, 'a.txt', 2, 0)"));
-        Exec(dm.FDConnection1, QStringLiteral("update Diary set Has_Attachment = TRUE where ID = 11"));
+        Exec(dm.connection.diary, QStringLiteral("update Diary set Has_Attachment = TRUE where ID = 11"));
         LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
     }
     void cleanup()
@@ -182,12 +182,12 @@ private Q_SLOTS:
         });
         window->dxBarButtonPrivateClick(AccessSelectedUsers);
         const QStringList stored = ReadMarkerList(scalar("select Users from Diary where ID = 11").toString());
-        QCOMPARE(stored.size(), env->dm->UsersList.size());
-        QCOMPARE(window->EntryUsers.size(), env->dm->UsersList.size());
+        QCOMPARE(stored.size(), env->dm->rights.UsersList.size());
+        QCOMPARE(window->EntryUsers.size(), env->dm->rights.UsersList.size());
         QCOMPARE(window->accessComboBox->currentIndex(), int(AccessPublic));
         // A user created later does not see the row.
         addUser(4, QStringLiteral("cleo"));
-        QVERIFY(!ReadUserList(scalar("select Users from Diary where ID = 11").toString(), env->dm->UsersList)
+        QVERIFY(!ReadUserList(scalar("select Users from Diary where ID = 11").toString(), env->dm->rights.UsersList)
                      .contains(QStringLiteral("4")));
 
         window->dxBarButtonPrivateClick(AccessPrivate);
@@ -247,11 +247,11 @@ private:
         window->IsNewEntry = !node->IsEntry();
         window->CurrentEntryOwnerID = QString::number(node->IsEntry() ? node->Parent()->Data.ID : node->Data.ID);
     }
-    QVariant scalar(const QString &sql) { return Scalar(env->dm->FDConnection1, sql); }
+    QVariant scalar(const QString &sql) { return Scalar(env->dm->connection.diary, sql); }
     QVariant scalar(const char *sql) { return scalar(QLatin1String(sql)); }
     void add(int id, int owner, int type, const QString &title)
     {
-        fb::Transaction t(env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+        fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::Snapshot);
         t.start();
         fb::Statement insert(t,
                              QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
@@ -267,7 +267,7 @@ private:
     }
     void addUser(int id, const QString &name)
     {
-        fb::Transaction t(env->dm->FDConnection1, fb::TransactionKind::Snapshot);
+        fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::Snapshot);
         t.start();
         fb::Statement insert(t,
                              QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "

@@ -32,7 +32,7 @@ private Q_SLOTS:
         m_server = *server;
         m_env = std::make_unique<DiaryTestEnv>();
         TDatabasesDM &dm = *m_env->dm;
-        dm.AdministratorPassword = m_server.password;
+        dm.connection.administratorPassword = m_server.password;
         const QString path = m_env->path(QStringLiteral("shared.qlrn"));
         QVERIFY(dm.CreateDatabase(QStringLiteral("TCPIP"),
                                   QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), path, false));
@@ -48,11 +48,11 @@ private Q_SLOTS:
         m_window = std::make_unique<TMainFrm>();
         m_window->FormCreate(path);
         dm.OpenDatabase(db, true, false, false);
-        QVERIFY(dm.FDConnection1.isConnected());
+        QVERIFY(dm.connection.diary.isConnected());
         QVERIFY(dm.IsServerConnection);
         m_window->show();
         m_other = std::make_unique<fb::Connection>();
-        m_other->open(dm.ParamsFor(*db));
+        m_other->open(dm.connection.ParamsFor(*db));
     }
 
     void cleanup()

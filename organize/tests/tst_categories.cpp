@@ -171,7 +171,7 @@ private Q_SLOTS:
             d.okButton->click();
         });
         dialog.editCategory();
-        QCOMPARE(m->dm.CategoriesCache.last().Name, QStringLiteral("crimson"));
+        QCOMPARE(m->dm.categories.records.last().Name, QStringLiteral("crimson"));
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where NAME = 'crimson'")).toInt(), 4);
         QCOMPARE(dialog.categoriesListView->currentItem()->text(), QStringLiteral("crimson"));
     }
@@ -180,7 +180,7 @@ private Q_SLOTS:
     // which rebuilds the tree.
     void deleteAtOnce()
     {
-        m->dm.CategoryFilter = {QStringLiteral("102")};
+        m->dm.categories.filter = {QStringLiteral("102")};
         m->reload(QStringLiteral("11"));
         QVERIFY(!FindTreeNodeById(QStringLiteral("12")));
         TCategoriesFrm dialog;
@@ -192,8 +192,8 @@ private Q_SLOTS:
         dialog.cancelButton->click();
         QCOMPARE(captions(dialog.categoriesListView), (QStringList{"red", "blue"}));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from CATEGORIES where ID = 102")).toInt(), 0);
-        QVERIFY(!m->dm.CategoriesCacheIds.contains(QStringLiteral("102")));
-        QVERIFY(m->dm.CategoryFilter.isEmpty());
+        QVERIFY(!m->dm.categories.ids.contains(QStringLiteral("102")));
+        QVERIFY(m->dm.categories.filter.isEmpty());
         QVERIFY(FindTreeNodeById(QStringLiteral("12")));
         // The entries keep their markers.
         QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(),
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(dialog.moveUpButton->isEnabled() && dialog.moveDownButton->isEnabled());
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where ID = 101")).toInt(), 2);
         QCOMPARE(m->scalar(QStringLiteral("select R_NO from CATEGORIES where ID = 102")).toInt(), 1);
-        QCOMPARE(m->dm.CategoriesCacheIds, (QStringList{"102", "101", "103"}));
+        QCOMPARE(m->dm.categories.ids, (QStringList{"102", "101", "103"}));
     }
 
     // Only a change made while the dialog is shown is saved.
@@ -274,14 +274,14 @@ private Q_SLOTS:
         QCOMPARE(dialog->exec(), mrOk);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!FilterByCategoryFrm);
-        QCOMPARE(m->dm.CategoryFilter, (QStringList{"0", "103"}));
+        QCOMPARE(m->dm.categories.filter, (QStringList{"0", "103"}));
         QVERIFY(m->view.Command(QStringLiteral("dxBarButtonFilterByCategory"))->isChecked());
         QVERIFY(FindTreeNodeById(QStringLiteral("12")));
         QVERIFY(!FindTreeNodeById(QStringLiteral("11")));
 
         // The toggle switches an active filter off.
         FilterByCategoryCommand();
-        QVERIFY(m->dm.CategoryFilter.isEmpty());
+        QVERIFY(m->dm.categories.filter.isEmpty());
         QVERIFY(!m->view.Command(QStringLiteral("dxBarButtonFilterByCategory"))->isChecked());
         QVERIFY(FindTreeNodeById(QStringLiteral("11")));
     }
@@ -289,7 +289,7 @@ private Q_SLOTS:
     // The command finds its entries again after the dialog rebuilt the tree.
     void categoriesCommandAcrossATreeRebuild()
     {
-        m->dm.CategoryFilter = {QStringLiteral("102"), QStringLiteral("101")};
+        m->dm.categories.filter = {QStringLiteral("102"), QStringLiteral("101")};
         m->reload(QStringLiteral("11"));
         m->view.dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("11")));
         QTimer::singleShot(0, qApp, [] {
@@ -304,7 +304,7 @@ private Q_SLOTS:
         });
         CategoriesCommand();
         QVERIFY(!CategoriesFrm);
-        QCOMPARE(m->dm.CategoryFilter, QStringList{"101"});
+        QCOMPARE(m->dm.categories.filter, QStringList{"101"});
         QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(),
                  QStringLiteral("c101;\r\n"));
         QCOMPARE(m->view.EntryCategories, QStringList{"101"});

@@ -26,17 +26,17 @@ RecordsTestEnv::~RecordsTestEnv()
 
 void RecordsTestEnv::exec(const QString &sql)
 {
-    Exec(dm.FDConnection1, sql);
+    Exec(dm.connection.diary, sql);
 }
 
 QVariant RecordsTestEnv::scalar(const QString &sql)
 {
-    return Scalar(dm.FDConnection1, sql);
+    return Scalar(dm.connection.diary, sql);
 }
 
 QList<int> RecordsTestEnv::column(const QString &sql)
 {
-    fb::Transaction t(dm.FDConnection1, fb::TransactionKind::ReadCommittedReadOnly);
+    fb::Transaction t(dm.connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
     fb::Statement query(t, sql);
     query.open();
     QList<int> values;
@@ -47,7 +47,7 @@ QList<int> RecordsTestEnv::column(const QString &sql)
 
 void RecordsTestEnv::add(const Row &row)
 {
-    fb::Transaction t(dm.FDConnection1, fb::TransactionKind::Snapshot);
+    fb::Transaction t(dm.connection.diary, fb::TransactionKind::Snapshot);
     t.start();
     fb::Statement insert(t,
                          QStringLiteral("INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Users, Deleted, State, "
@@ -74,7 +74,7 @@ void RecordsTestEnv::add(const Row &row)
 
 void RecordsTestEnv::addUser(int id, const QString &name, int level, bool active)
 {
-    fb::Transaction t(dm.FDConnection1, fb::TransactionKind::Snapshot);
+    fb::Transaction t(dm.connection.diary, fb::TransactionKind::Snapshot);
     t.start();
     fb::Statement insert(t,
                          QStringLiteral("INSERT INTO Users (ID, Name, Access_Level, Change_Data, Change_Categories, "
@@ -90,8 +90,8 @@ void RecordsTestEnv::addUser(int id, const QString &name, int level, bool active
 
 void RecordsTestEnv::actAsUser(int id)
 {
-    dm.CanSeeAllUsersData = false;
-    dm.CurrentUserID = QString::number(id);
+    dm.rights.CanSeeAllUsersData = false;
+    dm.rights.CurrentUserID = QString::number(id);
 }
 
 void RecordsTestEnv::reload(const QString &preferred)

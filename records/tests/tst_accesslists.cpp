@@ -29,7 +29,7 @@ private Q_SLOTS:
         m->add({11, 10, 0, QStringLiteral("middle"), QStringLiteral("u2;\r\nu3;\r\n")});
         m->add({12, 11, 1, QStringLiteral("below"), QStringLiteral("u3;\r\n")});
         m->actAsUser(2);
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         m->reload();
         const QStringList everyone;
         QVERIFY(SetRecordsUsers({FindTreeNodeById(QStringLiteral("11"))}, &everyone));
@@ -70,7 +70,7 @@ private Q_SLOTS:
         m->add({10, 0, 0, QStringLiteral("top"), QStringLiteral("u3;\r\n")});
         m->add({11, 10, 0, QStringLiteral("folder"), QStringLiteral("u2;\r\nu3;\r\n")});
         m->exec(QStringLiteral("update Diary set Modified = '2020-01-01 00:00:00'"));
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         m->reload();
         const QStringList same{QStringLiteral("2"), QStringLiteral("3")};
         QVERIFY(SetRecordsUsers({FindTreeNodeById(QStringLiteral("11"))}, &same));
@@ -84,8 +84,8 @@ private Q_SLOTS:
         m->add({11, 10, 0, QStringLiteral("folder"), QStringLiteral("u4;\r\n")});
         for (int id = 12; id <= 14; ++id)
             m->add({id, 11, 1, QStringLiteral("entry %1").arg(id)});
-        m->dm.CanSeeAllUsersData = true;
-        m->dm.CurrentUserID = QStringLiteral("2");
+        m->dm.rights.CanSeeAllUsersData = true;
+        m->dm.rights.CurrentUserID = QStringLiteral("2");
         m->reload();
         QList<TDiaryTreeNode *> nodes;
         for (const char *id : {"14", "13", "12"})
@@ -111,9 +111,9 @@ private Q_SLOTS:
         GetRecordUsers(999, list);
         QCOMPARE(list, QStringList{QStringLiteral("untouched")});
         // Going up, the stored lines decide: the folder gets the given users.
-        m->dm.FDTransactionDiary.start();
+        m->dm.connection.diaryTransaction.start();
         ExtendAncestorUsers(10, {QStringLiteral("3")});
-        m->dm.FDTransactionDiary.commit();
+        m->dm.connection.diaryTransaction.commit();
         QCOMPARE(users(10), QStringLiteral("u3;\r\n"));
     }
 
@@ -123,8 +123,8 @@ private Q_SLOTS:
         m->add({10, 0, 0, QStringLiteral("folder"), QStringLiteral("u2;\r\nu3;\r\n")});
         m->add({11, 10, 1, QStringLiteral("ben's"), QStringLiteral("u3;\r\n")});
         m->add({12, 10, 1, QStringLiteral("of a deleted user"), QStringLiteral("u9;\r\n")});
-        m->dm.CanSeeAllUsersData = true;
-        m->dm.CurrentUserID = QStringLiteral("2");
+        m->dm.rights.CanSeeAllUsersData = true;
+        m->dm.rights.CurrentUserID = QStringLiteral("2");
         m->reload();
         const QStringList me{QStringLiteral("2")};
         QVERIFY(SetRecordsUsers({FindTreeNodeById(QStringLiteral("10"))}, &me));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         const QStringList ben{QStringLiteral("3")};
         QVERIFY(CheckSubtreeAccess(QStringLiteral("10"), &cleo));
         QVERIFY(!CheckSubtreeAccess(QStringLiteral("10"), &ben));
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         QVERIFY(CheckSubtreeAccess(QStringLiteral("10")));
     }
 

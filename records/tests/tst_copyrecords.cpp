@@ -51,7 +51,7 @@ private Q_SLOTS:
     void aCopyKeepsTheContentAndGetsNewStamps()
     {
         m->actAsUser(2);
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         CopyTreeNodes({TreeNode(11)}, TreeNode(22));
         const int copy = newestId();
         QVERIFY(copy > 22);

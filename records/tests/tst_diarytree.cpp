@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         vcl::MessageBox::clearNextAnswer();
         m = std::make_unique<RecordsTestEnv>();
-        QVERIFY(m->dm.FDConnection1.isConnected());
+        QVERIFY(m->dm.connection.diary.isConnected());
     }
     void cleanup() { m.reset(); }
 
@@ -102,7 +102,7 @@ private Q_SLOTS:
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<int>{-1, 0, 10, 11, 12}));
         // Who sees all users' data sees every row.
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         m->reload();
         QCOMPARE(m->shownIds().size(), 7);
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         m->add({22, 0, 1, QStringLiteral("two"), {}, false, {}, QStringLiteral("c2;\r\n")});
         m->add({23, 0, 1, QStringLiteral("twelve"), {}, false, {}, QStringLiteral("c12;\r\n")});
         m->add({24, 0, 1, QStringLiteral("two and five"), {}, false, {}, QStringLiteral("c5;\r\nc2;\r\n")});
-        m->dm.CategoryFilter = filter;
+        m->dm.categories.filter = filter;
         m->reload();
         QList<int> shown;
         for (const TDiaryTreeNode *node : m->view.dxTreeDiary->AllNodes())
@@ -200,7 +200,7 @@ private Q_SLOTS:
         ReloadDiaryTree();
         QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, 61);
         // Filtered out: the calendar's folder is focused instead.
-        m->dm.CategoryFilter = {QStringLiteral("3")};
+        m->dm.categories.filter = {QStringLiteral("3")};
         ReloadDiaryTree();
         QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, 60);
         QVERIFY(m->view.Command(QStringLiteral("dxBarButtonFilterByCategory"))->isChecked());
@@ -286,29 +286,29 @@ private Q_SLOTS:
     {
         TDatabasesDM &dm = m->dm;
         dm.LoadCategories();
-        QVERIFY(dm.CategoriesCache.isEmpty());
+        QVERIFY(dm.categories.records.isEmpty());
         const int first = dm.SaveCategory(0, QStringLiteral("Work"), 536870911);
         const int second = dm.SaveCategory(0, QStringLiteral("Home"), 0x00FF00);
         QVERIFY(first > 0 && second > first);
         QCOMPARE(m->scalar(QStringLiteral("select R_No from Categories where ID = %1").arg(first)).toInt(), 1);
         QVERIFY(dm.MoveCategory(QString::number(first), QString::number(second)));
-        QCOMPARE(dm.CategoriesCacheIds.first(), QString::number(second));
+        QCOMPARE(dm.categories.ids.first(), QString::number(second));
         dm.LoadCategories();
-        QCOMPARE(dm.CategoriesCacheIds, (QStringList{QString::number(second), QString::number(first)}));
-        QCOMPARE(dm.CachedCategory(QString::number(first))->Color, 536870911);
+        QCOMPARE(dm.categories.ids, (QStringList{QString::number(second), QString::number(first)}));
+        QCOMPARE(dm.categories.CachedCategory(QString::number(first))->Color, 536870911);
         // An edit of a category deleted meanwhile becomes a new one, placed last.
         m->exec(QStringLiteral("delete from Categories where ID = %1").arg(second));
         const int renamed = dm.SaveCategory(second, QStringLiteral("Home again"), 5);
         QVERIFY(renamed != second && renamed > 0);
-        QCOMPARE(dm.CategoriesCacheIds.last(), QString::number(renamed));
+        QCOMPARE(dm.categories.ids.last(), QString::number(renamed));
         // Pruning drops deleted IDs, keeps "0", and clears a filter of deleted IDs only.
         dm.LoadCategories();
-        dm.CategoryFilter = {QStringLiteral("0"), QString::number(second)};
+        dm.categories.filter = {QStringLiteral("0"), QString::number(second)};
         dm.PruneCategoryFilter();
-        QCOMPARE(dm.CategoryFilter, QStringList{QStringLiteral("0")});
-        dm.CategoryFilter = {QString::number(second)};
+        QCOMPARE(dm.categories.filter, QStringList{QStringLiteral("0")});
+        dm.categories.filter = {QString::number(second)};
         dm.PruneCategoryFilter();
-        QVERIFY(dm.CategoryFilter.isEmpty());
+        QVERIFY(dm.categories.filter.isEmpty());
         QVERIFY(!m->view.Command(QStringLiteral("dxBarButtonFilterByCategory"))->isChecked());
         QVERIFY(dm.DeleteCategory(QString::number(first)));
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from Categories where ID = %1").arg(first)).toInt(), 0);
@@ -317,9 +317,9 @@ private Q_SLOTS:
     void localRightsAndCommands()
     {
         TDatabasesDM &dm = m->dm;
-        QVERIFY(dm.CanSeeAllUsersData && dm.CanChangeData && dm.CanChangeCategories);
-        QVERIFY(!dm.IsAdministrator);
-        QCOMPARE(dm.CurrentUserName, QStringLiteral("SYSDBA"));
+        QVERIFY(dm.rights.CanSeeAllUsersData && dm.rights.CanChangeData && dm.rights.CanChangeCategories);
+        QVERIFY(!dm.rights.IsAdministrator);
+        QCOMPARE(dm.rights.CurrentUserName, QStringLiteral("SYSDBA"));
         TDiaryView &view = m->view;
         QVERIFY(enabled(view, "dxBarButtonBackup"));
         QVERIFY(enabled(view, "dxBarButtonPasswordProtection"));
@@ -328,14 +328,14 @@ private Q_SLOTS:
         QVERIFY(!view.Command(QStringLiteral("dxBarButtonInfo"))->isVisible());
         QVERIFY(view.accessComboBox->isHidden());
         // Without the right to change data the tree is read-only and the commands off.
-        dm.CanChangeData = false;
+        dm.rights.CanChangeData = false;
         dm.ApplyUserRightsToUI();
         QVERIFY(view.dxTreeDiary->IsReadOnly());
         QVERIFY(!enabled(view, "dxBarButtonNewFolder"));
         QVERIFY(!enabled(view, "dxBarButtonPasteRecord"));
-        QCOMPARE(dm.GetUserDisplayName(1), QStringLiteral("SYSDBA"));
-        QCOMPARE(dm.GetUserDisplayName(0), QString());
-        QCOMPARE(dm.GetUserDisplayName(77), QString());
+        QCOMPARE(dm.rights.GetUserDisplayName(1), QStringLiteral("SYSDBA"));
+        QCOMPARE(dm.rights.GetUserDisplayName(0), QString());
+        QCOMPARE(dm.rights.GetUserDisplayName(77), QString());
     }
 
     void openingFailuresBringThePreviousDiaryBack()
@@ -348,7 +348,7 @@ private Q_SLOTS:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         dm.OpenDatabase(&missing, true, true, false);
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Database not found."));
-        QVERIFY(dm.FDConnection1.isConnected());
+        QVERIFY(dm.connection.diary.isConnected());
         QVERIFY(dm.IsActiveDatabase(m->diary));
 
         // Another diary opens, with its own content.

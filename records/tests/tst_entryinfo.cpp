@@ -80,7 +80,7 @@ private Q_SLOTS:
 
         {
             fb::Connection other;
-            other.open(m->dm.LocalParams(m->path));
+            other.open(m->dm.connection.LocalParams(m->path));
             fb::Transaction holder(other, fb::TransactionKind::Snapshot);
             holder.start();
             fb::Statement lock(holder, QStringLiteral("update DIARY set TITLE = 'Mine' where ID = 3400"));
@@ -88,7 +88,7 @@ private Q_SLOTS:
             vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
             QVERIFY(!SetEntriesCategories(nodes, {QStringLiteral("5")}));
             QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Cannot save entry.")));
-            QVERIFY(!m->dm.FDTransactionDiary.isActive());
+            QVERIFY(!m->dm.connection.diaryTransaction.isActive());
             holder.rollback();
         }
         QCOMPARE(m->scalar(QStringLiteral("select count(*) from DIARY where CATEGORY <> ''")).toInt(), 0);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         m->add({10, 0, 0, QStringLiteral("f")});
         m->add({11, 10, 1, QStringLiteral("a"), {}, false, {}, QStringLiteral("c7;\r\n")});
         m->add({12, 10, 1, QStringLiteral("b"), {}, false, {}, QStringLiteral("c7;\r\n")});
-        m->dm.CategoryFilter = {QStringLiteral("7")};
+        m->dm.categories.filter = {QStringLiteral("7")};
         m->reload(QStringLiteral("11"));
         m->view.CurrentEntryID = QStringLiteral("11");
         m->view.EntryCategories = {QStringLiteral("7")};
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(m->scalar(QStringLiteral("select CATEGORY from DIARY where ID = 11")).toString(),
                  QStringLiteral("c8;\r\n"));
         // With "No Category" in the filter an empty list stays shown.
-        m->dm.CategoryFilter = {QStringLiteral("0"), QStringLiteral("7")};
+        m->dm.categories.filter = {QStringLiteral("0"), QStringLiteral("7")};
         QVERIFY(SetEntriesCategories({FindTreeNodeById(QStringLiteral("12"))}, {}));
         QVERIFY(FindTreeNodeById(QStringLiteral("12")));
     }

@@ -22,8 +22,8 @@ private Q_SLOTS:
         m = std::make_unique<RecordsTestEnv>();
         m->addUser(2, QStringLiteral("anna"));
         m->addUser(3, QStringLiteral("ben"));
-        m->dm.CurrentUserID = QStringLiteral("2");
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CurrentUserID = QStringLiteral("2");
+        m->dm.rights.CanSeeAllUsersData = true;
     }
     void cleanup() { m.reset(); }
 

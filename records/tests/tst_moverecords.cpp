@@ -85,7 +85,7 @@ private Q_SLOTS:
     void aFolderIntoTheBinAndBackAgain()
     {
         m->actAsUser(2);
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         MoveTreeNodes({TreeNode(10)}, TreeNode(-1));
         QCOMPARE(owner(10), -1);
         QVERIFY(!m->scalar(QStringLiteral("select Deleted from Diary where ID = 10")).isNull());
@@ -167,7 +167,7 @@ private Q_SLOTS:
                                 "rights for this operation. Please contact the database "
                                 "administrator."));
         QCOMPARE(owner(10), 0);
-        QVERIFY(!m->dm.FDTransactionDiary.isActive());
+        QVERIFY(!m->dm.connection.diaryTransaction.isActive());
         // Moving it elsewhere is no deletion and needs no such check.
         MoveTreeNodes({TreeNode(10)}, TreeNode(20));
         QCOMPARE(owner(10), 20);
@@ -264,10 +264,10 @@ private Q_SLOTS:
 
     void subtreeMarksTakeTheFolderIdOnlyAsANumber()
     {
-        m->dm.FDTransactionDiary.start();
+        m->dm.connection.diaryTransaction.start();
         SetSubtreeDeleted(QStringLiteral("10 or 1=1"), true);
         SetSubtreeDeleted(QStringLiteral("13"), true);
-        m->dm.FDTransactionDiary.commit();
+        m->dm.connection.diaryTransaction.commit();
         QCOMPARE(m->scalar(QStringLiteral("select list(ID) from Diary where Deleted is not null")).toString(),
                  QStringLiteral("14"));
     }

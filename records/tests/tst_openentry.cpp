@@ -319,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(!m->view.AutoSaveTimer.isActive());
 
         // Without the right to change data the timer never starts.
-        m->dm.CanChangeData = false;
+        m->dm.rights.CanChangeData = false;
         editor().insertText(QStringLiteral("d"));
         m->view.entryEditorChanged();
         QVERIFY(!m->view.AutoSaveTimer.isActive());

@@ -20,8 +20,8 @@ private Q_SLOTS:
         m = std::make_unique<RecordsTestEnv>();
         m->addUser(2, QStringLiteral("anna"));
         m->addUser(3, QStringLiteral("ben"));
-        m->dm.CurrentUserID = QStringLiteral("2");
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CurrentUserID = QStringLiteral("2");
+        m->dm.rights.CanSeeAllUsersData = true;
         // Recycle bin: 20 { 21, 22 { 23 } }, 24; outside: 30 { 31 }.
         m->add({20, -1, 0, QStringLiteral("binned folder"), {}, true});
         m->add({21, 20, 1, QStringLiteral("binned entry"), {}, true});
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(ids().size(), 8);
         QCOMPARE(attachmentOwners().size(), 4);
         // Who may see every user's data empties it.
-        m->dm.CanSeeAllUsersData = true;
+        m->dm.rights.CanSeeAllUsersData = true;
         DeleteFolderPermanently(m->view.dxTreeDiary, true);
         QCOMPARE(ids(), QList<int>({30, 31}));
     }
@@ -98,11 +98,11 @@ private Q_SLOTS:
 
     void onlyEntriesStillInTheRecycleBin()
     {
-        m->dm.FDTransactionDiary.start();
-        m->dm.FDTransactionAttachments.start();
+        m->dm.connection.diaryTransaction.start();
+        m->dm.connection.attachmentsTransaction.start();
         DeleteEntryRows({24, 31}, true);
-        m->dm.FDTransactionDiary.commit();
-        m->dm.FDTransactionAttachments.commit();
+        m->dm.connection.diaryTransaction.commit();
+        m->dm.connection.attachmentsTransaction.commit();
         QVERIFY(!ids().contains(24));
         QVERIFY(ids().contains(31));
         QCOMPARE(attachmentOwners(), QList<int>({21, 23, 31}));
@@ -111,7 +111,7 @@ private Q_SLOTS:
 private:
     void addAttachment(int owner)
     {
-        fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::Snapshot);
+        fb::Transaction t(m->dm.connection.diary, fb::TransactionKind::Snapshot);
         t.start();
         fb::Statement insert(
             t,

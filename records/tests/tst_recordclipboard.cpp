@@ -21,9 +21,9 @@ private Q_SLOTS:
         m = std::make_unique<RecordsTestEnv>();
         m->addUser(2, QStringLiteral("anna"));
         m->addUser(3, QStringLiteral("ben"));
-        m->dm.CurrentUserID = QStringLiteral("2");
-        m->dm.CanSeeAllUsersData = true;
-        m->dm.CanChangeData = true;
+        m->dm.rights.CurrentUserID = QStringLiteral("2");
+        m->dm.rights.CanSeeAllUsersData = true;
+        m->dm.rights.CanChangeData = true;
         m->add({10, 0, 0, QStringLiteral("source")});
         m->add(
             {11, 10, 1, QStringLiteral("with files"), QStringLiteral("u2;\r\n"), false, {}, QStringLiteral("c3;\r\n")});
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(m->view.Command(QStringLiteral("dxBarButtonCutRecord"))->isEnabled());
         QVERIFY(m->view.Command(QStringLiteral("dxBarButtonPasteRecord"))->isEnabled());
         // Without the right to change data nothing changes.
-        m->dm.CanChangeData = false;
+        m->dm.rights.CanChangeData = false;
         m->view.CurrentEntryID.clear();
         UpdateClipboardCommands();
         QVERIFY(m->view.Command(QStringLiteral("dxBarButtonCopyRecord"))->isEnabled());
@@ -187,7 +187,7 @@ private Q_SLOTS:
 private:
     void writeDocument(int id, const QByteArray &data, const QString &text)
     {
-        fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::Snapshot);
+        fb::Transaction t(m->dm.connection.diary, fb::TransactionKind::Snapshot);
         t.start();
         fb::Statement update(t,
                              QStringLiteral("update Diary set Diary_Data = :Data, Diary_Text = :Text where ID = :ID"));
@@ -199,7 +199,7 @@ private:
     }
     void addAttachment(int owner, int type, const QByteArray &data)
     {
-        fb::Transaction t(m->dm.FDConnection1, fb::TransactionKind::Snapshot);
+        fb::Transaction t(m->dm.connection.diary, fb::TransactionKind::Snapshot);
         t.start();
         fb::Statement insert(t,
                              QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, "

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace fb {
+class Transaction;
+}
+
+// What the current login may do, read from its row in USERS, and the users
+// of the diary by the names they are shown with.
+class LoginRights final
+{
+public:
+    // The administrator of a local diary: every right but the management of
+    // a server's users.
+    void setLocalAdministrator();
+    // The rights of the login's USERS row; false, with the rights as they
+    // were, when it has none, is inactive or cannot be read.
+    bool readUserRow(fb::Transaction &read, const QString &loginName);
+    void revokeAll();
+
+    // Every user of the diary as (full name, or the login name without one; ID).
+    void readUsersList(fb::Transaction &read);
+    [[nodiscard]] QString GetUserDisplayName(int userID) const;
+
+    QList<QPair<QString, int>> UsersList;
+    bool CanSeeAllUsersData = false;
+    bool IsAdministrator = false;
+    bool CanChangeData = false;
+    bool CanChangeCategories = false;
+    QString CurrentUserID;
+    QString CurrentUserName;
+};
