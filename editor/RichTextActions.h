@@ -45,14 +45,23 @@ struct TEditorWindowControls
     bool SpellOnFocusOnly = false;
 };
 
+class TRichTextActionsDM;
+
 // One row of the action list.
 struct TEditingActionInfo
 {
+    // What a click does to the target editor; an action without one only
+    // makes the actions follow the editor again.
+    using Run = std::function<void(TRichTextActionsDM &module, richtext::RichEditor *editor, QAction *action)>;
+
     const char *name;
     const char *category;
     const char *caption;
     const char *shortcut;
     bool hasHint;
+    Run run = {};
+    // Runs on a read-only editor too (commands that change no text).
+    bool whileReadOnly = false;
 };
 
 // The editing actions shared by every rich-text window: one action list the
@@ -184,9 +193,14 @@ protected:
 
 private:
     struct Binding;
+    struct Runs;
+    static const QList<TEditingActionInfo> m_actionTable;
     void createActions();
     void connectActions();
     void execute(const QString &name, QAction *action);
+    void chooseFont(richtext::RichEditor *editor);
+    void showSpecialCharacters(richtext::RichEditor *editor, bool show);
+    void toggleFormatPainter(richtext::RichEditor *editor);
     int packConversion(richtext::RichEditor *editor, int styleNo, int code);
     int paraConversion(richtext::RichEditor *editor, int paraNo, int code);
     void applyTextFlag(richtext::RichEditor *editor, int code);
