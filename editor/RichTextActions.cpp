@@ -148,9 +148,12 @@ richtext::Alignment alignmentOf(const QTextBlockFormat &format)
 
 } // namespace
 
+// The editor is held as a QObject: once its own destructors have run it is no
+// RichEditor any more, and editor() gives null then.
 struct TRichTextActionsDM::Binding
 {
-    QPointer<RichEditor> editor;
+    QPointer<QObject> object;
+    [[nodiscard]] RichEditor *editor() const { return qobject_cast<RichEditor *>(object.data()); }
     TEditorWindowControls controls;
     QList<QMetaObject::Connection> connections;
 };
@@ -412,7 +415,7 @@ void TRichTextActionsDM::DataModuleCreate(spell::SpellChecker *checker)
 TRichTextActionsDM::Binding *TRichTextActionsDM::binding(RichEditor *editor) const
 {
     for (const auto &item : m_bindings)
-        if (item->editor == editor)
+        if (item->object == editor)
             return item.get();
     return nullptr;
 }
@@ -422,7 +425,7 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
     if (!editor || binding(editor))
         return;
     auto item = std::make_shared<Binding>();
-    item->editor = editor;
+    item->object = editor;
     item->controls = controls;
     m_bindings.append(item);
     Binding *raw = item.get();
@@ -449,8 +452,8 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
     // Made read-only by the rights code: the commands follow at once.
     editor->installEventFilter(this);
 
-    auto follow = [this, editor] {
-        if (editor == m_target)
+    auto follow = [this, raw] {
+        if (raw->object == m_target)
             UpdateActions();
     };
     item->connections << connect(editor, &QTextEdit::cursorPositionChanged, this, follow)
@@ -476,7 +479,7 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                                          QDesktopServices::openUrl(QUrl::fromUserInput(target));
                                      }
                                  })
-                      << connect(editor, &QObject::destroyed, this, [this, editor] { UnbindEditor(editor); });
+                      << connect(editor, &QObject::destroyed, this, &TRichTextActionsDM::unbind);
     if (!controls.SpellOnFocusOnly && SpellChecker && SpellChecker->CheckAsYouType)
         StartLiveSpelling(editor);
     if (!m_target)
@@ -492,22 +495,33 @@ bool TRichTextActionsDM::eventFilter(QObject *watched, QEvent *event)
 
 void TRichTextActionsDM::UnbindEditor(RichEditor *editor)
 {
+    unbind(editor);
+}
+
+// Also called while the editor is destroyed, when it is only compared as a QObject.
+void TRichTextActionsDM::unbind(QObject *editor)
+{
     for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-        if (m_bindings.at(i)->editor != editor && m_bindings.at(i)->editor)
+        if (m_bindings.at(i)->object != editor && m_bindings.at(i)->object)
             continue;
         for (const auto &connection : std::as_const(m_bindings.at(i)->connections))
             disconnect(connection);
-        if (RichEditor *bound = m_bindings.at(i)->editor)
+        if (RichEditor *bound = m_bindings.at(i)->editor())
             bound->removeEventFilter(this);
         m_bindings.removeAt(i--);
     }
     if (m_target == editor || !m_target)
-        SetTargetEditor(m_bindings.isEmpty() ? nullptr : m_bindings.constLast()->editor.data());
+        SetTargetEditor(m_bindings.isEmpty() ? nullptr : m_bindings.constLast()->editor());
 }
 
 RichEditor *TRichTextActionsDM::TargetEditor() const
 {
-    return m_target;
+    return target();
+}
+
+RichEditor *TRichTextActionsDM::target() const
+{
+    return qobject_cast<RichEditor *>(m_target.data());
 }
 
 void TRichTextActionsDM::SetTargetEditor(RichEditor *editor)
@@ -530,11 +544,11 @@ void TRichTextActionsDM::focusChanged(QWidget *now)
         }
     }
     // Focus went to a bar or a box of another window: that window's editor.
-    if (!now || (m_target && m_target->window() == now->window()))
+    if (RichEditor *current = target(); !now || (current && current->window() == now->window()))
         return;
     for (const auto &item : std::as_const(m_bindings))
-        if (item->editor && item->editor->window() == now->window()) {
-            SetTargetEditor(item->editor);
+        if (RichEditor *editor = item->editor(); editor && editor->window() == now->window()) {
+            SetTargetEditor(editor);
             return;
         }
 }
@@ -544,7 +558,7 @@ void TRichTextActionsDM::UpdateActions()
     if (m_updating)
         return;
     m_updating = true;
-    RichEditor *editor = m_target;
+    RichEditor *editor = target();
     const bool has = editor != nullptr;
     const bool writable = has && !editor->isReadOnly();
     const QTextCursor cursor = has ? editor->textCursor() : QTextCursor();
@@ -648,7 +662,8 @@ QWidget *TRichTextActionsDM::GetActionForm(QAction *action) const
         if (QWidget *fired = action->property("FiredFrom").value<QWidget *>())
             return fired->window();
     }
-    return m_target ? m_target->window() : nullptr;
+    RichEditor *editor = target();
+    return editor ? editor->window() : nullptr;
 }
 
 void TRichTextActionsDM::ShowEditorDialog(QDialog *dialog, QAction *action)
@@ -674,7 +689,7 @@ void TRichTextActionsDM::SetDialogOpener(const QString &actionName, std::functio
 
 void TRichTextActionsDM::execute(const QString &name, QAction *action)
 {
-    RichEditor *editor = m_target;
+    RichEditor *editor = target();
     if (const auto opener = m_openers.constFind(name); opener != m_openers.constEnd()) {
         if (editor)
             (*opener)(editor, action);
@@ -1279,7 +1294,7 @@ void TRichTextActionsDM::ClearLiveSpelling(RichEditor *editor)
 void TRichTextActionsDM::spellingSwitched(bool on)
 {
     for (const auto &item : std::as_const(m_bindings)) {
-        RichEditor *editor = item->editor;
+        RichEditor *editor = item->editor();
         if (!editor)
             continue;
         if (!on)

@@ -211,11 +211,15 @@ private:
     void changeCharCase(richtext::RichEditor *editor);
     void spellingSwitched(bool on);
     [[nodiscard]] Binding *binding(richtext::RichEditor *editor) const;
+    void unbind(QObject *editor);
+    [[nodiscard]] richtext::RichEditor *target() const;
 
     QHash<QString, QAction *> m_actions;
     QHash<QString, std::function<void(richtext::RichEditor *, QAction *)>> m_openers;
     QList<std::shared_ptr<Binding>> m_bindings;
-    QPointer<richtext::RichEditor> m_target;
+    // Held as a QObject: an editor being destroyed is no RichEditor any more
+    // (its own destructors have run), and target() gives null then.
+    QPointer<QObject> m_target;
     bool m_updating = false;
 };
 
