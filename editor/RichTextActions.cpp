@@ -71,96 +71,6 @@ enum ParaCode {
 constexpr int IndentStep = 24;
 constexpr int IndentLimit = 200;
 
-const QList<TEditingActionInfo> actionTable = {
-    {"rvActionCut1", "RVE Edit", "Cu&t", "Ctrl+X", true},
-    {"rvActionCopy1", "RVE Edit", "&Copy", "Ctrl+C", true},
-    {"rvActionPaste1", "RVE Edit", "&Paste", "Ctrl+V", true},
-    {"rvActionSelectAll1", "RVE Edit", "Select &All", "Ctrl+A", true},
-    {"rvActionUndo1", "RVE Edit", "&Undo", "Ctrl+Z", true},
-    {"rvActionRedo1", "RVE Edit", "&Redo", "Ctrl+Y", true},
-    {"rvActionFontBold1", "RVE Text", "&Bold", "Ctrl+B", true},
-    {"rvActionFontItalic1", "RVE Text", "&Italic", "Ctrl+I", true},
-    {"rvActionFontUnderline1", "RVE Text", "&Underline", "Ctrl+U", true},
-    {"rvActionFontStrikeout1", "RVE Text", "&Strike out", "", true},
-    {"rvActionSubscript1", "RVE Text", "Subscript", "Ctrl+Shift+=", true},
-    {"rvActionSuperscript1", "RVE Text", "S&uperscript", "Ctrl+=", true},
-    {"rvActionAlignLeft1", "RVE Paragraph", "Align &Left", "Ctrl+L", true},
-    {"rvActionAlignRight1", "RVE Paragraph", "Align &Right", "Ctrl+R", true},
-    {"rvActionAlignCenter1", "RVE Paragraph", "Align &Center", "Ctrl+N", true},
-    {"rvActionAlignJustify1", "RVE Paragraph", "&Justify", "Ctrl+J", true},
-    {"rvActionIndentInc1", "RVE Paragraph", "&Increase Indent", "Ctrl+Alt+I", true},
-    {"rvActionIndentDec1", "RVE Paragraph", "&Decrease Indent", "Ctrl+Alt+C", true},
-    {"rvActionParaBullets1", "RVE List", "&Bullets", "Ctrl+Shift+B", true},
-    {"rvActionParaNumbering1", "RVE List", "&Numbering", "Ctrl+Shift+N", true},
-    {"rvActionInsertDateTime1", "RVE Insert", "&Date and Time", "Ctrl+Shift+D", true},
-    {"rvActionInsertDate1", "RVE Insert", "D&ate", "Ctrl+D", true},
-    {"rvActionInsertTime1", "RVE Insert", "&Time", "Ctrl+T", true},
-    {"rvActionInsertHyperlink1", "RVE Custom", "&Hyperlink...", "Ctrl+Shift+H", true},
-    {"rvActionInsertPicture1", "RVE Insert", "&Picture...", "Ctrl+Shift+I", true},
-    {"rvActionHorizontalLine1", "RVE Custom", "Horizontal &Line...", "Ctrl+Shift+L", true},
-    {"rvActionFonts1", "RVE Text", "&Font...", "Ctrl+Alt+T", true},
-    {"rvActionParagraph1", "RVE Custom", "&Paragraph...", "", true},
-    {"rvActionInsertTable1", "RVE Custom", "Insert &Table...", "Ctrl+Shift+T", true},
-    {"rvActionTableProperties1", "RVE Custom", "Table &Properties...", "", true},
-    {"rvActionTableInsertRowsBelow1", "RVE Table", "Insert &Row", "", true},
-    {"rvActionTableInsertColRight1", "RVE Table", "Insert &Column", "", true},
-    {"rvActionTableDeleteRows1", "RVE Table", "Delete R&ows", "", true},
-    {"rvActionTableDeleteCols1", "RVE Table", "Delete &Columns", "", true},
-    {"rvActionTableMergeCells1", "RVE Table", "&Merge Cells", "", true},
-    {"rvActionSplitVertically1", "RVE Custom", "Split &Vertically", "", true},
-    {"rvActionSplitHorizontally1", "RVE Custom", "Split &Horizontally", "", true},
-    {"rvActionTableCellVAlignTop1", "RVE Table", " Align &Top", "", true},
-    {"rvActionTableCellVAlignMiddle1", "RVE Table", "Align &Middle", "", true},
-    {"rvActionTableCellVAlignBottom1", "RVE Table", "Align &Bottom", "", true},
-    {"rvActionTableCellLeftBorder1", "RVE Table", "&Left Border", "", true},
-    {"rvActionTableCellTopBorder1", "RVE Table", "&Top Border", "", true},
-    {"rvActionTableCellRightBorder1", "RVE Table", "&Right Border", "", true},
-    {"rvActionTableCellBottomBorder1", "RVE Table", "&Bottom Border", "", true},
-    {"rvActionTableCellAllBorders1", "RVE Table", "&All Borders", "", true},
-    {"rvActionTableCellNoBorders1", "RVE Table", "&No Borders", "", true},
-    {"rvActionSymbol1", "RVE Custom", "S&ymbol...", "", true},
-    {"rvActionLineSpacing100Main", "RVE Paragraph", "Line &Spacing", "", true},
-    {"rvActionLineSpacing100", "RVE Paragraph", "1.0", "", true},
-    {"rvActionLineSpacing150", "RVE Paragraph", "1.5", "", true},
-    {"rvActionLineSpacing200", "RVE Paragraph", "2.0", "", true},
-    {"rvActionFontGrowOnePoint1", "RVE Text", "G&row Font", "", true},
-    {"rvActionFontShrinkOnePoint1", "RVE Text", "Shri&nk Font", "", true},
-    {"rvActionInsertFile1", "RVE Insert", "Text from &File...", "Ctrl+Shift+F", true},
-    {"rvActionCharCase1", "RVE Edit", "C&haracter Case", "Shift+F3", true},
-    {"rvActionTableGrid1", "RVE Table", "Show &Grid Lines", "", true},
-    {"rvActionInsertPageBreak1", "RVE Miscellaneous", "&Insert Page Break", "Ctrl+Return", true},
-    {"rvActionRemovePageBreak1", "RVE Miscellaneous", "&Remove Page Break", "", true},
-    {"rvActionShowSpecialCharacters1", "RVE Miscellaneous", "&Non-printing Characters", "", true},
-    {"rvActionBackground1", "RVE Custom", "Back&ground...", "", true},
-    {"rvActionFind1", "RVE Custom", "&Find...", "Ctrl+F", true},
-    {"rvActionReplace1", "RVE Custom", "&Replace...", "Ctrl+H", true},
-    {"rvActionFindNext1", "RVE Custom", "Find &Next", "F3", true},
-    {"rvActionPasteSpecial1", "RVE Custom", "Paste &Special...", "Ctrl+Alt+V", true},
-    {"rvActionSpellChecking1", "RVE Custom", "&Spell Checking...", "F7", true},
-    {"ActionRulerLeft1", "", "Left align", "", false},
-    {"ActionRulerCenter1", "", "Center align", "", false},
-    {"ActionRulerRight1", "", "Right align", "", false},
-    {"ActionRulerDecimal1", "", "Decimal align", "", false},
-    {"ActionRulerWordBar1", "", "Word Bar align", "", false},
-    {"ActionRulerDelete1", "", "Delete", "", false},
-    {"rvActionInsertHyperlink2", "RVE Insert", "Hypertext &Link...", "", false},
-    {"rvActionPrintDescription1", "RVE Custom", "&Print Description...", "Ctrl+P", true},
-    {"rvActionFontColor1", "RVE Custom", "Font Color", "", true},
-    {"rvActionHighlight1", "RVE Custom", "Highlight", "", true},
-    {"rvActionCellColor1", "RVE Custom", "&Cell Color", "", true},
-    {"rvActionPPSave1", "RVE Custom", "&Save", "Ctrl+S", true},
-    {"rvActionPPSaveAs1", "RVE Custom", "Save &As...", "", true},
-    {"ActionPageSetup1", "", "Pa&ge Setup...", "", true},
-    {"ActionPrintPreview1", "", "Print Pre&view...", "", true},
-    {"rvActionPrint1", "RVE File", "&Print...", "Ctrl+P", false},
-    {"rvActionVAlign1", "RVE Miscellaneous", "Text Wrapping...", "", true},
-    {"rvActionEventToGetRVE1", "RVE Custom", "rvActionEventToGetRVE1", "", false},
-    {"rvActionAddDictionary1", "RVE Custom", "Add Dictionary...", "", true},
-    {"rvActionCheckBox1", "RVE Custom", "CheckBox", "", false},
-    {"rvActionFormatPainter1", "RVE Custom", "Format Painter", "Ctrl+Shift+C", true},
-    {"rvActionClearTextFormat1", "RVE Styles", "Clear Format", "Ctrl+Space", true},
-};
-
 // Check actions: the editor's state decides their tick.
 const QStringList checkActions = {
     QStringLiteral("rvActionFontBold1"),
@@ -238,9 +148,12 @@ richtext::Alignment alignmentOf(const QTextBlockFormat &format)
 
 } // namespace
 
+// The editor is held as a QObject: once its own destructors have run it is no
+// RichEditor any more, and editor() gives null then.
 struct TRichTextActionsDM::Binding
 {
-    QPointer<RichEditor> editor;
+    QPointer<QObject> object;
+    [[nodiscard]] RichEditor *editor() const { return qobject_cast<RichEditor *>(object.data()); }
     TEditorWindowControls controls;
     QList<QMetaObject::Connection> connections;
 };
@@ -270,9 +183,181 @@ TRichTextActionsDM::~TRichTextActionsDM()
         RichTextActionsDM = nullptr;
 }
 
+// Makers of the table's runs for the commands that differ by one value.
+struct TRichTextActionsDM::Runs
+{
+    using Run = TEditingActionInfo::Run;
+    enum Side { Left, Top, Right, Bottom };
+
+    static Run command(void (RichEditor::*member)())
+    {
+        return [member](TRichTextActionsDM &, RichEditor *editor, QAction *) { (editor->*member)(); };
+    }
+    static Run textFlag(int code)
+    {
+        return [code](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.applyTextFlag(editor, code); };
+    }
+    static Run styleConversion(int code)
+    {
+        return [code](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->applyStyleConversion(code); };
+    }
+    static Run paraCode(int code)
+    {
+        return [code](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->applyParaStyleConversion(code); };
+    }
+    static Run rulerTab(richtext::TabAlign align) { return paraCode(ParaRulerTab + int(align)); }
+    static Run list(bool numbered)
+    {
+        return [numbered](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.toggleList(editor, numbered); };
+    }
+    static Run insertText(QString (*text)())
+    {
+        return [text](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->insertText(text()); };
+    }
+    static Run cellVAlign(richtext::CellVAlign vAlign)
+    {
+        return
+            [vAlign](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->setSelectedCellsVAlign(vAlign); };
+    }
+    // A side button sets its own side when checked and clears the others.
+    static Run cellBorder(Side side)
+    {
+        return [side](TRichTextActionsDM &, RichEditor *editor, QAction *action) {
+            const bool on = action && action->isChecked();
+            editor->setSelectedCellsBorders(on && side == Left, on && side == Top, on && side == Right,
+                                            on && side == Bottom);
+        };
+    }
+};
+
+namespace {
+constexpr bool ReadOnlyToo = true;
+}
+
+const QList<TEditingActionInfo> TRichTextActionsDM::m_actionTable = {
+    {"rvActionCut1", "RVE Edit", "Cu&t", "Ctrl+X", true, Runs::command(&RichEditor::cut)},
+    {"rvActionCopy1", "RVE Edit", "&Copy", "Ctrl+C", true, Runs::command(&RichEditor::copy), ReadOnlyToo},
+    {"rvActionPaste1", "RVE Edit", "&Paste", "Ctrl+V", true, Runs::command(&RichEditor::paste)},
+    {"rvActionSelectAll1", "RVE Edit", "Select &All", "Ctrl+A", true, Runs::command(&RichEditor::selectAll),
+     ReadOnlyToo},
+    {"rvActionUndo1", "RVE Edit", "&Undo", "Ctrl+Z", true, Runs::command(&RichEditor::undo)},
+    {"rvActionRedo1", "RVE Edit", "&Redo", "Ctrl+Y", true, Runs::command(&RichEditor::redo)},
+    {"rvActionFontBold1", "RVE Text", "&Bold", "Ctrl+B", true, Runs::textFlag(PackBold)},
+    {"rvActionFontItalic1", "RVE Text", "&Italic", "Ctrl+I", true, Runs::textFlag(PackItalic)},
+    {"rvActionFontUnderline1", "RVE Text", "&Underline", "Ctrl+U", true, Runs::textFlag(PackUnderline)},
+    {"rvActionFontStrikeout1", "RVE Text", "&Strike out", "", true, Runs::textFlag(PackStrikeOut)},
+    {"rvActionSubscript1", "RVE Text", "Subscript", "Ctrl+Shift+=", true, Runs::textFlag(PackSubscript)},
+    {"rvActionSuperscript1", "RVE Text", "S&uperscript", "Ctrl+=", true, Runs::textFlag(PackSuperscript)},
+    {"rvActionAlignLeft1", "RVE Paragraph", "Align &Left", "Ctrl+L", true, Runs::paraCode(ParaAlignLeft)},
+    {"rvActionAlignRight1", "RVE Paragraph", "Align &Right", "Ctrl+R", true, Runs::paraCode(ParaAlignRight)},
+    {"rvActionAlignCenter1", "RVE Paragraph", "Align &Center", "Ctrl+N", true, Runs::paraCode(ParaAlignCenter)},
+    {"rvActionAlignJustify1", "RVE Paragraph", "&Justify", "Ctrl+J", true, Runs::paraCode(ParaAlignJustify)},
+    {"rvActionIndentInc1", "RVE Paragraph", "&Increase Indent", "Ctrl+Alt+I", true, Runs::paraCode(ParaIndentInc)},
+    {"rvActionIndentDec1", "RVE Paragraph", "&Decrease Indent", "Ctrl+Alt+C", true, Runs::paraCode(ParaIndentDec)},
+    {"rvActionParaBullets1", "RVE List", "&Bullets", "Ctrl+Shift+B", true, Runs::list(false)},
+    {"rvActionParaNumbering1", "RVE List", "&Numbering", "Ctrl+Shift+N", true, Runs::list(true)},
+    {"rvActionInsertDateTime1", "RVE Insert", "&Date and Time", "Ctrl+Shift+D", true, Runs::insertText([]() -> QString {
+         const QDateTime now = QDateTime::currentDateTime();
+         return QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+             + QLocale().toString(now.time(), QLocale::ShortFormat);
+     })},
+    {"rvActionInsertDate1", "RVE Insert", "D&ate", "Ctrl+D", true,
+     Runs::insertText([] { return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat); })},
+    {"rvActionInsertTime1", "RVE Insert", "&Time", "Ctrl+T", true,
+     Runs::insertText([] { return QLocale().toString(QTime::currentTime(), QLocale::ShortFormat); })},
+    {"rvActionInsertHyperlink1", "RVE Custom", "&Hyperlink...", "Ctrl+Shift+H", true},
+    {"rvActionInsertPicture1", "RVE Insert", "&Picture...", "Ctrl+Shift+I", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.insertPicture(editor); }},
+    {"rvActionHorizontalLine1", "RVE Custom", "Horizontal &Line...", "Ctrl+Shift+L", true},
+    {"rvActionFonts1", "RVE Text", "&Font...", "Ctrl+Alt+T", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.chooseFont(editor); }},
+    {"rvActionParagraph1", "RVE Custom", "&Paragraph...", "", true},
+    {"rvActionInsertTable1", "RVE Custom", "Insert &Table...", "Ctrl+Shift+T", true},
+    {"rvActionTableProperties1", "RVE Custom", "Table &Properties...", "", true},
+    {"rvActionTableInsertRowsBelow1", "RVE Table", "Insert &Row", "", true,
+     [](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->insertRowsBelow(1); }},
+    {"rvActionTableInsertColRight1", "RVE Table", "Insert &Column", "", true,
+     [](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->insertColumnsRight(1); }},
+    {"rvActionTableDeleteRows1", "RVE Table", "Delete R&ows", "", true, Runs::command(&RichEditor::deleteSelectedRows)},
+    {"rvActionTableDeleteCols1", "RVE Table", "Delete &Columns", "", true,
+     Runs::command(&RichEditor::deleteSelectedColumns)},
+    {"rvActionTableMergeCells1", "RVE Table", "&Merge Cells", "", true, Runs::command(&RichEditor::mergeSelectedCells)},
+    {"rvActionSplitVertically1", "RVE Custom", "Split &Vertically", "", true,
+     [](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->splitSelectedCells(Qt::Vertical); }},
+    {"rvActionSplitHorizontally1", "RVE Custom", "Split &Horizontally", "", true,
+     [](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->splitSelectedCells(Qt::Horizontal); }},
+    {"rvActionTableCellVAlignTop1", "RVE Table", " Align &Top", "", true, Runs::cellVAlign(richtext::CellVAlign::Top)},
+    {"rvActionTableCellVAlignMiddle1", "RVE Table", "Align &Middle", "", true,
+     Runs::cellVAlign(richtext::CellVAlign::Middle)},
+    {"rvActionTableCellVAlignBottom1", "RVE Table", "Align &Bottom", "", true,
+     Runs::cellVAlign(richtext::CellVAlign::Bottom)},
+    {"rvActionTableCellLeftBorder1", "RVE Table", "&Left Border", "", true, Runs::cellBorder(Runs::Left)},
+    {"rvActionTableCellTopBorder1", "RVE Table", "&Top Border", "", true, Runs::cellBorder(Runs::Top)},
+    {"rvActionTableCellRightBorder1", "RVE Table", "&Right Border", "", true, Runs::cellBorder(Runs::Right)},
+    {"rvActionTableCellBottomBorder1", "RVE Table", "&Bottom Border", "", true, Runs::cellBorder(Runs::Bottom)},
+    {"rvActionTableCellAllBorders1", "RVE Table", "&All Borders", "", true},
+    {"rvActionTableCellNoBorders1", "RVE Table", "&No Borders", "", true},
+    {"rvActionSymbol1", "RVE Custom", "S&ymbol...", "", true},
+    {"rvActionLineSpacing100Main", "RVE Paragraph", "Line &Spacing", "", true, Runs::paraCode(ParaSpacing100)},
+    {"rvActionLineSpacing100", "RVE Paragraph", "1.0", "", true, Runs::paraCode(ParaSpacing100)},
+    {"rvActionLineSpacing150", "RVE Paragraph", "1.5", "", true, Runs::paraCode(ParaSpacing150)},
+    {"rvActionLineSpacing200", "RVE Paragraph", "2.0", "", true, Runs::paraCode(ParaSpacing200)},
+    {"rvActionFontGrowOnePoint1", "RVE Text", "G&row Font", "", true, Runs::styleConversion(PackGrow)},
+    {"rvActionFontShrinkOnePoint1", "RVE Text", "Shri&nk Font", "", true, Runs::styleConversion(PackShrink)},
+    {"rvActionInsertFile1", "RVE Insert", "Text from &File...", "Ctrl+Shift+F", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.insertTextFile(editor); }},
+    {"rvActionCharCase1", "RVE Edit", "C&haracter Case", "Shift+F3", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.changeCharCase(editor); }},
+    {"rvActionTableGrid1", "RVE Table", "Show &Grid Lines", "", true, {}, ReadOnlyToo},
+    {"rvActionInsertPageBreak1", "RVE Miscellaneous", "&Insert Page Break", "Ctrl+Return", true,
+     Runs::command(&RichEditor::insertPageBreak)},
+    {"rvActionRemovePageBreak1", "RVE Miscellaneous", "&Remove Page Break", "", true,
+     Runs::command(&RichEditor::removePageBreak)},
+    {"rvActionShowSpecialCharacters1", "RVE Miscellaneous", "&Non-printing Characters", "", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *action) {
+         dm.showSpecialCharacters(editor, action && action->isChecked());
+     },
+     ReadOnlyToo},
+    {"rvActionBackground1", "RVE Custom", "Back&ground...", "", true},
+    {"rvActionFind1", "RVE Custom", "&Find...", "Ctrl+F", true},
+    {"rvActionReplace1", "RVE Custom", "&Replace...", "Ctrl+H", true},
+    {"rvActionFindNext1", "RVE Custom", "Find &Next", "F3", true},
+    {"rvActionPasteSpecial1", "RVE Custom", "Paste &Special...", "Ctrl+Alt+V", true},
+    {"rvActionSpellChecking1", "RVE Custom", "&Spell Checking...", "F7", true},
+    {"ActionRulerLeft1", "", "Left align", "", false, Runs::rulerTab(richtext::TabAlign::Left)},
+    {"ActionRulerCenter1", "", "Center align", "", false, Runs::rulerTab(richtext::TabAlign::Center)},
+    {"ActionRulerRight1", "", "Right align", "", false, Runs::rulerTab(richtext::TabAlign::Right)},
+    {"ActionRulerDecimal1", "", "Decimal align", "", false, Runs::rulerTab(richtext::TabAlign::Decimal)},
+    {"ActionRulerWordBar1", "", "Word Bar align", "", false, Runs::rulerTab(richtext::TabAlign::Bar)},
+    {"ActionRulerDelete1", "", "Delete", "", false, Runs::paraCode(ParaRulerDelete)},
+    {"rvActionInsertHyperlink2", "RVE Insert", "Hypertext &Link...", "", false},
+    {"rvActionPrintDescription1", "RVE Custom", "&Print Description...", "Ctrl+P", true},
+    {"rvActionFontColor1", "RVE Custom", "Font Color", "", true, Runs::styleConversion(ConvertTextColor)},
+    {"rvActionHighlight1", "RVE Custom", "Highlight", "", true, Runs::styleConversion(ConvertHighlightColor)},
+    {"rvActionCellColor1", "RVE Custom", "&Cell Color", "", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *action) {
+         const QVariant tag = action ? action->property("Tag") : QVariant();
+         dm.SetSelectedCellsColor(editor, tag.isValid() ? vcl::TColor(tag.toUInt()) : dm.CellColor);
+     }},
+    {"rvActionPPSave1", "RVE Custom", "&Save", "Ctrl+S", true},
+    {"rvActionPPSaveAs1", "RVE Custom", "Save &As...", "", true},
+    {"ActionPageSetup1", "", "Pa&ge Setup...", "", true},
+    {"ActionPrintPreview1", "", "Print Pre&view...", "", true},
+    {"rvActionPrint1", "RVE File", "&Print...", "Ctrl+P", false},
+    {"rvActionVAlign1", "RVE Miscellaneous", "Text Wrapping...", "", true},
+    {"rvActionEventToGetRVE1", "RVE Custom", "rvActionEventToGetRVE1", "", false},
+    {"rvActionAddDictionary1", "RVE Custom", "Add Dictionary...", "", true},
+    {"rvActionCheckBox1", "RVE Custom", "CheckBox", "", false,
+     [](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->insertCheckBox(false); }},
+    {"rvActionFormatPainter1", "RVE Custom", "Format Painter", "Ctrl+Shift+C", true,
+     [](TRichTextActionsDM &dm, RichEditor *editor, QAction *) { dm.toggleFormatPainter(editor); }},
+    {"rvActionClearTextFormat1", "RVE Styles", "Clear Format", "Ctrl+Space", true,
+     Runs::styleConversion(ConvertEditorDefaults)},
+};
+
 const QList<TEditingActionInfo> &TRichTextActionsDM::ActionTable()
 {
-    return actionTable;
+    return m_actionTable;
 }
 
 QAction *TRichTextActionsDM::Action(const QString &name) const
@@ -282,7 +367,7 @@ QAction *TRichTextActionsDM::Action(const QString &name) const
 
 void TRichTextActionsDM::createActions()
 {
-    for (const TEditingActionInfo &info : actionTable) {
+    for (const TEditingActionInfo &info : m_actionTable) {
         auto *action = new QAction(QString::fromUtf8(info.caption), this);
         const QString name = QLatin1String(info.name);
         action->setObjectName(name);
@@ -330,7 +415,7 @@ void TRichTextActionsDM::DataModuleCreate(spell::SpellChecker *checker)
 TRichTextActionsDM::Binding *TRichTextActionsDM::binding(RichEditor *editor) const
 {
     for (const auto &item : m_bindings)
-        if (item->editor == editor)
+        if (item->object == editor)
             return item.get();
     return nullptr;
 }
@@ -340,7 +425,7 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
     if (!editor || binding(editor))
         return;
     auto item = std::make_shared<Binding>();
-    item->editor = editor;
+    item->object = editor;
     item->controls = controls;
     m_bindings.append(item);
     Binding *raw = item.get();
@@ -367,8 +452,8 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
     // Made read-only by the rights code: the commands follow at once.
     editor->installEventFilter(this);
 
-    auto follow = [this, editor] {
-        if (editor == m_target)
+    auto follow = [this, raw] {
+        if (raw->object == m_target)
             UpdateActions();
     };
     item->connections << connect(editor, &QTextEdit::cursorPositionChanged, this, follow)
@@ -394,7 +479,7 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                                          QDesktopServices::openUrl(QUrl::fromUserInput(target));
                                      }
                                  })
-                      << connect(editor, &QObject::destroyed, this, [this, editor] { UnbindEditor(editor); });
+                      << connect(editor, &QObject::destroyed, this, &TRichTextActionsDM::unbind);
     if (!controls.SpellOnFocusOnly && SpellChecker && SpellChecker->CheckAsYouType)
         StartLiveSpelling(editor);
     if (!m_target)
@@ -410,22 +495,33 @@ bool TRichTextActionsDM::eventFilter(QObject *watched, QEvent *event)
 
 void TRichTextActionsDM::UnbindEditor(RichEditor *editor)
 {
+    unbind(editor);
+}
+
+// Also called while the editor is destroyed, when it is only compared as a QObject.
+void TRichTextActionsDM::unbind(QObject *editor)
+{
     for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-        if (m_bindings.at(i)->editor != editor && m_bindings.at(i)->editor)
+        if (m_bindings.at(i)->object != editor && m_bindings.at(i)->object)
             continue;
         for (const auto &connection : std::as_const(m_bindings.at(i)->connections))
             disconnect(connection);
-        if (RichEditor *bound = m_bindings.at(i)->editor)
+        if (RichEditor *bound = m_bindings.at(i)->editor())
             bound->removeEventFilter(this);
         m_bindings.removeAt(i--);
     }
     if (m_target == editor || !m_target)
-        SetTargetEditor(m_bindings.isEmpty() ? nullptr : m_bindings.constLast()->editor.data());
+        SetTargetEditor(m_bindings.isEmpty() ? nullptr : m_bindings.constLast()->editor());
 }
 
 RichEditor *TRichTextActionsDM::TargetEditor() const
 {
-    return m_target;
+    return target();
+}
+
+RichEditor *TRichTextActionsDM::target() const
+{
+    return qobject_cast<RichEditor *>(m_target.data());
 }
 
 void TRichTextActionsDM::SetTargetEditor(RichEditor *editor)
@@ -448,11 +544,11 @@ void TRichTextActionsDM::focusChanged(QWidget *now)
         }
     }
     // Focus went to a bar or a box of another window: that window's editor.
-    if (!now || (m_target && m_target->window() == now->window()))
+    if (RichEditor *current = target(); !now || (current && current->window() == now->window()))
         return;
     for (const auto &item : std::as_const(m_bindings))
-        if (item->editor && item->editor->window() == now->window()) {
-            SetTargetEditor(item->editor);
+        if (RichEditor *editor = item->editor(); editor && editor->window() == now->window()) {
+            SetTargetEditor(editor);
             return;
         }
 }
@@ -462,7 +558,7 @@ void TRichTextActionsDM::UpdateActions()
     if (m_updating)
         return;
     m_updating = true;
-    RichEditor *editor = m_target;
+    RichEditor *editor = target();
     const bool has = editor != nullptr;
     const bool writable = has && !editor->isReadOnly();
     const QTextCursor cursor = has ? editor->textCursor() : QTextCursor();
@@ -477,7 +573,7 @@ void TRichTextActionsDM::UpdateActions()
     set("rvActionSelectAll1", has);
     set("rvActionUndo1", writable && editor->document()->isUndoAvailable());
     set("rvActionRedo1", writable && editor->document()->isRedoAvailable());
-    for (const TEditingActionInfo &info : actionTable) {
+    for (const TEditingActionInfo &info : m_actionTable) {
         const QString name = QLatin1String(info.name);
         const QString category = QString::fromUtf8(info.category);
         if (category == QLatin1String("RVE Text") || category == QLatin1String("RVE Paragraph")
@@ -566,7 +662,8 @@ QWidget *TRichTextActionsDM::GetActionForm(QAction *action) const
         if (QWidget *fired = action->property("FiredFrom").value<QWidget *>())
             return fired->window();
     }
-    return m_target ? m_target->window() : nullptr;
+    RichEditor *editor = target();
+    return editor ? editor->window() : nullptr;
 }
 
 void TRichTextActionsDM::ShowEditorDialog(QDialog *dialog, QAction *action)
@@ -592,7 +689,7 @@ void TRichTextActionsDM::SetDialogOpener(const QString &actionName, std::functio
 
 void TRichTextActionsDM::execute(const QString &name, QAction *action)
 {
-    RichEditor *editor = m_target;
+    RichEditor *editor = target();
     if (const auto opener = m_openers.constFind(name); opener != m_openers.constEnd()) {
         if (editor)
             (*opener)(editor, action);
@@ -600,155 +697,61 @@ void TRichTextActionsDM::execute(const QString &name, QAction *action)
     }
     if (!editor)
         return;
-    static const QHash<QString, int> textFlags = {
-        {QStringLiteral("rvActionFontBold1"), PackBold},
-        {QStringLiteral("rvActionFontItalic1"), PackItalic},
-        {QStringLiteral("rvActionFontUnderline1"), PackUnderline},
-        {QStringLiteral("rvActionFontStrikeout1"), PackStrikeOut},
-        {QStringLiteral("rvActionSubscript1"), PackSubscript},
-        {QStringLiteral("rvActionSuperscript1"), PackSuperscript},
-    };
-    static const QHash<QString, int> paraCodes = {
-        {QStringLiteral("rvActionAlignLeft1"), ParaAlignLeft},
-        {QStringLiteral("rvActionAlignCenter1"), ParaAlignCenter},
-        {QStringLiteral("rvActionAlignRight1"), ParaAlignRight},
-        {QStringLiteral("rvActionAlignJustify1"), ParaAlignJustify},
-        {QStringLiteral("rvActionIndentInc1"), ParaIndentInc},
-        {QStringLiteral("rvActionIndentDec1"), ParaIndentDec},
-        {QStringLiteral("rvActionLineSpacing100Main"), ParaSpacing100},
-        {QStringLiteral("rvActionLineSpacing100"), ParaSpacing100},
-        {QStringLiteral("rvActionLineSpacing150"), ParaSpacing150},
-        {QStringLiteral("rvActionLineSpacing200"), ParaSpacing200},
-        {QStringLiteral("ActionRulerLeft1"), ParaRulerTab + int(richtext::TabAlign::Left)},
-        {QStringLiteral("ActionRulerCenter1"), ParaRulerTab + int(richtext::TabAlign::Center)},
-        {QStringLiteral("ActionRulerRight1"), ParaRulerTab + int(richtext::TabAlign::Right)},
-        {QStringLiteral("ActionRulerDecimal1"), ParaRulerTab + int(richtext::TabAlign::Decimal)},
-        {QStringLiteral("ActionRulerWordBar1"), ParaRulerTab + int(richtext::TabAlign::Bar)},
-        {QStringLiteral("ActionRulerDelete1"), ParaRulerDelete},
-    };
-    if (editor->isReadOnly() && name != QLatin1String("rvActionCopy1") && name != QLatin1String("rvActionSelectAll1")
-        && name != QLatin1String("rvActionShowSpecialCharacters1") && name != QLatin1String("rvActionTableGrid1"))
+    static const QHash<QString, const TEditingActionInfo *> byName = [] {
+        QHash<QString, const TEditingActionInfo *> rows;
+        for (const TEditingActionInfo &info : m_actionTable)
+            rows.insert(QLatin1String(info.name), &info);
+        return rows;
+    }();
+    const TEditingActionInfo *info = byName.value(name);
+    if (editor->isReadOnly() && !(info && info->whileReadOnly))
         return;
-    if (const auto flag = textFlags.constFind(name); flag != textFlags.constEnd()) {
-        applyTextFlag(editor, *flag);
-    } else if (const auto para = paraCodes.constFind(name); para != paraCodes.constEnd()) {
-        editor->applyParaStyleConversion(*para);
-    } else if (name == QLatin1String("rvActionCut1")) {
-        editor->cut();
-    } else if (name == QLatin1String("rvActionCopy1")) {
-        editor->copy();
-    } else if (name == QLatin1String("rvActionPaste1")) {
-        editor->paste();
-    } else if (name == QLatin1String("rvActionSelectAll1")) {
-        editor->selectAll();
-    } else if (name == QLatin1String("rvActionUndo1")) {
-        editor->undo();
-    } else if (name == QLatin1String("rvActionRedo1")) {
-        editor->redo();
-    } else if (name == QLatin1String("rvActionParaBullets1") || name == QLatin1String("rvActionParaNumbering1")) {
-        toggleList(editor, name == QLatin1String("rvActionParaNumbering1"));
-    } else if (name == QLatin1String("rvActionInsertDateTime1")) {
-        const QDateTime now = QDateTime::currentDateTime();
-        editor->insertText(QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                           + QLocale().toString(now.time(), QLocale::ShortFormat));
-    } else if (name == QLatin1String("rvActionInsertDate1")) {
-        editor->insertText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-    } else if (name == QLatin1String("rvActionInsertTime1")) {
-        editor->insertText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
-    } else if (name == QLatin1String("rvActionInsertPicture1")) {
-        insertPicture(editor);
-    } else if (name == QLatin1String("rvActionInsertFile1")) {
-        insertTextFile(editor);
-    } else if (name == QLatin1String("rvActionFonts1")) {
-        const auto &styles = editor->styles().textStyles;
-        const int style = qMax(0, editor->currentTextStyle());
-        QFont start;
-        if (styles.isValid(style)) {
-            start.setFamily(styles.at(style).fontName);
-            start.setPointSizeF(styles.at(style).size);
-        }
-        bool ok = false;
-        QFont font;
-        {
-            const vcl::GuardedMessageShowing showing;
-            font = QFontDialog::getFont(&ok, start, editor->window());
-        }
-        if (ok) {
-            editor->setProperty("PendingFont", font);
-            editor->applyStyleConversion(PackFormatPainter + 1);
-            editor->setProperty("PendingFont", QVariant());
-        }
-    } else if (name == QLatin1String("rvActionTableInsertRowsBelow1")) {
-        editor->insertRowsBelow(1);
-    } else if (name == QLatin1String("rvActionTableInsertColRight1")) {
-        editor->insertColumnsRight(1);
-    } else if (name == QLatin1String("rvActionTableDeleteRows1")) {
-        editor->deleteSelectedRows();
-    } else if (name == QLatin1String("rvActionTableDeleteCols1")) {
-        editor->deleteSelectedColumns();
-    } else if (name == QLatin1String("rvActionTableMergeCells1")) {
-        editor->mergeSelectedCells();
-    } else if (name == QLatin1String("rvActionSplitVertically1")) {
-        editor->splitSelectedCells(Qt::Vertical);
-    } else if (name == QLatin1String("rvActionSplitHorizontally1")) {
-        editor->splitSelectedCells(Qt::Horizontal);
-    } else if (name == QLatin1String("rvActionTableCellVAlignTop1")) {
-        editor->setSelectedCellsVAlign(richtext::CellVAlign::Top);
-    } else if (name == QLatin1String("rvActionTableCellVAlignMiddle1")) {
-        editor->setSelectedCellsVAlign(richtext::CellVAlign::Middle);
-    } else if (name == QLatin1String("rvActionTableCellVAlignBottom1")) {
-        editor->setSelectedCellsVAlign(richtext::CellVAlign::Bottom);
-    } else if (name.startsWith(QLatin1String("rvActionTableCell")) && name.endsWith(QLatin1String("Border1"))) {
-        const bool all = name == QLatin1String("rvActionTableCellAllBorders1");
-        const bool none = name == QLatin1String("rvActionTableCellNoBorders1");
-        const bool on = action && action->isChecked();
-        auto side = [&](const char *which) {
-            return all
-                || (!none
-                    && name == QLatin1String("rvActionTableCell") + QLatin1String(which) + QLatin1String("Border1")
-                    && on);
-        };
-        editor->setSelectedCellsBorders(side("Left"), side("Top"), side("Right"), side("Bottom"));
-    } else if (name == QLatin1String("rvActionInsertPageBreak1")) {
-        editor->insertPageBreak();
-    } else if (name == QLatin1String("rvActionRemovePageBreak1")) {
-        editor->removePageBreak();
-    } else if (name == QLatin1String("rvActionShowSpecialCharacters1")) {
-        QTextOption option = editor->document()->defaultTextOption();
-        option.setFlags(
-            action && action->isChecked()
-                ? option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
-                : option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
-        editor->document()->setDefaultTextOption(option);
-    } else if (name == QLatin1String("rvActionFontGrowOnePoint1")) {
-        editor->applyStyleConversion(PackGrow);
-    } else if (name == QLatin1String("rvActionFontShrinkOnePoint1")) {
-        editor->applyStyleConversion(PackShrink);
-    } else if (name == QLatin1String("rvActionCharCase1")) {
-        changeCharCase(editor);
-    } else if (name == QLatin1String("rvActionFontColor1")) {
-        editor->applyStyleConversion(ConvertTextColor);
-    } else if (name == QLatin1String("rvActionHighlight1")) {
-        editor->applyStyleConversion(ConvertHighlightColor);
-    } else if (name == QLatin1String("rvActionCellColor1")) {
-        const QVariant tag = action ? action->property("Tag") : QVariant();
-        SetSelectedCellsColor(editor, tag.isValid() ? vcl::TColor(tag.toUInt()) : CellColor);
-    } else if (name == QLatin1String("rvActionCheckBox1")) {
-        editor->insertCheckBox(false);
-    } else if (name == QLatin1String("rvActionClearTextFormat1")) {
-        editor->applyStyleConversion(ConvertEditorDefaults);
-    } else if (name == QLatin1String("rvActionFormatPainter1")) {
-        // A click arms it with the style at the caret; a second click disarms it.
-        if (FormatPainterStyle) {
-            FormatPainterStyle.reset();
-        } else {
-            const auto &styles = editor->styles().textStyles;
-            const int style = editor->currentTextStyle();
-            if (styles.isValid(style))
-                FormatPainterStyle = styles.at(style);
-        }
-    }
+    if (info && info->run)
+        info->run(*this, editor, action);
     UpdateActions();
+}
+
+void TRichTextActionsDM::chooseFont(RichEditor *editor)
+{
+    const auto &styles = editor->styles().textStyles;
+    const int style = qMax(0, editor->currentTextStyle());
+    QFont start;
+    if (styles.isValid(style)) {
+        start.setFamily(styles.at(style).fontName);
+        start.setPointSizeF(styles.at(style).size);
+    }
+    bool ok = false;
+    QFont font;
+    {
+        const vcl::GuardedMessageShowing showing;
+        font = QFontDialog::getFont(&ok, start, editor->window());
+    }
+    if (ok) {
+        editor->setProperty("PendingFont", font);
+        editor->applyStyleConversion(PackFormatPainter + 1);
+        editor->setProperty("PendingFont", QVariant());
+    }
+}
+
+void TRichTextActionsDM::showSpecialCharacters(RichEditor *editor, bool show)
+{
+    constexpr auto marks = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
+    QTextOption option = editor->document()->defaultTextOption();
+    option.setFlags(show ? option.flags() | marks : option.flags() & ~marks);
+    editor->document()->setDefaultTextOption(option);
+}
+
+void TRichTextActionsDM::toggleFormatPainter(RichEditor *editor)
+{
+    // A click arms it with the style at the caret; a second click disarms it.
+    if (FormatPainterStyle) {
+        FormatPainterStyle.reset();
+        return;
+    }
+    const auto &styles = editor->styles().textStyles;
+    const int style = editor->currentTextStyle();
+    if (styles.isValid(style))
+        FormatPainterStyle = styles.at(style);
 }
 
 void TRichTextActionsDM::applyTextFlag(RichEditor *editor, int code)
@@ -1291,7 +1294,7 @@ void TRichTextActionsDM::ClearLiveSpelling(RichEditor *editor)
 void TRichTextActionsDM::spellingSwitched(bool on)
 {
     for (const auto &item : std::as_const(m_bindings)) {
-        RichEditor *editor = item->editor;
+        RichEditor *editor = item->editor();
         if (!editor)
             continue;
         if (!on)

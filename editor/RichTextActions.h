@@ -45,14 +45,23 @@ struct TEditorWindowControls
     bool SpellOnFocusOnly = false;
 };
 
+class TRichTextActionsDM;
+
 // One row of the action list.
 struct TEditingActionInfo
 {
+    // What a click does to the target editor; an action without one only
+    // makes the actions follow the editor again.
+    using Run = std::function<void(TRichTextActionsDM &module, richtext::RichEditor *editor, QAction *action)>;
+
     const char *name;
     const char *category;
     const char *caption;
     const char *shortcut;
     bool hasHint;
+    Run run = {};
+    // Runs on a read-only editor too (commands that change no text).
+    bool whileReadOnly = false;
 };
 
 // The editing actions shared by every rich-text window: one action list the
@@ -184,9 +193,14 @@ protected:
 
 private:
     struct Binding;
+    struct Runs;
+    static const QList<TEditingActionInfo> m_actionTable;
     void createActions();
     void connectActions();
     void execute(const QString &name, QAction *action);
+    void chooseFont(richtext::RichEditor *editor);
+    void showSpecialCharacters(richtext::RichEditor *editor, bool show);
+    void toggleFormatPainter(richtext::RichEditor *editor);
     int packConversion(richtext::RichEditor *editor, int styleNo, int code);
     int paraConversion(richtext::RichEditor *editor, int paraNo, int code);
     void applyTextFlag(richtext::RichEditor *editor, int code);
@@ -197,11 +211,15 @@ private:
     void changeCharCase(richtext::RichEditor *editor);
     void spellingSwitched(bool on);
     [[nodiscard]] Binding *binding(richtext::RichEditor *editor) const;
+    void unbind(QObject *editor);
+    [[nodiscard]] richtext::RichEditor *target() const;
 
     QHash<QString, QAction *> m_actions;
     QHash<QString, std::function<void(richtext::RichEditor *, QAction *)>> m_openers;
     QList<std::shared_ptr<Binding>> m_bindings;
-    QPointer<richtext::RichEditor> m_target;
+    // Held as a QObject: an editor being destroyed is no RichEditor any more
+    // (its own destructors have run), and target() gives null then.
+    QPointer<QObject> m_target;
     bool m_updating = false;
 };
 

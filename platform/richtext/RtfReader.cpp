@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace richtext {
 
@@ -240,6 +241,140 @@ int codePageOfCharset(int charset, int ansiCodePage)
     }
 }
 
+// The target of a HYPERLINK field from what follows the word: the quoted or
+// bare target, and the \l anchor after a '#'. Other switches are passed over.
+QString hyperlinkTarget(QString rest)
+{
+    QString target;
+    QString anchor;
+    while (!rest.isEmpty()) {
+        if (rest.startsWith(u'\\')) {
+            const QChar option = rest.size() > 1 ? rest.at(1) : QChar();
+            rest = rest.mid(2).trimmed();
+            QString value;
+            if (rest.startsWith(u'"')) {
+                const qsizetype end = rest.indexOf(u'"', 1);
+                value = rest.mid(1, end < 0 ? -1 : end - 1);
+                rest = end < 0 ? QString() : rest.mid(end + 1).trimmed();
+            }
+            if (option == u'l')
+                anchor = value;
+        } else if (rest.startsWith(u'"')) {
+            const qsizetype end = rest.indexOf(u'"', 1);
+            target = rest.mid(1, end < 0 ? -1 : end - 1);
+            rest = end < 0 ? QString() : rest.mid(end + 1).trimmed();
+        } else {
+            const qsizetype end = rest.indexOf(u' ');
+            target = rest.left(end);
+            rest = end < 0 ? QString() : rest.mid(end + 1).trimmed();
+        }
+    }
+    if (!anchor.isEmpty())
+        target += u'#' + anchor;
+    return target;
+}
+
+// The columns are the distinct cell boundaries of all rows. Cells beyond the
+// row's definition are dropped: other readers do not show them either.
+QList<int> columnBounds(QList<RowData> &rows)
+{
+    QList<int> bounds;
+    for (RowData &row : rows) {
+        if (!row.def.cells.isEmpty() && row.cells.size() > row.def.cells.size())
+            row.cells.resize(row.def.cells.size());
+    }
+    for (const RowData &row : rows) {
+        int left = row.def.left;
+        bounds.append(left);
+        for (qsizetype i = 0; i < row.cells.size(); ++i) {
+            int right = i < row.def.cells.size() ? row.def.cells.at(i).right : -1;
+            if (right <= left)
+                right = left + 1440;
+            bounds.append(right);
+            left = right;
+        }
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    return bounds;
+}
+
+// Spans end where the next owner starts; cells no row filled stay empty and
+// show no borders.
+void endSpans(Table &table, const QList<QList<int>> &owner)
+{
+    const int columns = table.columnCount();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            if (owner[r][c] != r)
+                continue;
+            TableCell *cell = table.cell(r, c);
+            if (!cell)
+                continue;
+            for (int span = 1; span < cell->colSpan; ++span) {
+                if (c + span < columns && owner[r][c + span] != r) {
+                    cell->colSpan = span;
+                    break;
+                }
+            }
+        }
+    }
+    table.normalize();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            if (TableCell *cell = table.cell(r, c); cell && owner[r][c] == -1)
+                cell->visibleLeft = cell->visibleTop = cell->visibleRight = cell->visibleBottom = false;
+        }
+    }
+}
+
+class RtfReader;
+
+// A control word as its handler sees it.
+struct Word
+{
+    const QByteArray &name;
+    bool hasParam;
+    int param;
+    // A switch word is on without a parameter or with one other than 0.
+    bool on;
+};
+
+// What a word of the text, its paragraphs and its tables changes. A character
+// word or a symbol ends the run of text before it.
+struct CharacterWord
+{
+    void (*apply)(CharProps &chars, const Word &word);
+};
+struct SymbolWord
+{
+    char16_t character;
+};
+struct ParagraphWord
+{
+    void (*apply)(ParaProps &para, const Word &word);
+};
+// Of the row being defined.
+struct RowWord
+{
+    void (*apply)(RowDef &row, const Word &word);
+};
+// Of the cell being defined: the one after the last \cellx.
+struct CellWord
+{
+    void (*apply)(CellDef &cell, const Word &word);
+};
+struct CommandWord
+{
+    void (*run)(RtfReader &reader, const Word &word);
+};
+
+template<class... Handlers> struct Overloaded : Handlers...
+{
+    using Handlers::operator()...;
+};
+template<class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
 class RtfReader
 {
 public:
@@ -253,8 +388,44 @@ public:
 private:
     void parse();
     void controlWord();
-    void handleWord(const QByteArray &word, bool hasParam, int param);
+    void handleWord(const QByteArray &name, bool hasParam, int param);
     bool startDestination(const QByteArray &word);
+
+    // A word that opens a destination, where the current one allows it.
+    struct DestinationWord
+    {
+        std::optional<Destination> within;
+        void (*open)(RtfReader &reader);
+    };
+    static const QHash<QByteArray, DestinationWord> &destinationWords();
+    bool openDestination(const Word &word);
+    void startPrivateText(Destination destination);
+    void startField();
+    void startFieldResult();
+    void startShape();
+
+    // The words a special destination takes. True when the word ends there,
+    // false when it is read as a word of the text.
+    bool destinationWord(const Word &word);
+    void fontTableWord(const Word &word);
+    void colorTableWord(const Word &word);
+    void listLevelWord(const Word &word);
+    void fieldInstructionWord(const Word &word);
+    void pictureWord(const Word &word);
+    void lineMarkerWord(const Word &word);
+    void layoutWord(const Word &word);
+
+    using Keyword = std::variant<CharacterWord, SymbolWord, ParagraphWord, RowWord, CellWord, CommandWord>;
+    static const QHash<QByteArray, Keyword> &keywords();
+    static QHash<QByteArray, Keyword> textWords();
+    static QHash<QByteArray, Keyword> paragraphWords();
+    static QHash<QByteArray, Keyword> tableWords();
+    void propertyWord(const Word &word);
+    void unicodeCharacter(int code);
+    static void addTabStop(ParaProps &para, int position, TabAlign align);
+    void borderSideWord(const Word &word);
+    void borderWord(const Word &word);
+    CellDef &cellDef();
     void pushGroup();
     void popGroup();
     void endDestination(const State &state);
@@ -270,10 +441,15 @@ private:
     void endCell(int depth);
     void endRow(int depth);
     Item buildTable(TableLevel &level);
+    void setTableProperties(TableProperties &props, const RowDef &firstDef) const;
+    void placeRow(Table &table, int r, const RowData &row, const QList<int> &bounds, QList<QList<int>> &owner) const;
+    void setCell(TableCell &cell, const CellDef &def, int width, TableProperties &props) const;
     QList<Item> &part(int depth);
     RowDef &rowDef();
 
     void finishPicture();
+    void finishLevelText();
+    void finishFieldInstruction(int field);
     void finishField(const FieldData &field);
     void finishShapeProperty();
     void finishShape();
@@ -745,739 +921,599 @@ bool RtfReader::startDestination(const QByteArray &word)
     return false;
 }
 
-void RtfReader::handleWord(const QByteArray &word, bool hasParam, int param)
+// A control word is read in three steps: a word that opens a destination,
+// then what the current destination takes, then the words of the text and
+// its paragraphs and tables.
+void RtfReader::handleWord(const QByteArray &name, bool hasParam, int param)
 {
-    State &s = state();
-    const Destination destination = s.destination;
-    if (destination == Destination::Skip)
+    if (state().destination == Destination::Skip)
         return;
-    const bool on = !hasParam || param != 0;
+    const Word word{name, hasParam, param, !hasParam || param != 0};
+    if (openDestination(word) || destinationWord(word))
+        return;
+    propertyWord(word);
+}
 
-    if (word == "fonttbl") {
-        setDestination(Destination::FontTable);
-        return;
-    }
-    if (word == "colortbl") {
-        setDestination(Destination::ColorTable);
-        m_colors.clear();
-        return;
-    }
-    if (word == "stylesheet" || word == "info" || word == "header" || word == "footer" || word == "headerl"
-        || word == "headerr" || word == "headerf" || word == "footerl" || word == "footerr" || word == "footerf"
-        || word == "footnote" || word == "listtext" || word == "pntext" || word == "nonshppict" || word == "shprslt"
-        || word == "nonesttables" || word == "xe" || word == "tc" || word == "annotation" || word == "atnid"
-        || word == "revtbl" || word == "rsidtbl" || word == "generator" || word == "themedata"
-        || word == "colorschememapping" || word == "latentstyles" || word == "datastore" || word == "xmlnstbl"
-        || word == "mmathPr" || word == "pgdsctbl" || word == "ftnsep" || word == "ftnsepc" || word == "aftnsep"
-        || word == "object" || word == "pn" || word == "userprops" || word == "picprop" || word == "bkmkstart"
-        || word == "bkmkend") {
-        setDestination(Destination::Skip);
-        return;
-    }
-    if (word == "listtable") {
-        setDestination(Destination::ListTable);
-        return;
-    }
-    if (word == "list" && destination == Destination::ListTable) {
-        setDestination(Destination::ListTable);
-        m_listBuilding = ListStyle();
-        m_listId = 0;
-        state().entryGroup = true;
-        return;
-    }
-    if (word == "listlevel" && destination == Destination::ListTable) {
-        setDestination(Destination::ListLevel);
-        m_levelBuilding = ListLevel();
-        m_levelBuilding.text.clear();
-        return;
-    }
-    if (word == "leveltext" && destination == Destination::ListLevel) {
-        setDestination(Destination::LevelText);
-        m_privateText.clear();
-        return;
-    }
-    if (word == "levelnumbers" && destination == Destination::ListLevel) {
-        setDestination(Destination::Skip);
-        return;
-    }
-    if (word == "listoverridetable") {
-        setDestination(Destination::ListOverride);
-        return;
-    }
-    if (word == "listoverride" && destination == Destination::ListOverride) {
-        m_overrideListId = 0;
-        m_overrideNumber = 0;
-        state().startsDestination = true;
-        state().entryGroup = true;
-        return;
-    }
-    if (word == "field") {
-        setDestination(Destination::Field);
-        m_fields.append(FieldData());
-        state().field = int(m_fields.size()) - 1;
-        state().fieldResult = false;
-        return;
-    }
-    if (word == "fldinst" && destination == Destination::Field) {
-        setDestination(Destination::FieldInstruction);
-        m_privateText.clear();
-        return;
-    }
-    if (word == "fldrslt" && destination == Destination::Field) {
-        const int field = state().field;
-        const bool box = field >= 0 && m_fields.at(field).checkBox;
-        setDestination(box ? Destination::Skip : Destination::Normal);
-        state().fieldResult = true;
-        if (field >= 0)
-            m_fields[field].resultStart = m_itemsAdded;
-        m_styleCache.reset();
-        return;
-    }
-    if (word == "formfield") {
-        state().startsDestination = false;
-        return;
-    }
-    if (word == "pict") {
-        setDestination(Destination::Picture);
-        m_picture = PictureData();
-        return;
-    }
-    if (word == "shppict")
-        return;
-    if (word == "shp") {
-        setDestination(Destination::Shape);
-        ++m_shapeDepth;
-        m_shapePicture.reset();
-        m_shapeHorizontal = 0;
-        m_shapeWrap = -1;
-        return;
-    }
-    if (word == "shpinst") {
-        state().destination = Destination::Shape;
-        return;
-    }
-    if (word == "sp" && destination == Destination::Shape) {
-        setDestination(Destination::ShapeProperty);
-        m_shapeName.clear();
-        m_shapeValue.clear();
-        return;
-    }
-    if (word == "sn" && destination == Destination::ShapeProperty) {
-        setDestination(Destination::ShapePropertyName);
-        m_privateText.clear();
-        return;
-    }
-    if (word == "sv" && destination == Destination::ShapeProperty) {
-        setDestination(Destination::ShapePropertyValue);
-        m_privateText.clear();
-        return;
-    }
-    if (word == "background") {
-        setDestination(Destination::Background);
-        m_inBackground = true;
-        return;
-    }
-    if (word == "nesttableprops") {
-        setDestination(Destination::NestTableProps);
-        return;
-    }
-    if (word == "qltag") {
-        setDestination(Destination::Tag);
-        m_privateText.clear();
-        return;
-    }
-    if (word == "qlbreak") {
-        setDestination(Destination::LineMarker);
-        m_line = Item::makeLine();
-        return;
-    }
-    if (word == "qlpicture") {
-        setDestination(Destination::PictureOptions);
-        return;
-    }
-    if (word == "qllayout") {
-        setDestination(Destination::Layout);
-        m_inLayout = true;
-        return;
-    }
+const QHash<QByteArray, RtfReader::DestinationWord> &RtfReader::destinationWords()
+{
+    static const QHash<QByteArray, DestinationWord> table = [] {
+        QHash<QByteArray, DestinationWord> words = {
+            {"fonttbl", {{}, [](RtfReader &r) { r.setDestination(Destination::FontTable); }}},
+            {"colortbl",
+             {{},
+              [](RtfReader &r) {
+                  r.setDestination(Destination::ColorTable);
+                  r.m_colors.clear();
+              }}},
+            {"listtable", {{}, [](RtfReader &r) { r.setDestination(Destination::ListTable); }}},
+            {"list",
+             {Destination::ListTable,
+              [](RtfReader &r) {
+                  r.setDestination(Destination::ListTable);
+                  r.m_listBuilding = ListStyle();
+                  r.m_listId = 0;
+                  r.state().entryGroup = true;
+              }}},
+            {"listlevel",
+             {Destination::ListTable,
+              [](RtfReader &r) {
+                  r.setDestination(Destination::ListLevel);
+                  r.m_levelBuilding = ListLevel();
+                  r.m_levelBuilding.text.clear();
+              }}},
+            {"leveltext", {Destination::ListLevel, [](RtfReader &r) { r.startPrivateText(Destination::LevelText); }}},
+            {"levelnumbers", {Destination::ListLevel, [](RtfReader &r) { r.setDestination(Destination::Skip); }}},
+            {"listoverridetable", {{}, [](RtfReader &r) { r.setDestination(Destination::ListOverride); }}},
+            {"listoverride",
+             {Destination::ListOverride,
+              [](RtfReader &r) {
+                  r.m_overrideListId = 0;
+                  r.m_overrideNumber = 0;
+                  r.state().startsDestination = true;
+                  r.state().entryGroup = true;
+              }}},
+            {"field", {{}, [](RtfReader &r) { r.startField(); }}},
+            {"fldinst", {Destination::Field, [](RtfReader &r) { r.startPrivateText(Destination::FieldInstruction); }}},
+            {"fldrslt", {Destination::Field, [](RtfReader &r) { r.startFieldResult(); }}},
+            {"formfield", {{}, [](RtfReader &r) { r.state().startsDestination = false; }}},
+            {"pict",
+             {{},
+              [](RtfReader &r) {
+                  r.setDestination(Destination::Picture);
+                  r.m_picture = PictureData();
+              }}},
+            // The picture inside is read as any other.
+            {"shppict", {{}, [](RtfReader &) {}}},
+            {"shp", {{}, [](RtfReader &r) { r.startShape(); }}},
+            {"shpinst", {{}, [](RtfReader &r) { r.state().destination = Destination::Shape; }}},
+            {"sp",
+             {Destination::Shape,
+              [](RtfReader &r) {
+                  r.setDestination(Destination::ShapeProperty);
+                  r.m_shapeName.clear();
+                  r.m_shapeValue.clear();
+              }}},
+            {"sn",
+             {Destination::ShapeProperty, [](RtfReader &r) { r.startPrivateText(Destination::ShapePropertyName); }}},
+            {"sv",
+             {Destination::ShapeProperty, [](RtfReader &r) { r.startPrivateText(Destination::ShapePropertyValue); }}},
+            {"background",
+             {{},
+              [](RtfReader &r) {
+                  r.setDestination(Destination::Background);
+                  r.m_inBackground = true;
+              }}},
+            {"nesttableprops", {{}, [](RtfReader &r) { r.setDestination(Destination::NestTableProps); }}},
+            {"qltag", {{}, [](RtfReader &r) { r.startPrivateText(Destination::Tag); }}},
+            {"qlbreak",
+             {{},
+              [](RtfReader &r) {
+                  r.setDestination(Destination::LineMarker);
+                  r.m_line = Item::makeLine();
+              }}},
+            {"qlpicture", {{}, [](RtfReader &r) { r.setDestination(Destination::PictureOptions); }}},
+            {"qllayout",
+             {{},
+              [](RtfReader &r) {
+                  r.setDestination(Destination::Layout);
+                  r.m_inLayout = true;
+              }}},
+        };
+        // Groups whose content the document does not show.
+        for (const char *skipped : {"stylesheet",   "info",      "header",    "footer",     "headerl",
+                                    "headerr",      "headerf",   "footerl",   "footerr",    "footerf",
+                                    "footnote",     "listtext",  "pntext",    "nonshppict", "shprslt",
+                                    "nonesttables", "xe",        "tc",        "annotation", "atnid",
+                                    "revtbl",       "rsidtbl",   "generator", "themedata",  "colorschememapping",
+                                    "latentstyles", "datastore", "xmlnstbl",  "mmathPr",    "pgdsctbl",
+                                    "ftnsep",       "ftnsepc",   "aftnsep",   "object",     "pn",
+                                    "userprops",    "picprop",   "bkmkstart", "bkmkend"})
+            words.insert(skipped, {{}, [](RtfReader &r) { r.setDestination(Destination::Skip); }});
+        return words;
+    }();
+    return table;
+}
 
-    switch (destination) {
+bool RtfReader::openDestination(const Word &word)
+{
+    const auto &words = destinationWords();
+    const auto found = words.constFind(word.name);
+    if (found == words.constEnd() || (found->within && *found->within != state().destination))
+        return false;
+    found->open(*this);
+    return true;
+}
+
+void RtfReader::startPrivateText(Destination destination)
+{
+    setDestination(destination);
+    m_privateText.clear();
+}
+
+void RtfReader::startField()
+{
+    setDestination(Destination::Field);
+    m_fields.append(FieldData());
+    state().field = int(m_fields.size()) - 1;
+    state().fieldResult = false;
+}
+
+void RtfReader::startFieldResult()
+{
+    const int field = state().field;
+    const bool box = field >= 0 && m_fields.at(field).checkBox;
+    setDestination(box ? Destination::Skip : Destination::Normal);
+    state().fieldResult = true;
+    if (field >= 0)
+        m_fields[field].resultStart = m_itemsAdded;
+    m_styleCache.reset();
+}
+
+void RtfReader::startShape()
+{
+    setDestination(Destination::Shape);
+    ++m_shapeDepth;
+    m_shapePicture.reset();
+    m_shapeHorizontal = 0;
+    m_shapeWrap = -1;
+}
+
+bool RtfReader::destinationWord(const Word &word)
+{
+    switch (state().destination) {
     case Destination::FontTable:
-        if (word == "f") {
-            m_fontNumber = param;
-            m_fonts[param] = FontEntry();
-            m_fontName.clear();
-        } else if (word == "fcharset" && m_fontNumber >= 0) {
-            m_fonts[m_fontNumber].charset = param;
-        }
-        return;
+        fontTableWord(word);
+        return true;
     case Destination::ColorTable:
-        if (word == "red") {
-            m_red = param;
-            m_colorSet = true;
-        } else if (word == "green") {
-            m_green = param;
-            m_colorSet = true;
-        } else if (word == "blue") {
-            m_blue = param;
-            m_colorSet = true;
-        }
-        return;
+        colorTableWord(word);
+        return true;
     case Destination::ListTable:
-        if (word == "listid")
-            m_listId = param;
-        return;
+        if (word.name == "listid")
+            m_listId = word.param;
+        return true;
     case Destination::ListLevel:
-        if (word == "levelnfc" || word == "levelnfcn") {
-            switch (param) {
-            case 0:
-                m_levelBuilding.kind = ListKind::Decimal;
-                break;
-            case 1:
-                m_levelBuilding.kind = ListKind::UpperRoman;
-                break;
-            case 2:
-                m_levelBuilding.kind = ListKind::LowerRoman;
-                break;
-            case 3:
-                m_levelBuilding.kind = ListKind::UpperAlpha;
-                break;
-            case 4:
-                m_levelBuilding.kind = ListKind::LowerAlpha;
-                break;
-            default:
-                m_levelBuilding.kind = ListKind::Bullet;
-                break;
-            }
-        } else if (word == "levelstartat") {
-            m_levelBuilding.startFrom = qBound(0, param, 1000000);
-        } else if (word == "li") {
-            m_levelBuilding.leftIndent = twipsToPixels(param);
-        } else if (word == "fi") {
-            m_levelBuilding.markerIndent = twipsToPixels(param);
-        }
-        return;
+        listLevelWord(word);
+        return true;
     case Destination::ListOverride:
-        if (word == "listid")
-            m_overrideListId = param;
-        else if (word == "ls")
-            m_overrideNumber = param;
-        return;
+        if (word.name == "listid")
+            m_overrideListId = word.param;
+        else if (word.name == "ls")
+            m_overrideNumber = word.param;
+        return true;
     case Destination::FieldInstruction:
-        if (word == "ffres" || word == "ffdefres") {
-            const int field = state().field;
-            if (field >= 0)
-                (word == "ffres" ? m_fields[field].checkResult : m_fields[field].checkDefault) = param;
-        }
-        return;
+        fieldInstructionWord(word);
+        return true;
     case Destination::Picture:
-        if (word == "pngblip")
-            m_picture.format = "png";
-        else if (word == "jpegblip")
-            m_picture.format = "jpeg";
-        else if (word == "emfblip")
-            m_picture.format = "emf";
-        else if (word == "wmetafile")
-            m_picture.format = "wmf";
-        else if (word == "dibitmap")
-            m_picture.format = "dib";
-        else if (word == "picw")
-            m_picture.pixelWidth = param;
-        else if (word == "pich")
-            m_picture.pixelHeight = param;
-        else if (word == "picwgoal")
-            m_picture.goalWidth = param;
-        else if (word == "pichgoal")
-            m_picture.goalHeight = param;
-        else if (word == "picscalex")
-            m_picture.scaleX = param;
-        else if (word == "picscaley")
-            m_picture.scaleY = param;
-        return;
+        pictureWord(word);
+        return true;
     case Destination::Shape:
-        if (word == "shpwr")
-            m_shapeWrap = param;
-        return;
+        if (word.name == "shpwr")
+            m_shapeWrap = word.param;
+        return true;
     case Destination::LineMarker:
-        if (m_line) {
-            if (word == "qlbw")
-                m_line->lineWidth = qBound(0, param, 1000);
-            else if (word == "qlbs")
-                m_line->lineStyle = BreakStyle(qBound(0, param, int(BreakStyle::Dashed)));
-            else if (word == "qlbc")
-                m_line->lineColor = color(param);
-        }
-        return;
+        lineMarkerWord(word);
+        return true;
     case Destination::PictureOptions:
-        if (word == "qlvalign")
-            m_nextVAlign = VAlign(qBound(0, param, int(VAlign::Right)));
-        return;
-    case Destination::Layout: {
-        DocumentLayout &layout = m_document.layout();
-        if (word == "qlmargl")
-            layout.leftMargin = qBound(0, param, 10000);
-        else if (word == "qlmargt")
-            layout.topMargin = qBound(0, param, 10000);
-        else if (word == "qlmargr")
-            layout.rightMargin = qBound(0, param, 10000);
-        else if (word == "qlmargb")
-            layout.bottomMargin = qBound(0, param, 10000);
-        else if (word == "qlbgstyle")
-            layout.backgroundStyle = BackgroundStyle(qBound(0, param, 8));
-        else if (word == "qlbgcolor")
-            layout.color = color(param);
-        return;
-    }
+        if (word.name == "qlvalign")
+            m_nextVAlign = VAlign(qBound(0, word.param, int(VAlign::Right)));
+        return true;
+    case Destination::Layout:
+        layoutWord(word);
+        return true;
     case Destination::LevelText:
     case Destination::Tag:
     case Destination::ShapePropertyValue:
-        if (word == "u" || word == "uc")
-            break;
-        return;
+        // Their text may hold Unicode characters; nothing else counts there.
+        return word.name != "u" && word.name != "uc";
     case Destination::Normal:
     case Destination::NestTableProps:
-        break;
+        return false;
     default:
-        return;
+        return true;
     }
+}
 
-    if (word == "ansicpg") {
-        m_ansiCodePage = param > 0 ? param : 1252;
-        return;
+void RtfReader::fontTableWord(const Word &word)
+{
+    if (word.name == "f") {
+        m_fontNumber = word.param;
+        m_fonts[word.param] = FontEntry();
+        m_fontName.clear();
+    } else if (word.name == "fcharset" && m_fontNumber >= 0) {
+        m_fonts[m_fontNumber].charset = word.param;
     }
-    if (word == "deff") {
-        m_defaultFont = param;
-        return;
-    }
-    if (word == "uc") {
-        s.unicodeSkip = qBound(0, param, 10);
-        return;
-    }
-    if (word == "u") {
-        flushBytes();
-        if (destination != Destination::Normal) {
-            m_privateText += QChar(char16_t((param < 0 ? param + 65536 : param) & 0xFFFF));
-            m_skipLeft = s.unicodeSkip;
-            return;
-        }
-        const int code = param < 0 ? param + 65536 : param;
-        if (!s.chars.hidden)
-            addText(QString(QChar(char16_t(code & 0xFFFF))));
-        m_skipLeft = s.unicodeSkip;
-        return;
-    }
+}
 
-    if (word == "plain") {
-        flushBytes();
-        s.chars = CharProps();
-        s.chars.font = m_defaultFont;
-        return;
-    }
-    auto charWord = [&](auto apply) {
-        flushBytes();
-        apply(s.chars);
+void RtfReader::colorTableWord(const Word &word)
+{
+    static const QHash<QByteArray, int RtfReader::*> channels = {
+        {"red", &RtfReader::m_red},
+        {"green", &RtfReader::m_green},
+        {"blue", &RtfReader::m_blue},
     };
-    if (word == "f") {
-        charWord([&](CharProps &c) { c.font = param; });
-        return;
+    if (const auto channel = channels.constFind(word.name); channel != channels.constEnd()) {
+        this->*(*channel) = word.param;
+        m_colorSet = true;
     }
-    if (word == "fs") {
-        charWord([&](CharProps &c) { c.halfPoints = hasParam ? qBound(2, param, 3276) : 24; });
-        return;
-    }
-    if (word == "b") {
-        charWord([&](CharProps &c) { c.bold = on; });
-        return;
-    }
-    if (word == "i") {
-        charWord([&](CharProps &c) { c.italic = on; });
-        return;
-    }
-    if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" || word == "uldash" || word == "ulwave"
-        || word == "ulth" || word == "uldashd" || word == "uldashdd" || word == "ulhwave" || word == "ulldash"
-        || word == "ulthd" || word == "ululdbwave") {
-        charWord([&](CharProps &c) { c.underline = on; });
-        return;
-    }
-    if (word == "ulnone") {
-        charWord([&](CharProps &c) { c.underline = false; });
-        return;
-    }
-    if (word == "strike" || word == "striked") {
-        charWord([&](CharProps &c) { c.strike = on; });
-        return;
-    }
-    if (word == "v") {
-        charWord([&](CharProps &c) { c.hidden = on; });
-        return;
-    }
-    if (word == "cf") {
-        charWord([&](CharProps &c) { c.color = param; });
-        return;
-    }
-    if (word == "cb" || word == "chcbpat" || word == "highlight") {
-        charWord([&](CharProps &c) { c.back = param; });
-        return;
-    }
-    if (word == "super") {
-        charWord([&](CharProps &c) { c.script = on ? ScriptPosition::Superscript : ScriptPosition::Normal; });
-        return;
-    }
-    if (word == "sub") {
-        charWord([&](CharProps &c) { c.script = on ? ScriptPosition::Subscript : ScriptPosition::Normal; });
-        return;
-    }
-    if (word == "nosupersub") {
-        charWord([&](CharProps &c) { c.script = ScriptPosition::Normal; });
-        return;
-    }
-    if (word == "up") {
-        charWord([&](CharProps &c) { c.script = param > 0 ? ScriptPosition::Superscript : ScriptPosition::Normal; });
-        return;
-    }
-    if (word == "dn") {
-        charWord([&](CharProps &c) { c.script = param > 0 ? ScriptPosition::Subscript : ScriptPosition::Normal; });
-        return;
-    }
+}
 
-    auto special = [&](const QString &text) {
-        flushBytes();
-        addText(text);
+void RtfReader::listLevelWord(const Word &word)
+{
+    // \levelnfc numbers the kinds in this order; every other number is a bullet.
+    static const ListKind numbered[]
+        = {ListKind::Decimal, ListKind::UpperRoman, ListKind::LowerRoman, ListKind::UpperAlpha, ListKind::LowerAlpha};
+    if (word.name == "levelnfc" || word.name == "levelnfcn")
+        m_levelBuilding.kind = word.param >= 0 && word.param < 5 ? numbered[word.param] : ListKind::Bullet;
+    else if (word.name == "levelstartat")
+        m_levelBuilding.startFrom = qBound(0, word.param, 1000000);
+    else if (word.name == "li")
+        m_levelBuilding.leftIndent = twipsToPixels(word.param);
+    else if (word.name == "fi")
+        m_levelBuilding.markerIndent = twipsToPixels(word.param);
+}
+
+void RtfReader::fieldInstructionWord(const Word &word)
+{
+    static const QHash<QByteArray, int FieldData::*> results = {
+        {"ffres", &FieldData::checkResult},
+        {"ffdefres", &FieldData::checkDefault},
     };
-    if (word == "tab") {
-        special(QStringLiteral("\t"));
-        return;
-    }
-    if (word == "line") {
-        special(QStringLiteral("\u2028"));
-        return;
-    }
-    if (word == "nbsp") {
-        special(QStringLiteral("\u00a0"));
-        return;
-    }
-    if (word == "nbhyphen") {
-        special(QStringLiteral("\u2011"));
-        return;
-    }
-    if (word == "emdash") {
-        special(QStringLiteral("\u2014"));
-        return;
-    }
-    if (word == "endash") {
-        special(QStringLiteral("\u2013"));
-        return;
-    }
-    if (word == "emspace") {
-        special(QStringLiteral("\u2003"));
-        return;
-    }
-    if (word == "enspace") {
-        special(QStringLiteral("\u2002"));
-        return;
-    }
-    if (word == "bullet") {
-        special(QStringLiteral("\u2022"));
-        return;
-    }
-    if (word == "lquote") {
-        special(QStringLiteral("\u2018"));
-        return;
-    }
-    if (word == "rquote") {
-        special(QStringLiteral("\u2019"));
-        return;
-    }
-    if (word == "ldblquote") {
-        special(QStringLiteral("\u201c"));
-        return;
-    }
-    if (word == "rdblquote") {
-        special(QStringLiteral("\u201d"));
-        return;
-    }
-    if (word == "zwj") {
-        special(QStringLiteral("\u200d"));
-        return;
-    }
-    if (word == "zwnj") {
-        special(QStringLiteral("\u200c"));
-        return;
-    }
+    const auto result = results.constFind(word.name);
+    if (result != results.constEnd() && state().field >= 0)
+        m_fields[state().field].*(*result) = word.param;
+}
 
-    if (word == "par") {
-        flushBytes();
-        finishParagraph(false);
-        return;
-    }
-    if (word == "page") {
-        flushBytes();
-        if (!m_paragraph.isEmpty())
-            finishParagraph(false);
-        m_pageBreakNext = true;
-        return;
-    }
-    if (word == "cell" || word == "nestcell") {
-        flushBytes();
-        endCell(word == "cell" ? 1 : qMax(2, s.para.nesting));
-        return;
-    }
-    if (word == "row" || word == "nestrow") {
-        flushBytes();
-        endRow(word == "row" ? 1 : qMax(2, s.para.nesting));
-        return;
-    }
-
-    ParaProps &p = s.para;
-    if (word == "pard") {
-        flushBytes();
-        p = ParaProps();
-        m_borderTarget = BorderTarget::None;
-        return;
-    }
-    if (word == "ql") {
-        p.alignment = Alignment::Left;
-        return;
-    }
-    if (word == "qc") {
-        p.alignment = Alignment::Center;
-        return;
-    }
-    if (word == "qr") {
-        p.alignment = Alignment::Right;
-        return;
-    }
-    if (word == "qj" || word == "qd") {
-        p.alignment = Alignment::Justify;
-        return;
-    }
-    if (word == "li" || word == "lin") {
-        p.left = param;
-        return;
-    }
-    if (word == "ri" || word == "rin") {
-        p.right = param;
-        return;
-    }
-    if (word == "fi") {
-        p.first = param;
-        return;
-    }
-    if (word == "sb") {
-        p.before = param;
-        return;
-    }
-    if (word == "sa") {
-        p.after = param;
-        return;
-    }
-    if (word == "sl") {
-        p.lineSpacing = param;
-        return;
-    }
-    if (word == "slmult") {
-        p.lineMultiple = on;
-        return;
-    }
-    if (word == "cbpat") {
-        p.back = param;
-        return;
-    }
-    if (word == "pagebb") {
-        p.pageBreakBefore = on;
-        return;
-    }
-    if (word == "intbl") {
-        p.inTable = true;
-        return;
-    }
-    if (word == "itap") {
-        p.nesting = qBound(0, param, MaxTableDepth + 1);
-        if (p.nesting > MaxTableDepth)
-            throw FormatError(tr("The RTF file nests its tables too deeply."));
-        p.inTable = p.nesting > 0;
-        return;
-    }
-    if (word == "ls") {
-        p.listOverride = param;
-        return;
-    }
-    if (word == "ilvl") {
-        p.listLevel = qBound(0, param, 8);
-        return;
-    }
-    if (word == "tqr") {
-        p.nextTabAlign = TabAlign::Right;
-        return;
-    }
-    if (word == "tqc") {
-        p.nextTabAlign = TabAlign::Center;
-        return;
-    }
-    if (word == "tqdec") {
-        p.nextTabAlign = TabAlign::Decimal;
-        return;
-    }
-    if (word == "tldot") {
-        p.nextTabLeader = QStringLiteral(".");
-        return;
-    }
-    if (word == "tlhyph") {
-        p.nextTabLeader = QStringLiteral("-");
-        return;
-    }
-    if (word == "tlul" || word == "tlth") {
-        p.nextTabLeader = QStringLiteral("_");
-        return;
-    }
-    if (word == "tx" || word == "tb") {
-        if (p.tabs.size() < 64)
-            p.tabs.append(
-                {qMax(0, twipsToPixels(param)), word == "tb" ? TabAlign::Bar : p.nextTabAlign, p.nextTabLeader});
-        p.nextTabAlign = TabAlign::Left;
-        p.nextTabLeader.clear();
-        return;
-    }
-
-    static const char *const paraSides[] = {"brdrl", "brdrt", "brdrr", "brdrb"};
-    static const char *const cellSides[] = {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb"};
-    static const char *const rowSides[] = {"trbrdrl", "trbrdrt", "trbrdrr", "trbrdrb"};
-    for (int i = 0; i < 4; ++i) {
-        if (word == paraSides[i] || word == cellSides[i] || word == rowSides[i]) {
-            m_borderTarget = word == paraSides[i] ? BorderTarget::Para
-                : word == cellSides[i]            ? BorderTarget::Cell
-                                                  : BorderTarget::Row;
-            m_borderIndex = i;
-            if (BorderSide *side = borderSide())
-                side->present = true;
-            return;
-        }
-    }
-    if (word == "box") {
-        for (BorderSide &side : p.borders)
-            side.present = true;
-        m_borderTarget = BorderTarget::Para;
-        m_borderIndex = 4;
-        return;
-    }
-    if (word.startsWith("brdr") || word == "brsp") {
-        QList<BorderSide *> sides;
-        if (m_borderTarget == BorderTarget::Para && m_borderIndex == 4) {
-            for (BorderSide &side : p.borders)
-                sides.append(&side);
-        } else if (BorderSide *side = borderSide()) {
-            sides.append(side);
-        }
-        for (BorderSide *side : sides) {
-            if (word == "brdrw")
-                side->width = qBound(0, param, 1000);
-            else if (word == "brdrcf")
-                side->color = param;
-            else if (word == "brsp")
-                side->space = param;
-            else if (word == "brdrnone" || word == "brdrnil" || word == "brdrtbl")
-                side->present = false;
-            else if (word != "brdrframe")
-                side->style = borderStyleOf(word);
-        }
-        return;
-    }
-
-    if (word == "trowd") {
-        rowDef() = RowDef();
-        return;
-    }
-    if (word == "trleft") {
-        rowDef().left = qBound(-MaxTwips, param, MaxTwips);
-        return;
-    }
-    if (word == "trgaph") {
-        rowDef().gap = param;
-        return;
-    }
-    if (word == "trpaddl" || word == "trpaddt") {
-        rowDef().padding = param;
-        return;
-    }
-    if (word == "trwWidth") {
-        rowDef().width = param;
-        return;
-    }
-    if (word == "trftsWidth") {
-        rowDef().widthType = param;
-        return;
-    }
-    if (word == "trcbpat") {
-        rowDef().color = param;
-        return;
-    }
-    if (word == "trspdl") {
-        rowDef().spacingH = param;
-        return;
-    }
-    if (word == "trspdt") {
-        rowDef().spacingV = param;
-        return;
-    }
-    auto cellDef = [&]() -> CellDef & {
-        RowDef &def = rowDef();
-        if (def.cells.isEmpty() || def.cells.last().right != -1) {
-            if (def.cells.size() >= MaxCellsPerRow)
-                throw FormatError(tr("A table row of the RTF file has too many cells."));
-            def.cells.append(newCellDef());
-        }
-        return def.cells.last();
+void RtfReader::pictureWord(const Word &word)
+{
+    static const QHash<QByteArray, QByteArray> formats = {
+        {"pngblip", "png"}, {"jpegblip", "jpeg"}, {"emfblip", "emf"}, {"wmetafile", "wmf"}, {"dibitmap", "dib"},
     };
-    if (word == "cellx") {
-        CellDef &cell = cellDef();
-        cell.right = qBound(0, param, MaxTwips);
-        m_borderTarget = BorderTarget::None;
+    static const QHash<QByteArray, int PictureData::*> sizes = {
+        {"picw", &PictureData::pixelWidth},    {"pich", &PictureData::pixelHeight},
+        {"picwgoal", &PictureData::goalWidth}, {"pichgoal", &PictureData::goalHeight},
+        {"picscalex", &PictureData::scaleX},   {"picscaley", &PictureData::scaleY},
+    };
+    if (const auto format = formats.constFind(word.name); format != formats.constEnd())
+        m_picture.format = *format;
+    else if (const auto size = sizes.constFind(word.name); size != sizes.constEnd())
+        m_picture.*(*size) = word.param;
+}
+
+void RtfReader::lineMarkerWord(const Word &word)
+{
+    if (!m_line)
+        return;
+    if (word.name == "qlbw")
+        m_line->lineWidth = qBound(0, word.param, 1000);
+    else if (word.name == "qlbs")
+        m_line->lineStyle = BreakStyle(qBound(0, word.param, int(BreakStyle::Dashed)));
+    else if (word.name == "qlbc")
+        m_line->lineColor = color(word.param);
+}
+
+void RtfReader::layoutWord(const Word &word)
+{
+    static const QHash<QByteArray, int DocumentLayout::*> margins = {
+        {"qlmargl", &DocumentLayout::leftMargin},
+        {"qlmargt", &DocumentLayout::topMargin},
+        {"qlmargr", &DocumentLayout::rightMargin},
+        {"qlmargb", &DocumentLayout::bottomMargin},
+    };
+    DocumentLayout &layout = m_document.layout();
+    if (const auto margin = margins.constFind(word.name); margin != margins.constEnd())
+        layout.*(*margin) = qBound(0, word.param, 10000);
+    else if (word.name == "qlbgstyle")
+        layout.backgroundStyle = BackgroundStyle(qBound(0, word.param, 8));
+    else if (word.name == "qlbgcolor")
+        layout.color = color(word.param);
+}
+
+void RtfReader::propertyWord(const Word &word)
+{
+    const auto &words = keywords();
+    const auto found = words.constFind(word.name);
+    if (found == words.constEnd()) {
+        // Every other \brdr word is a line style.
+        if (word.name.startsWith("brdr"))
+            borderWord(word);
         return;
     }
-    if (word == "clmgf") {
-        cellDef().mergeFirst = true;
-        return;
+    std::visit(Overloaded{
+                   [&](const CharacterWord &character) {
+                       flushBytes();
+                       character.apply(state().chars, word);
+                   },
+                   [&](const SymbolWord &symbol) {
+                       flushBytes();
+                       addText(QString(QChar(symbol.character)));
+                   },
+                   [&](const ParagraphWord &paragraph) { paragraph.apply(state().para, word); },
+                   [&](const RowWord &row) { row.apply(rowDef(), word); },
+                   [&](const CellWord &cell) { cell.apply(cellDef(), word); },
+                   [&](const CommandWord &command) { command.run(*this, word); },
+               },
+               *found);
+}
+
+const QHash<QByteArray, RtfReader::Keyword> &RtfReader::keywords()
+{
+    static const QHash<QByteArray, Keyword> table = [] {
+        QHash<QByteArray, Keyword> words = textWords();
+        words.insert(paragraphWords());
+        words.insert(tableWords());
+        return words;
+    }();
+    return table;
+}
+
+// The code page, the default font, Unicode characters, character properties and symbols.
+QHash<QByteArray, RtfReader::Keyword> RtfReader::textWords()
+{
+    using W = const Word &;
+    QHash<QByteArray, Keyword> words = {
+        {"ansicpg", CommandWord{[](RtfReader &r, W w) { r.m_ansiCodePage = w.param > 0 ? w.param : 1252; }}},
+        {"deff", CommandWord{[](RtfReader &r, W w) { r.m_defaultFont = w.param; }}},
+        {"uc", CommandWord{[](RtfReader &r, W w) { r.state().unicodeSkip = qBound(0, w.param, 10); }}},
+        {"u", CommandWord{[](RtfReader &r, W w) { r.unicodeCharacter(w.param); }}},
+
+        {"plain", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.state().chars = CharProps();
+             r.state().chars.font = r.m_defaultFont;
+         }}},
+        {"f", CharacterWord{[](CharProps &c, W w) { c.font = w.param; }}},
+        {"fs", CharacterWord{[](CharProps &c, W w) { c.halfPoints = w.hasParam ? qBound(2, w.param, 3276) : 24; }}},
+        {"b", CharacterWord{[](CharProps &c, W w) { c.bold = w.on; }}},
+        {"i", CharacterWord{[](CharProps &c, W w) { c.italic = w.on; }}},
+        {"ulnone", CharacterWord{[](CharProps &c, W) { c.underline = false; }}},
+        {"strike", CharacterWord{[](CharProps &c, W w) { c.strike = w.on; }}},
+        {"striked", CharacterWord{[](CharProps &c, W w) { c.strike = w.on; }}},
+        {"v", CharacterWord{[](CharProps &c, W w) { c.hidden = w.on; }}},
+        {"cf", CharacterWord{[](CharProps &c, W w) { c.color = w.param; }}},
+        {"super", CharacterWord{[](CharProps &c, W w) {
+             c.script = w.on ? ScriptPosition::Superscript : ScriptPosition::Normal;
+         }}},
+        {"sub", CharacterWord{[](CharProps &c, W w) {
+             c.script = w.on ? ScriptPosition::Subscript : ScriptPosition::Normal;
+         }}},
+        {"nosupersub", CharacterWord{[](CharProps &c, W) { c.script = ScriptPosition::Normal; }}},
+        {"up", CharacterWord{[](CharProps &c, W w) {
+             c.script = w.param > 0 ? ScriptPosition::Superscript : ScriptPosition::Normal;
+         }}},
+        {"dn", CharacterWord{[](CharProps &c, W w) {
+             c.script = w.param > 0 ? ScriptPosition::Subscript : ScriptPosition::Normal;
+         }}},
+
+        {"tab", SymbolWord{u'\t'}},
+        {"line", SymbolWord{u'\u2028'}},
+        {"nbsp", SymbolWord{u'\u00a0'}},
+        {"nbhyphen", SymbolWord{u'\u2011'}},
+        {"emdash", SymbolWord{u'\u2014'}},
+        {"endash", SymbolWord{u'\u2013'}},
+        {"emspace", SymbolWord{u'\u2003'}},
+        {"enspace", SymbolWord{u'\u2002'}},
+        {"bullet", SymbolWord{u'\u2022'}},
+        {"lquote", SymbolWord{u'\u2018'}},
+        {"rquote", SymbolWord{u'\u2019'}},
+        {"ldblquote", SymbolWord{u'\u201c'}},
+        {"rdblquote", SymbolWord{u'\u201d'}},
+        {"zwj", SymbolWord{u'\u200d'}},
+        {"zwnj", SymbolWord{u'\u200c'}},
+    };
+    for (const char *underline : {"ul", "uld", "uldb", "ulw", "uldash", "ulwave", "ulth", "uldashd", "uldashdd",
+                                  "ulhwave", "ulldash", "ulthd", "ululdbwave"})
+        words.insert(underline, CharacterWord{[](CharProps &c, W w) { c.underline = w.on; }});
+    for (const char *back : {"cb", "chcbpat", "highlight"})
+        words.insert(back, CharacterWord{[](CharProps &c, W w) { c.back = w.param; }});
+    return words;
+}
+
+// Paragraph ends, page breaks, paragraph properties, tab stops and borders.
+QHash<QByteArray, RtfReader::Keyword> RtfReader::paragraphWords()
+{
+    using W = const Word &;
+    QHash<QByteArray, Keyword> words = {
+        {"par", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.finishParagraph(false);
+         }}},
+        {"page", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             if (!r.m_paragraph.isEmpty())
+                 r.finishParagraph(false);
+             r.m_pageBreakNext = true;
+         }}},
+        {"pard", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.state().para = ParaProps();
+             r.m_borderTarget = BorderTarget::None;
+         }}},
+        {"ql", ParagraphWord{[](ParaProps &p, W) { p.alignment = Alignment::Left; }}},
+        {"qc", ParagraphWord{[](ParaProps &p, W) { p.alignment = Alignment::Center; }}},
+        {"qr", ParagraphWord{[](ParaProps &p, W) { p.alignment = Alignment::Right; }}},
+        {"qj", ParagraphWord{[](ParaProps &p, W) { p.alignment = Alignment::Justify; }}},
+        {"qd", ParagraphWord{[](ParaProps &p, W) { p.alignment = Alignment::Justify; }}},
+        {"li", ParagraphWord{[](ParaProps &p, W w) { p.left = w.param; }}},
+        {"lin", ParagraphWord{[](ParaProps &p, W w) { p.left = w.param; }}},
+        {"ri", ParagraphWord{[](ParaProps &p, W w) { p.right = w.param; }}},
+        {"rin", ParagraphWord{[](ParaProps &p, W w) { p.right = w.param; }}},
+        {"fi", ParagraphWord{[](ParaProps &p, W w) { p.first = w.param; }}},
+        {"sb", ParagraphWord{[](ParaProps &p, W w) { p.before = w.param; }}},
+        {"sa", ParagraphWord{[](ParaProps &p, W w) { p.after = w.param; }}},
+        {"sl", ParagraphWord{[](ParaProps &p, W w) { p.lineSpacing = w.param; }}},
+        {"slmult", ParagraphWord{[](ParaProps &p, W w) { p.lineMultiple = w.on; }}},
+        {"cbpat", ParagraphWord{[](ParaProps &p, W w) { p.back = w.param; }}},
+        {"pagebb", ParagraphWord{[](ParaProps &p, W w) { p.pageBreakBefore = w.on; }}},
+        {"intbl", ParagraphWord{[](ParaProps &p, W) { p.inTable = true; }}},
+        {"itap", ParagraphWord{[](ParaProps &p, W w) {
+             p.nesting = qBound(0, w.param, MaxTableDepth + 1);
+             if (p.nesting > MaxTableDepth)
+                 throw FormatError(tr("The RTF file nests its tables too deeply."));
+             p.inTable = p.nesting > 0;
+         }}},
+        {"ls", ParagraphWord{[](ParaProps &p, W w) { p.listOverride = w.param; }}},
+        {"ilvl", ParagraphWord{[](ParaProps &p, W w) { p.listLevel = qBound(0, w.param, 8); }}},
+        {"tqr", ParagraphWord{[](ParaProps &p, W) { p.nextTabAlign = TabAlign::Right; }}},
+        {"tqc", ParagraphWord{[](ParaProps &p, W) { p.nextTabAlign = TabAlign::Center; }}},
+        {"tqdec", ParagraphWord{[](ParaProps &p, W) { p.nextTabAlign = TabAlign::Decimal; }}},
+        {"tldot", ParagraphWord{[](ParaProps &p, W) { p.nextTabLeader = QStringLiteral("."); }}},
+        {"tlhyph", ParagraphWord{[](ParaProps &p, W) { p.nextTabLeader = QStringLiteral("-"); }}},
+        {"tlul", ParagraphWord{[](ParaProps &p, W) { p.nextTabLeader = QStringLiteral("_"); }}},
+        {"tlth", ParagraphWord{[](ParaProps &p, W) { p.nextTabLeader = QStringLiteral("_"); }}},
+        {"tx", ParagraphWord{[](ParaProps &p, W w) { addTabStop(p, w.param, p.nextTabAlign); }}},
+        {"tb", ParagraphWord{[](ParaProps &p, W w) { addTabStop(p, w.param, TabAlign::Bar); }}},
+
+        {"box", CommandWord{[](RtfReader &r, W) {
+             for (BorderSide &side : r.state().para.borders)
+                 side.present = true;
+             r.m_borderTarget = BorderTarget::Para;
+             r.m_borderIndex = 4;
+         }}},
+        {"brsp", CommandWord{[](RtfReader &r, W w) { r.borderWord(w); }}},
+    };
+    for (const char *side : {"brdrl", "brdrt", "brdrr", "brdrb", "clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb", "trbrdrl",
+                             "trbrdrt", "trbrdrr", "trbrdrb"})
+        words.insert(side, CommandWord{[](RtfReader &r, W w) { r.borderSideWord(w); }});
+    return words;
+}
+
+// Cell and row ends and the definitions of rows and their cells.
+QHash<QByteArray, RtfReader::Keyword> RtfReader::tableWords()
+{
+    using W = const Word &;
+    QHash<QByteArray, Keyword> words = {
+        {"cell", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.endCell(1);
+         }}},
+        {"nestcell", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.endCell(qMax(2, r.state().para.nesting));
+         }}},
+        {"row", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.endRow(1);
+         }}},
+        {"nestrow", CommandWord{[](RtfReader &r, W) {
+             r.flushBytes();
+             r.endRow(qMax(2, r.state().para.nesting));
+         }}},
+
+        {"trowd", RowWord{[](RowDef &row, W) { row = RowDef(); }}},
+        {"trleft", RowWord{[](RowDef &row, W w) { row.left = qBound(-MaxTwips, w.param, MaxTwips); }}},
+        {"trgaph", RowWord{[](RowDef &row, W w) { row.gap = w.param; }}},
+        {"trpaddl", RowWord{[](RowDef &row, W w) { row.padding = w.param; }}},
+        {"trpaddt", RowWord{[](RowDef &row, W w) { row.padding = w.param; }}},
+        {"trwWidth", RowWord{[](RowDef &row, W w) { row.width = w.param; }}},
+        {"trftsWidth", RowWord{[](RowDef &row, W w) { row.widthType = w.param; }}},
+        {"trcbpat", RowWord{[](RowDef &row, W w) { row.color = w.param; }}},
+        {"trspdl", RowWord{[](RowDef &row, W w) { row.spacingH = w.param; }}},
+        {"trspdt", RowWord{[](RowDef &row, W w) { row.spacingV = w.param; }}},
+
+        {"cellx", CommandWord{[](RtfReader &r, W w) {
+             r.cellDef().right = qBound(0, w.param, MaxTwips);
+             r.m_borderTarget = BorderTarget::None;
+         }}},
+        {"clmgf", CellWord{[](CellDef &cell, W) { cell.mergeFirst = true; }}},
+        {"clmrg", CellWord{[](CellDef &cell, W) { cell.merged = true; }}},
+        {"clvmgf", CellWord{[](CellDef &cell, W) { cell.vMergeFirst = true; }}},
+        {"clvmrg", CellWord{[](CellDef &cell, W) { cell.vMerged = true; }}},
+        {"clcbpat", CellWord{[](CellDef &cell, W w) { cell.color = w.param; }}},
+        {"clvertalt", CellWord{[](CellDef &cell, W) { cell.vAlign = CellVAlign::Top; }}},
+        {"clvertalc", CellWord{[](CellDef &cell, W) { cell.vAlign = CellVAlign::Middle; }}},
+        {"clvertalb", CellWord{[](CellDef &cell, W) { cell.vAlign = CellVAlign::Bottom; }}},
+        {"clwWidth", CellWord{[](CellDef &cell, W w) { cell.width = w.param; }}},
+        {"clftsWidth", CellWord{[](CellDef &cell, W w) { cell.widthType = w.param; }}},
+        {"clpadl", CellWord{[](CellDef &cell, W w) { cell.padding = w.param; }}},
+    };
+    return words;
+}
+
+void RtfReader::unicodeCharacter(int code)
+{
+    flushBytes();
+    const QChar character(char16_t((code < 0 ? code + 65536 : code) & 0xFFFF));
+    // Outside the text it belongs to the destination's own text.
+    if (state().destination != Destination::Normal)
+        m_privateText += character;
+    else if (!state().chars.hidden)
+        addText(QString(character));
+    m_skipLeft = state().unicodeSkip;
+}
+
+void RtfReader::addTabStop(ParaProps &para, int position, TabAlign align)
+{
+    if (para.tabs.size() < 64)
+        para.tabs.append({qMax(0, twipsToPixels(position)), align, para.nextTabLeader});
+    para.nextTabAlign = TabAlign::Left;
+    para.nextTabLeader.clear();
+}
+
+// \brdrl (and the like of cells and rows): the border words that follow are of that side.
+void RtfReader::borderSideWord(const Word &word)
+{
+    m_borderTarget = word.name.startsWith("cl") ? BorderTarget::Cell
+        : word.name.startsWith("tr")            ? BorderTarget::Row
+                                                : BorderTarget::Para;
+    m_borderIndex = int(QByteArrayView("ltrb").indexOf(word.name.back()));
+    if (BorderSide *side = borderSide())
+        side->present = true;
+}
+
+// The width, colour, spacing or line style of the side (or, after \box, all
+// sides of the paragraph) the last side word named.
+void RtfReader::borderWord(const Word &word)
+{
+    QList<BorderSide *> sides;
+    if (m_borderTarget == BorderTarget::Para && m_borderIndex == 4) {
+        for (BorderSide &side : state().para.borders)
+            sides.append(&side);
+    } else if (BorderSide *side = borderSide()) {
+        sides.append(side);
     }
-    if (word == "clmrg") {
-        cellDef().merged = true;
-        return;
+    for (BorderSide *side : sides) {
+        if (word.name == "brdrw")
+            side->width = qBound(0, word.param, 1000);
+        else if (word.name == "brdrcf")
+            side->color = word.param;
+        else if (word.name == "brsp")
+            side->space = word.param;
+        else if (word.name == "brdrnone" || word.name == "brdrnil" || word.name == "brdrtbl")
+            side->present = false;
+        else if (word.name != "brdrframe")
+            side->style = borderStyleOf(word.name);
     }
-    if (word == "clvmgf") {
-        cellDef().vMergeFirst = true;
-        return;
+}
+
+CellDef &RtfReader::cellDef()
+{
+    RowDef &def = rowDef();
+    if (def.cells.isEmpty() || def.cells.last().right != -1) {
+        if (def.cells.size() >= MaxCellsPerRow)
+            throw FormatError(tr("A table row of the RTF file has too many cells."));
+        def.cells.append(newCellDef());
     }
-    if (word == "clvmrg") {
-        cellDef().vMerged = true;
-        return;
-    }
-    if (word == "clcbpat") {
-        cellDef().color = param;
-        return;
-    }
-    if (word == "clvertalt") {
-        cellDef().vAlign = CellVAlign::Top;
-        return;
-    }
-    if (word == "clvertalc") {
-        cellDef().vAlign = CellVAlign::Middle;
-        return;
-    }
-    if (word == "clvertalb") {
-        cellDef().vAlign = CellVAlign::Bottom;
-        return;
-    }
-    if (word == "clwWidth") {
-        cellDef().width = param;
-        return;
-    }
-    if (word == "clftsWidth") {
-        cellDef().widthType = param;
-        return;
-    }
-    if (word == "clpadl") {
-        cellDef().padding = param;
-        return;
-    }
+    return def.cells.last();
 }
 
 void RtfReader::endDestination(const State &popped)
@@ -1498,90 +1534,16 @@ void RtfReader::endDestination(const State &popped)
         if (m_listBuilding.levels.size() < 9)
             m_listBuilding.levels.append(m_levelBuilding);
         break;
-    case Destination::LevelText: {
-        // The first character is the length; \'00 to \'08 stand for the level numbers.
-        QString text;
-        for (qsizetype i = 1; i < m_privateText.size(); ++i) {
-            const QChar c = m_privateText.at(i);
-            if (c == u';')
-                break;
-            if (c.unicode() <= 8)
-                text += QStringLiteral("%1");
-            else
-                text += c;
-        }
-        if (m_levelBuilding.kind == ListKind::Bullet) {
-            QString bullet = text.left(1);
-            if (bullet.isEmpty() || bullet == QStringLiteral("?"))
-                bullet = QStringLiteral("\u2022");
-            m_levelBuilding.text = bullet;
-        } else {
-            // Only this level's own number is shown, with what stands around it.
-            const qsizetype at = text.lastIndexOf(QLatin1String("%1"));
-            if (at < 0) {
-                m_levelBuilding.text = QStringLiteral("%1.");
-            } else {
-                const qsizetype previous = at > 0 ? text.lastIndexOf(QLatin1String("%1"), at - 1) : -1;
-                m_levelBuilding.text = (previous < 0 ? text.left(at) : QString()) + text.mid(at);
-            }
-        }
-        m_privateText.clear();
+    case Destination::LevelText:
+        finishLevelText();
         break;
-    }
     case Destination::ListOverride:
         if (popped.entryGroup)
             m_overrides.insert(m_overrideNumber, m_overrideListId);
         break;
-    case Destination::FieldInstruction: {
-        const int field = popped.field;
-        if (field >= 0 && field < m_fields.size()) {
-            FieldData &data = m_fields[field];
-            data.instruction += m_privateText;
-            const QString instruction = data.instruction.trimmed();
-            if (instruction.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
-                data.hyperlink = true;
-                QString rest = instruction.mid(9).trimmed();
-                QString target;
-                QString anchor;
-                while (!rest.isEmpty()) {
-                    if (rest.startsWith(u'\\')) {
-                        const QChar option = rest.size() > 1 ? rest.at(1) : QChar();
-                        rest = rest.mid(2).trimmed();
-                        QString value;
-                        if (rest.startsWith(u'"')) {
-                            const qsizetype end = rest.indexOf(u'"', 1);
-                            value = rest.mid(1, end < 0 ? -1 : end - 1);
-                            rest = end < 0 ? QString() : rest.mid(end + 1).trimmed();
-                        }
-                        if (option == u'l')
-                            anchor = value;
-                    } else if (rest.startsWith(u'"')) {
-                        const qsizetype end = rest.indexOf(u'"', 1);
-                        target = rest.mid(1, end < 0 ? -1 : end - 1);
-                        rest = end < 0 ? QString() : rest.mid(end + 1).trimmed();
-                    } else {
-                        const qsizetype end = rest.indexOf(u' ');
-                        target = rest.left(end);
-                        rest = end < 0 ? QString() : rest.mid(end + 1).trimmed();
-                    }
-                }
-                if (!anchor.isEmpty())
-                    target += u'#' + anchor;
-                QString tag = target;
-                if (m_options.hyperlinkTag) {
-                    tag = m_options.hyperlinkTag(target);
-                } else {
-                    tag.remove(u'\r');
-                    tag.remove(u'\n');
-                }
-                data.target = tag;
-            } else if (instruction.startsWith(QLatin1String("FORMCHECKBOX"), Qt::CaseInsensitive)) {
-                data.checkBox = true;
-            }
-        }
-        m_privateText.clear();
+    case Destination::FieldInstruction:
+        finishFieldInstruction(popped.field);
         break;
-    }
     case Destination::Field:
         if (popped.field >= 0 && popped.field < m_fields.size())
             finishField(m_fields.at(popped.field));
@@ -1616,6 +1578,61 @@ void RtfReader::endDestination(const State &popped)
     default:
         break;
     }
+}
+
+void RtfReader::finishLevelText()
+{
+    // The first character is the length; \'00 to \'08 stand for the level numbers.
+    QString text;
+    for (qsizetype i = 1; i < m_privateText.size(); ++i) {
+        const QChar c = m_privateText.at(i);
+        if (c == u';')
+            break;
+        if (c.unicode() <= 8)
+            text += QStringLiteral("%1");
+        else
+            text += c;
+    }
+    if (m_levelBuilding.kind == ListKind::Bullet) {
+        QString bullet = text.left(1);
+        if (bullet.isEmpty() || bullet == QStringLiteral("?"))
+            bullet = QStringLiteral("\u2022");
+        m_levelBuilding.text = bullet;
+    } else {
+        // Only this level's own number is shown, with what stands around it.
+        const qsizetype at = text.lastIndexOf(QLatin1String("%1"));
+        if (at < 0) {
+            m_levelBuilding.text = QStringLiteral("%1.");
+        } else {
+            const qsizetype previous = at > 0 ? text.lastIndexOf(QLatin1String("%1"), at - 1) : -1;
+            m_levelBuilding.text = (previous < 0 ? text.left(at) : QString()) + text.mid(at);
+        }
+    }
+    m_privateText.clear();
+}
+
+void RtfReader::finishFieldInstruction(int field)
+{
+    if (field >= 0 && field < m_fields.size()) {
+        FieldData &data = m_fields[field];
+        data.instruction += m_privateText;
+        const QString instruction = data.instruction.trimmed();
+        if (instruction.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+            data.hyperlink = true;
+            const QString target = hyperlinkTarget(instruction.mid(9).trimmed());
+            QString tag = target;
+            if (m_options.hyperlinkTag) {
+                tag = m_options.hyperlinkTag(target);
+            } else {
+                tag.remove(u'\r');
+                tag.remove(u'\n');
+            }
+            data.target = tag;
+        } else if (instruction.startsWith(QLatin1String("FORMCHECKBOX"), Qt::CaseInsensitive)) {
+            data.checkBox = true;
+        }
+    }
+    m_privateText.clear();
 }
 
 void RtfReader::finishField(const FieldData &field)
@@ -1895,34 +1912,23 @@ void RtfReader::endRow(int depth)
 
 Item RtfReader::buildTable(TableLevel &level)
 {
-    // The columns are the distinct cell boundaries of all rows.
-    QList<int> bounds;
-    // Cells beyond the row's definition are not shown by other readers either.
-    for (RowData &row : level.rows) {
-        if (!row.def.cells.isEmpty() && row.cells.size() > row.def.cells.size())
-            row.cells.resize(row.def.cells.size());
-    }
-    for (const RowData &row : level.rows) {
-        int left = row.def.left;
-        bounds.append(left);
-        for (qsizetype i = 0; i < row.cells.size(); ++i) {
-            int right = i < row.def.cells.size() ? row.def.cells.at(i).right : -1;
-            if (right <= left)
-                right = left + 1440;
-            bounds.append(right);
-            left = right;
-        }
-    }
-    std::sort(bounds.begin(), bounds.end());
-    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    const QList<int> bounds = columnBounds(level.rows);
     const int columns = qMax(1, int(bounds.size()) - 1);
     if (qint64(columns) * level.rows.size() > 1000000)
         throw FormatError(tr("A table of the RTF file is too large."));
     Table table(int(level.rows.size()), columns);
-    auto columnOf = [&](int x) { return int(std::lower_bound(bounds.begin(), bounds.end(), x) - bounds.begin()); };
+    setTableProperties(table.properties(), level.rows.first().def);
+    // The row whose cell covers each grid cell, -1 where none does.
+    QList<QList<int>> owner(level.rows.size(), QList<int>(columns, -1));
+    for (int r = 0; r < level.rows.size(); ++r)
+        placeRow(table, r, level.rows.at(r), bounds, owner);
+    endSpans(table, owner);
+    return Item::makeTable(table);
+}
 
-    TableProperties &props = table.properties();
-    const RowDef &firstDef = level.rows.first().def;
+// The table's borders, colour, spacing, width and padding are those of its first row.
+void RtfReader::setTableProperties(TableProperties &props, const RowDef &firstDef) const
+{
     props.borderWidth = 0;
     for (const BorderSide &side : firstDef.borders) {
         if (side.present) {
@@ -1943,85 +1949,72 @@ Item RtfReader::buildTable(TableLevel &level)
         padding = firstDef.cells.first().padding;
     props.cellPadding = twipsToPixels(padding);
     props.cellBorderWidth = 0;
+}
 
-    QList<QList<int>> owner(level.rows.size(), QList<int>(columns, -1));
-    for (int r = 0; r < level.rows.size(); ++r) {
-        const RowData &row = level.rows.at(r);
-        int left = row.def.left;
-        int lastOwnerColumn = -1;
-        for (qsizetype i = 0; i < row.cells.size(); ++i) {
-            const CellDef def = i < row.def.cells.size() ? row.def.cells.at(i) : CellDef();
-            const int cellLeft = left;
-            const int right = def.right > left ? def.right : left + 1440;
-            const int c0 = qBound(0, columnOf(left), columns - 1);
-            const int c1 = qBound(c0 + 1, columnOf(right), columns);
-            left = right;
-            if (def.merged && lastOwnerColumn >= 0) {
-                TableCell *previous = table.cell(r, lastOwnerColumn);
-                previous->colSpan = c1 - lastOwnerColumn;
+// Puts the row's cells into the grid: a horizontally merged cell widens the
+// one before it, a vertically merged one the cell above.
+void RtfReader::placeRow(Table &table, int r, const RowData &row, const QList<int> &bounds,
+                         QList<QList<int>> &owner) const
+{
+    const int columns = table.columnCount();
+    auto columnOf = [&](int x) { return int(std::lower_bound(bounds.begin(), bounds.end(), x) - bounds.begin()); };
+    int left = row.def.left;
+    int lastOwnerColumn = -1;
+    for (qsizetype i = 0; i < row.cells.size(); ++i) {
+        const CellDef def = i < row.def.cells.size() ? row.def.cells.at(i) : CellDef();
+        const int cellLeft = left;
+        const int right = def.right > left ? def.right : left + 1440;
+        const int c0 = qBound(0, columnOf(left), columns - 1);
+        const int c1 = qBound(c0 + 1, columnOf(right), columns);
+        left = right;
+        if (def.merged && lastOwnerColumn >= 0) {
+            TableCell *previous = table.cell(r, lastOwnerColumn);
+            previous->colSpan = c1 - lastOwnerColumn;
+            continue;
+        }
+        if (def.vMerged && r > 0 && owner[r - 1][c0] >= 0) {
+            const int ownerRow = owner[r - 1][c0];
+            TableCell *above = table.cell(ownerRow, c0);
+            if (above && ownerRow + above->rowSpan == r) {
+                above->rowSpan += 1;
+                for (int c = c0; c < c1; ++c)
+                    owner[r][c] = ownerRow;
                 continue;
             }
-            if (def.vMerged && r > 0 && owner[r - 1][c0] >= 0) {
-                const int ownerRow = owner[r - 1][c0];
-                TableCell *above = table.cell(ownerRow, c0);
-                if (above && ownerRow + above->rowSpan == r) {
-                    above->rowSpan += 1;
-                    for (int c = c0; c < c1; ++c)
-                        owner[r][c] = ownerRow;
-                    continue;
-                }
-            }
-            TableCell *cell = table.cell(r, c0);
-            cell->items = row.cells.at(i);
-            cell->colSpan = c1 - c0;
-            cell->color = color(def.color);
-            cell->vAlign = def.vAlign;
-            if (def.widthType == 3 && def.width > 0)
-                cell->bestWidth = twipsToPixels(def.width);
-            else if (def.widthType == 2 && def.width > 0)
-                cell->bestWidth = -qBound(1, def.width / 50, 100);
-            else if (def.widthType == 0)
-                cell->bestWidth = qMax(1, twipsToPixels(right - cellLeft));
-            cell->visibleLeft = def.borders[0].present;
-            cell->visibleTop = def.borders[1].present;
-            cell->visibleRight = def.borders[2].present;
-            cell->visibleBottom = def.borders[3].present;
-            for (const BorderSide &side : def.borders) {
-                if (side.present) {
-                    props.cellBorderWidth = qMax(props.cellBorderWidth, qMax(1, twipsToPixels(side.width)));
-                    if (!props.cellBorderColor.isValid())
-                        props.cellBorderColor = color(side.color);
-                }
-            }
-            for (int c = c0; c < c1; ++c)
-                owner[r][c] = r;
-            lastOwnerColumn = c0;
+        }
+        TableCell *cell = table.cell(r, c0);
+        cell->items = row.cells.at(i);
+        cell->colSpan = c1 - c0;
+        setCell(*cell, def, right - cellLeft, table.properties());
+        for (int c = c0; c < c1; ++c)
+            owner[r][c] = r;
+        lastOwnerColumn = c0;
+    }
+}
+
+// The cell's colour, alignment, width and borders; the table's cell borders
+// are as wide as the widest and take the first colour.
+void RtfReader::setCell(TableCell &cell, const CellDef &def, int width, TableProperties &props) const
+{
+    cell.color = color(def.color);
+    cell.vAlign = def.vAlign;
+    if (def.widthType == 3 && def.width > 0)
+        cell.bestWidth = twipsToPixels(def.width);
+    else if (def.widthType == 2 && def.width > 0)
+        cell.bestWidth = -qBound(1, def.width / 50, 100);
+    else if (def.widthType == 0)
+        cell.bestWidth = qMax(1, twipsToPixels(width));
+    cell.visibleLeft = def.borders[0].present;
+    cell.visibleTop = def.borders[1].present;
+    cell.visibleRight = def.borders[2].present;
+    cell.visibleBottom = def.borders[3].present;
+    for (const BorderSide &side : def.borders) {
+        if (side.present) {
+            props.cellBorderWidth = qMax(props.cellBorderWidth, qMax(1, twipsToPixels(side.width)));
+            if (!props.cellBorderColor.isValid())
+                props.cellBorderColor = color(side.color);
         }
     }
-    // Spans end where the next owner starts; cells no row filled stay empty.
-    for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.columnCount(); ++c) {
-            if (owner[r][c] != r)
-                continue;
-            TableCell *cell = table.cell(r, c);
-            if (!cell)
-                continue;
-            for (int span = 1; span < cell->colSpan; ++span) {
-                if (c + span < columns && owner[r][c + span] != r) {
-                    cell->colSpan = span;
-                    break;
-                }
-            }
-        }
-    }
-    table.normalize();
-    for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.columnCount(); ++c) {
-            if (TableCell *cell = table.cell(r, c); cell && owner[r][c] == -1)
-                cell->visibleLeft = cell->visibleTop = cell->visibleRight = cell->visibleBottom = false;
-        }
-    }
-    return Item::makeTable(table);
 }
 
 } // namespace

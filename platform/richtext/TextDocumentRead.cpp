@@ -32,6 +32,7 @@ private:
     };
 
     void paragraph(const QTextBlock &block, QList<Item> &out);
+    void fragment(const QTextFragment &fragment, QList<Item> &out, qsizetype contentStart, int blockNumber);
     void floatingFrame(QTextFrame *frame);
     Item table(QTextTable *table);
     Item picture(const QTextImageFormat &format) const;
@@ -251,55 +252,8 @@ void DocumentReader::paragraph(const QTextBlock &block, QList<Item> &out)
 
     const qsizetype contentStart = out.size();
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (!fragment.isValid())
-            continue;
-        const QTextCharFormat charFormat = fragment.charFormat();
-        const QString text = fragment.text();
-        const int position = fragment.position();
-        if (charFormat.isImageFormat()) {
-            for (int i = 0; i < text.size(); ++i)
-                add(out, picture(charFormat.toImageFormat()), position + i, position + i + 1, blockNumber);
-            continue;
-        }
-        if (charFormat.objectType() == TextObject::CheckBox) {
-            for (int i = 0; i < text.size(); ++i) {
-                Item box = Item::makeCheckBox(charFormat.boolProperty(TextProperty::Checked));
-                box.tag = charFormat.stringProperty(TextProperty::Tag);
-                box.name = charFormat.stringProperty(TextProperty::ItemName);
-                add(out, box, position + i, position + i + 1, blockNumber);
-            }
-            continue;
-        }
-        const int style = m_document->resolveTextStyle(charFormat);
-        const QString tag = m_document->tagOf(charFormat);
-        int runStart = 0;
-        auto flush = [&](int endIndex) {
-            if (endIndex <= runStart)
-                return;
-            const QString run = text.mid(runStart, endIndex - runStart);
-            if (out.size() > contentStart && out.last().kind == ItemKind::Text && out.last().textStyle == style
-                && out.last().tag == tag && m_spans.last().end == position + runStart) {
-                out.last().text += run;
-                m_spans.last().end = position + endIndex;
-            } else {
-                add(out, Item::makeText(run, style, tag), position + runStart, position + endIndex, blockNumber);
-            }
-        };
-        for (int i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c == u'\t') {
-                flush(i);
-                Item tab = Item::makeTab(style);
-                tab.tag = tag;
-                add(out, tab, position + i, position + i + 1, blockNumber);
-                runStart = i + 1;
-            } else if (c == QChar::ObjectReplacementCharacter) {
-                flush(i);
-                runStart = i + 1;
-            }
-        }
-        flush(int(text.size()));
+        if (it.fragment().isValid())
+            fragment(it.fragment(), out, contentStart, blockNumber);
     }
     if (out.size() == contentStart) {
         const QTextCharFormat blockChar = block.charFormat();
@@ -307,6 +261,58 @@ void DocumentReader::paragraph(const QTextBlock &block, QList<Item> &out)
             block.position(), block.position(), blockNumber);
     }
     finishParagraph(first);
+}
+
+// The items of one fragment: its pictures or check boxes, or its text in runs
+// (joined to the run before when that has the same style and tag) and tabs.
+void DocumentReader::fragment(const QTextFragment &fragment, QList<Item> &out, qsizetype contentStart, int blockNumber)
+{
+    const QTextCharFormat charFormat = fragment.charFormat();
+    const QString text = fragment.text();
+    const int position = fragment.position();
+    if (charFormat.isImageFormat()) {
+        for (int i = 0; i < text.size(); ++i)
+            add(out, picture(charFormat.toImageFormat()), position + i, position + i + 1, blockNumber);
+        return;
+    }
+    if (charFormat.objectType() == TextObject::CheckBox) {
+        for (int i = 0; i < text.size(); ++i) {
+            Item box = Item::makeCheckBox(charFormat.boolProperty(TextProperty::Checked));
+            box.tag = charFormat.stringProperty(TextProperty::Tag);
+            box.name = charFormat.stringProperty(TextProperty::ItemName);
+            add(out, box, position + i, position + i + 1, blockNumber);
+        }
+        return;
+    }
+    const int style = m_document->resolveTextStyle(charFormat);
+    const QString tag = m_document->tagOf(charFormat);
+    int runStart = 0;
+    auto flush = [&](int endIndex) {
+        if (endIndex <= runStart)
+            return;
+        const QString run = text.mid(runStart, endIndex - runStart);
+        if (out.size() > contentStart && out.last().kind == ItemKind::Text && out.last().textStyle == style
+            && out.last().tag == tag && m_spans.last().end == position + runStart) {
+            out.last().text += run;
+            m_spans.last().end = position + endIndex;
+        } else {
+            add(out, Item::makeText(run, style, tag), position + runStart, position + endIndex, blockNumber);
+        }
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\t') {
+            flush(i);
+            Item tab = Item::makeTab(style);
+            tab.tag = tag;
+            add(out, tab, position + i, position + i + 1, blockNumber);
+            runStart = i + 1;
+        } else if (c == QChar::ObjectReplacementCharacter) {
+            flush(i);
+            runStart = i + 1;
+        }
+    }
+    flush(int(text.size()));
 }
 
 Item DocumentReader::table(QTextTable *table)
