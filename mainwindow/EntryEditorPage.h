@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/Ruler.h"
 #include "platform/vcl/Color.h"
 
 #include <QHash>
@@ -27,31 +28,6 @@ namespace widgets {
 class ControlContainerItem;
 class DrawGrid;
 } // namespace widgets
-
-// The ruler above the entry editor: the scale, the indents of the paragraph
-// at the caret and its tab stops. Tag holds the tab the tab menu was opened on.
-class TRuler final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit TRuler(QWidget *parent = nullptr);
-
-    void SetEditor(richtext::RichEditor *editor);
-    // Pixel positions of the tabs of the paragraph at the caret, in order.
-    [[nodiscard]] QList<int> TabPositions() const;
-    bool MetricUnits = true;
-    int Tag = -1;
-
-    std::function<void(Qt::MouseButton button, const QPoint &pos)> OnMouseDown;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QPointer<richtext::RichEditor> m_editor;
-};
 
 // The General page of the main window: the ruler, the entry editor and the
 // emoticon panel, with the bar items, boxes and drop-down menus the window's
