@@ -2,6 +2,7 @@
 
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
+#include "mainwindow/WindowLife.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/PictureBox.h"
@@ -265,8 +266,8 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
         }
     }
     SettingsLoaded = true;
-    ApplyTraySettings();
-    ReminderTimer->start();
+    Tray->ApplyTraySettings();
+    Timers->ReminderTimer->start();
     ScheduleUpdateCheck();
     showOpenDiary();
 }
@@ -294,15 +295,15 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
         }
         return;
     }
-    if (!AskPasswordBeforeShowing())
+    if (!Tray->AskPasswordBeforeShowing())
         return;
-    TrayTransition = true;
+    Tray->TrayTransition = true;
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
-    TrayTransition = false;
+    Tray->TrayTransition = false;
 }
 
 void TMainFrm::dxBarButtonCloseClick()
@@ -350,14 +351,14 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         StopMultimedia();
     if (SettingsLoaded)
         SaveToolbarsLayout(this, SettingsInRegistry());
-    if (GoesToTrayOnClose()) {
+    if (Tray->GoesToTrayOnClose()) {
         event->ignore();
-        GoToTray();
+        Tray->GoToTray();
         return;
     }
     event->accept();
     // The Minimize-to-tray command outside tray mode only hides the window.
-    if (dxBarButtonHide->property("Tag").toInt() == 1)
+    if (Tray->HideCommandRunning())
         return;
     if (auto *app = vcl::Application())
         app->terminate();

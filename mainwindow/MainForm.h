@@ -14,6 +14,8 @@ class QPainter;
 class QStackedWidget;
 class QToolButton;
 class QTimer;
+class MainTimers;
+class MainTray;
 class TEntryEditorPage;
 class TMyDrawPanel;
 struct MediaStatus;
@@ -81,32 +83,17 @@ public:
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
 
-    // Window life: tray, timers, showing again
+    // Window life: the tray and the timers, each in its own part.
     void CreateWindowLife();
-    void ApplyTraySettings();
-    [[nodiscard]] bool GoesToTrayOnClose() const;
-    void GoToTray();
     void dxBarButtonHideClick();
-    // On an encrypted diary with the option on, the password before the window shows again.
-    [[nodiscard]] bool AskPasswordBeforeShowing();
     void TrayIcon1Click();
     void ReminderTimerTimer();
     void ScheduleUpdateCheck();
     void ThemeChanged();
     void ThemeTimerTimer();
-    class QSystemTrayIcon *TrayIcon1;
-    QMenu *dxBarPopupMenuTray;
-    QAction *dxBarButtonHide;
-    QTimer *ReminderTimer;
-    QTimer *CheckUpdateTimer;
-    QTimer *ThemeTimer;
-    bool TrayTransition = false;
+    MainTray *Tray = nullptr;
+    MainTimers *Timers = nullptr;
     bool SettingsLoaded = false;
-    QDate LastDailyCheckDate;
-    QDateTime NextBackupTime;
-    // The scheduled backup (it gives the next due time) and the update check.
-    std::function<QDateTime()> ScheduledBackupDue;
-    std::function<void()> RunUpdateCheck;
 
     // Open entry
     // Close asked: a changed entry is saved first; Cancel keeps the window.
