@@ -1,11 +1,7 @@
 #include "mainwindow/WindowStyle.h"
 
 #include "mainwindow/EntryEditorPage.h"
-#include "platform/widgets/DrawPanel.h"
-#include "platform/widgets/Skins.h"
-#include "settings/MainWindowSettings.h"
-#include "settings/Registry_functions.h"
-#include "shell/ColorScheme.h"
+#include "mainwindow/StyleSwitcher.h"
 #include "shell/Helpers.h"
 
 #include <QAction>
@@ -16,8 +12,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -148,6 +142,7 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     , m_window(window)
     , m_page(page)
 {
+    Style = new StyleSwitcher(this, window, page);
     auto *styles = new QActionGroup(this);
     styles->addAction(dxBarButtonStandard);
     styles->addAction(dxBarButtonRibbon);
@@ -476,143 +471,47 @@ void TWindowBars::buildRibbon()
     finish(view);
 }
 
-void TWindowBars::placeFontBoxes(bool ribbon)
-{
-    QWidgetAction *boxes[] = {m_page->cxBarEditItemFontItem, m_page->dxBarComboSizeItem};
-    if (ribbon) {
-        for (QWidgetAction *box : boxes) {
-            m_fontBar->removeAction(box);
-            QWidget *control = box->defaultWidget();
-            m_fontGroupBoxes->layout()->addWidget(control);
-            control->show();
-        }
-    } else {
-        QAction *first = m_fontBar->actions().value(0);
-        for (QWidgetAction *box : boxes) {
-            box->defaultWidget()->setParent(nullptr);
-            m_fontBar->insertAction(first, box);
-        }
-    }
-}
-
-void TWindowBars::placeQuickAccess(bool above)
-{
-    auto *panel = static_cast<QVBoxLayout *>(m_ribbonPanel->layout());
-    panel->removeWidget(dxRibbon1QuickAccessToolbar);
-    panel->insertWidget(above ? 0 : 1, dxRibbon1QuickAccessToolbar);
-}
-
 void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
 {
-    const bool ribbon = settings::IsRibbonStyle(style.Interface);
-    (ribbon ? dxBarButtonRibbon : dxBarButtonStandard)->setChecked(true);
-    SetWindowStyle(ribbon ? dxBarButtonRibbon : dxBarButtonStandard);
-    if (style.MinimizedRibbon != m_minimized)
-        dxBarLargeButtonMinimizedRibbonClick();
-    dxBarButtonVisible->setChecked(style.QATVisible);
-    dxBarButtonVisibleClick();
-    if (style.QATAbove)
-        dxBarButtonAboveRibbonClick();
-    else
-        dxBarButtonBelowRibbonClick();
-    m_page->dxBarButtonShowRuler->setChecked(style.ShowRuler);
-    m_page->dxBarButtonShowRulerClick(m_page->dxBarButtonShowRuler);
+    Style->ApplyInterfaceSettings(style);
 }
 
 void TWindowBars::FillInterfaceSettings(settings::InterfaceSettings &style) const
 {
-    style.Interface = IsClassic() ? 0 : 1;
-    style.MinimizedRibbon = m_minimized;
-    style.QATVisible = dxBarButtonVisible->isChecked();
-    style.QATAbove = dxBarButtonAboveRibbon->isChecked();
-    style.ShowRuler = m_page->dxBarButtonShowRuler->isChecked();
+    Style->FillInterfaceSettings(style);
 }
 
 bool TWindowBars::RibbonMinimized() const
 {
-    return m_minimized;
+    return Style->RibbonMinimized();
 }
 
 void TWindowBars::SetWindowStyle(QAction *sender)
 {
-    const QString caption = m_window->windowTitle();
-    if (sender == dxBarLargeButtonStandard)
-        dxBarButtonStandard->setChecked(true);
-    else if (sender == dxBarLargeButtonRibbon)
-        dxBarButtonRibbon->setChecked(true);
-    const bool classic = IsClassic();
-    m_window->setUpdatesEnabled(false);
-    dxBarLargeButtonStandard->setChecked(classic);
-    dxBarLargeButtonRibbon->setChecked(!classic);
-    dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
-    if (m_window->isVisible() || !classic) {
-        m_window->menuBar()->setVisible(classic);
-        for (QToolBar *bar : std::as_const(Bars)) {
-            if (!classic && bar->isVisibleTo(m_window)) {
-                m_hiddenByStyle.insert(bar);
-                bar->hide();
-            } else if (classic && m_hiddenByStyle.contains(bar)) {
-                bar->show();
-            }
-            bar->toggleViewAction()->setEnabled(classic);
-        }
-        if (classic)
-            m_hiddenByStyle.clear();
-    }
-    placeFontBoxes(!classic);
-    dxRibbon1Host->setVisible(!classic);
-    if (!classic) {
-        dxRibbon1->setCurrentIndex(0);
-        dxBarLargeButtonMinimizedRibbon->setEnabled(true);
-    }
-    m_window->setUpdatesEnabled(true);
-    ApplyColorSchemeToForms();
-    m_page->UpdateDropDownMenus();
-    QCoreApplication::processEvents();
-    if (m_window->isVisible())
-        SaveMainWindowSettings(SettingsInRegistry());
-    m_window->setWindowTitle(caption);
+    Style->SetWindowStyle(sender);
 }
 
 void TWindowBars::dxBarLargeButtonMinimizedRibbonClick()
 {
-    m_minimized = !m_minimized;
-    dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
-    if (auto *stack = dxRibbon1->findChild<QStackedWidget *>())
-        stack->setVisible(!m_minimized);
-    dxRibbon1->setMaximumHeight(m_minimized ? dxRibbon1->tabBar()->sizeHint().height() : QWIDGETSIZE_MAX);
+    Style->dxBarLargeButtonMinimizedRibbonClick();
 }
 
 void TWindowBars::dxBarButtonVisibleClick()
 {
-    const bool visible = dxBarButtonVisible->isChecked();
-    dxRibbon1QuickAccessToolbar->setVisible(visible);
-    dxBarButtonAboveRibbon->setEnabled(visible);
-    dxBarButtonBelowRibbon->setEnabled(visible);
+    Style->dxBarButtonVisibleClick();
 }
 
 void TWindowBars::dxBarButtonAboveRibbonClick()
 {
-    dxBarButtonAboveRibbon->setChecked(true);
-    placeQuickAccess(true);
+    Style->dxBarButtonAboveRibbonClick();
 }
 
 void TWindowBars::dxBarButtonBelowRibbonClick()
 {
-    dxBarButtonBelowRibbon->setChecked(true);
-    placeQuickAccess(false);
+    Style->dxBarButtonBelowRibbonClick();
 }
 
 void TWindowBars::SetWindowColor(bool save)
 {
-    const widgets::LookAndFeelController &look = widgets::RootLookAndFeel();
-    LoadSchemeColors(look.SkinName, look.NativeStyle);
-    const QPalette palette = SchemePalette();
-    m_window->setPalette(palette);
-    m_page->MyDrawPanel4->setPalette(palette);
-    if (OnWindowColor)
-        OnWindowColor();
-    ApplyColorSchemeToForms();
-    if (save)
-        SaveMainWindowSettings(SettingsInRegistry());
+    Style->SetWindowColor(save);
 }

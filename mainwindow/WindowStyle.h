@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 
@@ -14,6 +13,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class StyleSwitcher;
 class TEntryEditorPage;
 namespace settings {
 struct InterfaceSettings;
@@ -21,7 +21,7 @@ struct InterfaceSettings;
 
 // The main window's two interface styles: the classic menus and toolbars,
 // or a ribbon of tabs with grouped large and small buttons and a
-// quick-access toolbar above or below it.
+// quick-access toolbar above or below it. Builds both; Style switches.
 class TWindowBars final : public QObject
 {
     Q_OBJECT
@@ -75,18 +75,18 @@ public:
     // The window's own painted parts, placed and painted in the new colours.
     std::function<void()> OnWindowColor;
 
+    // Switches between the two styles; the handlers above delegate to it.
+    StyleSwitcher *Style = nullptr;
+
 private:
+    friend class StyleSwitcher;
+
     void buildClassic();
     void buildRibbon();
-    void placeFontBoxes(bool ribbon);
-    void placeQuickAccess(bool above);
 
     QMainWindow *m_window;
     TEntryEditorPage *m_page;
     QWidget *m_ribbonPanel = nullptr;
     QWidget *m_fontGroupBoxes = nullptr;
     QToolBar *m_fontBar = nullptr;
-    // The toolbars the ribbon style hid, shown again by the classic style.
-    QSet<QToolBar *> m_hiddenByStyle;
-    bool m_minimized = false;
 };
