@@ -295,13 +295,6 @@ void TEntryEditorPage::createBarItems()
         item->setObjectName(name);
         m_items.insert(name, item);
     }
-    auto own = [this](const char *name, const QString &caption, bool checkable) {
-        auto *item = new QAction(caption, this);
-        item->setObjectName(QLatin1String(name));
-        item->setCheckable(checkable);
-        m_items.insert(item->objectName(), item);
-        return item;
-    };
     dxBarButtonFontColor = m_items.value(QStringLiteral("dxBarButtonFontColor"));
     dxBarButtonHighlight = m_items.value(QStringLiteral("dxBarButtonHighlight"));
     dxBarButtonCellColor = m_items.value(QStringLiteral("dxBarButtonCellColor"));
@@ -358,7 +351,19 @@ void TEntryEditorPage::createBarItems()
         item->setIcon(icon);
         item->setProperty("OwnIcon", true);
     }
+    createOwnItems();
+    connectOwnItems();
+}
 
+void TEntryEditorPage::createOwnItems()
+{
+    auto own = [this](const char *name, const QString &caption, bool checkable) {
+        auto *item = new QAction(caption, this);
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(checkable);
+        m_items.insert(item->objectName(), item);
+        return item;
+    };
     dxBarButtonColorAutomatic = own("dxBarButtonColorAutomatic", QStringLiteral("Automatic"), true);
     dxBarButtonColorNone = own("dxBarButtonColorNone", QStringLiteral("None"), true);
     dxBarButtonFontMoreColors = own("dxBarButtonFontMoreColors", QStringLiteral("More Colors..."), false);
@@ -381,7 +386,10 @@ void TEntryEditorPage::createBarItems()
     dxBarButtonAddDictionary->setEnabled(false);
     dxBarLargeButtonAddDictionary->setEnabled(false);
     addAction(dxBarButtonSpellingOptions);
+}
 
+void TEntryEditorPage::connectOwnItems()
+{
     connect(dxBarButtonColorAutomatic, &QAction::triggered, this,
             [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorAutomatic); });
     connect(dxBarButtonColorNone, &QAction::triggered, this,
@@ -395,50 +403,54 @@ void TEntryEditorPage::createBarItems()
     connect(dxBarButtonAutomaticSpellChecking, &QAction::triggered, this,
             [this] { dxBarButtonAutomaticSpellCheckingClick(); });
     connect(dxBarButtonAutoCorrect, &QAction::triggered, this, [this] { dxBarButtonAutoCorrectClick(); });
-    auto optionsDialog = [this](bool autocorrect) {
-        QDialog dialog(window());
-        dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
-        auto *form = new QVBoxLayout(&dialog);
-        QList<QPair<QCheckBox *, bool *>> boxes;
-        auto add = [&](const QString &caption, bool &value) {
-            auto *box = new QCheckBox(caption, &dialog);
-            box->setChecked(value);
-            form->addWidget(box);
-            boxes.append({box, &value});
-        };
-        spell::SpellChecker &c = *RvDxSpellChecker1;
-        if (autocorrect) {
-            add(QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
-            add(QStringLiteral("Capitalize first letter of sentences"), c.AutoCorrect.CorrectSentenceCaps);
-            add(QStringLiteral("Correct accidental usage of cAPS LOCK key"), c.AutoCorrect.CorrectCapsLock);
-            add(QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
-            add(QStringLiteral("Automatically use suggestions from the spelling checker"),
-                c.AutoCorrect.AutomaticallyUseSuggestions);
-        } else {
-            add(QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
-            add(QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
-            add(QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
-            add(QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
-            add(QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
-            add(QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
-        }
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        form->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        bool accepted = false;
-        {
-            const vcl::GuardedMessageShowing showing;
-            accepted = dialog.exec() == QDialog::Accepted;
-        }
-        if (!accepted)
-            return;
-        for (const auto &[box, value] : boxes)
-            *value = box->isChecked();
-        SaveAutoCorrectOptions(SettingsInRegistry(), c);
+    connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(false); });
+    connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(true); });
+}
+
+// The Spelling Options or the AutoCorrect Options: the checker's switches,
+// saved on OK.
+void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
+{
+    QDialog dialog(window());
+    dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
+    auto *form = new QVBoxLayout(&dialog);
+    QList<QPair<QCheckBox *, bool *>> boxes;
+    auto add = [&](const QString &caption, bool &value) {
+        auto *box = new QCheckBox(caption, &dialog);
+        box->setChecked(value);
+        form->addWidget(box);
+        boxes.append({box, &value});
     };
-    connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [optionsDialog] { optionsDialog(false); });
-    connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [optionsDialog] { optionsDialog(true); });
+    spell::SpellChecker &c = *RvDxSpellChecker1;
+    if (autocorrect) {
+        add(QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
+        add(QStringLiteral("Capitalize first letter of sentences"), c.AutoCorrect.CorrectSentenceCaps);
+        add(QStringLiteral("Correct accidental usage of cAPS LOCK key"), c.AutoCorrect.CorrectCapsLock);
+        add(QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
+        add(QStringLiteral("Automatically use suggestions from the spelling checker"),
+            c.AutoCorrect.AutomaticallyUseSuggestions);
+    } else {
+        add(QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
+        add(QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
+        add(QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
+        add(QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
+        add(QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
+        add(QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    bool accepted = false;
+    {
+        const vcl::GuardedMessageShowing showing;
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return;
+    for (const auto &[box, value] : boxes)
+        *value = box->isChecked();
+    SaveAutoCorrectOptions(SettingsInRegistry(), c);
 }
 
 void TEntryEditorPage::createMenus()

@@ -142,6 +142,9 @@ protected:
 
 private:
     void createBarItems();
+    void createOwnItems();
+    void connectOwnItems();
+    void spellingOptionsDialog(bool autocorrect);
     void createMenus();
     void colorMenuPopup(QMenu *menu);
     void tableMenuPopup(QMenu *menu);

@@ -76,42 +76,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillora"));
     resize(900, 640);
 
-    dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
-    dxBarButtonSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    dxBarButtonSave->setEnabled(false);
-    Command(QStringLiteral("dxBarLargeButtonSave"))->setEnabled(false);
-    dxBarSubItemFile->addAction(dxBarButtonSave);
-    addAction(dxBarButtonSave);
-    connect(dxBarButtonSave, &QAction::triggered, this, [this] { dxBarButtonSaveClick(); });
-    connect(Command(QStringLiteral("dxBarLargeButtonSave")), &QAction::triggered, this,
-            [this] { dxBarButtonSaveClick(); });
-    dxBarSubItemFile->addSeparator();
-    dxBarSubItemFile->addAction(dxBarButtonOptions);
-    dxBarSubItemFile->addSeparator();
-    dxBarSubItemFile->addAction(dxBarButtonClose);
-    menuBar()->addMenu(dxBarPopupMenuDatabase);
-    connect(dxBarPopupMenuDatabase, &QMenu::aboutToShow, this, [this] {
-        if (DatabasesDM)
-            DatabasesDM->FillDatabaseMenu(dxBarPopupMenuDatabase, [this](int index) { DatabaseItemClick(index); });
-        dxBarPopupMenuDatabase->addSeparator();
-        dxBarPopupMenuDatabase->addAction(dxBarButtonDatabaseManager);
-    });
-    connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
-
-    QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
-    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addAction(dxBarButtonPasswordProtection);
-    dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
-    dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
-    dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    dxBarSubItemHelp->addAction(dxBarButtonTipOfTheDay);
-    addAction(dxBarButtonOpenDiary);
-
-    connect(dxBarButtonOpenDiary, &QAction::triggered, this, &TMainFrm::dxBarButtonOpenDiaryClick);
-    connect(dxBarButtonClose, &QAction::triggered, this, &TMainFrm::dxBarButtonCloseClick);
-    connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
-    connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
-    connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
+    QMenu *records = createMainMenus();
 
     // The navigation side: the diary tree above the calendar; the entry side
     // shows the focused record.
@@ -192,6 +157,49 @@ TMainFrm::TMainFrm(QWidget *parent)
     statusBar()->addWidget(m_requestedDiary, 1);
     ConnectRecordCommands();
     CreateWindowLife();
+}
+
+// The File, Database, Records, Tools, Language and Help menus; the Records
+// menu is filled later by the tree, the calendar and the record commands.
+QMenu *TMainFrm::createMainMenus()
+{
+    dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
+    dxBarButtonSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    dxBarButtonSave->setEnabled(false);
+    Command(QStringLiteral("dxBarLargeButtonSave"))->setEnabled(false);
+    dxBarSubItemFile->addAction(dxBarButtonSave);
+    addAction(dxBarButtonSave);
+    connect(dxBarButtonSave, &QAction::triggered, this, [this] { dxBarButtonSaveClick(); });
+    connect(Command(QStringLiteral("dxBarLargeButtonSave")), &QAction::triggered, this,
+            [this] { dxBarButtonSaveClick(); });
+    dxBarSubItemFile->addSeparator();
+    dxBarSubItemFile->addAction(dxBarButtonOptions);
+    dxBarSubItemFile->addSeparator();
+    dxBarSubItemFile->addAction(dxBarButtonClose);
+    menuBar()->addMenu(dxBarPopupMenuDatabase);
+    connect(dxBarPopupMenuDatabase, &QMenu::aboutToShow, this, [this] {
+        if (DatabasesDM)
+            DatabasesDM->FillDatabaseMenu(dxBarPopupMenuDatabase, [this](int index) { DatabaseItemClick(index); });
+        dxBarPopupMenuDatabase->addSeparator();
+        dxBarPopupMenuDatabase->addAction(dxBarButtonDatabaseManager);
+    });
+    connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
+
+    QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(dxBarButtonPasswordProtection);
+    dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
+    dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
+    dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    dxBarSubItemHelp->addAction(dxBarButtonTipOfTheDay);
+    addAction(dxBarButtonOpenDiary);
+
+    connect(dxBarButtonOpenDiary, &QAction::triggered, this, &TMainFrm::dxBarButtonOpenDiaryClick);
+    connect(dxBarButtonClose, &QAction::triggered, this, &TMainFrm::dxBarButtonCloseClick);
+    connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
+    connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
+    connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
+    return records;
 }
 
 TMainFrm::~TMainFrm()

@@ -148,6 +148,7 @@ public:
     // The parts SetWindowColor repaints in the new colours.
     void PaintWindowParts();
     void CreatePaintedParts();
+    void CreatePageStrip();
     // The page control with the editor page as the General page, and the page buttons' strip.
     void PlacePaintedParts(QLayout *entryLayout);
     // Record commands
@@ -233,6 +234,10 @@ protected:
     void RefreshCalendar() override;
 
 private:
+    [[nodiscard]] QMenu *createMainMenus();
+    void wireRecordCommands();
+    // The Records menu with its default shortcuts, the Change Icon and Access submenus.
+    void fillRecordsMenu();
     void centerOverMainWindow(QWidget *dialog) const;
     void showOpenDiary();
 

@@ -89,8 +89,13 @@ void TMainFrm::CreatePaintedParts()
     voice->addStretch();
     voice->addWidget(SoundPB);
 
-    // The strip below the pages: the page buttons over their images at the
-    // left, the record buttons at the right.
+    CreatePageStrip();
+}
+
+// The strip below the pages: the page buttons over their images at the
+// left, the record buttons at the right.
+void TMainFrm::CreatePageStrip()
+{
     MyDrawPanel9 = new TMyDrawPanel;
     MyDrawPanel9->setObjectName(QStringLiteral("MyDrawPanel9"));
     MyDrawPanel9->SetBorders(false);

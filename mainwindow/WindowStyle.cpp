@@ -300,6 +300,13 @@ void TWindowBars::buildClassic()
         spelling->addAction(action);
     dxBarSubItemView->addSeparator();
 
+    buildToolbars();
+}
+
+void TWindowBars::buildToolbars()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
     auto toolbar = [this](const char *name, const QString &caption) {
         auto *b = new QToolBar(caption, m_window);
         b->setObjectName(QLatin1String(name));
@@ -399,6 +406,14 @@ void TWindowBars::buildRibbon()
     minimize->setAutoRaise(true);
     dxRibbon1->setCornerWidget(minimize, Qt::TopRightCorner);
 
+    buildHomeInsertAndTablePages();
+    buildReviewAndViewPages();
+}
+
+void TWindowBars::buildHomeInsertAndTablePages()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
     QWidget *home = ribbonPage(dxRibbon1, QStringLiteral("Home"));
     RibbonGroup clipboard(home, QStringLiteral("Clipboard"));
     clipboard.large(item("dxBarButtonPaste"));
@@ -450,7 +465,12 @@ void TWindowBars::buildRibbon()
     cells.small({item("dxBarButtonBottomBorder"), item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")});
     cells.small({item("dxBarButtonCellColor"), item("dxBarButtonGridLines"), item("dxBarButtonTableProperties")});
     finish(table);
+}
 
+void TWindowBars::buildReviewAndViewPages()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
     QWidget *review = ribbonPage(dxRibbon1, QStringLiteral("Review"));
     RibbonGroup proofing(review, QStringLiteral("Proofing"));
     proofing.large(item("dxBarLargeButtonSpellChecking"));

@@ -81,8 +81,13 @@ public:
 private:
     friend class StyleSwitcher;
 
+    // The menus, then the toolbars of the classic style.
     void buildClassic();
+    void buildToolbars();
+    // The ribbon's frame, then its tabs.
     void buildRibbon();
+    void buildHomeInsertAndTablePages();
+    void buildReviewAndViewPages();
 
     QMainWindow *m_window;
     TEntryEditorPage *m_page;
