@@ -305,13 +305,13 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
     }
     if (!Tray->AskPasswordBeforeShowing())
         return;
-    Tray->TrayTransition = true;
+    TrayTransition = true;
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
-    Tray->TrayTransition = false;
+    TrayTransition = false;
 }
 
 void TMainFrm::dxBarButtonCloseClick()

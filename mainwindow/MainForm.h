@@ -93,6 +93,9 @@ public:
     void ThemeTimerTimer();
     MainTray *Tray = nullptr;
     MainTimers *Timers = nullptr;
+    // Set while the window goes to the tray or comes back, so that the
+    // state changes this causes are not taken for the user's.
+    bool TrayTransition = false;
     bool SettingsLoaded = false;
 
     // Open entry

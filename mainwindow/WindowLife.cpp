@@ -100,11 +100,11 @@ void MainTray::GoToTray()
 
 void MainTray::dxBarButtonHideClick()
 {
-    TrayTransition = true;
+    m_window->TrayTransition = true;
     dxBarButtonHide->setProperty("Tag", 1);
     m_window->close();
     dxBarButtonHide->setProperty("Tag", 0);
-    TrayTransition = false;
+    m_window->TrayTransition = false;
 }
 
 bool MainTray::HideCommandRunning() const
@@ -129,7 +129,7 @@ bool MainTray::AskPasswordBeforeShowing()
 
 void MainTray::TrayIcon1Click()
 {
-    if (TrayTransition)
+    if (m_window->TrayTransition)
         return;
     if (vcl::MessageShowing) {
         if (QWidget *modal = QApplication::activeModalWidget())
@@ -211,8 +211,7 @@ void TMainFrm::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ThemeChange)
         ThemeChanged();
     if (event->type() == QEvent::WindowStateChange && isMinimized() && OptionsFrm
-        && OptionsFrm->cxCheckBox3->isChecked() && OptionsFrm->cxCheckBox12->isChecked()
-        && !(Tray && Tray->TrayTransition)) {
+        && OptionsFrm->cxCheckBox3->isChecked() && OptionsFrm->cxCheckBox12->isChecked() && !TrayTransition) {
         // Minimising in tray mode goes to the tray instead.
         QTimer::singleShot(0, this, [this] {
             showNormal();

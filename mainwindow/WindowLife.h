@@ -36,9 +36,6 @@ public:
     QSystemTrayIcon *TrayIcon1;
     QMenu *dxBarPopupMenuTray;
     QAction *dxBarButtonHide;
-    // Set while the window goes to the tray or comes back, so that the
-    // state changes this causes are not taken for the user's.
-    bool TrayTransition = false;
 
 private:
     TMainFrm *m_window;
