@@ -43,7 +43,7 @@ public:
     // Binds the editor and the bar items to the editing actions once those
     // exist; runs again harmlessly.
     void ConnectEditingActions();
-    [[nodiscard]] richtext::RichEditor *GetInnerEditor() const { return cxRichViewEdit1; }
+    [[nodiscard]] richtext::RichEditor *GetInnerEditor() const { return entryRichEditor; }
 
     // True while the classic bars are shown (the bar variant of every menu).
     std::function<bool()> ClassicStyle;
@@ -57,16 +57,16 @@ public:
     [[nodiscard]] static QString ActionNameOf(const QString &barItem);
     [[nodiscard]] static QStringList BoundBarItemNames();
 
-    TMyDrawPanel *MyDrawPanel4;
-    TRuler *RVRuler1;
-    QWidget *MyDrawPanel8;
-    richtext::RichEditor *cxRichViewEdit1;
-    QSplitter *Splitter2;
-    QWidget *MyDrawPanel11;
-    richtext::DocumentViewer *cxRichView1;
+    TMyDrawPanel *rulerPanel;
+    TRuler *entryRuler;
+    QWidget *editorPanel;
+    richtext::RichEditor *entryRichEditor;
+    QSplitter *editorSplitter;
+    QWidget *emoticonPanel;
+    richtext::DocumentViewer *emoticonRichView;
     // Takes the focus while a drop-down panel is open.
-    QPointer<QWidget> MyDrawPanel3;
-    spell::SpellChecker *RvDxSpellChecker1;
+    QPointer<QWidget> dropDownFocusWidget;
+    spell::SpellChecker *entrySpellChecker;
 
     QFontComboBox *cxBarEditItemFont;
     QComboBox *dxBarComboSize;

@@ -66,7 +66,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarButtonTipOfTheDay(command(this, "dxBarButtonTipOfTheDay", QStringLiteral("Tip of the Day")))
     , dxBarButtonDatabaseManager(command(this, "dxBarButtonDatabaseManager", QStringLiteral("Database Manager...")))
     , dxBarPopupMenuDatabase(new QMenu(QStringLiteral("&Database"), this))
-    , cxDateNavigator1(new QCalendarWidget)
+    , navigatorCalendar(new QCalendarWidget)
     , dxBarButtonPasswordProtection(Command(QStringLiteral("dxBarButtonPasswordProtection")))
     , dxBarButtonSave(Command(QStringLiteral("dxBarButtonSave")))
     , m_requestedDiary(new QLabel(this))
@@ -83,13 +83,13 @@ TMainFrm::TMainFrm(QWidget *parent)
     auto *splitter = new QSplitter(this);
     auto *navigation = new QSplitter(Qt::Vertical, splitter);
     navigation->addWidget(dxTreeDiary);
-    cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
-    cxDateNavigator1->setFirstDayOfWeek(Qt::Monday);
-    navigation->addWidget(cxDateNavigator1);
+    navigatorCalendar->setObjectName(QStringLiteral("cxDateNavigator1"));
+    navigatorCalendar->setFirstDayOfWeek(Qt::Monday);
+    navigation->addWidget(navigatorCalendar);
     auto *entry = new QWidget(splitter);
     auto *entryLayout = new QVBoxLayout(entry);
     CreatePaintedParts();
-    entryLayout->addWidget(PaintBox3);
+    entryLayout->addWidget(dateHeaderPaintBox);
     Label5->setObjectName(QStringLiteral("Label5"));
     entryLayout->addWidget(Label5);
     auto *accessRow = new QHBoxLayout;
@@ -108,20 +108,20 @@ TMainFrm::TMainFrm(QWidget *parent)
     // ribbon around the window.
     EntryEditorPage = new TEntryEditorPage(entry);
     delete cxRichViewEdit1;
-    cxRichViewEdit1 = EntryEditorPage->cxRichViewEdit1;
-    EntryEditorPage->MyDrawPanel3 = PaintBox3;
-    PaintBox3->setFocusPolicy(Qt::ClickFocus);
+    cxRichViewEdit1 = EntryEditorPage->entryRichEditor;
+    EntryEditorPage->dropDownFocusWidget = dateHeaderPaintBox;
+    dateHeaderPaintBox->setFocusPolicy(Qt::ClickFocus);
     connect(cxRichViewEdit1, &QTextEdit::textChanged, this, [this] { RichViewEdit1Change(); });
     PlacePaintedParts(entryLayout);
     // The attached files and the recordings above their pages' headers.
     delete TDiaryView::PaintBox5;
-    TDiaryView::PaintBox5 = PaintBox5;
-    if (auto *files = qobject_cast<QVBoxLayout *>(cxTabSheet2->layout())) {
+    TDiaryView::PaintBox5 = attachmentDetailsPaintBox;
+    if (auto *files = qobject_cast<QVBoxLayout *>(attachmentsTabSheet->layout())) {
         files->insertWidget(0, cxListView1, 1);
         files->insertWidget(1, cxTextEdit1);
         files->insertWidget(2, cxMemo1);
     }
-    if (auto *voice = qobject_cast<QVBoxLayout *>(cxTabSheet3->layout())) {
+    if (auto *voice = qobject_cast<QVBoxLayout *>(voiceTabSheet->layout())) {
         voice->insertWidget(0, cxListView2, 1);
         voice->insertWidget(1, cxLabel5);
         voice->insertWidget(2, cxTextEdit2);
@@ -129,11 +129,11 @@ TMainFrm::TMainFrm(QWidget *parent)
     }
     RegisterControl(cxRichViewEdit1);
     WindowBars = new TWindowBars(this, EntryEditorPage);
-    WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
+    WindowBars->Calendar = [this] { return static_cast<QWidget *>(navigatorCalendar); };
     WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
     for (QWidget *control :
          {static_cast<QWidget *>(Label5), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
-          static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
+          static_cast<QWidget *>(navigatorCalendar), static_cast<QWidget *>(dateHeaderPaintBox)})
         RegisterControl(control);
     splitter->addWidget(navigation);
     splitter->addWidget(entry);
@@ -141,7 +141,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     splitter->setSizes({280, 620});
     setCentralWidget(splitter);
     // The navigation panel's header, docking side and size limits.
-    NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
+    NavigationPanel = new TNavigationPanel(splitter, navigation, entry, navigatorCalendar);
     NavigationPanel->OnToday = [this](const QDate &day) {
         SetCalendarDate(day);
         cxDateNavigator1SelectionChanged(day);
@@ -426,7 +426,7 @@ int TMainFrm::AskSaveConfirmation()
 
 void TMainFrm::EntryDisplayChanged()
 {
-    PaintBox3->update();
+    dateHeaderPaintBox->update();
     const std::pair<widgets::PaintBox *, QString> pages[] = {
         {PBAttachmentsButton,
          AttachmentsText + QStringLiteral(" (") + QString::number(cxListView1->count()) + QLatin1Char(')')},
@@ -442,12 +442,12 @@ void TMainFrm::EntryDisplayChanged()
 
 void TMainFrm::RefreshCalendar()
 {
-    cxDateNavigator1->setDateTextFormat(QDate(), QTextCharFormat());
+    navigatorCalendar->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat marked;
     marked.setFontWeight(QFont::Bold);
     marked.setForeground(palette().color(QPalette::Highlight));
     for (const QDate &day : cxSchedulerStorage1.EventDays())
-        cxDateNavigator1->setDateTextFormat(day, marked);
+        navigatorCalendar->setDateTextFormat(day, marked);
 }
 
 void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)

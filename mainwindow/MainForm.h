@@ -71,7 +71,7 @@ public:
     QAction *dxBarButtonTipOfTheDay;
     QAction *dxBarButtonDatabaseManager;
     QMenu *dxBarPopupMenuDatabase;
-    QCalendarWidget *cxDateNavigator1;
+    QCalendarWidget *navigatorCalendar;
     QMenu *dxBarSubItemFile;
     QMenu *dxBarSubItemHelp;
     // One checkable item per language file.
@@ -107,16 +107,16 @@ public:
 
     // Painted parts: the entry's date header, the category strip, the page
     // control with its page buttons, the record buttons and the status lines.
-    widgets::PaintBox *PaintBox3;
-    widgets::PaintBox *PaintBox4;
+    widgets::PaintBox *dateHeaderPaintBox;
+    widgets::PaintBox *gradientBarPaintBox;
     widgets::PictureBox *CategoriesImage;
-    QStackedWidget *cxPageControl1;
-    QWidget *cxTabSheet1;
-    QWidget *cxTabSheet2;
-    QWidget *cxTabSheet3;
-    widgets::PaintBox *PaintBox5;
+    QStackedWidget *entryPageControl;
+    QWidget *generalTabSheet;
+    QWidget *attachmentsTabSheet;
+    QWidget *voiceTabSheet;
+    widgets::PaintBox *attachmentDetailsPaintBox;
     widgets::PaintBox *SoundPB;
-    TMyDrawPanel *MyDrawPanel9;
+    TMyDrawPanel *pageStripDrawPanel;
     widgets::PaintBox *PBTextButton;
     widgets::PaintBox *PBAttachmentsButton;
     widgets::PaintBox *PBVoiceButton;

@@ -11,7 +11,6 @@ using richtext::RichEditor;
 TRuler::TRuler(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("RVRuler1"));
     setMinimumHeight(22);
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -48,8 +48,8 @@ void StyleSwitcher::placeFontBoxes(bool ribbon)
 void StyleSwitcher::placeQuickAccess(bool above)
 {
     auto *panel = static_cast<QVBoxLayout *>(m_bars->m_ribbonPanel->layout());
-    panel->removeWidget(m_bars->dxRibbon1QuickAccessToolbar);
-    panel->insertWidget(above ? 0 : 1, m_bars->dxRibbon1QuickAccessToolbar);
+    panel->removeWidget(m_bars->quickAccessToolBar);
+    panel->insertWidget(above ? 0 : 1, m_bars->quickAccessToolBar);
 }
 
 void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
@@ -110,9 +110,9 @@ void StyleSwitcher::SetWindowStyle(QAction *sender)
             m_hiddenByStyle.clear();
     }
     placeFontBoxes(!classic);
-    m_bars->dxRibbon1Host->setVisible(!classic);
+    m_bars->ribbonHostToolBar->setVisible(!classic);
     if (!classic) {
-        m_bars->dxRibbon1->setCurrentIndex(0);
+        m_bars->ribbonTabWidget->setCurrentIndex(0);
         m_bars->dxBarLargeButtonMinimizedRibbon->setEnabled(true);
     }
     m_window->setUpdatesEnabled(true);
@@ -128,16 +128,16 @@ void StyleSwitcher::dxBarLargeButtonMinimizedRibbonClick()
 {
     m_minimized = !m_minimized;
     m_bars->dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
-    if (auto *stack = m_bars->dxRibbon1->findChild<QStackedWidget *>())
+    if (auto *stack = m_bars->ribbonTabWidget->findChild<QStackedWidget *>())
         stack->setVisible(!m_minimized);
-    m_bars->dxRibbon1->setMaximumHeight(m_minimized ? m_bars->dxRibbon1->tabBar()->sizeHint().height()
-                                                    : QWIDGETSIZE_MAX);
+    m_bars->ribbonTabWidget->setMaximumHeight(m_minimized ? m_bars->ribbonTabWidget->tabBar()->sizeHint().height()
+                                                          : QWIDGETSIZE_MAX);
 }
 
 void StyleSwitcher::dxBarButtonVisibleClick()
 {
     const bool visible = m_bars->dxBarButtonVisible->isChecked();
-    m_bars->dxRibbon1QuickAccessToolbar->setVisible(visible);
+    m_bars->quickAccessToolBar->setVisible(visible);
     m_bars->dxBarButtonAboveRibbon->setEnabled(visible);
     m_bars->dxBarButtonBelowRibbon->setEnabled(visible);
 }
@@ -160,7 +160,7 @@ void StyleSwitcher::SetWindowColor(bool save)
     LoadSchemeColors(look.SkinName, look.NativeStyle);
     const QPalette palette = SchemePalette();
     m_window->setPalette(palette);
-    m_page->MyDrawPanel4->setPalette(palette);
+    m_page->rulerPanel->setPalette(palette);
     if (m_bars->OnWindowColor)
         m_bars->OnWindowColor();
     ApplyColorSchemeToForms();

@@ -30,9 +30,9 @@ MainTray::MainTray(TMainFrm *window)
     : QObject(window)
     , m_window(window)
 {
-    TrayIcon1 = new QSystemTrayIcon(window->windowIcon(), window);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("Quillora"));
+    trayIcon = new QSystemTrayIcon(window->windowIcon(), window);
+    trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+    trayIcon->setToolTip(QStringLiteral("Quillora"));
     dxBarPopupMenuTray = new QMenu(window);
     dxBarPopupMenuTray->addAction(window->dxBarButtonOpenDiary);
     dxBarPopupMenuTray->addSeparator();
@@ -42,8 +42,8 @@ MainTray::MainTray(TMainFrm *window)
     dxBarPopupMenuTray->addAction(window->dxBarButtonOptions);
     dxBarPopupMenuTray->addSeparator();
     dxBarPopupMenuTray->addAction(window->dxBarButtonClose);
-    TrayIcon1->setContextMenu(dxBarPopupMenuTray);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    trayIcon->setContextMenu(dxBarPopupMenuTray);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             TrayIcon1Click();
     });
@@ -81,7 +81,7 @@ void MainTray::ApplyTraySettings()
 {
     const bool tray = OptionsFrm && OptionsFrm->cxCheckBox3->isChecked() && QSystemTrayIcon::isSystemTrayAvailable();
     dxBarButtonHide->setVisible(tray);
-    TrayIcon1->setVisible(tray);
+    trayIcon->setVisible(tray);
 }
 
 bool MainTray::GoesToTrayOnClose() const

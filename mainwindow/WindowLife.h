@@ -33,7 +33,7 @@ public:
     [[nodiscard]] bool AskPasswordBeforeShowing();
     void TrayIcon1Click();
 
-    QSystemTrayIcon *TrayIcon1;
+    QSystemTrayIcon *trayIcon;
     QMenu *dxBarPopupMenuTray;
     QAction *dxBarButtonHide;
 

@@ -185,7 +185,7 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     window->addAction(next);
     window->addAction(help);
 
-    dxRibbon1Host->hide();
+    ribbonHostToolBar->hide();
 }
 
 TWindowBars::~TWindowBars() = default;
@@ -358,12 +358,12 @@ void TWindowBars::buildRibbon()
 {
     TEntryEditorPage *p = m_page;
     auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    dxRibbon1Host = new QToolBar(QStringLiteral("Ribbon"), m_window);
-    dxRibbon1Host->setObjectName(QStringLiteral("dxRibbon1Host"));
-    dxRibbon1Host->setMovable(false);
-    dxRibbon1Host->setFloatable(false);
-    dxRibbon1Host->toggleViewAction()->setVisible(false);
-    m_window->addToolBar(Qt::TopToolBarArea, dxRibbon1Host);
+    ribbonHostToolBar = new QToolBar(QStringLiteral("Ribbon"), m_window);
+    ribbonHostToolBar->setObjectName(QStringLiteral("dxRibbon1Host"));
+    ribbonHostToolBar->setMovable(false);
+    ribbonHostToolBar->setFloatable(false);
+    ribbonHostToolBar->toggleViewAction()->setVisible(false);
+    m_window->addToolBar(Qt::TopToolBarArea, ribbonHostToolBar);
     m_window->insertToolBarBreak(Bars.constFirst());
 
     m_ribbonPanel = new QWidget;
@@ -372,25 +372,25 @@ void TWindowBars::buildRibbon()
     auto *panel = new QVBoxLayout(m_ribbonPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
-    dxRibbon1QuickAccessToolbar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
-    dxRibbon1QuickAccessToolbar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
-    dxRibbon1QuickAccessToolbar->setIconSize(QSize(16, 16));
-    dxRibbon1QuickAccessToolbar->addAction(item("dxBarButtonUndo"));
-    dxRibbon1QuickAccessToolbar->addAction(item("dxBarButtonRedo"));
-    dxRibbon1QuickAccessToolbar->addAction(p->dxBarButtonShowRuler);
-    dxRibbon1 = new QTabWidget(m_ribbonPanel);
-    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
-    dxRibbon1->setDocumentMode(true);
-    panel->addWidget(dxRibbon1QuickAccessToolbar);
-    panel->addWidget(dxRibbon1);
-    dxRibbon1Host->addWidget(m_ribbonPanel);
+    quickAccessToolBar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
+    quickAccessToolBar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
+    quickAccessToolBar->setIconSize(QSize(16, 16));
+    quickAccessToolBar->addAction(item("dxBarButtonUndo"));
+    quickAccessToolBar->addAction(item("dxBarButtonRedo"));
+    quickAccessToolBar->addAction(p->dxBarButtonShowRuler);
+    ribbonTabWidget = new QTabWidget(m_ribbonPanel);
+    ribbonTabWidget->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbonTabWidget->setDocumentMode(true);
+    panel->addWidget(quickAccessToolBar);
+    panel->addWidget(ribbonTabWidget);
+    ribbonHostToolBar->addWidget(m_ribbonPanel);
 
     // The application button opens the window's own menus.
-    dxRibbon1ApplicationButton = new QToolButton;
-    dxRibbon1ApplicationButton->setObjectName(QStringLiteral("dxRibbon1ApplicationButton"));
-    dxRibbon1ApplicationButton->setText(QStringLiteral("File"));
-    dxRibbon1ApplicationButton->setPopupMode(QToolButton::InstantPopup);
-    auto *application = new QMenu(dxRibbon1ApplicationButton);
+    applicationButton = new QToolButton;
+    applicationButton->setObjectName(QStringLiteral("dxRibbon1ApplicationButton"));
+    applicationButton->setText(QStringLiteral("File"));
+    applicationButton->setPopupMode(QToolButton::InstantPopup);
+    auto *application = new QMenu(applicationButton);
     connect(application, &QMenu::aboutToShow, this, [this, application] {
         application->clear();
         for (QAction *action : m_window->menuBar()->actions())
@@ -398,13 +398,13 @@ void TWindowBars::buildRibbon()
                 && action->menu() != dxBarSubItemInsert && action->menu() != dxBarSubItemTable)
                 application->addMenu(action->menu());
     });
-    dxRibbon1ApplicationButton->setMenu(application);
-    dxRibbon1->setCornerWidget(dxRibbon1ApplicationButton, Qt::TopLeftCorner);
+    applicationButton->setMenu(application);
+    ribbonTabWidget->setCornerWidget(applicationButton, Qt::TopLeftCorner);
     auto *minimize = new QToolButton;
     minimize->setDefaultAction(dxBarLargeButtonMinimizedRibbon);
     minimize->setToolButtonStyle(Qt::ToolButtonTextOnly);
     minimize->setAutoRaise(true);
-    dxRibbon1->setCornerWidget(minimize, Qt::TopRightCorner);
+    ribbonTabWidget->setCornerWidget(minimize, Qt::TopRightCorner);
 
     buildHomeInsertAndTablePages();
     buildReviewAndViewPages();
@@ -414,7 +414,7 @@ void TWindowBars::buildHomeInsertAndTablePages()
 {
     TEntryEditorPage *p = m_page;
     auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    QWidget *home = ribbonPage(dxRibbon1, QStringLiteral("Home"));
+    QWidget *home = ribbonPage(ribbonTabWidget, QStringLiteral("Home"));
     RibbonGroup clipboard(home, QStringLiteral("Clipboard"));
     clipboard.large(item("dxBarButtonPaste"));
     clipboard.small({item("dxBarButtonCut"), item("dxBarButtonCopy"), item("dxBarButtonFormatPainter")});
@@ -436,7 +436,7 @@ void TWindowBars::buildHomeInsertAndTablePages()
     editing.small({item("dxBarButtonReplace"), item("dxBarButtonSelectAll"), item("dxBarButtonClearTextFormat")});
     finish(home);
 
-    QWidget *insert = ribbonPage(dxRibbon1, QStringLiteral("Insert"));
+    QWidget *insert = ribbonPage(ribbonTabWidget, QStringLiteral("Insert"));
     RibbonGroup tables(insert, QStringLiteral("Tables"));
     tables.large(item("dxBarLargeButtonTable"));
     RibbonGroup illustrations(insert, QStringLiteral("Illustrations"));
@@ -452,7 +452,7 @@ void TWindowBars::buildHomeInsertAndTablePages()
         {item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"), item("dxBarButtonRemovePageBreak")});
     finish(insert);
 
-    QWidget *table = ribbonPage(dxRibbon1, QStringLiteral("Table"));
+    QWidget *table = ribbonPage(ribbonTabWidget, QStringLiteral("Table"));
     RibbonGroup rows(table, QStringLiteral("Rows && Columns"));
     rows.small({item("dxBarButtonInsertRow"), item("dxBarButtonInsertColumn")});
     rows.small({item("dxBarButtonDeleteRows"), item("dxBarButtonDeleteColumns")});
@@ -471,14 +471,14 @@ void TWindowBars::buildReviewAndViewPages()
 {
     TEntryEditorPage *p = m_page;
     auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    QWidget *review = ribbonPage(dxRibbon1, QStringLiteral("Review"));
+    QWidget *review = ribbonPage(ribbonTabWidget, QStringLiteral("Review"));
     RibbonGroup proofing(review, QStringLiteral("Proofing"));
     proofing.large(item("dxBarLargeButtonSpellChecking"));
     proofing.small({p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions});
     proofing.small({p->dxBarButtonAutoCorrectOptions, p->dxBarLargeButtonAddDictionary});
     finish(review);
 
-    QWidget *view = ribbonPage(dxRibbon1, QStringLiteral("View"));
+    QWidget *view = ribbonPage(ribbonTabWidget, QStringLiteral("View"));
     RibbonGroup style(view, QStringLiteral("Interface"));
     style.large(dxBarLargeButtonStandard);
     style.large(dxBarLargeButtonRibbon);

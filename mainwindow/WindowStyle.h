@@ -47,10 +47,10 @@ public:
     QMenu *dxBarSubItemTable;
     QMenu *dxBarSubItemView;
 
-    QToolBar *dxRibbon1Host;
-    QTabWidget *dxRibbon1;
-    QToolBar *dxRibbon1QuickAccessToolbar;
-    QToolButton *dxRibbon1ApplicationButton;
+    QToolBar *ribbonHostToolBar;
+    QTabWidget *ribbonTabWidget;
+    QToolBar *quickAccessToolBar;
+    QToolButton *applicationButton;
 
     [[nodiscard]] bool IsClassic() const;
     // The stored interface style, ribbon state and ruler at start-up.
