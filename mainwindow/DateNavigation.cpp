@@ -238,7 +238,7 @@ void TMainFrm::dxBarButtonGoToDateClick()
         SetCalendarDate(day);
         cxDateNavigator1SelectionChanged(day);
     };
-    dialog->cxDateEdit1->setDate(SelectedDate);
+    dialog->dateEdit->setDate(SelectedDate);
     dialog->exec();
 }
 

@@ -225,11 +225,11 @@ void TMainFrm::dxBarButtonNewClick()
     if (!NewEntryFrm)
         NewEntryFrm = new TNewEntryFrm(this);
     PlaceDialog(NewEntryFrm, this);
-    NewEntryFrm->cxDateEdit1->setDate(EntryDate.date().isValid() ? EntryDate.date() : QDate::currentDate());
-    NewEntryFrm->cxTextEdit1->clear();
+    NewEntryFrm->dateEdit->setDate(EntryDate.date().isValid() ? EntryDate.date() : QDate::currentDate());
+    NewEntryFrm->titleTextEdit->clear();
     const bool ok = NewEntryFrm->exec() == QDialog::Accepted;
-    const QDate date = NewEntryFrm->cxDateEdit1->date();
-    const QString title = NewEntryFrm->cxTextEdit1->text();
+    const QDate date = NewEntryFrm->dateEdit->date();
+    const QString title = NewEntryFrm->titleTextEdit->text();
     delete NewEntryFrm;
     if (ok)
         CreateNewEntry(date, title);

@@ -371,10 +371,10 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [] {
             auto *dialog = qobject_cast<TGoToDateFrm *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QCOMPARE(dialog->cxDateEdit1->date(), QDate(2026, 3, 10));
+            QCOMPARE(dialog->dateEdit->date(), QDate(2026, 3, 10));
             QVERIFY(vcl::MessageShowing);
-            dialog->cxDateEdit1->setDate(QDate(2025, 7, 4));
-            dialog->cxButton1->click();
+            dialog->dateEdit->setDate(QDate(2025, 7, 4));
+            dialog->okButton->click();
         });
         window->dxBarButtonGoToDateClick();
         QCOMPARE(window->navigatorCalendar->selectedDate(), QDate(2025, 7, 4));
