@@ -361,7 +361,7 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         SaveToolbarsLayout(this, SettingsInRegistry());
     if (Tray->GoesToTrayOnClose()) {
         event->ignore();
-        Tray->GoToTray();
+        GoToTray();
         return;
     }
     event->accept();

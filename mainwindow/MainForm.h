@@ -85,6 +85,8 @@ public:
 
     // Window life: the tray and the timers, each in its own part.
     void CreateWindowLife();
+    // Hides the window into the tray, with the balloon unless the options turned it off.
+    void GoToTray();
     void dxBarButtonHideClick();
     void TrayIcon1Click();
     void ReminderTimerTimer();

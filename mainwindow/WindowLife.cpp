@@ -91,9 +91,9 @@ bool MainTray::GoesToTrayOnClose() const
     return OptionsFrm && OptionsFrm->cxCheckBox3->isChecked() && OptionsFrm->cxCheckBox4->isChecked();
 }
 
-void MainTray::GoToTray()
+void TMainFrm::GoToTray()
 {
-    m_window->hide();
+    hide();
     if (OptionsFrm && OptionsFrm->ProgramTrayNotifications < 3)
         ShowTrayBalloon();
 }

@@ -24,7 +24,6 @@ public:
     // Shows or hides the icon and the Minimize-to-tray command by the options.
     void ApplyTraySettings();
     [[nodiscard]] bool GoesToTrayOnClose() const;
-    void GoToTray();
     // The Minimize-to-tray command: closes the window into the tray.
     void dxBarButtonHideClick();
     // True while the Minimize-to-tray command closes the window.
