@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowPainting.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/Skins.h"
+#include "shell/DialogForms.h"
 #include "shell/Drawing.h"
 
 #include <QAction>
@@ -28,7 +29,6 @@ public:
         : m_owner(owner)
         , m_calendar(calendar)
     {
-        setObjectName(QStringLiteral("PaintBox2"));
         setMouseTracking(true);
         setFixedHeight(22);
     }
@@ -138,7 +138,7 @@ TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidge
     connect(MyDrawPanelButton, &QToolButton::clicked, this, [this] { MyDrawPanelButtonClick(); });
     PlaceNavPanePinButton();
     header->addWidget(captionPaintBox);
-    todayPaintBox = new TodayBox(this, calendar);
+    todayPaintBox = Named(new TodayBox(this, calendar), "PaintBox2");
     header->addWidget(todayPaintBox);
     headerPanel->setFixedHeight(headerPanel->sizeHint().height());
     panel->insertWidget(0, headerPanel);

@@ -12,8 +12,8 @@ class QSystemTrayIcon;
 class QTimer;
 class TMainFrm;
 
-// The tray icon and its menu, going to the tray and coming back (with the
-// password asked again when the options say so).
+// The tray icon and its menu, the Minimize-to-tray command and the way back
+// to the window (with the password asked again when the options say so).
 class MainTray final : public QObject
 {
     Q_OBJECT
