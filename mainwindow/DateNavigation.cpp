@@ -115,7 +115,7 @@ QDate CalendarDateAt(const QCalendarWidget *calendar, const QPoint &viewportPos)
 
 void TMainFrm::SetUpCalendar(QMenu *records)
 {
-    QCalendarWidget *calendar = cxDateNavigator1;
+    QCalendarWidget *calendar = navigatorCalendar;
     // Weeks from Monday, numbered so that the first week holds four days of the new year.
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
@@ -125,7 +125,7 @@ void TMainFrm::SetUpCalendar(QMenu *records)
         calendar->setSelectedDate(SelectedDate);
     }
     connect(calendar, &QCalendarWidget::selectionChanged, this,
-            [this] { calendarSelectionChanged(cxDateNavigator1->selectedDate()); });
+            [this] { calendarSelectionChanged(navigatorCalendar->selectedDate()); });
     if (QTableView *grid = dayGrid(calendar)) {
         auto *events = new CalendarEvents(this, calendar);
         grid->installEventFilter(events);
@@ -159,8 +159,8 @@ void TMainFrm::SetUpCalendar(QMenu *records)
 void TMainFrm::SetCalendarDate(const QDate &date)
 {
     SelectedDate = date;
-    const QSignalBlocker blocker(cxDateNavigator1);
-    cxDateNavigator1->setSelectedDate(date);
+    const QSignalBlocker blocker(navigatorCalendar);
+    navigatorCalendar->setSelectedDate(date);
 }
 
 void TMainFrm::calendarSelectionChanged(const QDate &date)
@@ -238,7 +238,7 @@ void TMainFrm::dxBarButtonGoToDateClick()
         SetCalendarDate(day);
         calendarSelectionChanged(day);
     };
-    dialog->cxDateEdit1->setDate(SelectedDate);
+    dialog->dateEdit->setDate(SelectedDate);
     dialog->exec();
 }
 

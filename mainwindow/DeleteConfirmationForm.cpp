@@ -30,37 +30,37 @@ QString deletedItemsCaption()
 
 TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
     : TDialogForm(parent, 23, true)
-    , Image4(Named(new QLabel(this), "Image4"))
-    , Label1(Named(new QLabel(this), "Label1"))
-    , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
-    , dxBevel2(DialogBevel(this, "dxBevel2"))
+    , warningImage(Named(new QLabel(this), "Image4"))
+    , messageLabel(Named(new QLabel(this), "Label1"))
+    , upperBevel(DialogBevel(this, "dxBevel1"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , lowerBevel(DialogBevel(this, "dxBevel2"))
     , cxCheckBox1(Named(new QCheckBox(QStringLiteral("Don't show this message again"), this), "cxCheckBox1"))
 {
     DeleteConfirmationFrm = this;
     setObjectName(QStringLiteral("DeleteConfirmationFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Confirmation"));
-    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    Image4->setFixedSize(32, 32);
-    Label1->setWordWrap(true);
-    Label1->setMinimumWidth(300);
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    warningImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    warningImage->setFixedSize(32, 32);
+    messageLabel->setWordWrap(true);
+    messageLabel->setMinimumWidth(300);
+    okButton->setDefault(true);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Image4, 0, 0, Qt::AlignTop);
-    grid->addWidget(Label1, 0, 1);
-    grid->addWidget(dxBevel1, 1, 0, 1, 2);
-    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 2, 0, 1, 2);
-    grid->addWidget(dxBevel2, 3, 0, 1, 2);
+    grid->addWidget(warningImage, 0, 0, Qt::AlignTop);
+    grid->addWidget(messageLabel, 0, 1);
+    grid->addWidget(upperBevel, 1, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({okButton, cancelButton}), 2, 0, 1, 2);
+    grid->addWidget(lowerBevel, 3, 0, 1, 2);
     grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     RegisterFormColor(
         QStringLiteral("TDeleteConfirmationFrm"), [] { return static_cast<QWidget *>(DeleteConfirmationFrm); },
         [] { DeleteConfirmationFrm->ApplyFormColor(); });
@@ -78,8 +78,8 @@ void TDeleteConfirmationFrm::ApplyLanguage()
 {
     setWindowTitle(GetLanguageString(QStringLiteral("Miscellaneous"), QStringLiteral("Confirmation"),
                                      QStringLiteral("Confirmation")));
-    cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(
+    okButton->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    cancelButton->setText(
         GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
                                            QStringLiteral("Don't show this message again"),
@@ -102,7 +102,7 @@ void TDeleteConfirmationFrm::ApplyLanguage()
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)
         text.replace(at, 2, deletedItemsCaption());
-    Label1->setText(text);
+    messageLabel->setText(text);
 }
 
 void TDeleteConfirmationFrm::showEvent(QShowEvent *event)
@@ -110,7 +110,7 @@ void TDeleteConfirmationFrm::showEvent(QShowEvent *event)
     ApplyLanguage();
     // Without the check box the window ends under the buttons, with the gap
     // the line above them leaves.
-    dxBevel2->setVisible(ShowDontAskAgain);
+    lowerBevel->setVisible(ShowDontAskAgain);
     cxCheckBox1->setVisible(ShowDontAskAgain);
     QDialog::showEvent(event);
 }

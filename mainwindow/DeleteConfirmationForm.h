@@ -23,12 +23,12 @@ public:
     bool PermanentDelete = true;
     bool EmptyFolderMode = false;
 
-    QLabel *Image4;
-    QLabel *Label1;
-    QWidget *dxBevel1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
-    QWidget *dxBevel2;
+    QLabel *warningImage;
+    QLabel *messageLabel;
+    QWidget *upperBevel;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+    QWidget *lowerBevel;
     QCheckBox *cxCheckBox1;
 
 protected:

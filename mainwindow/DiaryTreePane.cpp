@@ -122,9 +122,9 @@ void TMainFrm::dxTreeDiaryFocusedNodeChanged()
         if (caption.isEmpty())
             caption = DiaryCaption;
         if (NavigationPanel) {
-            NavigationPanel->PaintBox1->Hint = caption;
-            NavigationPanel->PaintBox1->setToolTip(caption);
-            NavigationPanel->PaintBox1->update();
+            NavigationPanel->captionPaintBox->Hint = caption;
+            NavigationPanel->captionPaintBox->setToolTip(caption);
+            NavigationPanel->captionPaintBox->update();
         }
         SaveSelectedNode();
     }

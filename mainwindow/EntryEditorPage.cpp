@@ -10,6 +10,7 @@
 #include "platform/widgets/DrawPanel.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
+#include "shell/DialogForms.h"
 #include "shell/Drawing.h"
 #include "shell/PopupMenuControlsForm.h"
 
@@ -154,105 +155,16 @@ QIcon letterIcon(const QString &text, const std::function<void(QFont &)> &style 
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-
-TRuler::TRuler(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("RVRuler1"));
-    setMinimumHeight(22);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-}
-
-void TRuler::SetEditor(RichEditor *editor)
-{
-    m_editor = editor;
-    if (editor)
-        connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
-}
-
-QList<int> TRuler::TabPositions() const
-{
-    QList<int> result;
-    if (!m_editor)
-        return result;
-    const auto &paras = m_editor->styles().paraStyles;
-    const int para = m_editor->currentParaStyle();
-    if (!paras.isValid(para))
-        return result;
-    const int origin = int(m_editor->document()->documentMargin()) + m_editor->frameWidth();
-    for (const richtext::TabStop &tab : paras.at(para).tabs)
-        result.append(origin + tab.position);
-    return result;
-}
-
-void TRuler::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(QColor(160, 160, 160));
-    painter.drawLine(0, height() - 1, width(), height() - 1);
-    const int origin = m_editor ? int(m_editor->document()->documentMargin()) + m_editor->frameWidth() : 0;
-    const double unit = MetricUnits ? logicalDpiX() / 2.54 : logicalDpiX();
-    const int steps = MetricUnits ? 2 : 8;
-    QFont small = font();
-    small.setPixelSize(9);
-    painter.setFont(small);
-    for (int i = 0; origin + i * unit / steps < width(); ++i) {
-        const int x = origin + int(i * unit / steps);
-        if (i % steps == 0) {
-            painter.drawLine(x, height() - 8, x, height() - 1);
-            if (i > 0)
-                painter.drawText(QRect(x - 10, 0, 20, height() - 8), Qt::AlignCenter, QString::number(i / steps));
-        } else {
-            painter.drawLine(x, height() - 4, x, height() - 1);
-        }
-    }
-    if (!m_editor)
-        return;
-    const auto &paras = m_editor->styles().paraStyles;
-    const int para = m_editor->currentParaStyle();
-    if (paras.isValid(para)) {
-        const richtext::ParaStyle &style = paras.at(para);
-        painter.setBrush(QColor(120, 120, 120));
-        painter.setPen(Qt::NoPen);
-        const int first = origin + style.leftIndent + style.firstIndent;
-        const int left = origin + style.leftIndent;
-        painter.drawPolygon(QPolygon({QPoint(first - 4, 0), QPoint(first + 4, 0), QPoint(first, 5)}));
-        painter.drawPolygon(
-            QPolygon({QPoint(left - 4, height() - 1), QPoint(left + 4, height() - 1), QPoint(left, height() - 6)}));
-        const int right = m_editor->viewport()->width() + m_editor->frameWidth()
-            - int(m_editor->document()->documentMargin()) - style.rightIndent;
-        painter.drawPolygon(
-            QPolygon({QPoint(right - 4, height() - 1), QPoint(right + 4, height() - 1), QPoint(right, height() - 6)}));
-    }
-    painter.setPen(QPen(Qt::black, 2));
-    for (int x : TabPositions())
-        painter.drawLine(x, height() - 7, x, height() - 2), painter.drawLine(x, height() - 2, x + 5, height() - 2);
-}
-
-void TRuler::mousePressEvent(QMouseEvent *event)
-{
-    if (OnMouseDown)
-        OnMouseDown(event->button(), event->position().toPoint());
-    QWidget::mousePressEvent(event);
-}
-
-// ---------------------------------------------------------------------------
-
 TEntryEditorPage::TEntryEditorPage(QWidget *parent)
     : QWidget(parent)
-    , MyDrawPanel4(new TMyDrawPanel(this))
-    , RVRuler1(new TRuler(MyDrawPanel4))
-    , MyDrawPanel8(new QWidget)
-    , cxRichViewEdit1(new RichEditor(MyDrawPanel8))
-    , Splitter2(new QSplitter(Qt::Vertical, this))
-    , MyDrawPanel11(new QWidget)
-    , cxRichView1(new richtext::DocumentViewer(MyDrawPanel11))
-    , RvDxSpellChecker1(new spell::SpellChecker(this))
+    , rulerPanel(Named(new TMyDrawPanel(this), "MyDrawPanel4"))
+    , entryRuler(Named(new TRuler(rulerPanel), "RVRuler1"))
+    , editorPanel(Named(new QWidget, "MyDrawPanel8"))
+    , entryRichEditor(Named(new RichEditor(editorPanel), "cxRichViewEdit1"))
+    , editorSplitter(Named(new QSplitter(Qt::Vertical, this), "Splitter2"))
+    , emoticonPanel(Named(new QWidget, "MyDrawPanel11"))
+    , emoticonRichView(Named(new richtext::DocumentViewer(emoticonPanel), "cxRichView1"))
+    , entrySpellChecker(new spell::SpellChecker(this))
     , cxBarEditItemFont(new QFontComboBox)
     , dxBarComboSize(new QComboBox)
     , cxBarEditItemFontItem(new QWidgetAction(this))
@@ -261,50 +173,44 @@ TEntryEditorPage::TEntryEditorPage(QWidget *parent)
     , dxBarControlContainerTablePanel(new widgets::ControlContainerItem(this))
 {
     setObjectName(QStringLiteral("cxTabSheet1"));
-    MyDrawPanel3 = this;
+    dropDownFocusWidget = this;
     setFocusPolicy(Qt::ClickFocus);
-    MyDrawPanel4->setObjectName(QStringLiteral("MyDrawPanel4"));
-    MyDrawPanel4->setFixedHeight(30);
-    auto *rulerLayout = new QVBoxLayout(MyDrawPanel4);
+    rulerPanel->setFixedHeight(30);
+    auto *rulerLayout = new QVBoxLayout(rulerPanel);
     rulerLayout->setContentsMargins(0, 4, 0, 4);
-    rulerLayout->addWidget(RVRuler1);
-    RVRuler1->SetEditor(cxRichViewEdit1);
-    RVRuler1->OnMouseDown = [this](Qt::MouseButton button, const QPoint &pos) { RVRuler1MouseDown(button, pos); };
+    rulerLayout->addWidget(entryRuler);
+    entryRuler->SetEditor(entryRichEditor);
+    entryRuler->OnMouseDown = [this](Qt::MouseButton button, const QPoint &pos) { RVRuler1MouseDown(button, pos); };
 
-    MyDrawPanel8->setObjectName(QStringLiteral("MyDrawPanel8"));
-    MyDrawPanel8->setMinimumHeight(100);
-    auto *editorLayout = new QVBoxLayout(MyDrawPanel8);
+    editorPanel->setMinimumHeight(100);
+    auto *editorLayout = new QVBoxLayout(editorPanel);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->addWidget(cxRichViewEdit1);
-    cxRichViewEdit1->setObjectName(QStringLiteral("cxRichViewEdit1"));
-    cxRichViewEdit1->setFrameShape(QFrame::NoFrame);
-    cxRichViewEdit1->setContextMenuPolicy(Qt::PreventContextMenu);
-    cxRichViewEdit1->installEventFilter(this);
-    cxRichViewEdit1->viewport()->installEventFilter(this);
-    cxRichViewEdit1->viewport()->setMouseTracking(true);
+    editorLayout->addWidget(entryRichEditor);
+    entryRichEditor->setFrameShape(QFrame::NoFrame);
+    entryRichEditor->setContextMenuPolicy(Qt::PreventContextMenu);
+    entryRichEditor->installEventFilter(this);
+    entryRichEditor->viewport()->installEventFilter(this);
+    entryRichEditor->viewport()->setMouseTracking(true);
 
-    MyDrawPanel11->setObjectName(QStringLiteral("MyDrawPanel11"));
-    MyDrawPanel11->setMinimumHeight(40);
-    auto *emoticonLayout = new QVBoxLayout(MyDrawPanel11);
+    emoticonPanel->setMinimumHeight(40);
+    auto *emoticonLayout = new QVBoxLayout(emoticonPanel);
     emoticonLayout->setContentsMargins(0, 0, 0, 0);
-    emoticonLayout->addWidget(cxRichView1);
-    cxRichView1->setObjectName(QStringLiteral("cxRichView1"));
+    emoticonLayout->addWidget(emoticonRichView);
     // The emoticon view shows no context menu.
-    cxRichView1->setContextMenuPolicy(Qt::PreventContextMenu);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    Splitter2->setHandleWidth(3);
-    Splitter2->setChildrenCollapsible(false);
-    Splitter2->addWidget(MyDrawPanel8);
-    Splitter2->addWidget(MyDrawPanel11);
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setSizes({400, 80});
-    MyDrawPanel11->hide();
+    emoticonRichView->setContextMenuPolicy(Qt::PreventContextMenu);
+    editorSplitter->setHandleWidth(3);
+    editorSplitter->setChildrenCollapsible(false);
+    editorSplitter->addWidget(editorPanel);
+    editorSplitter->addWidget(emoticonPanel);
+    editorSplitter->setStretchFactor(0, 1);
+    editorSplitter->setSizes({400, 80});
+    emoticonPanel->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(MyDrawPanel4);
-    layout->addWidget(Splitter2, 1);
+    layout->addWidget(rulerPanel);
+    layout->addWidget(editorSplitter, 1);
 
     cxBarEditItemFont->setObjectName(QStringLiteral("cxBarEditItemFont"));
     cxBarEditItemFont->setFixedWidth(130);
@@ -335,8 +241,8 @@ TEntryEditorPage::TEntryEditorPage(QWidget *parent)
 TEntryEditorPage::~TEntryEditorPage()
 {
     if (RichTextActionsDM) {
-        RichTextActionsDM->UnbindEditor(cxRichViewEdit1);
-        if (RichTextActionsDM->SpellChecker == RvDxSpellChecker1)
+        RichTextActionsDM->UnbindEditor(entryRichEditor);
+        if (RichTextActionsDM->SpellChecker == entrySpellChecker)
             RichTextActionsDM->SpellChecker = nullptr;
     }
     dxBarControlContainerColorsPanel->setControl(nullptr);
@@ -384,13 +290,6 @@ void TEntryEditorPage::createBarItems()
         item->setObjectName(name);
         m_items.insert(name, item);
     }
-    auto own = [this](const char *name, const QString &caption, bool checkable) {
-        auto *item = new QAction(caption, this);
-        item->setObjectName(QLatin1String(name));
-        item->setCheckable(checkable);
-        m_items.insert(item->objectName(), item);
-        return item;
-    };
     dxBarButtonFontColor = m_items.value(QStringLiteral("dxBarButtonFontColor"));
     dxBarButtonHighlight = m_items.value(QStringLiteral("dxBarButtonHighlight"));
     dxBarButtonCellColor = m_items.value(QStringLiteral("dxBarButtonCellColor"));
@@ -447,7 +346,19 @@ void TEntryEditorPage::createBarItems()
         item->setIcon(icon);
         item->setProperty("OwnIcon", true);
     }
+    createOwnItems();
+    connectOwnItems();
+}
 
+void TEntryEditorPage::createOwnItems()
+{
+    auto own = [this](const char *name, const QString &caption, bool checkable) {
+        auto *item = new QAction(caption, this);
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(checkable);
+        m_items.insert(item->objectName(), item);
+        return item;
+    };
     dxBarButtonColorAutomatic = own("dxBarButtonColorAutomatic", QStringLiteral("Automatic"), true);
     dxBarButtonColorNone = own("dxBarButtonColorNone", QStringLiteral("None"), true);
     dxBarButtonFontMoreColors = own("dxBarButtonFontMoreColors", QStringLiteral("More Colors..."), false);
@@ -470,7 +381,10 @@ void TEntryEditorPage::createBarItems()
     dxBarButtonAddDictionary->setEnabled(false);
     dxBarLargeButtonAddDictionary->setEnabled(false);
     addAction(dxBarButtonSpellingOptions);
+}
 
+void TEntryEditorPage::connectOwnItems()
+{
     connect(dxBarButtonColorAutomatic, &QAction::triggered, this,
             [this] { dxBarButtonColorAutomaticClick(dxBarButtonColorAutomatic); });
     connect(dxBarButtonColorNone, &QAction::triggered, this,
@@ -484,50 +398,54 @@ void TEntryEditorPage::createBarItems()
     connect(dxBarButtonAutomaticSpellChecking, &QAction::triggered, this,
             [this] { dxBarButtonAutomaticSpellCheckingClick(); });
     connect(dxBarButtonAutoCorrect, &QAction::triggered, this, [this] { dxBarButtonAutoCorrectClick(); });
-    auto optionsDialog = [this](bool autocorrect) {
-        QDialog dialog(window());
-        dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
-        auto *form = new QVBoxLayout(&dialog);
-        QList<QPair<QCheckBox *, bool *>> boxes;
-        auto add = [&](const QString &caption, bool &value) {
-            auto *box = new QCheckBox(caption, &dialog);
-            box->setChecked(value);
-            form->addWidget(box);
-            boxes.append({box, &value});
-        };
-        spell::SpellChecker &c = *RvDxSpellChecker1;
-        if (autocorrect) {
-            add(QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
-            add(QStringLiteral("Capitalize first letter of sentences"), c.AutoCorrect.CorrectSentenceCaps);
-            add(QStringLiteral("Correct accidental usage of cAPS LOCK key"), c.AutoCorrect.CorrectCapsLock);
-            add(QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
-            add(QStringLiteral("Automatically use suggestions from the spelling checker"),
-                c.AutoCorrect.AutomaticallyUseSuggestions);
-        } else {
-            add(QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
-            add(QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
-            add(QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
-            add(QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
-            add(QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
-            add(QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
-        }
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        form->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        bool accepted = false;
-        {
-            const vcl::GuardedMessageShowing showing;
-            accepted = dialog.exec() == QDialog::Accepted;
-        }
-        if (!accepted)
-            return;
-        for (const auto &[box, value] : boxes)
-            *value = box->isChecked();
-        SaveAutoCorrectOptions(SettingsInRegistry(), c);
+    connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(false); });
+    connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(true); });
+}
+
+// The Spelling Options or the AutoCorrect Options: the checker's switches,
+// saved on OK.
+void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
+{
+    QDialog dialog(window());
+    dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
+    auto *form = new QVBoxLayout(&dialog);
+    QList<QPair<QCheckBox *, bool *>> boxes;
+    auto add = [&](const QString &caption, bool &value) {
+        auto *box = new QCheckBox(caption, &dialog);
+        box->setChecked(value);
+        form->addWidget(box);
+        boxes.append({box, &value});
     };
-    connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [optionsDialog] { optionsDialog(false); });
-    connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [optionsDialog] { optionsDialog(true); });
+    spell::SpellChecker &c = *entrySpellChecker;
+    if (autocorrect) {
+        add(QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
+        add(QStringLiteral("Capitalize first letter of sentences"), c.AutoCorrect.CorrectSentenceCaps);
+        add(QStringLiteral("Correct accidental usage of cAPS LOCK key"), c.AutoCorrect.CorrectCapsLock);
+        add(QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
+        add(QStringLiteral("Automatically use suggestions from the spelling checker"),
+            c.AutoCorrect.AutomaticallyUseSuggestions);
+    } else {
+        add(QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
+        add(QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
+        add(QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
+        add(QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
+        add(QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
+        add(QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    bool accepted = false;
+    {
+        const vcl::GuardedMessageShowing showing;
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return;
+    for (const auto &[box, value] : boxes)
+        *value = box->isChecked();
+    SaveAutoCorrectOptions(SettingsInRegistry(), c);
 }
 
 void TEntryEditorPage::createMenus()
@@ -629,19 +547,19 @@ void TEntryEditorPage::ConnectEditingActions()
         return;
     m_bound = true;
     if (!dm->SpellChecker)
-        dm->DataModuleCreate(RvDxSpellChecker1);
-    dxBarButtonAutomaticSpellChecking->setChecked(RvDxSpellChecker1->CheckAsYouType);
-    dxBarButtonAutoCorrect->setChecked(RvDxSpellChecker1->AutoCorrect.Active);
+        dm->DataModuleCreate(entrySpellChecker);
+    dxBarButtonAutomaticSpellChecking->setChecked(entrySpellChecker->CheckAsYouType);
+    dxBarButtonAutoCorrect->setChecked(entrySpellChecker->AutoCorrect.Active);
 
     TEditorWindowControls controls;
     controls.FontNameBox = cxBarEditItemFont;
     controls.FontSizeBox = dxBarComboSize;
     controls.TextColor = [this] { return ColorTag(dxBarButtonFontColor); };
     controls.HighlightColor = [this] { return ColorTag(dxBarButtonHighlight); };
-    controls.RulerTab = [this] { return RVRuler1->Tag; };
+    controls.RulerTab = [this] { return entryRuler->Tag; };
     controls.FontControlsUpdating = &FontControlsUpdating;
     controls.SpellOnFocusOnly = true;
-    dm->BindEditor(cxRichViewEdit1, controls);
+    dm->BindEditor(entryRichEditor, controls);
 
     for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it) {
         QAction *action = dm->Action(ActionNameOf(it.key()));
@@ -674,7 +592,7 @@ void TEntryEditorPage::ConnectEditingActions()
     // Until the Insert Table dialog is there, the command opens the grid.
     if (!dm->HasDialogOpener(QStringLiteral("rvActionInsertTable1")))
         dm->SetDialogOpener(QStringLiteral("rvActionInsertTable1"), [this](RichEditor *target, QAction *) {
-            if (target == cxRichViewEdit1)
+            if (target == entryRichEditor)
                 variant(dxBarPopupMenuTable, dxRibbonPopupMenuTable)->popup(QCursor::pos());
         });
     SetColorTag(dxBarButtonFontColor, dm->FontColor);
@@ -756,8 +674,8 @@ void TEntryEditorPage::colorMenuPopup(QMenu *menu)
     auto click = [this](widgets::DrawGrid *grid, Qt::MouseButton, const QPoint &pos) { ColorGridCellClick(grid, pos); };
     panels->ColorsDrawGrid->OnMouseUp = click;
     panels->StandardColorsDrawGrid->OnMouseUp = click;
-    if (MyDrawPanel3)
-        MyDrawPanel3->setFocus();
+    if (dropDownFocusWidget)
+        dropDownFocusWidget->setFocus();
 }
 
 void TEntryEditorPage::tableMenuPopup(QMenu *menu)
@@ -768,16 +686,16 @@ void TEntryEditorPage::tableMenuPopup(QMenu *menu)
     dxBarControlContainerTablePanel->setControl(panels->TablePopupPanel);
     panels->ArrangePopupPanels(false, true, false, false);
     panels->OwnerMenu = menu;
-    panels->TableTargetEditor = cxRichViewEdit1;
-    if (MyDrawPanel3)
-        MyDrawPanel3->setFocus();
+    panels->TableTargetEditor = entryRichEditor;
+    if (dropDownFocusWidget)
+        dropDownFocusWidget->setFocus();
 }
 
 void TEntryEditorPage::dropDownClosed()
 {
     dxBarControlContainerColorsPanel->setControl(nullptr);
     dxBarControlContainerTablePanel->setControl(nullptr);
-    cxRichViewEdit1->setFocus();
+    entryRichEditor->setFocus();
 }
 
 void TEntryEditorPage::applyOwnerColor()
@@ -787,11 +705,11 @@ void TEntryEditorPage::applyOwnerColor()
     if (!dm)
         return;
     if (isFontMenu(owner))
-        dm->ApplyTextColor(cxRichViewEdit1, ColorTag(dxBarButtonFontColor), dxBarButtonFontColor);
+        dm->ApplyTextColor(entryRichEditor, ColorTag(dxBarButtonFontColor), dxBarButtonFontColor);
     else if (isHighlightMenu(owner))
-        dm->ApplyHighlightColor(cxRichViewEdit1, ColorTag(dxBarButtonHighlight), dxBarButtonHighlight);
+        dm->ApplyHighlightColor(entryRichEditor, ColorTag(dxBarButtonHighlight), dxBarButtonHighlight);
     else if (isCellMenu(owner))
-        dm->ApplyCellColor(cxRichViewEdit1, ColorTag(dxBarButtonCellColor), dxBarButtonCellColor);
+        dm->ApplyCellColor(entryRichEditor, ColorTag(dxBarButtonCellColor), dxBarButtonCellColor);
 }
 
 void TEntryEditorPage::ColorGridCellClick(widgets::DrawGrid *sender, const QPoint &pos)
@@ -849,14 +767,14 @@ void TEntryEditorPage::cxBarEditItemFontPropertiesEditValueChanged()
 {
     if (FontControlsUpdating || cxBarEditItemFont->currentText().isEmpty() || !RichTextActionsDM)
         return;
-    RichTextActionsDM->ApplyFontName(cxRichViewEdit1);
+    RichTextActionsDM->ApplyFontName(entryRichEditor);
 }
 
 void TEntryEditorPage::dxBarComboSizeChange()
 {
     if (FontControlsUpdating || dxBarComboSize->currentText().isEmpty() || !RichTextActionsDM)
         return;
-    RichTextActionsDM->ApplyFontSize(cxRichViewEdit1);
+    RichTextActionsDM->ApplyFontSize(entryRichEditor);
 }
 
 void TEntryEditorPage::cxRichViewEdit1KeyPress(int key)
@@ -866,7 +784,7 @@ void TEntryEditorPage::cxRichViewEdit1KeyPress(int key)
     // The word that ended the paragraph is treated as if a blank followed
     // it: back to the end of the previous paragraph, and then to the start
     // of the new one.
-    RichEditor *editor = cxRichViewEdit1;
+    RichEditor *editor = entryRichEditor;
     QTextCursor cursor = editor->textCursor();
     if (!cursor.atBlockStart() || !cursor.block().previous().isValid())
         return;
@@ -881,7 +799,7 @@ void TEntryEditorPage::cxRichViewEdit1KeyPress(int key)
 void TEntryEditorPage::cxRichViewEdit1PropertiesRVMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                                                             const QPoint &pos)
 {
-    RichEditor *editor = cxRichViewEdit1;
+    RichEditor *editor = entryRichEditor;
     if (button == Qt::RightButton) {
         // A right click removes the selection and puts the caret there.
         editor->setTextCursor(editor->cursorForPosition(pos));
@@ -900,14 +818,14 @@ void TEntryEditorPage::cxRichViewEdit1PropertiesRVMouseDown(Qt::MouseButton butt
 void TEntryEditorPage::showSpellingMenu(const QString &word, const QPoint &globalPos)
 {
     SpellingMenu->clear();
-    const QStringList suggestions = RvDxSpellChecker1->suggestions(word);
+    const QStringList suggestions = entrySpellChecker->suggestions(word);
     auto replace = [this, word](const QString &with) {
-        QTextCursor cursor = cxRichViewEdit1->textCursor();
+        QTextCursor cursor = entryRichEditor->textCursor();
         cursor.select(QTextCursor::WordUnderCursor);
         if (cursor.selectedText() != word)
             return;
-        cxRichViewEdit1->setTextCursor(cursor);
-        cxRichViewEdit1->insertText(with);
+        entryRichEditor->setTextCursor(cursor);
+        entryRichEditor->insertText(with);
     };
     for (const QString &suggestion : suggestions)
         connect(SpellingMenu->addAction(suggestion), &QAction::triggered, this,
@@ -916,30 +834,30 @@ void TEntryEditorPage::showSpellingMenu(const QString &word, const QPoint &globa
         SpellingMenu->addAction(QStringLiteral("(no spelling suggestions)"))->setEnabled(false);
     SpellingMenu->addSeparator();
     connect(SpellingMenu->addAction(QStringLiteral("Ignore All")), &QAction::triggered, this, [this, word] {
-        RvDxSpellChecker1->ignoreWord(word);
-        RichTextActionsDM->StartLiveSpelling(cxRichViewEdit1);
+        entrySpellChecker->ignoreWord(word);
+        RichTextActionsDM->StartLiveSpelling(entryRichEditor);
     });
     connect(SpellingMenu->addAction(QStringLiteral("Add to Dictionary")), &QAction::triggered, this, [this, word] {
         if (!RvDxSpellChecker1AddWord(word))
-            RvDxSpellChecker1->ignoreWord(word);
-        RichTextActionsDM->StartLiveSpelling(cxRichViewEdit1);
+            entrySpellChecker->ignoreWord(word);
+        RichTextActionsDM->StartLiveSpelling(entryRichEditor);
     });
     SpellingMenu->popup(globalPos);
 }
 
 bool TEntryEditorPage::RvDxSpellChecker1AddWord(const QString &word)
 {
-    return RvDxSpellChecker1->addToUserDictionary(word);
+    return entrySpellChecker->addToUserDictionary(word);
 }
 
 void TEntryEditorPage::RVRuler1MouseDown(Qt::MouseButton button, const QPoint &pos)
 {
     if (button != Qt::RightButton)
         return;
-    const QList<int> tabs = RVRuler1->TabPositions();
+    const QList<int> tabs = entryRuler->TabPositions();
     for (int i = 0; i < tabs.size(); ++i) {
         if (tabs.at(i) <= pos.x() && pos.x() <= tabs.at(i) + 5) {
-            RVRuler1->Tag = i;
+            entryRuler->Tag = i;
             if (RichTextActionsDM)
                 RichTextActionsDM->UpdateActions();
             variant(dxBarPopupMenuRuler, dxRibbonPopupMenuRuler)->popup(QCursor::pos());
@@ -952,37 +870,37 @@ void TEntryEditorPage::dxBarButtonShowRulerClick(QAction *sender)
 {
     QAction *other = sender == dxBarButtonShowRuler ? dxBarLargeButtonShowRuler : dxBarButtonShowRuler;
     other->setChecked(sender->isChecked());
-    MyDrawPanel4->setVisible(sender->isChecked());
+    rulerPanel->setVisible(sender->isChecked());
 }
 
 void TEntryEditorPage::dxBarButtonEmotionsClick()
 {
-    MyDrawPanel11->setVisible(dxBarButtonEmotions->isChecked());
+    emoticonPanel->setVisible(dxBarButtonEmotions->isChecked());
 }
 
 void TEntryEditorPage::dxBarButtonAutomaticSpellCheckingClick()
 {
     const bool general = isVisible();
     // Leaving the editor clears its marks while checking is still on.
-    if (general && cxRichViewEdit1->hasFocus())
+    if (general && entryRichEditor->hasFocus())
         setFocus();
-    RvDxSpellChecker1->CheckAsYouType = !RvDxSpellChecker1->CheckAsYouType;
-    dxBarButtonAutomaticSpellChecking->setChecked(RvDxSpellChecker1->CheckAsYouType);
-    SaveAutoSpellCheck(SettingsInRegistry(), true, *RvDxSpellChecker1);
+    entrySpellChecker->CheckAsYouType = !entrySpellChecker->CheckAsYouType;
+    dxBarButtonAutomaticSpellChecking->setChecked(entrySpellChecker->CheckAsYouType);
+    SaveAutoSpellCheck(SettingsInRegistry(), true, *entrySpellChecker);
     if (general)
-        cxRichViewEdit1->setFocus();
+        entryRichEditor->setFocus();
 }
 
 void TEntryEditorPage::dxBarButtonAutoCorrectClick()
 {
-    RvDxSpellChecker1->AutoCorrect.Active = !RvDxSpellChecker1->AutoCorrect.Active;
-    dxBarButtonAutoCorrect->setChecked(RvDxSpellChecker1->AutoCorrect.Active);
-    SaveAutoCorrectOptions(SettingsInRegistry(), *RvDxSpellChecker1);
+    entrySpellChecker->AutoCorrect.Active = !entrySpellChecker->AutoCorrect.Active;
+    dxBarButtonAutoCorrect->setChecked(entrySpellChecker->AutoCorrect.Active);
+    SaveAutoCorrectOptions(SettingsInRegistry(), *entrySpellChecker);
 }
 
 bool TEntryEditorPage::eventFilter(QObject *watched, QEvent *event)
 {
-    RichEditor *editor = cxRichViewEdit1;
+    RichEditor *editor = entryRichEditor;
     if (watched == editor) {
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -1001,12 +919,12 @@ bool TEntryEditorPage::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         case QEvent::FocusIn:
-            if (RichTextActionsDM && RvDxSpellChecker1->CheckAsYouType)
+            if (RichTextActionsDM && entrySpellChecker->CheckAsYouType)
                 RichTextActionsDM->StartLiveSpelling(editor);
             break;
         case QEvent::FocusOut:
             if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && RichTextActionsDM
-                && RvDxSpellChecker1->CheckAsYouType)
+                && entrySpellChecker->CheckAsYouType)
                 RichTextActionsDM->ClearLiveSpelling(editor);
             break;
         default:

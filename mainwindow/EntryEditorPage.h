@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/Ruler.h"
 #include "platform/vcl/Color.h"
 
 #include <QHash>
@@ -28,31 +29,6 @@ class ControlContainerItem;
 class DrawGrid;
 } // namespace widgets
 
-// The ruler above the entry editor: the scale, the indents of the paragraph
-// at the caret and its tab stops. Tag holds the tab the tab menu was opened on.
-class TRuler final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit TRuler(QWidget *parent = nullptr);
-
-    void SetEditor(richtext::RichEditor *editor);
-    // Pixel positions of the tabs of the paragraph at the caret, in order.
-    [[nodiscard]] QList<int> TabPositions() const;
-    bool MetricUnits = true;
-    int Tag = -1;
-
-    std::function<void(Qt::MouseButton button, const QPoint &pos)> OnMouseDown;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QPointer<richtext::RichEditor> m_editor;
-};
-
 // The General page of the main window: the ruler, the entry editor and the
 // emoticon panel, with the bar items, boxes and drop-down menus the window's
 // bars and ribbon show.
@@ -67,7 +43,7 @@ public:
     // Binds the editor and the bar items to the editing actions once those
     // exist; runs again harmlessly.
     void ConnectEditingActions();
-    [[nodiscard]] richtext::RichEditor *GetInnerEditor() const { return cxRichViewEdit1; }
+    [[nodiscard]] richtext::RichEditor *GetInnerEditor() const { return entryRichEditor; }
 
     // True while the classic bars are shown (the bar variant of every menu).
     std::function<bool()> ClassicStyle;
@@ -81,16 +57,16 @@ public:
     [[nodiscard]] static QString ActionNameOf(const QString &barItem);
     [[nodiscard]] static QStringList BoundBarItemNames();
 
-    TMyDrawPanel *MyDrawPanel4;
-    TRuler *RVRuler1;
-    QWidget *MyDrawPanel8;
-    richtext::RichEditor *cxRichViewEdit1;
-    QSplitter *Splitter2;
-    QWidget *MyDrawPanel11;
-    richtext::DocumentViewer *cxRichView1;
+    TMyDrawPanel *rulerPanel;
+    TRuler *entryRuler;
+    QWidget *editorPanel;
+    richtext::RichEditor *entryRichEditor;
+    QSplitter *editorSplitter;
+    QWidget *emoticonPanel;
+    richtext::DocumentViewer *emoticonRichView;
     // Takes the focus while a drop-down panel is open.
-    QPointer<QWidget> MyDrawPanel3;
-    spell::SpellChecker *RvDxSpellChecker1;
+    QPointer<QWidget> dropDownFocusWidget;
+    spell::SpellChecker *entrySpellChecker;
 
     QFontComboBox *cxBarEditItemFont;
     QComboBox *dxBarComboSize;
@@ -166,6 +142,9 @@ protected:
 
 private:
     void createBarItems();
+    void createOwnItems();
+    void connectOwnItems();
+    void spellingOptionsDialog(bool autocorrect);
     void createMenus();
     void colorMenuPopup(QMenu *menu);
     void tableMenuPopup(QMenu *menu);

@@ -43,63 +43,64 @@ QString userText(const std::optional<QString> &name, const QString &userDeleted)
 
 TEntryInfoFrm::TEntryInfoFrm(QWidget *parent)
     : TDialogForm(parent, 36, true)
-    , Image4(label(this, "Image4"))
-    , cxLabel1(label(this, "cxLabel1"))
-    , cxLabel2(label(this, "cxLabel2"))
-    , cxLabel3(label(this, "cxLabel3"))
-    , cxLabel4(label(this, "cxLabel4"))
-    , cxLabel5(label(this, "cxLabel5"))
-    , cxLabel6(label(this, "cxLabel6"))
-    , cxLabel8(label(this, "cxLabel8"))
-    , cxLabel9(label(this, "cxLabel9"))
-    , cxLabel10(label(this, "cxLabel10"))
-    , cxLabel11(label(this, "cxLabel11"))
-    , cxLabel12(label(this, "cxLabel12"))
-    , cxLabel13(label(this, "cxLabel13"))
-    , cxLabel14(label(this, "cxLabel14"))
-    , cxLabel15(label(this, "cxLabel15"))
-    , cxLabel16(label(this, "cxLabel16"))
-    , cxLabel17(label(this, "cxLabel17"))
-    , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxLabel7(label(this, "cxLabel7"))
-    , cxListView1(new QListWidget(this))
-    , dxBevel2(DialogBevel(this, "dxBevel2"))
-    , cxButton1(new QPushButton(this))
+    , infoImage(label(this, "Image4"))
+    , typeCaptionLabel(label(this, "cxLabel1"))
+    , titleCaptionLabel(label(this, "cxLabel2"))
+    , createdCaptionLabel(label(this, "cxLabel3"))
+    , createdByCaptionLabel(label(this, "cxLabel4"))
+    , modifiedCaptionLabel(label(this, "cxLabel5"))
+    , modifiedByCaptionLabel(label(this, "cxLabel6"))
+    , deletedCaptionLabel(label(this, "cxLabel8"))
+    , deletedByCaptionLabel(label(this, "cxLabel9"))
+    , typeLabel(label(this, "cxLabel10"))
+    , titleLabel(label(this, "cxLabel11"))
+    , createdLabel(label(this, "cxLabel12"))
+    , createdByLabel(label(this, "cxLabel13"))
+    , modifiedLabel(label(this, "cxLabel14"))
+    , modifiedByLabel(label(this, "cxLabel15"))
+    , deletedLabel(label(this, "cxLabel16"))
+    , deletedByLabel(label(this, "cxLabel17"))
+    , upperBevel(DialogBevel(this, "dxBevel1"))
+    , usersCaptionLabel(label(this, "cxLabel7"))
+    , usersListView(Named(new QListWidget(this), "cxListView1"))
+    , lowerBevel(DialogBevel(this, "dxBevel2"))
+    , okButton(Named(new QPushButton(this), "cxButton1"))
 {
     EntryInfoFrm = this;
     setObjectName(QStringLiteral("EntryInfoFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    cxListView1->setObjectName(QStringLiteral("cxListView1"));
-    cxListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxListView1->setFixedHeight(110);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    Image4->setFixedSize(32, 32);
-    for (QLabel *value : {cxLabel10, cxLabel11, cxLabel12, cxLabel13, cxLabel14, cxLabel15, cxLabel16, cxLabel17}) {
+    usersListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    usersListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    usersListView->setFixedHeight(110);
+    okButton->setDefault(true);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    infoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    infoImage->setFixedSize(32, 32);
+    for (QLabel *value : {typeLabel, titleLabel, createdLabel, createdByLabel, modifiedLabel, modifiedByLabel,
+                          deletedLabel, deletedByLabel}) {
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(220);
     }
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Image4, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(infoImage, 0, 0, 2, 1, Qt::AlignTop);
     const QList<QPair<QLabel *, QLabel *>> rows
-        = {{cxLabel1, cxLabel10}, {cxLabel2, cxLabel11}, {cxLabel3, cxLabel12}, {cxLabel4, cxLabel13},
-           {cxLabel5, cxLabel14}, {cxLabel6, cxLabel15}, {cxLabel8, cxLabel16}, {cxLabel9, cxLabel17}};
+        = {{typeCaptionLabel, typeLabel},         {titleCaptionLabel, titleLabel},
+           {createdCaptionLabel, createdLabel},   {createdByCaptionLabel, createdByLabel},
+           {modifiedCaptionLabel, modifiedLabel}, {modifiedByCaptionLabel, modifiedByLabel},
+           {deletedCaptionLabel, deletedLabel},   {deletedByCaptionLabel, deletedByLabel}};
     for (int row = 0; row < rows.size(); ++row) {
         grid->addWidget(rows.at(row).first, row, 1);
         grid->addWidget(rows.at(row).second, row, 2);
     }
-    grid->addWidget(dxBevel1, 8, 0, 1, 3);
-    grid->addWidget(cxLabel7, 9, 0, 1, 3);
-    grid->addWidget(cxListView1, 10, 0, 1, 3);
-    grid->addWidget(dxBevel2, 11, 0, 1, 3);
-    grid->addLayout(DialogButtonRow({cxButton1}), 12, 0, 1, 3);
+    grid->addWidget(upperBevel, 8, 0, 1, 3);
+    grid->addWidget(usersCaptionLabel, 9, 0, 1, 3);
+    grid->addWidget(usersListView, 10, 0, 1, 3);
+    grid->addWidget(lowerBevel, 11, 0, 1, 3);
+    grid->addLayout(DialogButtonRow({okButton}), 12, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
     RegisterFormColor(
         QStringLiteral("TEntryInfoFrm"), [] { return static_cast<QWidget *>(EntryInfoFrm); },
         [] { EntryInfoFrm->ApplyFormColor(); });
@@ -117,16 +118,16 @@ void TEntryInfoFrm::ApplyLanguage()
 {
     setWindowTitle(
         GetLanguageString(QStringLiteral("Toolbars"), QStringLiteral("Information"), QStringLiteral("Information")));
-    cxLabel1->setText(caption("Paragraph", "Type"));
-    cxLabel2->setText(caption("Toolbars", "Title"));
-    cxLabel3->setText(caption("Common", "Created"));
-    cxLabel4->setText(caption("Users", "Created by"));
-    cxLabel5->setText(caption("Common", "Modified"));
-    cxLabel6->setText(caption("Users", "Modified by"));
-    cxLabel8->setText(caption("Common", "Deleted"));
-    cxLabel9->setText(caption("Users", "Deleted by"));
-    cxLabel7->setText(caption("Users", "Available for users"));
-    cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    typeCaptionLabel->setText(caption("Paragraph", "Type"));
+    titleCaptionLabel->setText(caption("Toolbars", "Title"));
+    createdCaptionLabel->setText(caption("Common", "Created"));
+    createdByCaptionLabel->setText(caption("Users", "Created by"));
+    modifiedCaptionLabel->setText(caption("Common", "Modified"));
+    modifiedByCaptionLabel->setText(caption("Users", "Modified by"));
+    deletedCaptionLabel->setText(caption("Common", "Deleted"));
+    deletedByCaptionLabel->setText(caption("Users", "Deleted by"));
+    usersCaptionLabel->setText(caption("Users", "Available for users"));
+    okButton->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
     FolderText = GetLanguageString(QStringLiteral("Hyperlinks"), QStringLiteral("Folder"), QStringLiteral("Folder"));
     EntryText
         = GetLanguageString(QStringLiteral("Common"), QStringLiteral("Diary entry"), QStringLiteral("Diary entry"));
@@ -151,23 +152,24 @@ void ShowEntryInfo(const QString &id)
         return;
     }
     auto *dialog = EntryInfoFrm ? EntryInfoFrm : new TEntryInfoFrm;
-    dialog->cxLabel10->setText(info->IsFolder ? dialog->FolderText : dialog->EntryText);
-    dialog->cxLabel11->setText(info->Title);
-    dialog->cxLabel12->setText(info->Created);
-    dialog->cxLabel13->setText(userText(info->CreatedBy, dialog->UserDeletedText));
-    dialog->cxLabel14->setText(info->Modified);
-    dialog->cxLabel15->setText(userText(info->ModifiedBy, dialog->UserDeletedText));
-    dialog->cxLabel16->setText(info->Deleted);
-    dialog->cxLabel17->setText(userText(info->DeletedBy, dialog->UserDeletedText));
+    dialog->typeLabel->setText(info->IsFolder ? dialog->FolderText : dialog->EntryText);
+    dialog->titleLabel->setText(info->Title);
+    dialog->createdLabel->setText(info->Created);
+    dialog->createdByLabel->setText(userText(info->CreatedBy, dialog->UserDeletedText));
+    dialog->modifiedLabel->setText(info->Modified);
+    dialog->modifiedByLabel->setText(userText(info->ModifiedBy, dialog->UserDeletedText));
+    dialog->deletedLabel->setText(info->Deleted);
+    dialog->deletedByLabel->setText(userText(info->DeletedBy, dialog->UserDeletedText));
     // Outside the recycle bin the Deleted rows go and the window closes up.
-    for (QLabel *row : {dialog->cxLabel8, dialog->cxLabel9, dialog->cxLabel16, dialog->cxLabel17})
+    for (QLabel *row :
+         {dialog->deletedCaptionLabel, dialog->deletedByCaptionLabel, dialog->deletedLabel, dialog->deletedByLabel})
         row->setVisible(info->InRecycleBin);
-    dialog->cxListView1->clear();
+    dialog->usersListView->clear();
     const QIcon userIcon = dialog->style()->standardIcon(QStyle::SP_DirHomeIcon);
     if (info->AllUsers)
-        dialog->cxListView1->addItem(new QListWidgetItem(userIcon, dialog->AllUsersText));
+        dialog->usersListView->addItem(new QListWidgetItem(userIcon, dialog->AllUsersText));
     for (const QString &name : info->Users)
-        dialog->cxListView1->addItem(new QListWidgetItem(userIcon, name.isEmpty() ? dialog->UserDeletedText : name));
+        dialog->usersListView->addItem(new QListWidgetItem(userIcon, name.isEmpty() ? dialog->UserDeletedText : name));
     PlaceDialog(dialog);
     dialog->exec();
 }

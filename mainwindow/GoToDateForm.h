@@ -23,10 +23,10 @@ public:
     void cxDateEdit1PropertiesEditValueChanged();
     void cxButton1Click();
 
-    QLabel *Label1;
-    QDateEdit *cxDateEdit1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *dateCaptionLabel;
+    QDateEdit *dateEdit;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
     // True when this dialog found MessageShowing clear on showing and set it.
     bool SetByThisDialog = false;
     // Moves the calendar to the chosen day and opens that day's entry.

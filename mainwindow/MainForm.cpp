@@ -2,6 +2,7 @@
 
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
+#include "mainwindow/WindowLife.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/PictureBox.h"
@@ -65,7 +66,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     , dxBarButtonTipOfTheDay(command(this, "dxBarButtonTipOfTheDay", QStringLiteral("Tip of the Day")))
     , dxBarButtonDatabaseManager(command(this, "dxBarButtonDatabaseManager", QStringLiteral("Database Manager...")))
     , dxBarPopupMenuDatabase(new QMenu(QStringLiteral("&Database"), this))
-    , cxDateNavigator1(new QCalendarWidget)
+    , navigatorCalendar(new QCalendarWidget)
     , dxBarButtonPasswordProtection(Command(QStringLiteral("dxBarButtonPasswordProtection")))
     , dxBarButtonSave(Command(QStringLiteral("dxBarButtonSave")))
     , m_requestedDiary(new QLabel(this))
@@ -75,6 +76,93 @@ TMainFrm::TMainFrm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillora"));
     resize(900, 640);
 
+    QMenu *records = createMainMenus();
+
+    // The navigation side: the diary tree above the calendar; the entry side
+    // shows the focused record.
+    auto *splitter = new QSplitter(this);
+    auto *navigation = new QSplitter(Qt::Vertical, splitter);
+    navigation->addWidget(dxTreeDiary);
+    navigatorCalendar->setObjectName(QStringLiteral("cxDateNavigator1"));
+    navigatorCalendar->setFirstDayOfWeek(Qt::Monday);
+    navigation->addWidget(navigatorCalendar);
+    auto *entry = new QWidget(splitter);
+    auto *entryLayout = new QVBoxLayout(entry);
+    CreatePaintedParts();
+    entryLayout->addWidget(dateHeaderPaintBox);
+    modifiedLabel->setObjectName(QStringLiteral("Label5"));
+    entryLayout->addWidget(modifiedLabel);
+    auto *accessRow = new QHBoxLayout;
+    accessRow->addWidget(accessComboBox);
+    auto *users = new QPushButton(QStringLiteral("Users"));
+    users->setObjectName(QStringLiteral("cxButton1"));
+    auto *info = new QPushButton(QStringLiteral("Entry Info"));
+    info->setObjectName(QStringLiteral("cxButton2"));
+    delete entryInfoButton;
+    entryInfoButton = info;
+    accessRow->addWidget(users);
+    accessRow->addWidget(info);
+    accessRow->addWidget(CategoriesImage, 1);
+    entryLayout->addLayout(accessRow);
+    // The entry editor page below the entry's controls; the bars and the
+    // ribbon around the window.
+    EntryEditorPage = new TEntryEditorPage(entry);
+    delete entryEditor;
+    entryEditor = EntryEditorPage->entryRichEditor;
+    EntryEditorPage->dropDownFocusWidget = dateHeaderPaintBox;
+    dateHeaderPaintBox->setFocusPolicy(Qt::ClickFocus);
+    connect(entryEditor, &QTextEdit::textChanged, this, [this] { entryEditorChanged(); });
+    PlacePaintedParts(entryLayout);
+    // The attached files and the recordings above their pages' headers.
+    delete TDiaryView::attachmentDetailsPaintBox;
+    TDiaryView::attachmentDetailsPaintBox = attachmentDetailsPaintBox;
+    if (auto *files = qobject_cast<QVBoxLayout *>(attachmentsTabSheet->layout())) {
+        files->insertWidget(0, attachmentsListView, 1);
+        files->insertWidget(1, attachmentNameEdit);
+        files->insertWidget(2, attachmentDescriptionMemo);
+    }
+    if (auto *voice = qobject_cast<QVBoxLayout *>(voiceTabSheet->layout())) {
+        voice->insertWidget(0, recordingsListView, 1);
+        voice->insertWidget(1, recordingDetailsLabel);
+        voice->insertWidget(2, recordingNameEdit);
+        voice->insertWidget(3, recordingDescriptionMemo);
+    }
+    RegisterControl(entryEditor);
+    WindowBars = new TWindowBars(this, EntryEditorPage);
+    WindowBars->Calendar = [this] { return static_cast<QWidget *>(navigatorCalendar); };
+    WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
+    for (QWidget *control :
+         {static_cast<QWidget *>(modifiedLabel), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
+          static_cast<QWidget *>(navigatorCalendar), static_cast<QWidget *>(dateHeaderPaintBox)})
+        RegisterControl(control);
+    splitter->addWidget(navigation);
+    splitter->addWidget(entry);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 620});
+    setCentralWidget(splitter);
+    // The navigation panel's header, docking side and size limits.
+    NavigationPanel = new TNavigationPanel(splitter, navigation, entry, navigatorCalendar);
+    NavigationPanel->OnToday = [this](const QDate &day) {
+        SetCalendarDate(day);
+        calendarSelectionChanged(day);
+    };
+    NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
+    WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
+    WindowBars->dxBarSubItemView->addSeparator();
+    WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
+                                              NavigationPanel->dxBarButtonLeftAlign,
+                                              NavigationPanel->dxBarButtonRightAlign});
+    SetUpCalendar(records);
+    SetUpDiaryTree(records);
+    statusBar()->addWidget(m_requestedDiary, 1);
+    ConnectRecordCommands();
+    CreateWindowLife();
+}
+
+// The File, Database, Records, Tools, Language and Help menus; the Records
+// menu is filled later by the tree, the calendar and the record commands.
+QMenu *TMainFrm::createMainMenus()
+{
     dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
     dxBarButtonSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     dxBarButtonSave->setEnabled(false);
@@ -111,86 +199,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
     connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
-
-    // The navigation side: the diary tree above the calendar; the entry side
-    // shows the focused record.
-    auto *splitter = new QSplitter(this);
-    auto *navigation = new QSplitter(Qt::Vertical, splitter);
-    navigation->addWidget(dxTreeDiary);
-    cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
-    cxDateNavigator1->setFirstDayOfWeek(Qt::Monday);
-    navigation->addWidget(cxDateNavigator1);
-    auto *entry = new QWidget(splitter);
-    auto *entryLayout = new QVBoxLayout(entry);
-    CreatePaintedParts();
-    entryLayout->addWidget(PaintBox3);
-    modifiedLabel->setObjectName(QStringLiteral("Label5"));
-    entryLayout->addWidget(modifiedLabel);
-    auto *accessRow = new QHBoxLayout;
-    accessRow->addWidget(accessComboBox);
-    auto *users = new QPushButton(QStringLiteral("Users"));
-    users->setObjectName(QStringLiteral("cxButton1"));
-    auto *info = new QPushButton(QStringLiteral("Entry Info"));
-    info->setObjectName(QStringLiteral("cxButton2"));
-    delete entryInfoButton;
-    entryInfoButton = info;
-    accessRow->addWidget(users);
-    accessRow->addWidget(info);
-    accessRow->addWidget(CategoriesImage, 1);
-    entryLayout->addLayout(accessRow);
-    // The entry editor page below the entry's controls; the bars and the
-    // ribbon around the window.
-    EntryEditorPage = new TEntryEditorPage(entry);
-    delete entryEditor;
-    entryEditor = EntryEditorPage->cxRichViewEdit1;
-    EntryEditorPage->MyDrawPanel3 = PaintBox3;
-    PaintBox3->setFocusPolicy(Qt::ClickFocus);
-    connect(entryEditor, &QTextEdit::textChanged, this, [this] { entryEditorChanged(); });
-    PlacePaintedParts(entryLayout);
-    // The attached files and the recordings above their pages' headers.
-    delete TDiaryView::attachmentDetailsPaintBox;
-    TDiaryView::attachmentDetailsPaintBox = PaintBox5;
-    if (auto *files = qobject_cast<QVBoxLayout *>(cxTabSheet2->layout())) {
-        files->insertWidget(0, attachmentsListView, 1);
-        files->insertWidget(1, attachmentNameEdit);
-        files->insertWidget(2, attachmentDescriptionMemo);
-    }
-    if (auto *voice = qobject_cast<QVBoxLayout *>(cxTabSheet3->layout())) {
-        voice->insertWidget(0, recordingsListView, 1);
-        voice->insertWidget(1, recordingDetailsLabel);
-        voice->insertWidget(2, recordingNameEdit);
-        voice->insertWidget(3, recordingDescriptionMemo);
-    }
-    RegisterControl(entryEditor);
-    WindowBars = new TWindowBars(this, EntryEditorPage);
-    WindowBars->Calendar = [this] { return static_cast<QWidget *>(cxDateNavigator1); };
-    WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
-    for (QWidget *control :
-         {static_cast<QWidget *>(modifiedLabel), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
-          static_cast<QWidget *>(cxDateNavigator1), static_cast<QWidget *>(PaintBox3)})
-        RegisterControl(control);
-    splitter->addWidget(navigation);
-    splitter->addWidget(entry);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({280, 620});
-    setCentralWidget(splitter);
-    // The navigation panel's header, docking side and size limits.
-    NavigationPanel = new TNavigationPanel(splitter, navigation, entry, cxDateNavigator1);
-    NavigationPanel->OnToday = [this](const QDate &day) {
-        SetCalendarDate(day);
-        calendarSelectionChanged(day);
-    };
-    NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
-    WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
-    WindowBars->dxBarSubItemView->addSeparator();
-    WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
-                                              NavigationPanel->dxBarButtonLeftAlign,
-                                              NavigationPanel->dxBarButtonRightAlign});
-    SetUpCalendar(records);
-    SetUpDiaryTree(records);
-    statusBar()->addWidget(m_requestedDiary, 1);
-    ConnectRecordCommands();
-    CreateWindowLife();
+    return records;
 }
 
 TMainFrm::~TMainFrm()
@@ -265,8 +274,8 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
         }
     }
     SettingsLoaded = true;
-    ApplyTraySettings();
-    ReminderTimer->start();
+    Tray->ApplyTraySettings();
+    Timers->ReminderTimer->start();
     ScheduleUpdateCheck();
     showOpenDiary();
 }
@@ -294,7 +303,7 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
         }
         return;
     }
-    if (!AskPasswordBeforeShowing())
+    if (!Tray->AskPasswordBeforeShowing())
         return;
     TrayTransition = true;
     if (isMinimized())
@@ -350,14 +359,14 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         StopMultimedia();
     if (SettingsLoaded)
         SaveToolbarsLayout(this, SettingsInRegistry());
-    if (GoesToTrayOnClose()) {
+    if (Tray->GoesToTrayOnClose()) {
         event->ignore();
         GoToTray();
         return;
     }
     event->accept();
     // The Minimize-to-tray command outside tray mode only hides the window.
-    if (dxBarButtonHide->property("Tag").toInt() == 1)
+    if (Tray->HideCommandRunning())
         return;
     if (auto *app = vcl::Application())
         app->terminate();
@@ -417,7 +426,7 @@ int TMainFrm::AskSaveConfirmation()
 
 void TMainFrm::EntryDisplayChanged()
 {
-    PaintBox3->update();
+    dateHeaderPaintBox->update();
     const std::pair<widgets::PaintBox *, QString> pages[] = {
         {PBAttachmentsButton,
          AttachmentsText + QStringLiteral(" (") + QString::number(attachmentsListView->count()) + QLatin1Char(')')},
@@ -433,12 +442,12 @@ void TMainFrm::EntryDisplayChanged()
 
 void TMainFrm::RefreshCalendar()
 {
-    cxDateNavigator1->setDateTextFormat(QDate(), QTextCharFormat());
+    navigatorCalendar->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat marked;
     marked.setFontWeight(QFont::Bold);
     marked.setForeground(palette().color(QPalette::Highlight));
     for (const QDate &day : calendarStorage.EventDays())
-        cxDateNavigator1->setDateTextFormat(day, marked);
+        navigatorCalendar->setDateTextFormat(day, marked);
 }
 
 void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)

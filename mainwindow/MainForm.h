@@ -14,6 +14,8 @@ class QPainter;
 class QStackedWidget;
 class QToolButton;
 class QTimer;
+class MainTimers;
+class MainTray;
 class TEntryEditorPage;
 class TMyDrawPanel;
 struct MediaStatus;
@@ -69,7 +71,7 @@ public:
     QAction *dxBarButtonTipOfTheDay;
     QAction *dxBarButtonDatabaseManager;
     QMenu *dxBarPopupMenuDatabase;
-    QCalendarWidget *cxDateNavigator1;
+    QCalendarWidget *navigatorCalendar;
     QMenu *dxBarSubItemFile;
     QMenu *dxBarSubItemHelp;
     // One checkable item per language file.
@@ -81,32 +83,22 @@ public:
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
 
-    // Window life: tray, timers, showing again
+    // Window life: the tray and the timers, each in its own part.
     void CreateWindowLife();
-    void ApplyTraySettings();
-    [[nodiscard]] bool GoesToTrayOnClose() const;
+    // Hides the window into the tray, with the balloon unless the options turned it off.
     void GoToTray();
     void dxBarButtonHideClick();
-    // On an encrypted diary with the option on, the password before the window shows again.
-    [[nodiscard]] bool AskPasswordBeforeShowing();
     void TrayIcon1Click();
     void ReminderTimerTimer();
     void ScheduleUpdateCheck();
     void ThemeChanged();
     void ThemeTimerTimer();
-    class QSystemTrayIcon *TrayIcon1;
-    QMenu *dxBarPopupMenuTray;
-    QAction *dxBarButtonHide;
-    QTimer *ReminderTimer;
-    QTimer *CheckUpdateTimer;
-    QTimer *ThemeTimer;
+    MainTray *Tray = nullptr;
+    MainTimers *Timers = nullptr;
+    // Set while the window goes to the tray or comes back, so that the
+    // state changes this causes are not taken for the user's.
     bool TrayTransition = false;
     bool SettingsLoaded = false;
-    QDate LastDailyCheckDate;
-    QDateTime NextBackupTime;
-    // The scheduled backup (it gives the next due time) and the update check.
-    std::function<QDateTime()> ScheduledBackupDue;
-    std::function<void()> RunUpdateCheck;
 
     // Open entry
     // Close asked: a changed entry is saved first; Cancel keeps the window.
@@ -117,16 +109,16 @@ public:
 
     // Painted parts: the entry's date header, the category strip, the page
     // control with its page buttons, the record buttons and the status lines.
-    widgets::PaintBox *PaintBox3;
-    widgets::PaintBox *PaintBox4;
+    widgets::PaintBox *dateHeaderPaintBox;
+    widgets::PaintBox *gradientBarPaintBox;
     widgets::PictureBox *CategoriesImage;
-    QStackedWidget *cxPageControl1;
-    QWidget *cxTabSheet1;
-    QWidget *cxTabSheet2;
-    QWidget *cxTabSheet3;
-    widgets::PaintBox *PaintBox5;
+    QStackedWidget *entryPageControl;
+    QWidget *generalTabSheet;
+    QWidget *attachmentsTabSheet;
+    QWidget *voiceTabSheet;
+    widgets::PaintBox *attachmentDetailsPaintBox;
     widgets::PaintBox *SoundPB;
-    TMyDrawPanel *MyDrawPanel9;
+    TMyDrawPanel *pageStripDrawPanel;
     widgets::PaintBox *PBTextButton;
     widgets::PaintBox *PBAttachmentsButton;
     widgets::PaintBox *PBVoiceButton;
@@ -161,6 +153,7 @@ public:
     // The parts SetWindowColor repaints in the new colours.
     void PaintWindowParts();
     void CreatePaintedParts();
+    void CreatePageStrip();
     // The page control with the editor page as the General page, and the page buttons' strip.
     void PlacePaintedParts(QLayout *entryLayout);
     // Record commands
@@ -246,6 +239,10 @@ protected:
     void RefreshCalendar() override;
 
 private:
+    [[nodiscard]] QMenu *createMainMenus();
+    void wireRecordCommands();
+    // The Records menu with its default shortcuts, the Change Icon and Access submenus.
+    void fillRecordsMenu();
     void centerOverMainWindow(QWidget *dialog) const;
     void showOpenDiary();
 

@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowPainting.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/Skins.h"
+#include "shell/DialogForms.h"
 #include "shell/Drawing.h"
 
 #include <QAction>
@@ -28,7 +29,6 @@ public:
         : m_owner(owner)
         , m_calendar(calendar)
     {
-        setObjectName(QStringLiteral("PaintBox2"));
         setMouseTracking(true);
         setFixedHeight(22);
     }
@@ -99,8 +99,8 @@ TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidge
     , dxBarButtonFloatingPanel(new QAction(QStringLiteral("Floating Panel"), this))
     , dxBarButtonLeftAlign(new QAction(QStringLiteral("Panel at the Left"), this))
     , dxBarButtonRightAlign(new QAction(QStringLiteral("Panel at the Right"), this))
-    , MyDrawPanel7(new QWidget)
-    , PaintBox1(new widgets::PaintBox(MyDrawPanel7))
+    , headerPanel(new QWidget)
+    , captionPaintBox(new widgets::PaintBox(headerPanel))
     , MyDrawPanelButton(new PinButton(this))
     , m_site(dockSite)
     , m_panel(panel)
@@ -122,26 +122,26 @@ TNavigationPanel::TNavigationPanel(QSplitter *dockSite, QSplitter *panel, QWidge
     connect(dxBarButtonRightAlign, &QAction::triggered, this, [this] { dxBarButtonRightAlignClick(); });
 
     // Header: the caption strip with the pin, then the today box.
-    MyDrawPanel7->setObjectName(QStringLiteral("MyDrawPanel7"));
-    auto *header = new QVBoxLayout(MyDrawPanel7);
+    headerPanel->setObjectName(QStringLiteral("MyDrawPanel7"));
+    auto *header = new QVBoxLayout(headerPanel);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(0);
-    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->Hint = CaptionText;
-    PaintBox1->setFixedHeight(27);
-    PaintBox1->OnPaint
+    captionPaintBox->setObjectName(QStringLiteral("PaintBox1"));
+    captionPaintBox->Hint = CaptionText;
+    captionPaintBox->setFixedHeight(27);
+    captionPaintBox->OnPaint
         = [](widgets::PaintBox *box, QPainter &painter) { PaintNavPaneCaption(painter, box->rect(), box->Hint); };
-    PaintBox1->installEventFilter(this);
-    MyDrawPanelButton->setParent(PaintBox1);
+    captionPaintBox->installEventFilter(this);
+    MyDrawPanelButton->setParent(captionPaintBox);
     MyDrawPanelButton->setObjectName(QStringLiteral("MyDrawPanelButton"));
     MyDrawPanelButton->setToolTip(QStringLiteral("Auto Hide"));
     connect(MyDrawPanelButton, &QToolButton::clicked, this, [this] { MyDrawPanelButtonClick(); });
     PlaceNavPanePinButton();
-    header->addWidget(PaintBox1);
-    PaintBox2 = new TodayBox(this, calendar);
-    header->addWidget(PaintBox2);
-    MyDrawPanel7->setFixedHeight(MyDrawPanel7->sizeHint().height());
-    panel->insertWidget(0, MyDrawPanel7);
+    header->addWidget(captionPaintBox);
+    todayPaintBox = Named(new TodayBox(this, calendar), "PaintBox2");
+    header->addWidget(todayPaintBox);
+    headerPanel->setFixedHeight(headerPanel->sizeHint().height());
+    panel->insertWidget(0, headerPanel);
     panel->setCollapsible(0, false);
 
     // The strip that stands for the panel while it hides.
@@ -172,14 +172,14 @@ QString TNavigationPanel::TodayCaption() const
 
 QRect TNavigationPanel::TodayTextRect() const
 {
-    QFont bold = PaintBox2->font();
+    QFont bold = todayPaintBox->font();
     bold.setBold(true);
-    return CollapsibleHeaderTextRect(PaintBox2->rect(), TodayCaption(), QFontMetrics(bold));
+    return CollapsibleHeaderTextRect(todayPaintBox->rect(), TodayCaption(), QFontMetrics(bold));
 }
 
 void TNavigationPanel::PlaceNavPanePinButton()
 {
-    const QRect place = NavPanePinButtonRect(PaintBox1->size(), widgets::RootLookAndFeel().NativeStyle);
+    const QRect place = NavPanePinButtonRect(captionPaintBox->size(), widgets::RootLookAndFeel().NativeStyle);
     if (MyDrawPanelButton->geometry() != place)
         MyDrawPanelButton->setGeometry(place);
 }
@@ -188,14 +188,14 @@ void TNavigationPanel::PaintBox2MouseMove(const QPoint &pos)
 {
     const int over = TodayTextRect().contains(pos) ? 1 : 0;
     if (over)
-        SetHandCursor(PaintBox2);
+        SetHandCursor(todayPaintBox);
     else
-        SetArrowCursor(PaintBox2);
+        SetArrowCursor(todayPaintBox);
     if (over == TodayTag)
         return;
     TodayTag = over;
-    PaintBox2->setToolTip(over ? QStringLiteral("Go to Today") : QString());
-    PaintBox2->update();
+    todayPaintBox->setToolTip(over ? QStringLiteral("Go to Today") : QString());
+    todayPaintBox->update();
 }
 
 void TNavigationPanel::PaintBox2Click(const QPoint &pos)
@@ -209,7 +209,7 @@ void TNavigationPanel::PaintBox2Click(const QPoint &pos)
         return;
     }
     m_calendar->setVisible(!m_calendar->isVisible());
-    PaintBox2->update();
+    todayPaintBox->update();
 }
 
 void TNavigationPanel::MyDrawPanelButtonClick()
@@ -272,7 +272,7 @@ void TNavigationPanel::dock(bool left)
 bool TNavigationPanel::eventFilter(QObject *watched, QEvent *event)
 {
     // The pin keeps its place at the strip's right end.
-    if (watched == PaintBox1 && event->type() == QEvent::Resize)
+    if (watched == captionPaintBox && event->type() == QEvent::Resize)
         PlaceNavPanePinButton();
     if (m_autoHide) {
         // The hidden panel slides in over its strip and goes when left.

@@ -29,11 +29,11 @@ public:
     QAction *dxBarButtonFloatingPanel;
     QAction *dxBarButtonLeftAlign;
     QAction *dxBarButtonRightAlign;
-    QWidget *MyDrawPanel7;
+    QWidget *headerPanel;
     // The caption strip; the pin button sits at its right end.
-    widgets::PaintBox *PaintBox1;
+    widgets::PaintBox *captionPaintBox;
     QToolButton *MyDrawPanelButton;
-    QWidget *PaintBox2;
+    QWidget *todayPaintBox;
     QString TodayText = QStringLiteral("Today:");
     QString CaptionText = QStringLiteral("Diary");
     // 1 while the mouse is over the date text of the today box.

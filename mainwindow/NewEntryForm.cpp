@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "settings/OptionsForm.h"
+#include "shell/DialogForms.h"
 #include "shell/ColorScheme.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
@@ -30,47 +31,41 @@ QString ReplaceTitleDatePrefix(const QString &title, const QString &dateText)
 
 TNewEntryFrm::TNewEntryFrm(QWidget *parent)
     : QDialog(parent)
-    , Label1(new QLabel(QStringLiteral("Date:")))
-    , cxDateEdit1(new QDateEdit)
-    , Label2(new QLabel(QStringLiteral("Title:")))
-    , cxTextEdit1(new QLineEdit)
-    , cxButton1(new QPushButton(QStringLiteral("OK")))
-    , cxButton2(new QPushButton(QStringLiteral("Cancel")))
+    , dateCaptionLabel(Named(new QLabel(QStringLiteral("Date:")), "Label1"))
+    , dateEdit(Named(new QDateEdit, "cxDateEdit1"))
+    , titleCaptionLabel(Named(new QLabel(QStringLiteral("Title:")), "Label2"))
+    , titleTextEdit(Named(new QLineEdit, "cxTextEdit1"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK")), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel")), "cxButton2"))
 {
     setObjectName(QStringLiteral("NewEntryFrm"));
     setWindowTitle(QStringLiteral("New"));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
-    cxDateEdit1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    cxDateEdit1->setCalendarPopup(true);
-    cxDateEdit1->setDate(QDate::currentDate());
-    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton1->setDefault(true);
+    dateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setDate(QDate::currentDate());
+    okButton->setDefault(true);
 
     auto *form = new QFormLayout;
-    form->addRow(Label1, cxDateEdit1);
-    form->addRow(Label2, cxTextEdit1);
-    cxTextEdit1->setMinimumWidth(320);
+    form->addRow(dateCaptionLabel, dateEdit);
+    form->addRow(titleCaptionLabel, titleTextEdit);
+    titleTextEdit->setMinimumWidth(320);
     auto *buttons = new QDialogButtonBox;
-    buttons->addButton(cxButton1, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cxButton2, QDialogButtonBox::RejectRole);
+    buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cxDateEdit1, &QDateEdit::dateChanged, this, &TNewEntryFrm::cxDateEdit1PropertiesChange);
-    connect(cxDateEdit1->findChild<QLineEdit *>(), &QLineEdit::textEdited, this,
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(dateEdit, &QDateEdit::dateChanged, this, &TNewEntryFrm::cxDateEdit1PropertiesChange);
+    connect(dateEdit->findChild<QLineEdit *>(), &QLineEdit::textEdited, this,
             &TNewEntryFrm::cxDateEdit1PropertiesChange);
 
     ApplyWindowColor(this);
     if (OptionsFrm && OptionsFrm->NoButtonGlyphs) {
-        cxButton1->setIcon({});
-        cxButton2->setIcon({});
+        okButton->setIcon({});
+        cancelButton->setIcon({});
     }
     ApplyLanguage();
 }
@@ -87,31 +82,32 @@ void TNewEntryFrm::ApplyLanguage()
         return;
     const QString toolbars = QStringLiteral("Toolbars");
     setWindowTitle(GetLanguageCaption(toolbars, QStringLiteral("New")));
-    Label1->setText(AddColon(GetLanguageCaption(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date"))));
-    Label2->setText(AddColon(GetLanguageCaption(toolbars, QStringLiteral("Title"))));
-    cxButton1->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    dateCaptionLabel->setText(
+        AddColon(GetLanguageCaption(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date"))));
+    titleCaptionLabel->setText(AddColon(GetLanguageCaption(toolbars, QStringLiteral("Title"))));
+    okButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    cancelButton->setText(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
 }
 
 void TNewEntryFrm::cxDateEdit1PropertiesChange()
 {
-    const QString text = cxDateEdit1->findChild<QLineEdit *>()->text();
+    const QString text = dateEdit->findChild<QLineEdit *>()->text();
     if (text.isEmpty()) {
-        cxDateEdit1->setDate(QDate::currentDate());
+        dateEdit->setDate(QDate::currentDate());
         return;
     }
-    const QString title = ReplaceTitleDatePrefix(cxTextEdit1->text(), text);
-    if (title != cxTextEdit1->text())
-        cxTextEdit1->setText(title);
+    const QString title = ReplaceTitleDatePrefix(titleTextEdit->text(), text);
+    if (title != titleTextEdit->text())
+        titleTextEdit->setText(title);
 }
 
 void TNewEntryFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     vcl::MessageShowing = true;
-    cxTextEdit1->setText(cxDateEdit1->text() + QLatin1Char(' '));
-    cxTextEdit1->setFocus();
-    cxTextEdit1->setCursorPosition(int(cxTextEdit1->text().size()));
+    titleTextEdit->setText(dateEdit->text() + QLatin1Char(' '));
+    titleTextEdit->setFocus();
+    titleTextEdit->setCursorPosition(int(titleTextEdit->text().size()));
 }
 
 void TNewEntryFrm::done(int result)

@@ -23,12 +23,12 @@ public:
 
     void cxDateEdit1PropertiesChange();
 
-    QLabel *Label1;
-    QDateEdit *cxDateEdit1;
-    QLabel *Label2;
-    QLineEdit *cxTextEdit1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *dateCaptionLabel;
+    QDateEdit *dateEdit;
+    QLabel *titleCaptionLabel;
+    QLineEdit *titleTextEdit;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;

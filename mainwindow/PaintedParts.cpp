@@ -50,52 +50,58 @@ constexpr int PageStripHeight = 26;
 
 void TMainFrm::CreatePaintedParts()
 {
-    PaintBox3 = paintBox("PaintBox3");
-    PaintBox3->setFixedHeight(30);
-    PaintBox3->OnPaint = [this](widgets::PaintBox *box, QPainter &painter) {
+    dateHeaderPaintBox = paintBox("PaintBox3");
+    dateHeaderPaintBox->setFixedHeight(30);
+    dateHeaderPaintBox->OnPaint = [this](widgets::PaintBox *box, QPainter &painter) {
         PaintCalendarHeader(painter, box->rect(), EntryDate.date());
     };
-    PaintBox4 = paintBox("PaintBox4");
-    PaintBox4->setFixedHeight(1);
-    PaintBox4->OnPaint = [](widgets::PaintBox *box, QPainter &painter) { PaintGradientBar(painter, box->rect()); };
+    gradientBarPaintBox = paintBox("PaintBox4");
+    gradientBarPaintBox->setFixedHeight(1);
+    gradientBarPaintBox->OnPaint
+        = [](widgets::PaintBox *box, QPainter &painter) { PaintGradientBar(painter, box->rect()); };
     CategoriesImage = pictureBox("CategoriesImage");
     CategoriesImage->Hint = QStringLiteral("Click here to add a category");
     CategoriesImage->setFixedHeight(22);
     CategoriesImage->setMinimumWidth(120);
     CategoriesImage->OnResize = [this](widgets::PictureBox *) { PaintEntryCategories(); };
 
-    cxPageControl1 = new QStackedWidget;
-    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxTabSheet1 = page("cxTabSheet1");
-    cxTabSheet2 = page("cxTabSheet2");
-    cxTabSheet3 = page("cxTabSheet3");
-    PaintBox5 = paintBox("PaintBox5");
-    PaintBox5->Hint = QStringLiteral("Attachment Details");
-    PaintBox5->setFixedHeight(20);
-    PaintBox5->OnPaint = [](widgets::PaintBox *box, QPainter &painter) {
+    entryPageControl = new QStackedWidget;
+    entryPageControl->setObjectName(QStringLiteral("cxPageControl1"));
+    generalTabSheet = page("cxTabSheet1");
+    attachmentsTabSheet = page("cxTabSheet2");
+    voiceTabSheet = page("cxTabSheet3");
+    attachmentDetailsPaintBox = paintBox("PaintBox5");
+    attachmentDetailsPaintBox->Hint = QStringLiteral("Attachment Details");
+    attachmentDetailsPaintBox->setFixedHeight(20);
+    attachmentDetailsPaintBox->OnPaint = [](widgets::PaintBox *box, QPainter &painter) {
         PaintCollapsibleHeader(painter, box->rect(), box->underMouse(), false, box->Hint, false, box->Tag != 0);
     };
-    PaintBox5->OnMouseEnter = [](widgets::PaintBox *box) { box->update(); };
-    PaintBox5->OnMouseLeave = [](widgets::PaintBox *box) { box->update(); };
-    auto *attachments = new QVBoxLayout(cxTabSheet2);
+    attachmentDetailsPaintBox->OnMouseEnter = [](widgets::PaintBox *box) { box->update(); };
+    attachmentDetailsPaintBox->OnMouseLeave = [](widgets::PaintBox *box) { box->update(); };
+    auto *attachments = new QVBoxLayout(attachmentsTabSheet);
     attachments->addStretch();
-    attachments->addWidget(PaintBox5);
+    attachments->addWidget(attachmentDetailsPaintBox);
     SoundPB = paintBox("SoundPB");
     SoundPB->setFixedHeight(20);
     SoundPB->OnPaint = [this](widgets::PaintBox *box, QPainter &painter) {
         PaintMediaStatus(painter, box->rect(), CurrentMediaStatus());
     };
-    auto *voice = new QVBoxLayout(cxTabSheet3);
+    auto *voice = new QVBoxLayout(voiceTabSheet);
     voice->addStretch();
     voice->addWidget(SoundPB);
 
-    // The strip below the pages: the page buttons over their images at the
-    // left, the record buttons at the right.
-    MyDrawPanel9 = new TMyDrawPanel;
-    MyDrawPanel9->setObjectName(QStringLiteral("MyDrawPanel9"));
-    MyDrawPanel9->SetBorders(false);
-    MyDrawPanel9->setFixedHeight(PageStripHeight);
-    MyDrawPanel9->OnDraw
+    CreatePageStrip();
+}
+
+// The strip below the pages: the page buttons over their images at the
+// left, the record buttons at the right.
+void TMainFrm::CreatePageStrip()
+{
+    pageStripDrawPanel = new TMyDrawPanel;
+    pageStripDrawPanel->setObjectName(QStringLiteral("MyDrawPanel9"));
+    pageStripDrawPanel->SetBorders(false);
+    pageStripDrawPanel->setFixedHeight(PageStripHeight);
+    pageStripDrawPanel->OnDraw
         = [](TMyDrawPanel *panel, QPainter &painter) { PaintDockHeaderBackground(painter, panel->rect()); };
     QStyle *style = QApplication::style();
     for (const QStyle::StandardPixmap icon : {QStyle::SP_FileIcon, QStyle::SP_DirOpenIcon, QStyle::SP_MediaVolume})
@@ -114,8 +120,8 @@ void TMainFrm::CreatePaintedParts()
     };
     int left = 4;
     for (const auto &b : pageButtons) {
-        b.imageMember = pictureBox(b.image, MyDrawPanel9);
-        b.buttonMember = paintBox(b.button, MyDrawPanel9);
+        b.imageMember = pictureBox(b.image, pageStripDrawPanel);
+        b.buttonMember = paintBox(b.button, pageStripDrawPanel);
         b.buttonMember->Hint = QLatin1String(b.caption);
         const QRect place(left, 1, 80, PageStripHeight - 2);
         b.imageMember->setGeometry(place);
@@ -128,7 +134,7 @@ void TMainFrm::CreatePaintedParts()
         b.buttonMember->OnClick = [this](widgets::PaintBox *box) { PBTextButtonClick(box); };
         left += place.width();
     }
-    auto *strip = new QHBoxLayout(MyDrawPanel9);
+    auto *strip = new QHBoxLayout(pageStripDrawPanel);
     strip->setContentsMargins(0, 1, 4, 1);
     strip->setSpacing(0);
     strip->addStretch();
@@ -144,7 +150,7 @@ void TMainFrm::CreatePaintedParts()
     };
     for (const auto &b : recordButtons) {
         QAction *command = Command(QLatin1String(b.name));
-        auto *button = new QToolButton(MyDrawPanel9);
+        auto *button = new QToolButton(pageStripDrawPanel);
         button->setObjectName(QLatin1String(b.name));
         button->setAutoRaise(true);
         button->setIconSize(QSize(16, 16));
@@ -163,19 +169,19 @@ void TMainFrm::CreatePaintedParts()
 
 void TMainFrm::PlacePaintedParts(QLayout *entryLayout)
 {
-    auto *general = new QVBoxLayout(cxTabSheet1);
+    auto *general = new QVBoxLayout(generalTabSheet);
     general->setContentsMargins(0, 0, 0, 0);
     general->setSpacing(0);
     general->addWidget(EntryEditorPage, 1);
-    general->addWidget(PaintBox4);
-    cxPageControl1->addWidget(cxTabSheet1);
-    cxPageControl1->addWidget(cxTabSheet2);
-    cxPageControl1->addWidget(cxTabSheet3);
+    general->addWidget(gradientBarPaintBox);
+    entryPageControl->addWidget(generalTabSheet);
+    entryPageControl->addWidget(attachmentsTabSheet);
+    entryPageControl->addWidget(voiceTabSheet);
     if (auto *box = qobject_cast<QBoxLayout *>(entryLayout))
-        box->addWidget(cxPageControl1, 1);
+        box->addWidget(entryPageControl, 1);
     else
-        entryLayout->addWidget(cxPageControl1);
-    entryLayout->addWidget(MyDrawPanel9);
+        entryLayout->addWidget(entryPageControl);
+    entryLayout->addWidget(pageStripDrawPanel);
     // The buttons take their widths before they are first shown.
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
@@ -191,10 +197,11 @@ void TMainFrm::PaintWindowParts()
         PaintPageButtonImage(image);
     PaintRecordNavigatorGlyphs();
     PaintEntryCategories();
-    for (QWidget *part : {static_cast<QWidget *>(NavigationPanel->PaintBox1), NavigationPanel->PaintBox2,
-                          static_cast<QWidget *>(NavigationPanel->MyDrawPanelButton), static_cast<QWidget *>(PaintBox3),
-                          static_cast<QWidget *>(PaintBox4), static_cast<QWidget *>(PaintBox5),
-                          static_cast<QWidget *>(SoundPB), static_cast<QWidget *>(MyDrawPanel9)})
+    for (QWidget *part :
+         {static_cast<QWidget *>(NavigationPanel->captionPaintBox), NavigationPanel->todayPaintBox,
+          static_cast<QWidget *>(NavigationPanel->MyDrawPanelButton), static_cast<QWidget *>(dateHeaderPaintBox),
+          static_cast<QWidget *>(gradientBarPaintBox), static_cast<QWidget *>(attachmentDetailsPaintBox),
+          static_cast<QWidget *>(SoundPB), static_cast<QWidget *>(pageStripDrawPanel)})
         part->update();
 }
 
@@ -239,7 +246,8 @@ void TMainFrm::FitPageButtonWidth(widgets::PaintBox *pageButton, QPainter &paint
             buttons.at(i)->move(buttons.at(i)->x() - d, buttons.at(i)->y());
             images.at(i)->move(images.at(i)->x() - d, images.at(i)->y());
         }
-        cxPageControl1->setMinimumWidth(ImVoiceButton->x() + ImVoiceButton->width() + 4 * cxButtonFirst->width() + 20);
+        entryPageControl->setMinimumWidth(ImVoiceButton->x() + ImVoiceButton->width() + 4 * cxButtonFirst->width()
+                                          + 20);
     }
     PaintPageButton(painter, r, ImageListTabs.value(index), pageButton->Hint, image->Tag);
 }
@@ -277,7 +285,7 @@ void TMainFrm::PBTextButtonClick(widgets::PaintBox *sender)
     images.at(index)->Tag = 1;
     PaintPageButtonImage(images.at(index));
     sender->update();
-    cxPageControl1->setCurrentIndex(int(index));
+    entryPageControl->setCurrentIndex(int(index));
     for (qsizetype i = 0; i < images.size(); ++i)
         if (i != index && images.at(i)->Tag == 1) {
             images.at(i)->Tag = 0;

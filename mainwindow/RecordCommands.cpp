@@ -65,6 +65,30 @@ bool confirmDeletion(QWidget *over, bool showDontAskAgain, bool permanent)
 
 void TMainFrm::ConnectRecordCommands()
 {
+    wireRecordCommands();
+
+    connect(accessComboBox, &QComboBox::currentIndexChanged, this, &TMainFrm::cxComboBox4PropertiesChange);
+    if (auto *users = findChild<QPushButton *>(QStringLiteral("cxButton1")))
+        connect(users, &QPushButton::clicked, this, [] { EntryUsersButtonClick(); });
+    if (auto *info = findChild<QPushButton *>(QStringLiteral("cxButton2")))
+        connect(info, &QPushButton::clicked, this, [] { EntryInfoButtonClick(); });
+
+    // The tree's handlers reach the folder operations and the clipboard state.
+    SetFolderExpandedHook = &SetFolderExpanded;
+    ClearFolderExpandedHook = &ClearFolderExpanded;
+    RenameRecordHook = [this](TDiaryTree *tree, TDiaryTreeNode *node, QString &caption) {
+        const bool folder = node->IsFolder();
+        if (RenameRecord(tree, node, caption) && folder)
+            NavigationPanel->CaptionText = QStringLiteral("   ") + caption;
+    };
+    UpdateClipboardCommandsHook = &UpdateClipboardCommands;
+
+    fillRecordsMenu();
+}
+
+// Each record command runs its handler, whichever bar item fires it.
+void TMainFrm::wireRecordCommands()
+{
     const auto wire = [this](const char *name, auto handler) {
         if (QAction *action = Command(QLatin1String(name)))
             connect(action, &QAction::triggered, this, handler);
@@ -100,23 +124,10 @@ void TMainFrm::ConnectRecordCommands()
         if (confirmDeletion(this, false, true))
             DeleteFolderPermanently(dxTreeDiary, true);
     });
+}
 
-    connect(accessComboBox, &QComboBox::currentIndexChanged, this, &TMainFrm::cxComboBox4PropertiesChange);
-    if (auto *users = findChild<QPushButton *>(QStringLiteral("cxButton1")))
-        connect(users, &QPushButton::clicked, this, [] { EntryUsersButtonClick(); });
-    if (auto *info = findChild<QPushButton *>(QStringLiteral("cxButton2")))
-        connect(info, &QPushButton::clicked, this, [] { EntryInfoButtonClick(); });
-
-    // The tree's handlers reach the folder operations and the clipboard state.
-    SetFolderExpandedHook = &SetFolderExpanded;
-    ClearFolderExpandedHook = &ClearFolderExpanded;
-    RenameRecordHook = [this](TDiaryTree *tree, TDiaryTreeNode *node, QString &caption) {
-        const bool folder = node->IsFolder();
-        if (RenameRecord(tree, node, caption) && folder)
-            NavigationPanel->CaptionText = QStringLiteral("   ") + caption;
-    };
-    UpdateClipboardCommandsHook = &UpdateClipboardCommands;
-
+void TMainFrm::fillRecordsMenu()
+{
     // The Records menu and the default shortcuts.
     QMenu *records = nullptr;
     for (QAction *action : menuBar()->actions())
@@ -214,11 +225,11 @@ void TMainFrm::dxBarButtonNewClick()
     if (!NewEntryFrm)
         NewEntryFrm = new TNewEntryFrm(this);
     PlaceDialog(NewEntryFrm, this);
-    NewEntryFrm->cxDateEdit1->setDate(EntryDate.date().isValid() ? EntryDate.date() : QDate::currentDate());
-    NewEntryFrm->cxTextEdit1->clear();
+    NewEntryFrm->dateEdit->setDate(EntryDate.date().isValid() ? EntryDate.date() : QDate::currentDate());
+    NewEntryFrm->titleTextEdit->clear();
     const bool ok = NewEntryFrm->exec() == QDialog::Accepted;
-    const QDate date = NewEntryFrm->cxDateEdit1->date();
-    const QString title = NewEntryFrm->cxTextEdit1->text();
+    const QDate date = NewEntryFrm->dateEdit->date();
+    const QString title = NewEntryFrm->titleTextEdit->text();
     delete NewEntryFrm;
     if (ok)
         CreateNewEntry(date, title);

@@ -20,39 +20,39 @@ TSaveConfirmationFrm *SaveConfirmationFrm = nullptr;
 
 TSaveConfirmationFrm::TSaveConfirmationFrm(QWidget *parent)
     : TDialogForm(parent, 2, true)
-    , Image4(Named(new QLabel(this), "Image4"))
-    , Label1(Named(new QLabel(this), "Label1"))
-    , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxButton1(Named(new QPushButton(this), "cxButton1"))
-    , cxButton3(Named(new QPushButton(this), "cxButton3"))
-    , cxButton2(Named(new QPushButton(this), "cxButton2"))
-    , dxBevel2(DialogBevel(this, "dxBevel2"))
+    , questionImage(Named(new QLabel(this), "Image4"))
+    , messageLabel(Named(new QLabel(this), "Label1"))
+    , upperBevel(DialogBevel(this, "dxBevel1"))
+    , yesButton(Named(new QPushButton(this), "cxButton1"))
+    , noButton(Named(new QPushButton(this), "cxButton3"))
+    , cancelButton(Named(new QPushButton(this), "cxButton2"))
+    , lowerBevel(DialogBevel(this, "dxBevel2"))
     , cxCheckBox1(Named(new QCheckBox(this), "cxCheckBox1"))
 {
     SaveConfirmationFrm = this;
     setObjectName(QStringLiteral("SaveConfirmationFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    Image4->setFixedSize(32, 32);
-    Label1->setWordWrap(true);
-    Label1->setMinimumWidth(260);
-    cxButton1->setDefault(true);
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogYesButton);
-    SetButtonGlyph(cxButton3, QStyle::SP_DialogNoButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    questionImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    questionImage->setFixedSize(32, 32);
+    messageLabel->setWordWrap(true);
+    messageLabel->setMinimumWidth(260);
+    yesButton->setDefault(true);
+    SetButtonGlyph(yesButton, QStyle::SP_DialogYesButton);
+    SetButtonGlyph(noButton, QStyle::SP_DialogNoButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Image4, 0, 0, Qt::AlignTop);
-    grid->addWidget(Label1, 0, 1);
-    grid->addWidget(dxBevel1, 1, 0, 1, 2);
-    grid->addLayout(DialogButtonRow({cxButton1, cxButton3, cxButton2}), 2, 0, 1, 2);
-    grid->addWidget(dxBevel2, 3, 0, 1, 2);
+    grid->addWidget(questionImage, 0, 0, Qt::AlignTop);
+    grid->addWidget(messageLabel, 0, 1);
+    grid->addWidget(upperBevel, 1, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({yesButton, noButton, cancelButton}), 2, 0, 1, 2);
+    grid->addWidget(lowerBevel, 3, 0, 1, 2);
     grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrYes); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(yesButton, &QPushButton::clicked, this, [this] { done(mrYes); });
+    connect(noButton, &QPushButton::clicked, this, [this] { done(mrNo); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     RegisterFormColor(
         QStringLiteral("TSaveConfirmationFrm"), [] { return static_cast<QWidget *>(SaveConfirmationFrm); },
         [] { SaveConfirmationFrm->ApplyFormColor(); });
@@ -71,11 +71,11 @@ void TSaveConfirmationFrm::ApplyLanguage()
 {
     setWindowTitle(GetLanguageString(QStringLiteral("Miscellaneous"), QStringLiteral("Confirmation"),
                                      QStringLiteral("Confirmation")));
-    Label1->setText(
+    messageLabel->setText(
         GetMessageString(QStringLiteral("Records message9"), QStringLiteral("The record was modified. Save changes?")));
-    cxButton1->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Yes"), QStringLiteral("Yes")));
-    cxButton3->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("No"), QStringLiteral("No")));
-    cxButton2->setText(
+    yesButton->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Yes"), QStringLiteral("Yes")));
+    noButton->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("No"), QStringLiteral("No")));
+    cancelButton->setText(
         GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
                                            QStringLiteral("Don't show this message again"),

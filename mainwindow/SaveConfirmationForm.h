@@ -19,13 +19,13 @@ public:
 
     void ApplyLanguage();
 
-    QLabel *Image4;
-    QLabel *Label1;
-    QWidget *dxBevel1;
-    QPushButton *cxButton1; // Yes
-    QPushButton *cxButton3; // No
-    QPushButton *cxButton2; // Cancel
-    QWidget *dxBevel2;
+    QLabel *questionImage;
+    QLabel *messageLabel;
+    QWidget *upperBevel;
+    QPushButton *yesButton;    // Yes
+    QPushButton *noButton;     // No
+    QPushButton *cancelButton; // Cancel
+    QWidget *lowerBevel;
     QCheckBox *cxCheckBox1;
 
 protected:

@@ -2,6 +2,8 @@
 // the tray and coming back (with the password asked again when the options
 // say so), the reminder, theme and update-check timers.
 
+#include "mainwindow/WindowLife.h"
+
 #include "mainwindow/MainForm.h"
 
 #include "database/Databases.h"
@@ -20,36 +22,48 @@
 void TMainFrm::CreateWindowLife()
 {
     setMinimumSize(800, 600);
-    LastDailyCheckDate = QDate::currentDate();
+    Tray = new MainTray(this);
+    Timers = new MainTimers(this);
+}
 
-    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("Quillora"));
-    dxBarPopupMenuTray = new QMenu(this);
-    dxBarPopupMenuTray->addAction(dxBarButtonOpenDiary);
+MainTray::MainTray(TMainFrm *window)
+    : QObject(window)
+    , m_window(window)
+{
+    trayIcon = new QSystemTrayIcon(window->windowIcon(), window);
+    trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+    trayIcon->setToolTip(QStringLiteral("Quillora"));
+    dxBarPopupMenuTray = new QMenu(window);
+    dxBarPopupMenuTray->addAction(window->dxBarButtonOpenDiary);
     dxBarPopupMenuTray->addSeparator();
-    dxBarPopupMenuTray->addAction(Command(QStringLiteral("dxBarButtonHideShowStickers")));
-    dxBarPopupMenuTray->addAction(Command(QStringLiteral("dxBarButtonCloseStickers")));
+    dxBarPopupMenuTray->addAction(window->Command(QStringLiteral("dxBarButtonHideShowStickers")));
+    dxBarPopupMenuTray->addAction(window->Command(QStringLiteral("dxBarButtonCloseStickers")));
     dxBarPopupMenuTray->addSeparator();
-    dxBarPopupMenuTray->addAction(dxBarButtonOptions);
+    dxBarPopupMenuTray->addAction(window->dxBarButtonOptions);
     dxBarPopupMenuTray->addSeparator();
-    dxBarPopupMenuTray->addAction(dxBarButtonClose);
-    TrayIcon1->setContextMenu(dxBarPopupMenuTray);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    dxBarPopupMenuTray->addAction(window->dxBarButtonClose);
+    trayIcon->setContextMenu(dxBarPopupMenuTray);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             TrayIcon1Click();
     });
 
-    dxBarButtonHide = new QAction(QStringLiteral("&Minimize to system tray"), this);
+    dxBarButtonHide = new QAction(QStringLiteral("&Minimize to system tray"), window);
     dxBarButtonHide->setObjectName(QStringLiteral("dxBarButtonHide"));
-    connect(dxBarButtonHide, &QAction::triggered, this, &TMainFrm::dxBarButtonHideClick);
-    dxBarSubItemFile->insertAction(dxBarButtonClose, dxBarButtonHide);
+    connect(dxBarButtonHide, &QAction::triggered, this, &MainTray::dxBarButtonHideClick);
+    window->dxBarSubItemFile->insertAction(window->dxBarButtonClose, dxBarButtonHide);
+}
 
-    ReminderTimer = new QTimer(this);
+MainTimers::MainTimers(TMainFrm *window)
+    : QObject(window)
+    , LastDailyCheckDate(QDate::currentDate())
+    , m_window(window)
+{
+    ReminderTimer = new QTimer(window);
     ReminderTimer->setObjectName(QStringLiteral("ReminderTimer"));
     ReminderTimer->setInterval(1000);
-    connect(ReminderTimer, &QTimer::timeout, this, &TMainFrm::ReminderTimerTimer);
-    CheckUpdateTimer = new QTimer(this);
+    connect(ReminderTimer, &QTimer::timeout, this, &MainTimers::ReminderTimerTimer);
+    CheckUpdateTimer = new QTimer(window);
     CheckUpdateTimer->setObjectName(QStringLiteral("CheckUpdateTimer"));
     CheckUpdateTimer->setInterval(60000);
     CheckUpdateTimer->setSingleShot(true);
@@ -57,21 +71,21 @@ void TMainFrm::CreateWindowLife()
         if (RunUpdateCheck)
             RunUpdateCheck();
     });
-    ThemeTimer = new QTimer(this);
+    ThemeTimer = new QTimer(window);
     ThemeTimer->setObjectName(QStringLiteral("ThemeTimer"));
     ThemeTimer->setInterval(1000);
-    connect(ThemeTimer, &QTimer::timeout, this, &TMainFrm::ThemeTimerTimer);
+    connect(ThemeTimer, &QTimer::timeout, this, &MainTimers::ThemeTimerTimer);
 }
 
-void TMainFrm::ApplyTraySettings()
+void MainTray::ApplyTraySettings()
 {
     const bool tray
         = settings::OptionsHeld() && settings::Options().addToTray && QSystemTrayIcon::isSystemTrayAvailable();
     dxBarButtonHide->setVisible(tray);
-    TrayIcon1->setVisible(tray);
+    trayIcon->setVisible(tray);
 }
 
-bool TMainFrm::GoesToTrayOnClose() const
+bool MainTray::GoesToTrayOnClose() const
 {
     if (dxBarButtonHide->isVisible() && dxBarButtonHide->property("Tag").toInt() == 1)
         return true;
@@ -85,18 +99,23 @@ void TMainFrm::GoToTray()
         ShowTrayBalloon();
 }
 
-void TMainFrm::dxBarButtonHideClick()
+void MainTray::dxBarButtonHideClick()
 {
-    TrayTransition = true;
+    m_window->TrayTransition = true;
     dxBarButtonHide->setProperty("Tag", 1);
-    close();
+    m_window->close();
     dxBarButtonHide->setProperty("Tag", 0);
-    TrayTransition = false;
+    m_window->TrayTransition = false;
 }
 
-bool TMainFrm::AskPasswordBeforeShowing()
+bool MainTray::HideCommandRunning() const
 {
-    if (!DatabasesDM || DatabasesDM->CryptKey.isEmpty() || !DatabasesDM->PasswordRequest || isVisible())
+    return dxBarButtonHide->property("Tag").toInt() == 1;
+}
+
+bool MainTray::AskPasswordBeforeShowing()
+{
+    if (!DatabasesDM || DatabasesDM->CryptKey.isEmpty() || !DatabasesDM->PasswordRequest || m_window->isVisible())
         return true;
     bool wrong = false;
     for (;;) {
@@ -109,22 +128,22 @@ bool TMainFrm::AskPasswordBeforeShowing()
     }
 }
 
-void TMainFrm::TrayIcon1Click()
+void MainTray::TrayIcon1Click()
 {
-    if (TrayTransition)
+    if (m_window->TrayTransition)
         return;
     if (vcl::MessageShowing) {
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->activateWindow();
         return;
     }
-    if (isVisible() && !isMinimized())
+    if (m_window->isVisible() && !m_window->isMinimized())
         dxBarButtonHideClick();
     else
-        dxBarButtonOpenDiaryClick();
+        m_window->dxBarButtonOpenDiaryClick();
 }
 
-void TMainFrm::ReminderTimerTimer()
+void MainTimers::ReminderTimerTimer()
 {
     if (!settings::OptionsHeld())
         return;
@@ -140,22 +159,53 @@ void TMainFrm::ReminderTimerTimer()
     }
 }
 
-void TMainFrm::ScheduleUpdateCheck()
+void MainTimers::ScheduleUpdateCheck()
 {
     if (settings::OptionsHeld() && settings::Options().autoCheckUpdates
         && settings::Options().updateChecked != QDate::currentDate())
         CheckUpdateTimer->start();
 }
 
-void TMainFrm::ThemeChanged()
+void MainTimers::ThemeChanged()
 {
     ThemeTimer->start();
 }
 
-void TMainFrm::ThemeTimerTimer()
+void MainTimers::ThemeTimerTimer()
 {
     ThemeTimer->stop();
-    PaintWindowParts();
+    m_window->PaintWindowParts();
+}
+
+void TMainFrm::TrayIcon1Click()
+{
+    Tray->TrayIcon1Click();
+}
+
+void TMainFrm::dxBarButtonHideClick()
+{
+    Tray->dxBarButtonHideClick();
+}
+
+void TMainFrm::ReminderTimerTimer()
+{
+    Timers->ReminderTimerTimer();
+}
+
+void TMainFrm::ScheduleUpdateCheck()
+{
+    Timers->ScheduleUpdateCheck();
+}
+
+void TMainFrm::ThemeChanged()
+{
+    if (Timers)
+        Timers->ThemeChanged();
+}
+
+void TMainFrm::ThemeTimerTimer()
+{
+    Timers->ThemeTimerTimer();
 }
 
 void TMainFrm::changeEvent(QEvent *event)

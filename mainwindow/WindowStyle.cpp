@@ -1,11 +1,7 @@
 #include "mainwindow/WindowStyle.h"
 
 #include "mainwindow/EntryEditorPage.h"
-#include "platform/widgets/DrawPanel.h"
-#include "platform/widgets/Skins.h"
-#include "settings/MainWindowSettings.h"
-#include "settings/Registry_functions.h"
-#include "shell/ColorScheme.h"
+#include "mainwindow/StyleSwitcher.h"
 #include "shell/Helpers.h"
 
 #include <QAction>
@@ -16,8 +12,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -148,6 +142,7 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     , m_window(window)
     , m_page(page)
 {
+    Style = new StyleSwitcher(this, window, page);
     auto *styles = new QActionGroup(this);
     styles->addAction(dxBarButtonStandard);
     styles->addAction(dxBarButtonRibbon);
@@ -190,7 +185,7 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     window->addAction(next);
     window->addAction(help);
 
-    dxRibbon1Host->hide();
+    ribbonHostToolBar->hide();
 }
 
 TWindowBars::~TWindowBars() = default;
@@ -305,6 +300,13 @@ void TWindowBars::buildClassic()
         spelling->addAction(action);
     dxBarSubItemView->addSeparator();
 
+    buildToolbars();
+}
+
+void TWindowBars::buildToolbars()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
     auto toolbar = [this](const char *name, const QString &caption) {
         auto *b = new QToolBar(caption, m_window);
         b->setObjectName(QLatin1String(name));
@@ -356,12 +358,12 @@ void TWindowBars::buildRibbon()
 {
     TEntryEditorPage *p = m_page;
     auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    dxRibbon1Host = new QToolBar(QStringLiteral("Ribbon"), m_window);
-    dxRibbon1Host->setObjectName(QStringLiteral("dxRibbon1Host"));
-    dxRibbon1Host->setMovable(false);
-    dxRibbon1Host->setFloatable(false);
-    dxRibbon1Host->toggleViewAction()->setVisible(false);
-    m_window->addToolBar(Qt::TopToolBarArea, dxRibbon1Host);
+    ribbonHostToolBar = new QToolBar(QStringLiteral("Ribbon"), m_window);
+    ribbonHostToolBar->setObjectName(QStringLiteral("dxRibbon1Host"));
+    ribbonHostToolBar->setMovable(false);
+    ribbonHostToolBar->setFloatable(false);
+    ribbonHostToolBar->toggleViewAction()->setVisible(false);
+    m_window->addToolBar(Qt::TopToolBarArea, ribbonHostToolBar);
     m_window->insertToolBarBreak(Bars.constFirst());
 
     m_ribbonPanel = new QWidget;
@@ -370,25 +372,25 @@ void TWindowBars::buildRibbon()
     auto *panel = new QVBoxLayout(m_ribbonPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
-    dxRibbon1QuickAccessToolbar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
-    dxRibbon1QuickAccessToolbar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
-    dxRibbon1QuickAccessToolbar->setIconSize(QSize(16, 16));
-    dxRibbon1QuickAccessToolbar->addAction(item("dxBarButtonUndo"));
-    dxRibbon1QuickAccessToolbar->addAction(item("dxBarButtonRedo"));
-    dxRibbon1QuickAccessToolbar->addAction(p->dxBarButtonShowRuler);
-    dxRibbon1 = new QTabWidget(m_ribbonPanel);
-    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
-    dxRibbon1->setDocumentMode(true);
-    panel->addWidget(dxRibbon1QuickAccessToolbar);
-    panel->addWidget(dxRibbon1);
-    dxRibbon1Host->addWidget(m_ribbonPanel);
+    quickAccessToolBar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
+    quickAccessToolBar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
+    quickAccessToolBar->setIconSize(QSize(16, 16));
+    quickAccessToolBar->addAction(item("dxBarButtonUndo"));
+    quickAccessToolBar->addAction(item("dxBarButtonRedo"));
+    quickAccessToolBar->addAction(p->dxBarButtonShowRuler);
+    ribbonTabWidget = new QTabWidget(m_ribbonPanel);
+    ribbonTabWidget->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbonTabWidget->setDocumentMode(true);
+    panel->addWidget(quickAccessToolBar);
+    panel->addWidget(ribbonTabWidget);
+    ribbonHostToolBar->addWidget(m_ribbonPanel);
 
     // The application button opens the window's own menus.
-    dxRibbon1ApplicationButton = new QToolButton;
-    dxRibbon1ApplicationButton->setObjectName(QStringLiteral("dxRibbon1ApplicationButton"));
-    dxRibbon1ApplicationButton->setText(QStringLiteral("File"));
-    dxRibbon1ApplicationButton->setPopupMode(QToolButton::InstantPopup);
-    auto *application = new QMenu(dxRibbon1ApplicationButton);
+    applicationButton = new QToolButton;
+    applicationButton->setObjectName(QStringLiteral("dxRibbon1ApplicationButton"));
+    applicationButton->setText(QStringLiteral("File"));
+    applicationButton->setPopupMode(QToolButton::InstantPopup);
+    auto *application = new QMenu(applicationButton);
     connect(application, &QMenu::aboutToShow, this, [this, application] {
         application->clear();
         for (QAction *action : m_window->menuBar()->actions())
@@ -396,15 +398,23 @@ void TWindowBars::buildRibbon()
                 && action->menu() != dxBarSubItemInsert && action->menu() != dxBarSubItemTable)
                 application->addMenu(action->menu());
     });
-    dxRibbon1ApplicationButton->setMenu(application);
-    dxRibbon1->setCornerWidget(dxRibbon1ApplicationButton, Qt::TopLeftCorner);
+    applicationButton->setMenu(application);
+    ribbonTabWidget->setCornerWidget(applicationButton, Qt::TopLeftCorner);
     auto *minimize = new QToolButton;
     minimize->setDefaultAction(dxBarLargeButtonMinimizedRibbon);
     minimize->setToolButtonStyle(Qt::ToolButtonTextOnly);
     minimize->setAutoRaise(true);
-    dxRibbon1->setCornerWidget(minimize, Qt::TopRightCorner);
+    ribbonTabWidget->setCornerWidget(minimize, Qt::TopRightCorner);
 
-    QWidget *home = ribbonPage(dxRibbon1, QStringLiteral("Home"));
+    buildHomeInsertAndTablePages();
+    buildReviewAndViewPages();
+}
+
+void TWindowBars::buildHomeInsertAndTablePages()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
+    QWidget *home = ribbonPage(ribbonTabWidget, QStringLiteral("Home"));
     RibbonGroup clipboard(home, QStringLiteral("Clipboard"));
     clipboard.large(item("dxBarButtonPaste"));
     clipboard.small({item("dxBarButtonCut"), item("dxBarButtonCopy"), item("dxBarButtonFormatPainter")});
@@ -426,7 +436,7 @@ void TWindowBars::buildRibbon()
     editing.small({item("dxBarButtonReplace"), item("dxBarButtonSelectAll"), item("dxBarButtonClearTextFormat")});
     finish(home);
 
-    QWidget *insert = ribbonPage(dxRibbon1, QStringLiteral("Insert"));
+    QWidget *insert = ribbonPage(ribbonTabWidget, QStringLiteral("Insert"));
     RibbonGroup tables(insert, QStringLiteral("Tables"));
     tables.large(item("dxBarLargeButtonTable"));
     RibbonGroup illustrations(insert, QStringLiteral("Illustrations"));
@@ -442,7 +452,7 @@ void TWindowBars::buildRibbon()
         {item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"), item("dxBarButtonRemovePageBreak")});
     finish(insert);
 
-    QWidget *table = ribbonPage(dxRibbon1, QStringLiteral("Table"));
+    QWidget *table = ribbonPage(ribbonTabWidget, QStringLiteral("Table"));
     RibbonGroup rows(table, QStringLiteral("Rows && Columns"));
     rows.small({item("dxBarButtonInsertRow"), item("dxBarButtonInsertColumn")});
     rows.small({item("dxBarButtonDeleteRows"), item("dxBarButtonDeleteColumns")});
@@ -455,15 +465,20 @@ void TWindowBars::buildRibbon()
     cells.small({item("dxBarButtonBottomBorder"), item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")});
     cells.small({item("dxBarButtonCellColor"), item("dxBarButtonGridLines"), item("dxBarButtonTableProperties")});
     finish(table);
+}
 
-    QWidget *review = ribbonPage(dxRibbon1, QStringLiteral("Review"));
+void TWindowBars::buildReviewAndViewPages()
+{
+    TEntryEditorPage *p = m_page;
+    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
+    QWidget *review = ribbonPage(ribbonTabWidget, QStringLiteral("Review"));
     RibbonGroup proofing(review, QStringLiteral("Proofing"));
     proofing.large(item("dxBarLargeButtonSpellChecking"));
     proofing.small({p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions});
     proofing.small({p->dxBarButtonAutoCorrectOptions, p->dxBarLargeButtonAddDictionary});
     finish(review);
 
-    QWidget *view = ribbonPage(dxRibbon1, QStringLiteral("View"));
+    QWidget *view = ribbonPage(ribbonTabWidget, QStringLiteral("View"));
     RibbonGroup style(view, QStringLiteral("Interface"));
     style.large(dxBarLargeButtonStandard);
     style.large(dxBarLargeButtonRibbon);
@@ -476,143 +491,47 @@ void TWindowBars::buildRibbon()
     finish(view);
 }
 
-void TWindowBars::placeFontBoxes(bool ribbon)
-{
-    QWidgetAction *boxes[] = {m_page->cxBarEditItemFontItem, m_page->dxBarComboSizeItem};
-    if (ribbon) {
-        for (QWidgetAction *box : boxes) {
-            m_fontBar->removeAction(box);
-            QWidget *control = box->defaultWidget();
-            m_fontGroupBoxes->layout()->addWidget(control);
-            control->show();
-        }
-    } else {
-        QAction *first = m_fontBar->actions().value(0);
-        for (QWidgetAction *box : boxes) {
-            box->defaultWidget()->setParent(nullptr);
-            m_fontBar->insertAction(first, box);
-        }
-    }
-}
-
-void TWindowBars::placeQuickAccess(bool above)
-{
-    auto *panel = static_cast<QVBoxLayout *>(m_ribbonPanel->layout());
-    panel->removeWidget(dxRibbon1QuickAccessToolbar);
-    panel->insertWidget(above ? 0 : 1, dxRibbon1QuickAccessToolbar);
-}
-
 void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
 {
-    const bool ribbon = settings::IsRibbonStyle(style.Interface);
-    (ribbon ? dxBarButtonRibbon : dxBarButtonStandard)->setChecked(true);
-    SetWindowStyle(ribbon ? dxBarButtonRibbon : dxBarButtonStandard);
-    if (style.MinimizedRibbon != m_minimized)
-        dxBarLargeButtonMinimizedRibbonClick();
-    dxBarButtonVisible->setChecked(style.QATVisible);
-    dxBarButtonVisibleClick();
-    if (style.QATAbove)
-        dxBarButtonAboveRibbonClick();
-    else
-        dxBarButtonBelowRibbonClick();
-    m_page->dxBarButtonShowRuler->setChecked(style.ShowRuler);
-    m_page->dxBarButtonShowRulerClick(m_page->dxBarButtonShowRuler);
+    Style->ApplyInterfaceSettings(style);
 }
 
 void TWindowBars::FillInterfaceSettings(settings::InterfaceSettings &style) const
 {
-    style.Interface = IsClassic() ? 0 : 1;
-    style.MinimizedRibbon = m_minimized;
-    style.QATVisible = dxBarButtonVisible->isChecked();
-    style.QATAbove = dxBarButtonAboveRibbon->isChecked();
-    style.ShowRuler = m_page->dxBarButtonShowRuler->isChecked();
+    Style->FillInterfaceSettings(style);
 }
 
 bool TWindowBars::RibbonMinimized() const
 {
-    return m_minimized;
+    return Style->RibbonMinimized();
 }
 
 void TWindowBars::SetWindowStyle(QAction *sender)
 {
-    const QString caption = m_window->windowTitle();
-    if (sender == dxBarLargeButtonStandard)
-        dxBarButtonStandard->setChecked(true);
-    else if (sender == dxBarLargeButtonRibbon)
-        dxBarButtonRibbon->setChecked(true);
-    const bool classic = IsClassic();
-    m_window->setUpdatesEnabled(false);
-    dxBarLargeButtonStandard->setChecked(classic);
-    dxBarLargeButtonRibbon->setChecked(!classic);
-    dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
-    if (m_window->isVisible() || !classic) {
-        m_window->menuBar()->setVisible(classic);
-        for (QToolBar *bar : std::as_const(Bars)) {
-            if (!classic && bar->isVisibleTo(m_window)) {
-                m_hiddenByStyle.insert(bar);
-                bar->hide();
-            } else if (classic && m_hiddenByStyle.contains(bar)) {
-                bar->show();
-            }
-            bar->toggleViewAction()->setEnabled(classic);
-        }
-        if (classic)
-            m_hiddenByStyle.clear();
-    }
-    placeFontBoxes(!classic);
-    dxRibbon1Host->setVisible(!classic);
-    if (!classic) {
-        dxRibbon1->setCurrentIndex(0);
-        dxBarLargeButtonMinimizedRibbon->setEnabled(true);
-    }
-    m_window->setUpdatesEnabled(true);
-    ApplyColorSchemeToForms();
-    m_page->UpdateDropDownMenus();
-    QCoreApplication::processEvents();
-    if (m_window->isVisible())
-        SaveMainWindowSettings(SettingsInRegistry());
-    m_window->setWindowTitle(caption);
+    Style->SetWindowStyle(sender);
 }
 
 void TWindowBars::dxBarLargeButtonMinimizedRibbonClick()
 {
-    m_minimized = !m_minimized;
-    dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
-    if (auto *stack = dxRibbon1->findChild<QStackedWidget *>())
-        stack->setVisible(!m_minimized);
-    dxRibbon1->setMaximumHeight(m_minimized ? dxRibbon1->tabBar()->sizeHint().height() : QWIDGETSIZE_MAX);
+    Style->dxBarLargeButtonMinimizedRibbonClick();
 }
 
 void TWindowBars::dxBarButtonVisibleClick()
 {
-    const bool visible = dxBarButtonVisible->isChecked();
-    dxRibbon1QuickAccessToolbar->setVisible(visible);
-    dxBarButtonAboveRibbon->setEnabled(visible);
-    dxBarButtonBelowRibbon->setEnabled(visible);
+    Style->dxBarButtonVisibleClick();
 }
 
 void TWindowBars::dxBarButtonAboveRibbonClick()
 {
-    dxBarButtonAboveRibbon->setChecked(true);
-    placeQuickAccess(true);
+    Style->dxBarButtonAboveRibbonClick();
 }
 
 void TWindowBars::dxBarButtonBelowRibbonClick()
 {
-    dxBarButtonBelowRibbon->setChecked(true);
-    placeQuickAccess(false);
+    Style->dxBarButtonBelowRibbonClick();
 }
 
 void TWindowBars::SetWindowColor(bool save)
 {
-    const widgets::LookAndFeelController &look = widgets::RootLookAndFeel();
-    LoadSchemeColors(look.SkinName, look.NativeStyle);
-    const QPalette palette = SchemePalette();
-    m_window->setPalette(palette);
-    m_page->MyDrawPanel4->setPalette(palette);
-    if (OnWindowColor)
-        OnWindowColor();
-    ApplyColorSchemeToForms();
-    if (save)
-        SaveMainWindowSettings(SettingsInRegistry());
+    Style->SetWindowColor(save);
 }

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 
@@ -14,6 +13,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class StyleSwitcher;
 class TEntryEditorPage;
 namespace settings {
 struct InterfaceSettings;
@@ -21,7 +21,7 @@ struct InterfaceSettings;
 
 // The main window's two interface styles: the classic menus and toolbars,
 // or a ribbon of tabs with grouped large and small buttons and a
-// quick-access toolbar above or below it.
+// quick-access toolbar above or below it. Builds both; Style switches.
 class TWindowBars final : public QObject
 {
     Q_OBJECT
@@ -47,10 +47,10 @@ public:
     QMenu *dxBarSubItemTable;
     QMenu *dxBarSubItemView;
 
-    QToolBar *dxRibbon1Host;
-    QTabWidget *dxRibbon1;
-    QToolBar *dxRibbon1QuickAccessToolbar;
-    QToolButton *dxRibbon1ApplicationButton;
+    QToolBar *ribbonHostToolBar;
+    QTabWidget *ribbonTabWidget;
+    QToolBar *quickAccessToolBar;
+    QToolButton *applicationButton;
 
     [[nodiscard]] bool IsClassic() const;
     // The stored interface style, ribbon state and ruler at start-up.
@@ -75,18 +75,23 @@ public:
     // The window's own painted parts, placed and painted in the new colours.
     std::function<void()> OnWindowColor;
 
+    // Switches between the two styles; the handlers above delegate to it.
+    StyleSwitcher *Style = nullptr;
+
 private:
+    friend class StyleSwitcher;
+
+    // The menus, then the toolbars of the classic style.
     void buildClassic();
+    void buildToolbars();
+    // The ribbon's frame, then its tabs.
     void buildRibbon();
-    void placeFontBoxes(bool ribbon);
-    void placeQuickAccess(bool above);
+    void buildHomeInsertAndTablePages();
+    void buildReviewAndViewPages();
 
     QMainWindow *m_window;
     TEntryEditorPage *m_page;
     QWidget *m_ribbonPanel = nullptr;
     QWidget *m_fontGroupBoxes = nullptr;
     QToolBar *m_fontBar = nullptr;
-    // The toolbars the ribbon style hid, shown again by the classic style.
-    QSet<QToolBar *> m_hiddenByStyle;
-    bool m_minimized = false;
 };

@@ -278,19 +278,19 @@ private Q_SLOTS:
     {
         window->SetCalendarDate(QDate(2026, 3, 10));
         window->show();
-        auto *grid = window->cxDateNavigator1->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        auto *grid = window->navigatorCalendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         QVERIFY(grid);
         // Row 0 names the days, column 0 holds the week numbers.
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(0, 3)).center()),
+        QCOMPARE(CalendarDateAt(window->navigatorCalendar, grid->visualRect(grid->model()->index(0, 3)).center()),
                  QDate());
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(2, 0)).center()),
+        QCOMPARE(CalendarDateAt(window->navigatorCalendar, grid->visualRect(grid->model()->index(2, 0)).center()),
                  QDate());
         // March 2026 starts on a Sunday: the first week runs from 23 February.
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(1, 1)).center()),
+        QCOMPARE(CalendarDateAt(window->navigatorCalendar, grid->visualRect(grid->model()->index(1, 1)).center()),
                  QDate(2026, 2, 23));
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(1, 7)).center()),
+        QCOMPARE(CalendarDateAt(window->navigatorCalendar, grid->visualRect(grid->model()->index(1, 7)).center()),
                  QDate(2026, 3, 1));
-        QCOMPARE(CalendarDateAt(window->cxDateNavigator1, grid->visualRect(grid->model()->index(6, 7)).center()),
+        QCOMPARE(CalendarDateAt(window->navigatorCalendar, grid->visualRect(grid->model()->index(6, 7)).center()),
                  QDate(2026, 4, 5));
     }
 
@@ -309,7 +309,7 @@ private Q_SLOTS:
     {
         QFETCH(QDate, date);
         QFETCH(int, week);
-        QCalendarWidget *calendar = window->cxDateNavigator1;
+        QCalendarWidget *calendar = window->navigatorCalendar;
         window->SetCalendarDate(date);
         auto *grid = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         for (int row = 1; row < grid->model()->rowCount(); ++row)
@@ -348,19 +348,19 @@ private Q_SLOTS:
             window->dxBarButtonNextYearClick();
         else
             window->dxBarButtonPreviousYearClick();
-        QCOMPARE(window->cxDateNavigator1->selectedDate(), to);
+        QCOMPARE(window->navigatorCalendar->selectedDate(), to);
         QCOMPARE(window->SelectedDate, to);
     }
 
     void typedCharactersDoNotMoveTheCalendar()
     {
         window->SetCalendarDate(QDate(2026, 3, 10));
-        auto *grid = window->cxDateNavigator1->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        auto *grid = window->navigatorCalendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         QTest::keyClick(grid, Qt::Key_5);
         QTest::keyClick(grid, Qt::Key_A);
-        QCOMPARE(window->cxDateNavigator1->selectedDate(), QDate(2026, 3, 10));
+        QCOMPARE(window->navigatorCalendar->selectedDate(), QDate(2026, 3, 10));
         QTest::keyClick(grid, Qt::Key_Right);
-        QCOMPARE(window->cxDateNavigator1->selectedDate(), QDate(2026, 3, 11));
+        QCOMPARE(window->navigatorCalendar->selectedDate(), QDate(2026, 3, 11));
         // The arrow ran the day road.
         QCOMPARE(window->SelectedDate, QDate(2026, 3, 11));
     }
@@ -371,13 +371,13 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [] {
             auto *dialog = qobject_cast<TGoToDateFrm *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QCOMPARE(dialog->cxDateEdit1->date(), QDate(2026, 3, 10));
+            QCOMPARE(dialog->dateEdit->date(), QDate(2026, 3, 10));
             QVERIFY(vcl::MessageShowing);
-            dialog->cxDateEdit1->setDate(QDate(2025, 7, 4));
-            dialog->cxButton1->click();
+            dialog->dateEdit->setDate(QDate(2025, 7, 4));
+            dialog->okButton->click();
         });
         window->dxBarButtonGoToDateClick();
-        QCOMPARE(window->cxDateNavigator1->selectedDate(), QDate(2025, 7, 4));
+        QCOMPARE(window->navigatorCalendar->selectedDate(), QDate(2025, 7, 4));
         QCOMPARE(window->SelectedDate, QDate(2025, 7, 4));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(GoToDateFrm, nullptr);

@@ -63,7 +63,7 @@ private:
         delete env->options;
         env->options = nullptr;
     }
-    void pickDay(const QDate &day) { window->cxDateNavigator1->setSelectedDate(day); }
+    void pickDay(const QDate &day) { window->navigatorCalendar->setSelectedDate(day); }
     QString editorText() const { return window->entryEditor->toPlainText().trimmed(); }
 
 private Q_SLOTS:
@@ -155,7 +155,7 @@ private Q_SLOTS:
         cancelPrompt();
         const QDate today = QDate::currentDate();
         pickDay(today.addDays(-1));
-        QCOMPARE(window->cxDateNavigator1->selectedDate(), today);
+        QCOMPARE(window->navigatorCalendar->selectedDate(), today);
         QCOMPARE(window->CurrentEntryID, entryId);
         QVERIFY(EntryHasUnsavedChanges());
 

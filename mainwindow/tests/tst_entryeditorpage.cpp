@@ -155,7 +155,7 @@ private Q_SLOTS:
         RichEditor report;
         TEditorWindowControls controls;
         m_dm->BindEditor(&report, controls);
-        spell::SpellChecker *checker = m_page->RvDxSpellChecker1;
+        spell::SpellChecker *checker = m_page->entrySpellChecker;
         checker->CheckAsYouType = true;
         m_page->dxBarButtonAutomaticSpellChecking->setChecked(true);
         for (RichEditor *e : {editor(), &report}) {
@@ -175,7 +175,7 @@ private Q_SLOTS:
     // replace it; elsewhere the editor's menu of the window style opens.
     void rightClickShowsSuggestionsOrTheEditorMenu()
     {
-        spell::SpellChecker *checker = m_page->RvDxSpellChecker1;
+        spell::SpellChecker *checker = m_page->entrySpellChecker;
         const QString base = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries/en_US");
         QVERIFY(checker->loadDictionary(
             checker->addHunspellDictionary(base + QStringLiteral(".aff"), base + QStringLiteral(".dic"), 1033, true)));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("first");
         file.close();
-        spell::SpellChecker *checker = m_page->RvDxSpellChecker1;
+        spell::SpellChecker *checker = m_page->entrySpellChecker;
         QVERIFY(checker->loadDictionary(checker->addUserDictionary(list, true)));
         QVERIFY(m_page->RvDxSpellChecker1AddWord(QStringLiteral("qwxzv")));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -244,10 +244,10 @@ private Q_SLOTS:
         document.addText(QStringLiteral("a\tb"), 0, document.styles().paraStyles.append(para));
         editor()->setRichDocument(document);
         editor()->setCaret({{}, 0, 1});
-        m_page->RVRuler1->Tag = -1;
-        const int x = withTabs ? m_page->RVRuler1->TabPositions().at(1) + offset : 40;
+        m_page->entryRuler->Tag = -1;
+        const int x = withTabs ? m_page->entryRuler->TabPositions().at(1) + offset : 40;
         m_page->RVRuler1MouseDown(Qt::RightButton, QPoint(x, 5));
-        QCOMPARE(m_page->RVRuler1->Tag, tab);
+        QCOMPARE(m_page->entryRuler->Tag, tab);
         QCOMPARE(m_page->dxBarPopupMenuRuler->isVisible(), tab >= 0);
         if (tab < 0)
             return;
@@ -286,7 +286,7 @@ private Q_SLOTS:
     }
 
 private:
-    RichEditor *editor() const { return m_page->cxRichViewEdit1; }
+    RichEditor *editor() const { return m_page->entryRichEditor; }
 
     std::unique_ptr<EditorTestEnv> m_env;
     TRichTextActionsDM *m_dm = nullptr;

@@ -32,17 +32,17 @@ Shown showInfo(const QString &id)
         if (!d)
             return;
         shown.showing = vcl::MessageShowing;
-        shown.type = d->cxLabel10->text();
-        shown.title = d->cxLabel11->text();
-        shown.createdBy = d->cxLabel13->text();
-        shown.modifiedBy = d->cxLabel15->text();
-        shown.deletedBy = d->cxLabel17->text();
-        shown.deletedRows = d->cxLabel8->isVisible() && d->cxLabel9->isVisible() && d->cxLabel16->isVisible()
-            && d->cxLabel17->isVisible();
-        for (int row = 0; row < d->cxListView1->count(); ++row)
-            shown.users.append(d->cxListView1->item(row)->text());
+        shown.type = d->typeLabel->text();
+        shown.title = d->titleLabel->text();
+        shown.createdBy = d->createdByLabel->text();
+        shown.modifiedBy = d->modifiedByLabel->text();
+        shown.deletedBy = d->deletedByLabel->text();
+        shown.deletedRows = d->deletedCaptionLabel->isVisible() && d->deletedByCaptionLabel->isVisible()
+            && d->deletedLabel->isVisible() && d->deletedByLabel->isVisible();
+        for (int row = 0; row < d->usersListView->count(); ++row)
+            shown.users.append(d->usersListView->item(row)->text());
         shown.height = d->height();
-        d->cxButton1->click();
+        d->okButton->click();
     });
     ShowEntryInfo(id);
     return shown;

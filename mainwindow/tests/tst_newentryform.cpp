@@ -38,15 +38,15 @@ private Q_SLOTS:
     void dialogFollowsTheDateBox()
     {
         TNewEntryFrm dialog;
-        dialog.cxDateEdit1->setDate(QDate(2026, 3, 14));
+        dialog.dateEdit->setDate(QDate(2026, 3, 14));
         dialog.show();
-        QCOMPARE(dialog.cxTextEdit1->text(), dialog.cxDateEdit1->text() + QLatin1Char(' '));
-        dialog.cxTextEdit1->setText(dialog.cxTextEdit1->text() + QStringLiteral("Trip"));
-        dialog.cxDateEdit1->setDate(QDate(2026, 3, 15));
-        QCOMPARE(dialog.cxTextEdit1->text(), dialog.cxDateEdit1->text() + QStringLiteral(" Trip"));
-        dialog.cxTextEdit1->setText(QStringLiteral("My own title"));
-        dialog.cxDateEdit1->setDate(QDate(2026, 3, 16));
-        QCOMPARE(dialog.cxTextEdit1->text(), QStringLiteral("My own title"));
+        QCOMPARE(dialog.titleTextEdit->text(), dialog.dateEdit->text() + QLatin1Char(' '));
+        dialog.titleTextEdit->setText(dialog.titleTextEdit->text() + QStringLiteral("Trip"));
+        dialog.dateEdit->setDate(QDate(2026, 3, 15));
+        QCOMPARE(dialog.titleTextEdit->text(), dialog.dateEdit->text() + QStringLiteral(" Trip"));
+        dialog.titleTextEdit->setText(QStringLiteral("My own title"));
+        dialog.dateEdit->setDate(QDate(2026, 3, 16));
+        QCOMPARE(dialog.titleTextEdit->text(), QStringLiteral("My own title"));
         dialog.reject();
     }
 };

@@ -74,7 +74,7 @@ private Q_SLOTS:
         const int grown = metrics.horizontalAdvance(longer) - metrics.horizontalAdvance(QStringLiteral("Attachments"));
         QTRY_COMPARE(w.PBVoiceButton->x(), voiceX + grown);
         QCOMPARE(w.ImVoiceButton->x(), w.PBVoiceButton->x());
-        QCOMPARE(w.cxPageControl1->minimumWidth(),
+        QCOMPARE(w.entryPageControl->minimumWidth(),
                  w.ImVoiceButton->x() + w.ImVoiceButton->width() + 4 * w.cxButtonFirst->width() + 20);
     }
 
@@ -84,9 +84,9 @@ private Q_SLOTS:
         TMainFrm &w = *m_window;
         auto tags = [&w] { return QList<int>{w.ImTextButton->Tag, w.ImAttachmentsButton->Tag, w.ImVoiceButton->Tag}; };
         QCOMPARE(tags(), (QList<int>{1, 0, 0}));
-        QCOMPARE(w.cxPageControl1->currentIndex(), 0);
+        QCOMPARE(w.entryPageControl->currentIndex(), 0);
         QTest::mouseClick(w.PBVoiceButton, Qt::LeftButton, {}, w.PBVoiceButton->rect().center());
-        QCOMPARE(w.cxPageControl1->currentWidget(), w.cxTabSheet3);
+        QCOMPARE(w.entryPageControl->currentWidget(), w.voiceTabSheet);
         QCOMPARE(tags(), (QList<int>{0, 0, 1}));
         const QImage selected = w.ImVoiceButton->Picture();
         QTest::mouseClick(w.PBVoiceButton, Qt::LeftButton, {}, w.PBVoiceButton->rect().center());
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(w.ImAttachmentsButton->Tag, 0);
         w.PBTextButtonClick(w.PBAttachmentsButton);
         QCOMPARE(tags(), (QList<int>{0, 1, 0}));
-        QCOMPARE(w.cxPageControl1->currentIndex(), 1);
+        QCOMPARE(w.entryPageControl->currentIndex(), 1);
 
         widgets::RootLookAndFeel().NativeStyle = true;
         w.PBTextButtonMouseEnter(w.PBTextButton);
@@ -139,8 +139,8 @@ private Q_SLOTS:
     {
         TMainFrm &w = *m_window;
         TNavigationPanel *nav = w.NavigationPanel;
-        QCOMPARE(nav->MyDrawPanelButton->parentWidget(), static_cast<QWidget *>(nav->PaintBox1));
-        QCOMPARE(nav->MyDrawPanelButton->geometry(), NavPanePinButtonRect(nav->PaintBox1->size(), false));
+        QCOMPARE(nav->MyDrawPanelButton->parentWidget(), static_cast<QWidget *>(nav->captionPaintBox));
+        QCOMPARE(nav->MyDrawPanelButton->geometry(), NavPanePinButtonRect(nav->captionPaintBox->size(), false));
         QCOMPARE(nav->MyDrawPanelButton->y(), 5);
         const QImage upright = nav->MyDrawPanelButton->grab().toImage();
         w.EntryCategories = {QStringLiteral("20")};
@@ -151,8 +151,8 @@ private Q_SLOTS:
         QVERIFY(nav->MyDrawPanelButton->grab().toImage() != upright);
         // A wider strip keeps the pin at its right end.
         nav->MyDrawPanelButtonClick();
-        nav->PaintBox1->resize(nav->PaintBox1->width() + 40, nav->PaintBox1->height());
-        QCOMPARE(nav->MyDrawPanelButton->geometry(), NavPanePinButtonRect(nav->PaintBox1->size(), false));
+        nav->captionPaintBox->resize(nav->captionPaintBox->width() + 40, nav->captionPaintBox->height());
+        QCOMPARE(nav->MyDrawPanelButton->geometry(), NavPanePinButtonRect(nav->captionPaintBox->size(), false));
     }
 
     // The record buttons carry the navigator glyphs and run the record commands.
@@ -198,12 +198,12 @@ private Q_SLOTS:
         w.EntryDate = QDateTime(QDate(2026, 12, 15), QTime());
         w.EntryCategories = {QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("30")};
         w.PaintEntryCategories();
-        w.PaintBox3->update();
+        w.dateHeaderPaintBox->update();
         QVERIFY(w.grab().save(folder + QStringLiteral("/painted-parts-skin.png")));
 
         widgets::RootLookAndFeel().NativeStyle = true;
         w.WindowBars->SetWindowColor(false);
-        w.NavigationPanel->PaintBox2->update();
+        w.NavigationPanel->todayPaintBox->update();
         QVERIFY(w.grab().save(folder + QStringLiteral("/painted-parts-native.png")));
 
         widgets::RootLookAndFeel() = {QStringLiteral("Sharp"), false};

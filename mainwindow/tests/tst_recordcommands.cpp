@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, qApp, [&asked] {
             asked = DeleteConfirmationFrm && DeleteConfirmationFrm->PermanentDelete
                 && DeleteConfirmationFrm->ShowDontAskAgain;
-            DeleteConfirmationFrm->cxButton1->click();
+            DeleteConfirmationFrm->okButton->click();
         });
         window->dxBarButtonDeleteClick();
         QVERIFY(asked);
@@ -164,10 +164,10 @@ private Q_SLOTS:
     {
         settings::Options().deleteConfirmation = false;
         focus(QStringLiteral("10"));
-        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->cxButton2->click(); });
+        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->cancelButton->click(); });
         window->dxBarButtonDeleteFolderClick();
         QCOMPARE(scalar("select Owner_ID from Diary where ID = 10").toInt(), 0);
-        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->cxButton1->click(); });
+        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->okButton->click(); });
         window->dxBarButtonDeleteFolderClick();
         QCOMPARE(scalar("select Owner_ID from Diary where ID = 10").toInt(), -1);
     }

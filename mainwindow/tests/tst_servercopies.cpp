@@ -77,7 +77,7 @@ private Q_SLOTS:
     void concurrentEditBringsTheConflictDialog()
     {
         // This copy writes an entry of today and saves it.
-        m_window->cxDateNavigator1->setSelectedDate(QDate::currentDate().addDays(-1));
+        m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-1));
         m_window->entryEditor->insertText(QStringLiteral("Mine"));
         m_window->dxBarButtonSave->trigger();
         const QString id = m_window->CurrentEntryID;

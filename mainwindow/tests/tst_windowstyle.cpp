@@ -64,8 +64,8 @@ private Q_SLOTS:
         QVERIFY(!m_window->menuBar()->isVisible());
         for (QToolBar *bar : std::as_const(bars->Bars))
             QVERIFY2(!bar->isVisible(), qPrintable(bar->objectName()));
-        QVERIFY(bars->dxRibbon1Host->isVisible());
-        QCOMPARE(bars->dxRibbon1->currentIndex(), 0);
+        QVERIFY(bars->ribbonHostToolBar->isVisible());
+        QCOMPARE(bars->ribbonTabWidget->currentIndex(), 0);
         QVERIFY(m_window->EntryEditorPage->cxBarEditItemFont->isVisible());
         QCOMPARE(m_window->EntryEditorPage->dxBarButtonFontColor->menu(),
                  m_window->EntryEditorPage->dxRibbonPopupMenuFontColor);
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(bars->IsClassic());
         QVERIFY(bars->dxBarButtonStandard->isChecked());
         QVERIFY(m_window->menuBar()->isVisible());
-        QVERIFY(!bars->dxRibbon1Host->isVisible());
+        QVERIFY(!bars->ribbonHostToolBar->isVisible());
         for (QToolBar *bar : std::as_const(bars->Bars))
             QCOMPARE(bar->isVisible(), bar != hidden);
         QVERIFY(m_window->EntryEditorPage->cxBarEditItemFont->isVisible());
@@ -94,15 +94,15 @@ private Q_SLOTS:
     {
         TWindowBars *bars = m_window->WindowBars;
         bars->dxBarButtonRibbon->trigger();
-        const int full = bars->dxRibbon1->height();
+        const int full = bars->ribbonTabWidget->height();
         bars->dxBarLargeButtonMinimizedRibbon->trigger();
         QVERIFY(bars->RibbonMinimized());
         QVERIFY(bars->dxBarLargeButtonMinimizedRibbon->isChecked());
-        QTRY_VERIFY(bars->dxRibbon1->height() < full);
+        QTRY_VERIFY(bars->ribbonTabWidget->height() < full);
         bars->dxBarButtonBelowRibbon->trigger();
-        QTRY_VERIFY(bars->dxRibbon1QuickAccessToolbar->y() > bars->dxRibbon1->y());
+        QTRY_VERIFY(bars->quickAccessToolBar->y() > bars->ribbonTabWidget->y());
         bars->dxBarButtonVisible->trigger();
-        QVERIFY(!bars->dxRibbon1QuickAccessToolbar->isVisible());
+        QVERIFY(!bars->quickAccessToolBar->isVisible());
         QVERIFY(!bars->dxBarButtonAboveRibbon->isEnabled());
     }
 
@@ -122,17 +122,17 @@ private Q_SLOTS:
     void todayBoxSelectsTodayOrFoldsTheCalendar()
     {
         TNavigationPanel *nav = m_window->NavigationPanel;
-        QWidget *box = nav->PaintBox2;
+        QWidget *box = nav->todayPaintBox;
         const QRect text = nav->TodayTextRect();
         QVERIFY(text.width() > 0);
-        m_window->cxDateNavigator1->setSelectedDate(QDate::currentDate().addDays(-40));
+        m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-40));
         nav->PaintBox2Click(QPoint(box->width() - 3, box->height() / 2));
-        QVERIFY(!m_window->cxDateNavigator1->isVisible());
+        QVERIFY(!m_window->navigatorCalendar->isVisible());
         nav->PaintBox2Click(QPoint(box->width() - 3, box->height() / 2));
-        QVERIFY(m_window->cxDateNavigator1->isVisible());
+        QVERIFY(m_window->navigatorCalendar->isVisible());
         nav->PaintBox2Click(text.center());
         QCOMPARE(nav->TodayTag, 1);
-        QCOMPARE(m_window->cxDateNavigator1->selectedDate(), QDate::currentDate());
+        QCOMPARE(m_window->navigatorCalendar->selectedDate(), QDate::currentDate());
         QCOMPARE(m_window->SelectedDate, QDate::currentDate());
     }
 
@@ -162,7 +162,7 @@ private Q_SLOTS:
         // The main area never gets narrower than 300 pixels.
         site->setSizes({site->width() - 50, 50});
         QTRY_VERIFY(m_window->EntryEditorPage->width() >= TNavigationPanel::MainAreaMinimum - 20);
-        QVERIFY(panel->width() >= m_window->cxDateNavigator1->minimumSizeHint().width());
+        QVERIFY(panel->width() >= m_window->navigatorCalendar->minimumSizeHint().width());
     }
 
 private:
@@ -229,7 +229,7 @@ private:
         end.movePosition(QTextCursor::End);
         editor->setTextCursor(end);
         editor->insertPicture(richtext::Picture::fromImage(image));
-        spell::SpellChecker *checker = page->RvDxSpellChecker1;
+        spell::SpellChecker *checker = page->entrySpellChecker;
         const QString dictionaries = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries/en_US");
         checker->loadDictionary(checker->addHunspellDictionary(dictionaries + QStringLiteral(".aff"),
                                                                dictionaries + QStringLiteral(".dic"), 1033, true));

@@ -1,0 +1,169 @@
+#include "mainwindow/StyleSwitcher.h"
+
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/widgets/DrawPanel.h"
+#include "platform/widgets/Skins.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/Registry_functions.h"
+#include "shell/ColorScheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+StyleSwitcher::StyleSwitcher(TWindowBars *bars, QMainWindow *window, TEntryEditorPage *page)
+    : QObject(bars)
+    , m_bars(bars)
+    , m_window(window)
+    , m_page(page)
+{}
+
+void StyleSwitcher::placeFontBoxes(bool ribbon)
+{
+    QWidgetAction *boxes[] = {m_page->cxBarEditItemFontItem, m_page->dxBarComboSizeItem};
+    if (ribbon) {
+        for (QWidgetAction *box : boxes) {
+            m_bars->m_fontBar->removeAction(box);
+            QWidget *control = box->defaultWidget();
+            m_bars->m_fontGroupBoxes->layout()->addWidget(control);
+            control->show();
+        }
+    } else {
+        QAction *first = m_bars->m_fontBar->actions().value(0);
+        for (QWidgetAction *box : boxes) {
+            box->defaultWidget()->setParent(nullptr);
+            m_bars->m_fontBar->insertAction(first, box);
+        }
+    }
+}
+
+void StyleSwitcher::placeQuickAccess(bool above)
+{
+    auto *panel = static_cast<QVBoxLayout *>(m_bars->m_ribbonPanel->layout());
+    panel->removeWidget(m_bars->quickAccessToolBar);
+    panel->insertWidget(above ? 0 : 1, m_bars->quickAccessToolBar);
+}
+
+void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
+{
+    const bool ribbon = settings::IsRibbonStyle(style.Interface);
+    (ribbon ? m_bars->dxBarButtonRibbon : m_bars->dxBarButtonStandard)->setChecked(true);
+    SetWindowStyle(ribbon ? m_bars->dxBarButtonRibbon : m_bars->dxBarButtonStandard);
+    if (style.MinimizedRibbon != m_minimized)
+        dxBarLargeButtonMinimizedRibbonClick();
+    m_bars->dxBarButtonVisible->setChecked(style.QATVisible);
+    dxBarButtonVisibleClick();
+    if (style.QATAbove)
+        dxBarButtonAboveRibbonClick();
+    else
+        dxBarButtonBelowRibbonClick();
+    m_page->dxBarButtonShowRuler->setChecked(style.ShowRuler);
+    m_page->dxBarButtonShowRulerClick(m_page->dxBarButtonShowRuler);
+}
+
+void StyleSwitcher::FillInterfaceSettings(settings::InterfaceSettings &style) const
+{
+    style.Interface = m_bars->IsClassic() ? 0 : 1;
+    style.MinimizedRibbon = m_minimized;
+    style.QATVisible = m_bars->dxBarButtonVisible->isChecked();
+    style.QATAbove = m_bars->dxBarButtonAboveRibbon->isChecked();
+    style.ShowRuler = m_page->dxBarButtonShowRuler->isChecked();
+}
+
+bool StyleSwitcher::RibbonMinimized() const
+{
+    return m_minimized;
+}
+
+void StyleSwitcher::SetWindowStyle(QAction *sender)
+{
+    const QString caption = m_window->windowTitle();
+    if (sender == m_bars->dxBarLargeButtonStandard)
+        m_bars->dxBarButtonStandard->setChecked(true);
+    else if (sender == m_bars->dxBarLargeButtonRibbon)
+        m_bars->dxBarButtonRibbon->setChecked(true);
+    const bool classic = m_bars->IsClassic();
+    m_window->setUpdatesEnabled(false);
+    m_bars->dxBarLargeButtonStandard->setChecked(classic);
+    m_bars->dxBarLargeButtonRibbon->setChecked(!classic);
+    m_bars->dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
+    if (m_window->isVisible() || !classic) {
+        m_window->menuBar()->setVisible(classic);
+        for (QToolBar *bar : std::as_const(m_bars->Bars)) {
+            if (!classic && bar->isVisibleTo(m_window)) {
+                m_hiddenByStyle.insert(bar);
+                bar->hide();
+            } else if (classic && m_hiddenByStyle.contains(bar)) {
+                bar->show();
+            }
+            bar->toggleViewAction()->setEnabled(classic);
+        }
+        if (classic)
+            m_hiddenByStyle.clear();
+    }
+    placeFontBoxes(!classic);
+    m_bars->ribbonHostToolBar->setVisible(!classic);
+    if (!classic) {
+        m_bars->ribbonTabWidget->setCurrentIndex(0);
+        m_bars->dxBarLargeButtonMinimizedRibbon->setEnabled(true);
+    }
+    m_window->setUpdatesEnabled(true);
+    ApplyColorSchemeToForms();
+    m_page->UpdateDropDownMenus();
+    QCoreApplication::processEvents();
+    if (m_window->isVisible())
+        SaveMainWindowSettings(SettingsInRegistry());
+    m_window->setWindowTitle(caption);
+}
+
+void StyleSwitcher::dxBarLargeButtonMinimizedRibbonClick()
+{
+    m_minimized = !m_minimized;
+    m_bars->dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
+    if (auto *stack = m_bars->ribbonTabWidget->findChild<QStackedWidget *>())
+        stack->setVisible(!m_minimized);
+    m_bars->ribbonTabWidget->setMaximumHeight(m_minimized ? m_bars->ribbonTabWidget->tabBar()->sizeHint().height()
+                                                          : QWIDGETSIZE_MAX);
+}
+
+void StyleSwitcher::dxBarButtonVisibleClick()
+{
+    const bool visible = m_bars->dxBarButtonVisible->isChecked();
+    m_bars->quickAccessToolBar->setVisible(visible);
+    m_bars->dxBarButtonAboveRibbon->setEnabled(visible);
+    m_bars->dxBarButtonBelowRibbon->setEnabled(visible);
+}
+
+void StyleSwitcher::dxBarButtonAboveRibbonClick()
+{
+    m_bars->dxBarButtonAboveRibbon->setChecked(true);
+    placeQuickAccess(true);
+}
+
+void StyleSwitcher::dxBarButtonBelowRibbonClick()
+{
+    m_bars->dxBarButtonBelowRibbon->setChecked(true);
+    placeQuickAccess(false);
+}
+
+void StyleSwitcher::SetWindowColor(bool save)
+{
+    const widgets::LookAndFeelController &look = widgets::RootLookAndFeel();
+    LoadSchemeColors(look.SkinName, look.NativeStyle);
+    const QPalette palette = SchemePalette();
+    m_window->setPalette(palette);
+    m_page->rulerPanel->setPalette(palette);
+    if (m_bars->OnWindowColor)
+        m_bars->OnWindowColor();
+    ApplyColorSchemeToForms();
+    if (save)
+        SaveMainWindowSettings(SettingsInRegistry());
+}
