@@ -77,6 +77,7 @@ TOptionsFrm::TOptionsFrm(QWidget *parent)
     setObjectName(QStringLiteral("OptionsFrm"));
     setWindowTitle(QStringLiteral("Options - Quillora"));
     buildControls();
+    SetStorageModeSource([this] { return SettingsInRegistry(); });
     // Until a load the options are what the new controls show.
     settings::ProgramOptions &options = settings::Options();
     options = settings::ProgramOptions{};
@@ -91,6 +92,7 @@ TOptionsFrm::~TOptionsFrm()
         OptionsFrm = nullptr;
         settings::SetOptionsHeld(false);
         settings::SetDiaryConnectionListener({});
+        SetStorageModeSource({});
     }
 }
 

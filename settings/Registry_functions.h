@@ -4,12 +4,16 @@
 
 #include <QString>
 
+#include <functional>
+
 // The settings store: one load and one save function per group, each taking
 // the storage mode of the run (true: registry, false: INI files beside the
 // executable). Callers pass SettingsInRegistry().
 
-// The storage mode of the run, held by the options form.
+// The storage mode of the run, held by the options form: the registry until
+// the form installs its source, and again after it is gone.
 [[nodiscard]] bool SettingsInRegistry();
+void SetStorageModeSource(std::function<bool()> inRegistry);
 
 void WriteProgramInfo(bool UseRegistry);
 

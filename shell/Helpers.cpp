@@ -10,16 +10,11 @@
 #include "shell/Localization_functions.h"
 
 #include <QCalendarWidget>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLayout>
-#include <QLocale>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolBar>
-
-#include <cmath>
 
 namespace {
 
@@ -70,16 +65,6 @@ bool ShowDateRangeError(const QDateTime &from, const QDateTime &to)
 void OpenWithShell(const QString &file, const QString &parameters)
 {
     (void)shell::ShellOpen(file, parameters);
-}
-
-void ClearTempFiles()
-{
-    QDir dir(vcl::ProgramPath(QStringLiteral("TmpFiles")));
-    if (!dir.exists())
-        return;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        QFile::remove(dir.filePath(name));
 }
 
 void AdjustDateNavigator(bool fit)
@@ -160,23 +145,6 @@ bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks)
     if (ribbon->objectName() == QLatin1String("dxRibbon1") && hooks.fillLanguageMenu)
         hooks.fillLanguageMenu();
     return true;
-}
-
-QString FormatFileSize(qint32 size)
-{
-    double value = size / 1024.0;
-    QString unit = QStringLiteral(" KB");
-    if (value >= 1024) {
-        value /= 1024;
-        unit = QStringLiteral(" MB");
-        if (value >= 1024) {
-            value /= 1024;
-            unit = QStringLiteral(" GB");
-        }
-    }
-    // The default rounding mode rounds halves to even.
-    const double rounded = std::nearbyint(value * 100) / 100;
-    return QLocale().toString(rounded, 'f', 2) + unit;
 }
 
 void ShowTrayBalloon()
