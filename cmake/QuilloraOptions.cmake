@@ -6,5 +6,13 @@ target_compile_options(quillora_options INTERFACE
 if(QUILLORA_WERROR)
   target_compile_options(quillora_options INTERFACE -Werror)
 endif()
+# Everything that links quillora_options is instrumented, the Firebird
+# plug-ins included; the compiler links the sanitizer runtimes into them, so
+# they still link with --no-undefined.
+if(QUILLORA_SANITIZE)
+  set(_sanitize -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(quillora_options INTERFACE ${_sanitize})
+  target_link_options(quillora_options INTERFACE ${_sanitize})
+endif()
 target_compile_definitions(quillora_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)

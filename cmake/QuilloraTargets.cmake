@@ -48,9 +48,10 @@ function(quillora_server_fixture)
 endfunction()
 
 # quillora_test(<name> LABEL <unit|gui|db|server> SOURCES ... [LIBS ...])
-# One test executable per file, registered with CTest under its label.
-# Tests labelled server run inside the fixture fbserver, link test_support
-# and find the server's settings through QUILLORA_FB_SERVER_ENV.
+# One test executable per file, registered with CTest under its label; every
+# test links the shared support of tests/support. Tests labelled server run
+# inside the fixture fbserver and find the server's settings through
+# QUILLORA_FB_SERVER_ENV.
 function(quillora_test name)
   if(NOT QUILLORA_BUILD_TESTS)
     return()
@@ -62,12 +63,11 @@ function(quillora_test name)
   set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   if(ARG_LABEL STREQUAL "server")
     quillora_server_fixture()
-    list(APPEND ARG_LIBS test_support)
     list(APPEND env "QUILLORA_FB_SERVER_ENV=${QUILLORA_FBSERVER_DIR}/server.env")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE quillora_options Qt6::Test ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE quillora_options Qt6::Test ${ARG_LIBS} quillora_testsupport)
   target_precompile_headers(${name} REUSE_FROM quillora_pch)
   if(ARG_LABEL MATCHES "^(db|server)$")
     add_dependencies(${name} fbclient_root)

@@ -11,6 +11,8 @@ packages=(
   libhunspell-dev hunspell-en-us
   libgtest-dev
   xvfb xauth
+  # clang with its libFuzzer runtime and llvm-symbolizer: scripts/fuzz.sh
+  clang libclang-rt-dev llvm
 )
 
 missing=()

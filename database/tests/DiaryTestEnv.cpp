@@ -3,20 +3,16 @@
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
 #include "platform/fb/Fb.h"
-#include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 
 #include <QDir>
 #include <QFile>
 
 DiaryTestEnv::DiaryTestEnv()
-    : m_dir(std::make_unique<QTemporaryDir>())
+    : m_profile(std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin))
 {
-    qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
     QDir().mkpath(path(QStringLiteral("bin/TmpFiles")));
-    QFile::link(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient"),
-                path(QStringLiteral("bin/fbclient")));
-    vcl::SetProgramDirForTesting(programDir());
+    m_profile->linkFirebirdClient();
     InstallDatabaseUi();
     options = new TOptionsFrm;
     options->FormCreate();
@@ -28,17 +24,16 @@ DiaryTestEnv::~DiaryTestEnv()
 {
     delete dm;
     delete options;
-    vcl::SetProgramDirForTesting({});
 }
 
 QString DiaryTestEnv::path(const QString &name) const
 {
-    return m_dir->path() + QLatin1Char('/') + name;
+    return m_profile->filePath(name);
 }
 
 QString DiaryTestEnv::programDir() const
 {
-    return path(QStringLiteral("bin"));
+    return m_profile->programDir();
 }
 
 bool DamageTable(const QString &databasePath, int pointerPage)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tests/support/TestProfile.h"
+
 #include <QString>
 #include <QVariant>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,7 +29,7 @@ public:
     TDatabasesDM *dm = nullptr;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_profile;
 };
 
 // Overwrites the first data page of a table, found through the table's

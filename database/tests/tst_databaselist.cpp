@@ -8,6 +8,7 @@
 #include "settings/OptionsForm.h"
 #include "settings/SettingsGroup.h"
 #include "platform/vcl/Application.h"
+#include "tests/support/TestProfile.h"
 
 #include <QFile>
 #include <QTest>
@@ -88,8 +89,7 @@ private Q_SLOTS:
 
     void rememberedPasswordIsProtected()
     {
-        QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const TestProfile config;
         const QString text = DatabaseEntryText(server(QStringLiteral("anna"), QStringLiteral("s3cret"), true));
         QVERIFY(text.contains(QStringLiteral("*ProtectedPassword=")));
         QVERIFY(!text.contains(QStringLiteral("s3cret")));

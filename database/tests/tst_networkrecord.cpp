@@ -1,7 +1,7 @@
 #include "database/ui/NetworkRecordForm.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/ProgramDir.h"
 #include "shell/Localization_functions.h"
+#include "tests/support/TestProfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,24 +9,21 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 class TestNetworkRecord : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
-        vcl::SetProgramDirForTesting(m_dir.path());
-    }
+    void initTestCase() { m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Root); }
     void cleanupTestCase()
     {
         ReleaseLanguageFile();
-        vcl::SetProgramDirForTesting({});
+        m_dir.reset();
     }
 
     void choices_data()
@@ -73,7 +70,7 @@ private Q_SLOTS:
     // message goes through the lookup that makes "#n#r" a line break.
     void languageFile()
     {
-        const QString path = m_dir.path() + QStringLiteral("/Test.qlrk");
+        const QString path = m_dir->path() + QStringLiteral("/Test.qlrk");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[Miscellaneous]\r\nNetwork=Netz\r\n[Messages]\r\nRecords message13=Anders.#n#rNeu?\r\n");
@@ -89,7 +86,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 QTEST_MAIN(TestNetworkRecord)

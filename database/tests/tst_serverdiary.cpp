@@ -4,7 +4,7 @@
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
-#include "tests/ServerFixture.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QApplication>
 #include <QDialog>

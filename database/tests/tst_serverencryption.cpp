@@ -6,7 +6,7 @@
 #include "database/Databases.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/MessageBox.h"
-#include "tests/ServerFixture.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QFile>
 #include <QTest>

@@ -6,14 +6,13 @@
 #include "mainwindow/MainForm.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/Startup.h"
+#include "tests/support/TestProfile.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestHandover : public QObject
@@ -23,16 +22,12 @@ class TestHandover : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         const QString runtime = m_dir->path() + QStringLiteral("/run");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
-        QFile::link(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient"),
-                    m_dir->path() + QStringLiteral("/bin/fbclient"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        m_dir->linkFirebirdClient();
 
         m_diary = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Diary");
         QVERIFY2(QFile::exists(m_diary), qPrintable(m_diary));
@@ -44,7 +39,7 @@ private Q_SLOTS:
         delete MainFrm;
         delete DatabasesDM;
         delete OptionsFrm;
-        vcl::SetProgramDirForTesting({});
+        m_dir.reset();
     }
 
     void secondStartWaitsWhileTheFirstIsStarting()
@@ -130,7 +125,7 @@ private:
         MainFrm->show();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
     QString m_diary;
     QStringList m_received;
     QString m_requested;

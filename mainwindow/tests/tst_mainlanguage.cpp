@@ -6,12 +6,12 @@
 #include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
+#include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -25,17 +25,15 @@ class TestMainLanguage : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         const QString language = m_dir->path() + QStringLiteral("/bin/Language");
         QDir().mkpath(language);
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
         for (const char *name : {"French.qlrk", "Deutsch.qlrk"})
             QVERIFY(QFile::copy(QStringLiteral(QUILLORA_TEST_DATA "/Language/") + QLatin1String(name),
                                 language + QLatin1Char('/') + QLatin1String(name)));
     }
 
-    void cleanup() { vcl::SetProgramDirForTesting({}); }
+    void cleanup() { m_dir.reset(); }
 
     void storedLanguageTranslatesAndASecondOneSwitches()
     {
@@ -80,7 +78,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 int main(int argc, char **argv)

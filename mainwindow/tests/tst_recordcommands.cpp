@@ -10,6 +10,7 @@
 #include "records/RecordClipboard.h"
 #include "records/TreeLoading.h"
 #include "settings/OptionsForm.h"
+#include "tests/support/RecordRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -251,31 +252,11 @@ private:
     QVariant scalar(const char *sql) { return scalar(QLatin1String(sql)); }
     void add(int id, int owner, int type, const QString &title)
     {
-        fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::Snapshot);
-        t.start();
-        fb::Statement insert(t,
-                             QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
-                                            "FImage_Index) values (:ID, :Owner, :Type, :Title, :Date, 1, 1)"));
-        insert.setParam(QStringLiteral("ID"), id);
-        insert.setParam(QStringLiteral("Owner"), owner);
-        insert.setParam(QStringLiteral("Type"), type);
-        insert.setParam(QStringLiteral("Title"), title);
-        insert.setParam(QStringLiteral("Date"),
-                        type == 1 ? QVariant(QDateTime(QDate(2026, 3, 1), QTime())) : QVariant());
-        insert.execute();
-        t.commit();
+        InsertRecord(env->dm->connection.diary, {id, owner, type, title});
     }
     void addUser(int id, const QString &name)
     {
-        fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::Snapshot);
-        t.start();
-        fb::Statement insert(t,
-                             QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, "
-                                            "Change_Categories, \"ACTIVE\") values (:ID, :Name, 0, TRUE, TRUE, TRUE)"));
-        insert.setParam(QStringLiteral("ID"), id);
-        insert.setParam(QStringLiteral("Name"), name);
-        insert.execute();
-        t.commit();
+        InsertUser(env->dm->connection.diary, id, name);
         env->dm->LoadUsersList();
     }
 

@@ -10,7 +10,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
-#include "tests/ServerFixture.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -4,6 +4,7 @@
 
 #include "database/Databases.h"
 #include "records/DiaryView.h"
+#include "tests/support/RecordRows.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,19 +24,7 @@ public:
     RecordsTestEnv();
     ~RecordsTestEnv();
 
-    struct Row
-    {
-        int id;
-        int owner;
-        int type; // 0 folder, 1 entry
-        QString title;
-        QString users = {};
-        bool deleted = false;
-        QString state = {};
-        QString category = {};
-        QDateTime date = {};
-        int sortNo = 1;
-    };
+    using Row = RecordRow;
     void add(const Row &row);
     void exec(const QString &sql);
     [[nodiscard]] QVariant scalar(const QString &sql);

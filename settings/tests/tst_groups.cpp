@@ -9,6 +9,7 @@
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
+#include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -59,10 +59,7 @@ class TestGroups : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         QLocale::setDefault(QLocale::c());
     }
 
@@ -70,7 +67,7 @@ private Q_SLOTS:
     {
         SetMainWindowSettingsSource(nullptr);
         SetDatabaseListSaver({});
-        vcl::SetProgramDirForTesting({});
+        m_dir.reset();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -726,7 +723,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 int main(int argc, char **argv)

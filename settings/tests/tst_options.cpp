@@ -7,6 +7,7 @@
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QMainWindow>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -41,18 +41,12 @@ class TestOptions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
-    }
+    void init() { m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin); }
 
     void cleanup()
     {
         m_form.reset();
-        vcl::SetProgramDirForTesting({});
+        m_dir.reset();
         auto *app = vcl::Application();
         app->OnMessage = nullptr;
         app->OnException = nullptr;
@@ -443,7 +437,7 @@ private:
         m_form->FormCreate();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
     std::unique_ptr<TOptionsFrm> m_form;
 };
 

@@ -3,9 +3,9 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "tests/support/TestProfile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using settings::SettingsGroup;
@@ -19,14 +19,11 @@ class TestSettingsStore : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         QLocale::setDefault(QLocale::c());
     }
 
-    void cleanup() { vcl::SetProgramDirForTesting({}); }
+    void cleanup() { m_dir.reset(); }
 
     void bothModes_data()
     {
@@ -198,7 +195,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 QTEST_MAIN(TestSettingsStore)

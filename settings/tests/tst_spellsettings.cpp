@@ -4,11 +4,11 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SpellSettings.h"
+#include "tests/support/TestProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -62,13 +62,11 @@ class TestSpellSettings : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         QDir().mkpath(m_dir->path() + QStringLiteral("/bin/Dictionaries"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
     }
 
-    void cleanup() { vcl::SetProgramDirForTesting({}); }
+    void cleanup() { m_dir.reset(); }
 
     void bothModes_data()
     {
@@ -359,7 +357,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 QTEST_GUILESS_MAIN(TestSpellSettings)

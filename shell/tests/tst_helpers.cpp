@@ -7,13 +7,13 @@
 #include "settings/SettingsGroup.h"
 #include "shell/Drawing.h"
 #include "shell/Helpers.h"
+#include "tests/support/TestProfile.h"
 
 #include <QCalendarWidget>
 #include <QFile>
 #include <QMainWindow>
 #include <QPainter>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -25,16 +25,13 @@ class TestHelpers : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         vcl::MessageBox::clearNextAnswer();
     }
 
     void cleanup()
     {
-        vcl::SetProgramDirForTesting({});
+        m_dir.reset();
         shell::SetHelpViewerForTesting({});
         QLocale::setDefault(QLocale::c());
     }
@@ -311,7 +308,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 int main(int argc, char **argv)

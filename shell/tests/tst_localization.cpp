@@ -3,6 +3,7 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
+#include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -46,10 +46,7 @@ class TestLocalization : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        QDir().mkpath(m_dir->path() + QStringLiteral("/bin"));
-        vcl::SetProgramDirForTesting(m_dir->path() + QStringLiteral("/bin"));
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
         vcl::MessageBox::clearNextAnswer();
         ReleaseLanguageFile();
         SetLanguageName(QString());
@@ -59,7 +56,7 @@ private Q_SLOTS:
     {
         ReleaseLanguageFile();
         vcl::MessageBox::clearNextAnswer();
-        vcl::SetProgramDirForTesting({});
+        m_dir.reset();
     }
 
     void expandLineBreaks_data()
@@ -423,7 +420,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 QTEST_MAIN(TestLocalization)

@@ -3,9 +3,9 @@
 #include "settings/SettingsGroup.h"
 #include "shell/SplashScreenForm.h"
 #include "shell/Startup.h"
+#include "tests/support/TestProfile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestStartup : public QObject
@@ -13,14 +13,9 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
-        vcl::SetProgramDirForTesting(m_dir->path());
-    }
+    void init() { m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Root); }
 
-    void cleanup() { vcl::SetProgramDirForTesting({}); }
+    void cleanup() { m_dir.reset(); }
 
     void splashSetting_data()
     {
@@ -71,7 +66,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProfile> m_dir;
 };
 
 QTEST_MAIN(TestStartup)

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tests/support/TestProfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -47,7 +47,7 @@ private:
     static QByteArray readStore();
     static void replaceStore(const QByteArray &bytes);
 
-    std::vector<std::unique_ptr<QTemporaryDir>> m_dirs;
+    std::vector<std::unique_ptr<TestProfile>> m_dirs;
 };
 
 void TestRegistry::init()
@@ -58,9 +58,8 @@ void TestRegistry::init()
 
 void TestRegistry::useFreshDir()
 {
-    m_dirs.push_back(std::make_unique<QTemporaryDir>());
+    m_dirs.push_back(std::make_unique<TestProfile>());
     QVERIFY(m_dirs.back()->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dirs.back()->path()));
 }
 
 // The in-process model is kept per store path, so moving the file to a new

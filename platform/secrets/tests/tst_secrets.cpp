@@ -1,9 +1,9 @@
 #include "platform/secrets/Secrets.h"
+#include "tests/support/TestProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,7 +31,7 @@ private Q_SLOTS:
 private:
     QString useFreshDir();
 
-    std::vector<std::unique_ptr<QTemporaryDir>> m_dirs;
+    std::vector<std::unique_ptr<TestProfile>> m_dirs;
 };
 
 void TestSecrets::init()
@@ -42,8 +42,7 @@ void TestSecrets::init()
 
 QString TestSecrets::useFreshDir()
 {
-    m_dirs.push_back(std::make_unique<QTemporaryDir>());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dirs.back()->path()));
+    m_dirs.push_back(std::make_unique<TestProfile>());
     return m_dirs.back()->path();
 }
 

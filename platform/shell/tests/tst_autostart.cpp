@@ -1,7 +1,7 @@
 #include "platform/shell/Autostart.h"
+#include "tests/support/TestProfile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestAutostart : public QObject
@@ -9,11 +9,7 @@ class TestAutostart : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        m_config = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
-    }
+    void init() { m_config = std::make_unique<TestProfile>(); }
 
     void createTwiceLeavesOneEntryAndRemoveDeletesIt()
     {
@@ -37,7 +33,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<TestProfile> m_config;
 };
 
 QTEST_GUILESS_MAIN(TestAutostart)

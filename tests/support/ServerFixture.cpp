@@ -1,4 +1,4 @@
-#include "tests/ServerFixture.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QFile>
 #include <QHash>
