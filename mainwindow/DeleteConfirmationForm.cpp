@@ -36,7 +36,7 @@ TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
     , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
     , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
     , lowerBevel(DialogBevel(this, "dxBevel2"))
-    , cxCheckBox1(Named(new QCheckBox(QStringLiteral("Don't show this message again"), this), "cxCheckBox1"))
+    , dontShowAgainCheckBox(Named(new QCheckBox(QStringLiteral("Don't show this message again"), this), "cxCheckBox1"))
 {
     DeleteConfirmationFrm = this;
     setObjectName(QStringLiteral("DeleteConfirmationFrm"));
@@ -56,7 +56,7 @@ TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget *parent)
     grid->addWidget(upperBevel, 1, 0, 1, 2);
     grid->addLayout(DialogButtonRow({okButton, cancelButton}), 2, 0, 1, 2);
     grid->addWidget(lowerBevel, 3, 0, 1, 2);
-    grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
+    grid->addWidget(dontShowAgainCheckBox, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
@@ -81,9 +81,9 @@ void TDeleteConfirmationFrm::ApplyLanguage()
     okButton->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
     cancelButton->setText(
         GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
-                                           QStringLiteral("Don't show this message again"),
-                                           QStringLiteral("Don't show this message again")));
+    dontShowAgainCheckBox->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
+                                                     QStringLiteral("Don't show this message again"),
+                                                     QStringLiteral("Don't show this message again")));
     QString text;
     if (EmptyFolderMode)
         text = GetMessageString(QStringLiteral("Records message16"),
@@ -111,18 +111,18 @@ void TDeleteConfirmationFrm::showEvent(QShowEvent *event)
     // Without the check box the window ends under the buttons, with the gap
     // the line above them leaves.
     lowerBevel->setVisible(ShowDontAskAgain);
-    cxCheckBox1->setVisible(ShowDontAskAgain);
+    dontShowAgainCheckBox->setVisible(ShowDontAskAgain);
     QDialog::showEvent(event);
 }
 
 int TDeleteConfirmationFrm::HelpTopic() const
 {
-    return cxCheckBox1->isVisible() ? 2 : 23;
+    return dontShowAgainCheckBox->isVisible() ? 2 : 23;
 }
 
 void TDeleteConfirmationFrm::done(int result)
 {
-    if (ShowDontAskAgain && cxCheckBox1->isChecked() && settings::OptionsHeld()) {
+    if (ShowDontAskAgain && dontShowAgainCheckBox->isChecked() && settings::OptionsHeld()) {
         settings::Options().deleteConfirmation = false;
         SaveDeleteConfirmation(SettingsInRegistry());
     }

@@ -29,7 +29,7 @@ public:
     QPushButton *okButton;
     QPushButton *cancelButton;
     QWidget *lowerBevel;
-    QCheckBox *cxCheckBox1;
+    QCheckBox *dontShowAgainCheckBox;
 
 protected:
     void showEvent(QShowEvent *event) override;

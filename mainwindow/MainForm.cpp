@@ -397,11 +397,11 @@ void TMainFrm::dxBarButtonDatabaseManagerClick()
     if (!accepted)
         return;
     auto *db = new TDatabaseObject;
-    const bool server = dialog.cxComboBox4->currentIndex() == 1;
+    const bool server = dialog.connectionTypeComboBox->currentIndex() == 1;
     db->Protocol = server ? QStringLiteral("TCPIP") : QStringLiteral("Local");
-    db->Database = dialog.cxButtonEdit2->text();
+    db->Database = dialog.databasePathButtonEdit->text();
     if (server) {
-        const QString host = dialog.cxButtonEdit1->text().trimmed();
+        const QString host = dialog.serverButtonEdit->text().trimmed();
         const qsizetype colon = host.lastIndexOf(QLatin1Char('/'));
         db->Server = colon > 0 ? host.left(colon) : host;
         db->Port = colon > 0 ? host.mid(colon + 1) : QStringLiteral("3050");

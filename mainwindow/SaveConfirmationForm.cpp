@@ -27,7 +27,7 @@ TSaveConfirmationFrm::TSaveConfirmationFrm(QWidget *parent)
     , noButton(Named(new QPushButton(this), "cxButton3"))
     , cancelButton(Named(new QPushButton(this), "cxButton2"))
     , lowerBevel(DialogBevel(this, "dxBevel2"))
-    , cxCheckBox1(Named(new QCheckBox(this), "cxCheckBox1"))
+    , dontShowAgainCheckBox(Named(new QCheckBox(this), "cxCheckBox1"))
 {
     SaveConfirmationFrm = this;
     setObjectName(QStringLiteral("SaveConfirmationFrm"));
@@ -47,7 +47,7 @@ TSaveConfirmationFrm::TSaveConfirmationFrm(QWidget *parent)
     grid->addWidget(upperBevel, 1, 0, 1, 2);
     grid->addLayout(DialogButtonRow({yesButton, noButton, cancelButton}), 2, 0, 1, 2);
     grid->addWidget(lowerBevel, 3, 0, 1, 2);
-    grid->addWidget(cxCheckBox1, 4, 0, 1, 2);
+    grid->addWidget(dontShowAgainCheckBox, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(yesButton, &QPushButton::clicked, this, [this] { done(mrYes); });
@@ -77,15 +77,15 @@ void TSaveConfirmationFrm::ApplyLanguage()
     noButton->setText(GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("No"), QStringLiteral("No")));
     cancelButton->setText(
         GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    cxCheckBox1->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
-                                           QStringLiteral("Don't show this message again"),
-                                           QStringLiteral("Don't show this message again")));
+    dontShowAgainCheckBox->setText(GetLanguageString(QStringLiteral("Backup and Restore"),
+                                                     QStringLiteral("Don't show this message again"),
+                                                     QStringLiteral("Don't show this message again")));
 }
 
 void TSaveConfirmationFrm::done(int result)
 {
     // The tick counts whatever button closed the dialog.
-    if (cxCheckBox1->isChecked() && settings::OptionsHeld()) {
+    if (dontShowAgainCheckBox->isChecked() && settings::OptionsHeld()) {
         settings::Options().saveConfirmation = false;
         SaveSaveConfirmation(SettingsInRegistry());
     }

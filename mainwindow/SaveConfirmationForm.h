@@ -26,7 +26,7 @@ public:
     QPushButton *noButton;     // No
     QPushButton *cancelButton; // Cancel
     QWidget *lowerBevel;
-    QCheckBox *cxCheckBox1;
+    QCheckBox *dontShowAgainCheckBox;
 
 protected:
     void done(int result) override;

@@ -29,9 +29,9 @@ void PasswordPrompts::poll()
     wrongPasswordShown.append(prompt->wrongPassword);
     const QString answer = remaining.isEmpty() ? QString() : remaining.takeFirst();
     if (answer.isEmpty()) {
-        prompt->cxButton2Click();
+        prompt->cancelPrompt();
         return;
     }
-    prompt->cxTextEdit1->setText(answer);
-    prompt->cxButton1Click();
+    prompt->passwordTextEdit->setText(answer);
+    prompt->acceptPassword();
 }

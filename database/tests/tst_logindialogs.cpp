@@ -58,13 +58,13 @@ private Q_SLOTS:
     {
         TPasswordFrm dialog;
         dialog.show();
-        QCOMPARE(dialog.cxTextEdit1->maxLength(), 20);
+        QCOMPARE(dialog.passwordTextEdit->maxLength(), 20);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        dialog.cxButton1Click();
+        dialog.acceptPassword();
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Password box cannot be empty."));
         QVERIFY(dialog.isVisible());
-        dialog.cxTextEdit1->setText(QStringLiteral("pw"));
-        dialog.cxButton1Click();
+        dialog.passwordTextEdit->setText(QStringLiteral("pw"));
+        dialog.acceptPassword();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
@@ -82,14 +82,14 @@ private Q_SLOTS:
         TPasswordFrm password;
         password.setManagerButtonVisible(buttonShown);
         password.show();
-        password.cxButton2Click();
+        password.cancelPrompt();
         QCOMPARE(m_env->dm->ShowDatabaseManagerRequested, buttonShown);
 
         m_env->dm->ShowDatabaseManagerRequested = false;
         TConnectToServerFrm login;
         login.setManagerButtonVisible(buttonShown);
         login.show();
-        login.cxButton2Click();
+        login.cancelPrompt();
         QCOMPARE(m_env->dm->ShowDatabaseManagerRequested, buttonShown);
     }
 
@@ -106,22 +106,22 @@ private Q_SLOTS:
         dialog.DatabaseObject = &db;
         dialog.show();
         // A password that is not remembered is not shown.
-        QVERIFY(dialog.cxTextEdit1->text().isEmpty());
-        QCOMPARE(dialog.cxComboBox3->currentText(), QStringLiteral("anna"));
+        QVERIFY(dialog.passwordTextEdit->text().isEmpty());
+        QCOMPARE(dialog.loginComboBox->currentText(), QStringLiteral("anna"));
 
-        dialog.cxComboBox3->setEditText(QString());
+        dialog.loginComboBox->setEditText(QString());
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        dialog.cxButton1Click();
+        dialog.acceptLogin();
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Login cannot be empty."));
-        dialog.cxComboBox3->setEditText(QStringLiteral("anna"));
+        dialog.loginComboBox->setEditText(QStringLiteral("anna"));
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-        dialog.cxButton1Click();
+        dialog.acceptLogin();
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Password box cannot be empty."));
         QVERIFY(dialog.isVisible());
 
-        dialog.cxTextEdit1->setText(QStringLiteral("s3cret"));
-        dialog.cxCheckBox1->setChecked(true);
-        dialog.cxButton1Click();
+        dialog.passwordTextEdit->setText(QStringLiteral("s3cret"));
+        dialog.rememberPasswordCheckBox->setChecked(true);
+        dialog.acceptLogin();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(db.Password, QStringLiteral("s3cret"));
         QVERIFY(db.RememberPassword);

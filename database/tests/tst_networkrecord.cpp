@@ -46,18 +46,18 @@ private Q_SLOTS:
         bool showing = false;
         QTimer::singleShot(0, qApp, [&] {
             TNetworkRecordFrm &d = *NetworkRecordFrm;
-            freshChoice = d.cxRadioButton1->isChecked() && !d.cxRadioButton2->isChecked();
+            freshChoice = d.newRecordRadioButton->isChecked() && !d.overwriteRadioButton->isChecked();
             showing = vcl::MessageShowing;
             if (how == QLatin1String("overwrite"))
-                d.cxRadioButton2->setChecked(true);
+                d.overwriteRadioButton->setChecked(true);
             if (how == QLatin1String("esc"))
                 QTest::keyClick(&d, Qt::Key_Escape);
             else if (how == QLatin1String("close"))
                 d.close();
             else if (how == QLatin1String("cancel"))
-                d.cxButton2->click();
+                d.cancelButton->click();
             else
-                d.cxButton1->click();
+                d.okButton->click();
         });
         QCOMPARE(int(AskNetworkConflict()), choice);
         QVERIFY(freshChoice);
@@ -78,11 +78,11 @@ private Q_SLOTS:
         QVERIFY(LoadLanguageFile(path));
         TNetworkRecordFrm dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Netz"));
-        QCOMPARE(dialog.Label1->text(), QStringLiteral("Anders.\r\nNeu?"));
-        QCOMPARE(dialog.cxRadioButton1->text(), QStringLiteral("Create a new record"));
-        QCOMPARE(dialog.cxRadioButton2->text(), QStringLiteral("Overwrite existing record"));
-        QCOMPARE(dialog.cxButton1->text(), QStringLiteral("OK"));
-        QCOMPARE(dialog.cxButton2->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog.messageLabel->text(), QStringLiteral("Anders.\r\nNeu?"));
+        QCOMPARE(dialog.newRecordRadioButton->text(), QStringLiteral("Create a new record"));
+        QCOMPARE(dialog.overwriteRadioButton->text(), QStringLiteral("Overwrite existing record"));
+        QCOMPARE(dialog.okButton->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.cancelButton->text(), QStringLiteral("Cancel"));
     }
 
 private:

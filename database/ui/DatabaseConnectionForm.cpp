@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "shell/DialogForms.h"
 #include "shell/Localization_functions.h"
 
 #include <QComboBox>
@@ -51,48 +52,46 @@ TDatabaseConnectionFrm::TDatabaseConnectionFrm(QWidget *parent)
 {
     setObjectName(QStringLiteral("DatabaseConnectionFrm"));
     setWindowTitle(QStringLiteral("Database Connection"));
-    Label1 = new QLabel(Text1);
-    Label1->setWordWrap(true);
-    cxLabel1 = new QLabel(QStringLiteral("Connection Type:"));
-    cxComboBox4 = new QComboBox;
-    cxComboBox4->addItems({LocalText, ServerText});
-    cxComboBox4->setCurrentIndex(-1);
-    Label2 = new QLabel(QStringLiteral("Server:"));
-    cxButtonEdit1 = new QLineEdit;
-    cxButtonEdit1->setObjectName(QStringLiteral("cxButtonEdit1"));
-    cxLabel2 = new QLabel(QStringLiteral("Database File:"));
-    cxButtonEdit2 = new QLineEdit;
-    cxButtonEdit2->setObjectName(QStringLiteral("cxButtonEdit2"));
+    introLabel = Named(new QLabel(Text1), "Label1");
+    introLabel->setWordWrap(true);
+    connectionTypeLabel = Named(new QLabel(QStringLiteral("Connection Type:")), "cxLabel1");
+    connectionTypeComboBox = Named(new QComboBox, "cxComboBox4");
+    connectionTypeComboBox->addItems({LocalText, ServerText});
+    connectionTypeComboBox->setCurrentIndex(-1);
+    serverLabel = Named(new QLabel(QStringLiteral("Server:")), "Label2");
+    serverButtonEdit = Named(new QLineEdit, "cxButtonEdit1");
+    databaseFileLabel = Named(new QLabel(QStringLiteral("Database File:")), "cxLabel2");
+    databasePathButtonEdit = Named(new QLineEdit, "cxButtonEdit2");
     pathButton = new QToolButton;
     pathButton->setText(QStringLiteral("..."));
-    cxLabel3 = new QLabel(Text2);
-    cxLabel3->setWordWrap(true);
-    cxButton1 = new QPushButton(QStringLiteral("OK"));
-    cxButton1->setDefault(true);
-    cxButton2 = new QPushButton(QStringLiteral("Cancel"));
+    serverPathNoteLabel = Named(new QLabel(Text2), "cxLabel3");
+    serverPathNoteLabel->setWordWrap(true);
+    okButton = Named(new QPushButton(QStringLiteral("OK")), "cxButton1");
+    okButton->setDefault(true);
+    cancelButton = Named(new QPushButton(QStringLiteral("Cancel")), "cxButton2");
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Label1, 0, 0, 1, 3);
-    grid->addWidget(cxLabel1, 1, 0);
-    grid->addWidget(cxComboBox4, 1, 1, 1, 2);
-    grid->addWidget(Label2, 2, 0);
-    grid->addWidget(cxButtonEdit1, 2, 1, 1, 2);
-    grid->addWidget(cxLabel2, 3, 0);
-    grid->addWidget(cxButtonEdit2, 3, 1);
+    grid->addWidget(introLabel, 0, 0, 1, 3);
+    grid->addWidget(connectionTypeLabel, 1, 0);
+    grid->addWidget(connectionTypeComboBox, 1, 1, 1, 2);
+    grid->addWidget(serverLabel, 2, 0);
+    grid->addWidget(serverButtonEdit, 2, 1, 1, 2);
+    grid->addWidget(databaseFileLabel, 3, 0);
+    grid->addWidget(databasePathButtonEdit, 3, 1);
     grid->addWidget(pathButton, 3, 2);
-    grid->addWidget(cxLabel3, 4, 0, 1, 3);
+    grid->addWidget(serverPathNoteLabel, 4, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     grid->addLayout(buttons, 5, 0, 1, 3);
     resize(460, 260);
 
-    connect(cxComboBox4, &QComboBox::currentIndexChanged, this, [this] { cxComboBox4PropertiesChange(); });
-    connect(cxButtonEdit2, &QLineEdit::textChanged, this, [this] { cxButtonEdit2PropertiesChange(); });
+    connect(connectionTypeComboBox, &QComboBox::currentIndexChanged, this, [this] { cxComboBox4PropertiesChange(); });
+    connect(databasePathButtonEdit, &QLineEdit::textChanged, this, [this] { cxButtonEdit2PropertiesChange(); });
     connect(pathButton, &QToolButton::clicked, this, [this] { cxButtonEdit2PropertiesButtonClick(); });
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyFormColor();
     DatabaseConnectionFrm = this;
 }
@@ -112,18 +111,20 @@ void TDatabaseConnectionFrm::ApplyLanguage()
 {
     setWindowTitle(NewDatabaseMode ? translated("Databases", "New Database", "New Database")
                                    : translated("Databases", "Database Connection", "Database Connection"));
-    Label1->setText(translated("Databases", "Database Connection text1", Text1.toUtf8().constData()));
-    cxLabel3->setText(translated("Databases", "Database Connection text2", Text2.toUtf8().constData()));
-    cxLabel1->setText(translated("Databases", "Connection Type", "Connection Type", true));
-    const int index = cxComboBox4->currentIndex();
-    const QSignalBlocker blocker(cxComboBox4);
-    cxComboBox4->setItemText(0, translated("Databases", "Local Connection type", "Local Connection (single user)"));
-    cxComboBox4->setItemText(1, translated("Databases", "Server Connection type", "Server Connection (multiuser)"));
-    cxComboBox4->setCurrentIndex(index);
-    Label2->setText(translated("Databases", "Server", "Server", true));
-    cxLabel2->setText(translated("Databases", "Database File", "Database File", true));
-    cxButton1->setText(translated("Buttons", "OK", "OK"));
-    cxButton2->setText(translated("Buttons", "Cancel", "Cancel"));
+    introLabel->setText(translated("Databases", "Database Connection text1", Text1.toUtf8().constData()));
+    serverPathNoteLabel->setText(translated("Databases", "Database Connection text2", Text2.toUtf8().constData()));
+    connectionTypeLabel->setText(translated("Databases", "Connection Type", "Connection Type", true));
+    const int index = connectionTypeComboBox->currentIndex();
+    const QSignalBlocker blocker(connectionTypeComboBox);
+    connectionTypeComboBox->setItemText(
+        0, translated("Databases", "Local Connection type", "Local Connection (single user)"));
+    connectionTypeComboBox->setItemText(
+        1, translated("Databases", "Server Connection type", "Server Connection (multiuser)"));
+    connectionTypeComboBox->setCurrentIndex(index);
+    serverLabel->setText(translated("Databases", "Server", "Server", true));
+    databaseFileLabel->setText(translated("Databases", "Database File", "Database File", true));
+    okButton->setText(translated("Buttons", "OK", "OK"));
+    cancelButton->setText(translated("Buttons", "Cancel", "Cancel"));
 }
 
 void TDatabaseConnectionFrm::showEvent(QShowEvent *event)
@@ -135,29 +136,29 @@ void TDatabaseConnectionFrm::showEvent(QShowEvent *event)
 
 void TDatabaseConnectionFrm::cxComboBox4PropertiesChange()
 {
-    const bool server = cxComboBox4->currentIndex() == 1;
-    cxButtonEdit1->setEnabled(server);
+    const bool server = connectionTypeComboBox->currentIndex() == 1;
+    serverButtonEdit->setEnabled(server);
     if (!server)
-        cxButtonEdit1->clear();
+        serverButtonEdit->clear();
 }
 
 void TDatabaseConnectionFrm::cxButtonEdit2PropertiesChange()
 {
-    const QString path = cxButtonEdit2->text();
+    const QString path = databasePathButtonEdit->text();
     const bool oldFormat = QFileInfo(path).suffix().toLower() == QLatin1String("qlrv");
     if (NewDatabaseMode) {
         if (oldFormat)
-            cxButtonEdit2->setText(path.left(path.size() - 5) + QStringLiteral(".qlrn"));
+            databasePathButtonEdit->setText(path.left(path.size() - 5) + QStringLiteral(".qlrn"));
         return;
     }
     if (!path.isEmpty() && oldFormat) {
-        cxComboBox4->setCurrentIndex(-1);
-        cxComboBox4->setEnabled(false);
+        connectionTypeComboBox->setCurrentIndex(-1);
+        connectionTypeComboBox->setEnabled(false);
         return;
     }
-    cxComboBox4->setEnabled(true);
-    if (cxComboBox4->currentIndex() < 0)
-        cxComboBox4->setCurrentIndex(0);
+    connectionTypeComboBox->setEnabled(true);
+    if (connectionTypeComboBox->currentIndex() < 0)
+        connectionTypeComboBox->setCurrentIndex(0);
 }
 
 bool TDatabaseConnectionFrm::AcceptNewDatabaseName(QString &fileName)
@@ -178,40 +179,40 @@ void TDatabaseConnectionFrm::cxButtonEdit2PropertiesButtonClick()
     const bool wasShowing = vcl::MessageShowing;
     vcl::MessageShowing = true;
     if (NewDatabaseMode) {
-        QFileDialog dialog(this, QString(), cxButtonEdit2->text(), ServerFilter);
+        QFileDialog dialog(this, QString(), databasePathButtonEdit->text(), ServerFilter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             QString name = dialog.selectedFiles().first();
             if (AcceptNewDatabaseName(name)) {
-                cxButtonEdit2->setText(name);
+                databasePathButtonEdit->setText(name);
                 break;
             }
         }
     } else {
-        const int type = cxComboBox4->currentIndex();
+        const int type = connectionTypeComboBox->currentIndex();
         const QString filter = type == 1 ? ServerFilter : OpenFilter;
-        const QString name = QFileDialog::getOpenFileName(this, QString(), cxButtonEdit2->text(), filter);
+        const QString name = QFileDialog::getOpenFileName(this, QString(), databasePathButtonEdit->text(), filter);
         if (!name.isEmpty())
-            cxButtonEdit2->setText(name);
+            databasePathButtonEdit->setText(name);
     }
     vcl::MessageShowing = wasShowing;
 }
 
 void TDatabaseConnectionFrm::cxButton1Click()
 {
-    if (cxButtonEdit2->text().trimmed().isEmpty()) {
+    if (databasePathButtonEdit->text().trimmed().isEmpty()) {
         vcl::MessageBox::show(
             GetMessageString(QStringLiteral("Database message16"), QStringLiteral("Please enter the Database Path.")),
             vcl::MsgIcon::Warning);
-        cxButtonEdit2->setFocus();
+        databasePathButtonEdit->setFocus();
         return;
     }
-    if (cxComboBox4->currentIndex() == 1 && cxButtonEdit1->text().trimmed().isEmpty()) {
+    if (connectionTypeComboBox->currentIndex() == 1 && serverButtonEdit->text().trimmed().isEmpty()) {
         vcl::MessageBox::show(
             GetMessageString(QStringLiteral("Database message17"), QStringLiteral("Please enter the Server name.")),
             vcl::MsgIcon::Warning);
-        cxButtonEdit1->setFocus();
+        serverButtonEdit->setFocus();
         return;
     }
     accept();

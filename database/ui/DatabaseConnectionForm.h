@@ -37,17 +37,17 @@ public:
     // dialog open).
     [[nodiscard]] static bool AcceptNewDatabaseName(QString &fileName);
 
-    QLabel *Label1;
-    QLabel *cxLabel1;
-    QComboBox *cxComboBox4; // 0 local, 1 server, -1 an old-format file
-    QLabel *Label2;
-    QLineEdit *cxButtonEdit1; // server
-    QLabel *cxLabel2;
-    QLineEdit *cxButtonEdit2; // path
+    QLabel *introLabel;
+    QLabel *connectionTypeLabel;
+    QComboBox *connectionTypeComboBox; // 0 local, 1 server, -1 an old-format file
+    QLabel *serverLabel;
+    QLineEdit *serverButtonEdit;
+    QLabel *databaseFileLabel;
+    QLineEdit *databasePathButtonEdit;
     QToolButton *pathButton;
-    QLabel *cxLabel3;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *serverPathNoteLabel;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -6,6 +6,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "shell/DialogForms.h"
 #include "shell/Localization_functions.h"
 
 #include <QCheckBox>
@@ -38,10 +39,10 @@ void warn(const char *key, const char *english)
     vcl::MessageBox::show(GetMessageString(QLatin1String(key), QLatin1String(english)), vcl::MsgIcon::Warning);
 }
 
-QPushButton *managerButton(QWidget *parent)
+QPushButton *managerButton(QWidget *parent, const char *name)
 {
     auto *button = new QPushButton(parent);
-    button->setObjectName(QStringLiteral("cxButton3"));
+    button->setObjectName(QLatin1String(name));
     button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     button->setToolTip(text("Toolbars", "Database Manager", "Database Manager"));
     button->setAutoDefault(false);
@@ -112,14 +113,14 @@ void TLoginPromptDialog::setManagerButtonVisible(bool visible)
         m_managerButton->setVisible(visible);
 }
 
-void TLoginPromptDialog::cxButton2Click()
+void TLoginPromptDialog::cancelPrompt()
 {
     if (m_managerButton && m_managerButton->isVisible() && DatabasesDM)
         DatabasesDM->ShowDatabaseManagerRequested = true;
     reject();
 }
 
-void TLoginPromptDialog::cxButton3Click()
+void TLoginPromptDialog::requestDatabaseManager()
 {
     if (DatabasesDM)
         DatabasesDM->ShowDatabaseManagerRequested = true;
@@ -129,7 +130,7 @@ void TLoginPromptDialog::cxButton3Click()
 void TLoginPromptDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        cxButton2Click();
+        cancelPrompt();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -152,47 +153,46 @@ void TLoginPromptDialog::promptShown()
 
 TPasswordFrm::TPasswordFrm(QWidget *parent)
     : TLoginPromptDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-    , Label2(label(this, "Label2"))
-    , cxLabel1(label(this, "cxLabel1"))
-    , cxLabel2(label(this, "cxLabel2"))
-    , Label1(label(this, "Label1"))
-    , cxTextEdit1(new QLineEdit(this))
-    , cxButton3(managerButton(this))
-    , cxButton1(button(this, "cxButton1", "OK"))
-    , cxButton2(button(this, "cxButton2", "Cancel"))
+    , protectedNoteLabel(label(this, "Label2"))
+    , databaseFileLabel(label(this, "cxLabel1"))
+    , databasePathLabel(label(this, "cxLabel2"))
+    , passwordLabel(label(this, "Label1"))
+    , passwordTextEdit(Named(new QLineEdit(this), "cxTextEdit1"))
+    , databaseManagerButton(managerButton(this, "cxButton3"))
+    , okButton(button(this, "cxButton1", "OK"))
+    , cancelButton(button(this, "cxButton2", "Cancel"))
 {
-    setManagerButton(cxButton3);
+    setManagerButton(databaseManagerButton);
     PasswordFrm = this;
     setObjectName(QStringLiteral("PasswordFrm"));
     setWindowTitle(QString::fromLatin1(vcl::MessageBox::Caption));
-    Label2->setText(text("Passwords", "Password protected text", "Database is password protected."));
-    Label1->setText(AddColon(text("Passwords", "Enter password", "Enter password")));
-    cxLabel1->setText(AddColon(text("Databases", "Database File", "Database File")));
-    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
-    cxTextEdit1->setEchoMode(QLineEdit::Password);
-    cxTextEdit1->setMaxLength(MaxPasswordLength);
-    cxButton1->setDefault(true);
+    protectedNoteLabel->setText(text("Passwords", "Password protected text", "Database is password protected."));
+    passwordLabel->setText(AddColon(text("Passwords", "Enter password", "Enter password")));
+    databaseFileLabel->setText(AddColon(text("Databases", "Database File", "Database File")));
+    passwordTextEdit->setEchoMode(QLineEdit::Password);
+    passwordTextEdit->setMaxLength(MaxPasswordLength);
+    okButton->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label2);
+    layout->addWidget(protectedNoteLabel);
     auto *grid = new QGridLayout;
-    grid->addWidget(cxLabel1, 0, 0);
-    grid->addWidget(cxLabel2, 0, 1);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(cxTextEdit1, 1, 1);
+    grid->addWidget(databaseFileLabel, 0, 0);
+    grid->addWidget(databasePathLabel, 0, 1);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(passwordTextEdit, 1, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
-    layout->addLayout(buttonRow(cxButton3, cxButton1, cxButton2));
-    cxTextEdit1->setMinimumWidth(220);
+    layout->addLayout(buttonRow(databaseManagerButton, okButton, cancelButton));
+    passwordTextEdit->setMinimumWidth(220);
 
-    connect(cxButton1, &QPushButton::clicked, this, &TPasswordFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TPasswordFrm::cxButton2Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TPasswordFrm::cxButton3Click);
+    connect(okButton, &QPushButton::clicked, this, &TPasswordFrm::acceptPassword);
+    connect(cancelButton, &QPushButton::clicked, this, &TPasswordFrm::cancelPrompt);
+    connect(databaseManagerButton, &QPushButton::clicked, this, &TPasswordFrm::requestDatabaseManager);
 }
 
 TPasswordFrm::~TPasswordFrm()
 {
-    cxTextEdit1->clear();
+    passwordTextEdit->clear();
     if (PasswordFrm == this)
         PasswordFrm = nullptr;
 }
@@ -200,26 +200,27 @@ TPasswordFrm::~TPasswordFrm()
 void TPasswordFrm::setDatabasePath(const QString &path)
 {
     m_path = path;
-    cxLabel2->setText(MinimizePath(path, cxLabel2->fontMetrics(), qMax(cxTextEdit1->width(), 220)));
-    cxLabel2->setToolTip(path);
+    databasePathLabel->setText(
+        MinimizePath(path, databasePathLabel->fontMetrics(), qMax(passwordTextEdit->width(), 220)));
+    databasePathLabel->setToolTip(path);
 }
 
 void TPasswordFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    cxTextEdit1->clear();
+    passwordTextEdit->clear();
     promptShown();
-    cxTextEdit1->setFocus();
+    passwordTextEdit->setFocus();
     if (wrongPassword)
         // After the window is up, so that the note shows over it.
         QTimer::singleShot(0, this, [] { warn("Passwords message1", "The password is incorrect. Access denied."); });
 }
 
-void TPasswordFrm::cxButton1Click()
+void TPasswordFrm::acceptPassword()
 {
-    if (cxTextEdit1->text().isEmpty()) {
+    if (passwordTextEdit->text().isEmpty()) {
         warn("Passwords message2", "Password box cannot be empty.");
-        cxTextEdit1->setFocus();
+        passwordTextEdit->setFocus();
         return;
     }
     accept();
@@ -227,67 +228,64 @@ void TPasswordFrm::cxButton1Click()
 
 TConnectToServerFrm::TConnectToServerFrm(QWidget *parent)
     : TLoginPromptDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-    , Label1(label(this, "Label1"))
-    , Label2(label(this, "Label2"))
-    , cxLabel1(label(this, "cxLabel1"))
-    , cxLabel2(label(this, "cxLabel2"))
-    , cxLabel4(label(this, "cxLabel4"))
-    , cxLabel5(label(this, "cxLabel5"))
-    , cxComboBox3(new QComboBox(this))
-    , cxLabel3(label(this, "cxLabel3"))
-    , cxTextEdit1(new QLineEdit(this))
-    , cxCheckBox1(new QCheckBox(this))
-    , cxButton3(managerButton(this))
-    , cxButton1(button(this, "cxButton1", "OK"))
-    , cxButton2(button(this, "cxButton2", "Cancel"))
+    , introLabel(label(this, "Label1"))
+    , serverLabel(label(this, "Label2"))
+    , serverNameLabel(label(this, "cxLabel1"))
+    , databaseFileLabel(label(this, "cxLabel2"))
+    , databasePathLabel(label(this, "cxLabel4"))
+    , loginLabel(label(this, "cxLabel5"))
+    , loginComboBox(Named(new QComboBox(this), "cxComboBox3"))
+    , passwordLabel(label(this, "cxLabel3"))
+    , passwordTextEdit(Named(new QLineEdit(this), "cxTextEdit1"))
+    , rememberPasswordCheckBox(Named(new QCheckBox(this), "cxCheckBox1"))
+    , databaseManagerButton(managerButton(this, "cxButton3"))
+    , okButton(button(this, "cxButton1", "OK"))
+    , cancelButton(button(this, "cxButton2", "Cancel"))
 {
-    setManagerButton(cxButton3);
+    setManagerButton(databaseManagerButton);
     ConnectToServerFrm = this;
     setObjectName(QStringLiteral("ConnectToServerFrm"));
     setWindowTitle(text("Databases", "Connect to Server", "Connect to Server"));
-    Label1->setText(text("Databases", "Connect to Server text",
-                         "Server connection is protected. Enter your login and password for authorization."));
-    Label1->setWordWrap(true);
-    Label2->setText(AddColon(text("Databases", "Server", "Server")));
-    cxLabel2->setText(AddColon(text("Databases", "Database File", "Database File")));
-    cxLabel5->setText(AddColon(text("Databases", "Login", "Login")));
-    cxLabel3->setText(AddColon(text("Common", "Password", "Password")));
-    cxComboBox3->setObjectName(QStringLiteral("cxComboBox3"));
-    cxComboBox3->setEditable(true);
-    cxComboBox3->setInsertPolicy(QComboBox::NoInsert);
-    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
-    cxTextEdit1->setEchoMode(QLineEdit::Password);
-    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
-    cxCheckBox1->setText(text("Email Notifications", "Remember password", "Remember password"));
-    cxButton1->setDefault(true);
+    introLabel->setText(text("Databases", "Connect to Server text",
+                             "Server connection is protected. Enter your login and password for authorization."));
+    introLabel->setWordWrap(true);
+    serverLabel->setText(AddColon(text("Databases", "Server", "Server")));
+    databaseFileLabel->setText(AddColon(text("Databases", "Database File", "Database File")));
+    loginLabel->setText(AddColon(text("Databases", "Login", "Login")));
+    passwordLabel->setText(AddColon(text("Common", "Password", "Password")));
+    loginComboBox->setEditable(true);
+    loginComboBox->setInsertPolicy(QComboBox::NoInsert);
+    passwordTextEdit->setEchoMode(QLineEdit::Password);
+    rememberPasswordCheckBox->setText(text("Email Notifications", "Remember password", "Remember password"));
+    okButton->setDefault(true);
     if (DatabasesDM && !DatabasesDM->RecentLogins.isEmpty())
-        cxComboBox3->addItems(DatabasesDM->RecentLogins);
+        loginComboBox->addItems(DatabasesDM->RecentLogins);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(introLabel);
     auto *grid = new QGridLayout;
-    grid->addWidget(Label2, 0, 0);
-    grid->addWidget(cxLabel1, 0, 1);
-    grid->addWidget(cxLabel2, 1, 0);
-    grid->addWidget(cxLabel4, 1, 1);
-    grid->addWidget(cxLabel5, 2, 0);
-    grid->addWidget(cxComboBox3, 2, 1);
-    grid->addWidget(cxLabel3, 3, 0);
-    grid->addWidget(cxTextEdit1, 3, 1);
-    grid->addWidget(cxCheckBox1, 4, 1);
+    grid->addWidget(serverLabel, 0, 0);
+    grid->addWidget(serverNameLabel, 0, 1);
+    grid->addWidget(databaseFileLabel, 1, 0);
+    grid->addWidget(databasePathLabel, 1, 1);
+    grid->addWidget(loginLabel, 2, 0);
+    grid->addWidget(loginComboBox, 2, 1);
+    grid->addWidget(passwordLabel, 3, 0);
+    grid->addWidget(passwordTextEdit, 3, 1);
+    grid->addWidget(rememberPasswordCheckBox, 4, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
-    layout->addLayout(buttonRow(cxButton3, cxButton1, cxButton2));
-    cxComboBox3->setMinimumWidth(240);
+    layout->addLayout(buttonRow(databaseManagerButton, okButton, cancelButton));
+    loginComboBox->setMinimumWidth(240);
 
-    connect(cxButton1, &QPushButton::clicked, this, &TConnectToServerFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TConnectToServerFrm::cxButton2Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TConnectToServerFrm::cxButton3Click);
+    connect(okButton, &QPushButton::clicked, this, &TConnectToServerFrm::acceptLogin);
+    connect(cancelButton, &QPushButton::clicked, this, &TConnectToServerFrm::cancelPrompt);
+    connect(databaseManagerButton, &QPushButton::clicked, this, &TConnectToServerFrm::requestDatabaseManager);
 }
 
 TConnectToServerFrm::~TConnectToServerFrm()
 {
-    cxTextEdit1->clear();
+    passwordTextEdit->clear();
     if (ConnectToServerFrm == this)
         ConnectToServerFrm = nullptr;
 }
@@ -297,32 +295,32 @@ void TConnectToServerFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     promptShown();
     if (DatabaseObject) {
-        cxLabel1->setText(DatabaseObject->Server);
-        cxLabel4->setText(
-            MinimizePath(DatabaseObject->Database, cxComboBox3->fontMetrics(), qMax(cxComboBox3->width(), 240)));
-        cxLabel4->setToolTip(DatabaseObject->Database);
-        cxComboBox3->setEditText(DatabaseObject->User_Name);
-        cxTextEdit1->setText(!DatabaseObject->Password.isEmpty() && DatabaseObject->RememberPassword
-                                 ? DatabaseObject->Password
-                                 : QString());
-        cxCheckBox1->setChecked(!DatabaseObject->Password.isEmpty());
+        serverNameLabel->setText(DatabaseObject->Server);
+        databasePathLabel->setText(
+            MinimizePath(DatabaseObject->Database, loginComboBox->fontMetrics(), qMax(loginComboBox->width(), 240)));
+        databasePathLabel->setToolTip(DatabaseObject->Database);
+        loginComboBox->setEditText(DatabaseObject->User_Name);
+        passwordTextEdit->setText(!DatabaseObject->Password.isEmpty() && DatabaseObject->RememberPassword
+                                      ? DatabaseObject->Password
+                                      : QString());
+        rememberPasswordCheckBox->setChecked(!DatabaseObject->Password.isEmpty());
     }
     if (loginFailed)
         QTimer::singleShot(
             0, this, [] { warn("Passwords message4", "Authorization failed. Your login or password is incorrect."); });
 }
 
-void TConnectToServerFrm::cxButton1Click()
+void TConnectToServerFrm::acceptLogin()
 {
-    const QString login = cxComboBox3->currentText();
+    const QString login = loginComboBox->currentText();
     if (login.isEmpty()) {
         warn("Passwords message5", "Login cannot be empty.");
-        cxComboBox3->setFocus();
+        loginComboBox->setFocus();
         return;
     }
-    if (cxTextEdit1->text().isEmpty()) {
+    if (passwordTextEdit->text().isEmpty()) {
         warn("Passwords message2", "Password box cannot be empty.");
-        cxTextEdit1->setFocus();
+        passwordTextEdit->setFocus();
         return;
     }
     if (DatabasesDM && DatabasesDM->AddRecentLogin(login)) {
@@ -335,8 +333,8 @@ void TConnectToServerFrm::cxButton1Click()
     }
     if (DatabaseObject) {
         DatabaseObject->User_Name = login;
-        DatabaseObject->Password = cxTextEdit1->text();
-        DatabaseObject->RememberPassword = cxCheckBox1->isChecked();
+        DatabaseObject->Password = passwordTextEdit->text();
+        DatabaseObject->RememberPassword = rememberPasswordCheckBox->isChecked();
     }
     accept();
 }
@@ -358,7 +356,7 @@ QString ExecPasswordPrompt(const QString &path, bool wrongPassword, bool showMan
     dialog.setDatabasePath(path);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    QString key = dialog.cxTextEdit1->text();
-    dialog.cxTextEdit1->clear();
+    QString key = dialog.passwordTextEdit->text();
+    dialog.passwordTextEdit->clear();
     return key;
 }

@@ -20,8 +20,8 @@ public:
     using QDialog::QDialog;
 
     void setManagerButtonVisible(bool visible);
-    void cxButton2Click();
-    void cxButton3Click();
+    void cancelPrompt();
+    void requestDatabaseManager();
 
 protected:
     void setManagerButton(QPushButton *button) { m_managerButton = button; }
@@ -46,18 +46,18 @@ public:
 
     // The diary's path, shown shortened with the full path as hint.
     void setDatabasePath(const QString &path);
-    void cxButton1Click();
+    void acceptPassword();
 
     bool wrongPassword = false;
 
-    QLabel *Label2;
-    QLabel *cxLabel1;
-    QLabel *cxLabel2;
-    QLabel *Label1;
-    QLineEdit *cxTextEdit1;
-    QPushButton *cxButton3;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *protectedNoteLabel;
+    QLabel *databaseFileLabel;
+    QLabel *databasePathLabel;
+    QLabel *passwordLabel;
+    QLineEdit *passwordTextEdit;
+    QPushButton *databaseManagerButton;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,24 +75,24 @@ public:
     explicit TConnectToServerFrm(QWidget *parent = nullptr);
     ~TConnectToServerFrm() override;
 
-    void cxButton1Click();
+    void acceptLogin();
 
     TDatabaseObject *DatabaseObject = nullptr;
     bool loginFailed = false;
 
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *cxLabel1;
-    QLabel *cxLabel2;
-    QLabel *cxLabel4;
-    QLabel *cxLabel5;
-    QComboBox *cxComboBox3;
-    QLabel *cxLabel3;
-    QLineEdit *cxTextEdit1;
-    QCheckBox *cxCheckBox1;
-    QPushButton *cxButton3;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *introLabel;
+    QLabel *serverLabel;
+    QLabel *serverNameLabel;
+    QLabel *databaseFileLabel;
+    QLabel *databasePathLabel;
+    QLabel *loginLabel;
+    QComboBox *loginComboBox;
+    QLabel *passwordLabel;
+    QLineEdit *passwordTextEdit;
+    QCheckBox *rememberPasswordCheckBox;
+    QPushButton *databaseManagerButton;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
     void showEvent(QShowEvent *event) override;

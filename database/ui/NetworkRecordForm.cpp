@@ -24,44 +24,44 @@ const QString MessageText
 
 TNetworkRecordFrm::TNetworkRecordFrm(QWidget *parent)
     : TDialogForm(parent, 0, true)
-    , Image4(Named(new QLabel(this), "Image4"))
-    , Label1(Named(new QLabel(MessageText, this), "Label1"))
-    , cxRadioButton1(Named(new QRadioButton(QStringLiteral("Create a new record"), this), "cxRadioButton1"))
-    , cxRadioButton2(Named(new QRadioButton(QStringLiteral("Overwrite existing record"), this), "cxRadioButton2"))
-    , dxBevel1(DialogBevel(this, "dxBevel1"))
-    , cxButton1(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
-    , cxButton2(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
+    , warningImage(Named(new QLabel(this), "Image4"))
+    , messageLabel(Named(new QLabel(MessageText, this), "Label1"))
+    , newRecordRadioButton(Named(new QRadioButton(QStringLiteral("Create a new record"), this), "cxRadioButton1"))
+    , overwriteRadioButton(Named(new QRadioButton(QStringLiteral("Overwrite existing record"), this), "cxRadioButton2"))
+    , separatorBevel(DialogBevel(this, "dxBevel1"))
+    , okButton(Named(new QPushButton(QStringLiteral("OK"), this), "cxButton1"))
+    , cancelButton(Named(new QPushButton(QStringLiteral("Cancel"), this), "cxButton2"))
 {
     NetworkRecordFrm = this;
     setObjectName(QStringLiteral("NetworkRecordFrm"));
     setWindowTitle(QStringLiteral("Network"));
-    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 31));
-    Image4->setFixedSize(32, 31);
-    Image4->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
-    Label1->setFixedWidth(263);
-    Label1->setMinimumHeight(47);
-    cxRadioButton1->setChecked(true);
-    cxButton1->setDefault(true);
+    warningImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 31));
+    warningImage->setFixedSize(32, 31);
+    warningImage->setAlignment(Qt::AlignCenter);
+    messageLabel->setWordWrap(true);
+    messageLabel->setFixedWidth(263);
+    messageLabel->setMinimumHeight(47);
+    newRecordRadioButton->setChecked(true);
+    okButton->setDefault(true);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Image4, 0, 0, Qt::AlignTop);
-    grid->addWidget(Label1, 0, 1);
-    grid->addWidget(cxRadioButton1, 1, 1);
-    grid->addWidget(cxRadioButton2, 2, 1);
-    grid->addWidget(dxBevel1, 3, 0, 1, 2);
-    grid->addLayout(DialogButtonRow({cxButton1, cxButton2}), 4, 0, 1, 2);
+    grid->addWidget(warningImage, 0, 0, Qt::AlignTop);
+    grid->addWidget(messageLabel, 0, 1);
+    grid->addWidget(newRecordRadioButton, 1, 1);
+    grid->addWidget(overwriteRadioButton, 2, 1);
+    grid->addWidget(separatorBevel, 3, 0, 1, 2);
+    grid->addLayout(DialogButtonRow({okButton, cancelButton}), 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cxButton1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     RegisterFormColor(
         QStringLiteral("TNetworkRecordFrm"), [] { return static_cast<QWidget *>(NetworkRecordFrm); },
         [] { NetworkRecordFrm->ApplyFormColor(); });
     ApplyFormColor();
     vcl::MessageShowing = true;
-    SetButtonGlyph(cxButton1, QStyle::SP_DialogOkButton);
-    SetButtonGlyph(cxButton2, QStyle::SP_DialogCancelButton);
+    SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
+    SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
     ApplyLanguage();
 }
 
@@ -77,15 +77,15 @@ void TNetworkRecordFrm::ApplyLanguage()
         return;
     setWindowTitle(
         StoredLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Network"), QStringLiteral("Network")));
-    cxButton1->setText(StoredLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(
+    okButton->setText(StoredLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    cancelButton->setText(
         StoredLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    Label1->setText(GetMessageString(QStringLiteral("Records message13"), MessageText));
-    cxRadioButton1->setText(StoredLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Create a new record"),
-                                               QStringLiteral("Create a new record")));
-    cxRadioButton2->setText(StoredLanguageText(QStringLiteral("Miscellaneous"),
-                                               QStringLiteral("Overwrite existing record"),
-                                               QStringLiteral("Overwrite existing record")));
+    messageLabel->setText(GetMessageString(QStringLiteral("Records message13"), MessageText));
+    newRecordRadioButton->setText(StoredLanguageText(
+        QStringLiteral("Miscellaneous"), QStringLiteral("Create a new record"), QStringLiteral("Create a new record")));
+    overwriteRadioButton->setText(StoredLanguageText(QStringLiteral("Miscellaneous"),
+                                                     QStringLiteral("Overwrite existing record"),
+                                                     QStringLiteral("Overwrite existing record")));
 }
 
 NetworkConflictChoice AskNetworkConflict()
@@ -94,5 +94,6 @@ NetworkConflictChoice AskNetworkConflict()
     PlaceDialog(dialog.get());
     if (dialog->exec() != mrOk)
         return NetworkConflictChoice::NotSaved;
-    return dialog->cxRadioButton1->isChecked() ? NetworkConflictChoice::NewRecord : NetworkConflictChoice::Overwrite;
+    return dialog->newRecordRadioButton->isChecked() ? NetworkConflictChoice::NewRecord
+                                                     : NetworkConflictChoice::Overwrite;
 }

@@ -19,13 +19,13 @@ public:
 
     void ApplyLanguage();
 
-    QLabel *Image4;
-    QLabel *Label1;
-    QRadioButton *cxRadioButton1; // Create a new record
-    QRadioButton *cxRadioButton2; // Overwrite existing record
-    QWidget *dxBevel1;
-    QPushButton *cxButton1;
-    QPushButton *cxButton2;
+    QLabel *warningImage;
+    QLabel *messageLabel;
+    QRadioButton *newRecordRadioButton;
+    QRadioButton *overwriteRadioButton;
+    QWidget *separatorBevel;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
 
 protected:
 };

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, qApp, [&asked] {
             asked = NetworkRecordFrm && NetworkRecordFrm->isVisible();
             if (NetworkRecordFrm)
-                NetworkRecordFrm->cxButton1->click(); // a new record
+                NetworkRecordFrm->okButton->click(); // a new record
         });
         m_window->dxBarButtonSave->trigger();
         QVERIFY(asked);

@@ -58,11 +58,12 @@ void answerConflict(const QString &how)
     QTimer::singleShot(0, qApp, [how] {
         TNetworkRecordFrm &dialog = *NetworkRecordFrm;
         if (how == QLatin1String("cancel")) {
-            dialog.cxButton2->click();
+            dialog.cancelButton->click();
             return;
         }
-        (how == QLatin1String("overwrite") ? dialog.cxRadioButton2 : dialog.cxRadioButton1)->setChecked(true);
-        dialog.cxButton1->click();
+        (how == QLatin1String("overwrite") ? dialog.overwriteRadioButton : dialog.newRecordRadioButton)
+            ->setChecked(true);
+        dialog.okButton->click();
     });
 }
 
