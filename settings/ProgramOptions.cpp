@@ -227,28 +227,28 @@ std::function<void(bool)> &diaryConnectionListener()
 
 } // namespace
 
-void ProgramOptions::restoreDefaults()
-{
-    const ProgramOptions defaults;
-    for (const OptionKey &key : Keys)
-        if (!key.has(OptionKey::KeptByDefaultCommand))
-            std::visit([&](auto member) { this->*member = defaults.*member; }, key.member);
-}
-
 std::span<const OptionKey> OptionKeys()
 {
     return Keys;
 }
 
+void ProgramOptions::restoreDefaults()
+{
+    const ProgramOptions defaults;
+    for (const OptionKey &key : OptionKeys())
+        if (!key.has(OptionKey::KeptByDefaultCommand))
+            std::visit([&](auto member) { this->*member = defaults.*member; }, key.member);
+}
+
 void ReadOptions(const SettingsGroup &group, ProgramOptions &options)
 {
-    for (const OptionKey &key : Keys)
+    for (const OptionKey &key : OptionKeys())
         readKey(group, key, options);
 }
 
 void WriteOptions(SettingsGroup &group, const ProgramOptions &options)
 {
-    for (const OptionKey &key : Keys)
+    for (const OptionKey &key : OptionKeys())
         if (!key.has(OptionKey::LoadOnly))
             writeKey(group, key, options);
 }
