@@ -15,6 +15,8 @@
 #include "platform/vcl/MessageBox.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
+#include "settings/ProgramOptions.h"
+#include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
@@ -157,6 +159,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     statusBar()->addWidget(m_requestedDiary, 1);
     ConnectRecordCommands();
     CreateWindowLife();
+    settings::SetMainWindowSettingsSource(this);
 }
 
 // The File, Database, Records, Tools, Language and Help menus; the Records
@@ -204,6 +207,9 @@ QMenu *TMainFrm::createMainMenus()
 
 TMainFrm::~TMainFrm()
 {
+    SaveRunSettings();
+    if (settings::mainWindowSettingsSource() == this)
+        settings::SetMainWindowSettingsSource(nullptr);
     if (DatabasesDM && DatabasesDM->Host == this)
         DatabasesDM->Host = nullptr;
     UnregisterLanguageClient(this);
@@ -237,8 +243,10 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     FillLanguageMenu(dxBarSubItemLanguage, true);
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
-    WindowBars->ApplyInterfaceSettings(LoadInterfaceSettings(SettingsInRegistry()));
+    LoadedInterface = LoadInterfaceSettings(SettingsInRegistry());
+    WindowBars->ApplyInterfaceSettings(LoadedInterface);
     WindowBars->SetWindowColor(false);
+    Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     if (!DatabasesDM)
         return;
@@ -273,8 +281,13 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
             return;
         }
     }
+    ApplyTreeSettings(LoadTreeSettings(SettingsInRegistry(), treeSettings()));
     SettingsLoaded = true;
     Tray->ApplyTraySettings();
+    if (settings::OptionsHeld())
+        Timers->NextBackupTime
+            = NextBackupDue(LoadLastBackupDate(SettingsInRegistry()), settings::Options().backupIntervalDays,
+                            settings::Options().autoBackupTime);
     Timers->ReminderTimer->start();
     ScheduleUpdateCheck();
     showOpenDiary();
@@ -357,8 +370,10 @@ void TMainFrm::closeEvent(QCloseEvent *event)
     }
     if (IsPlaying || IsPaused || IsRecording)
         StopMultimedia();
-    if (SettingsLoaded)
+    if (SettingsLoaded) {
         SaveToolbarsLayout(this, SettingsInRegistry());
+        SaveRunSettings();
+    }
     if (Tray->GoesToTrayOnClose()) {
         event->ignore();
         GoToTray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/DiaryView.h"
+#include "settings/MainWindowSettings.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -36,6 +37,7 @@ class PictureBox;
 class TMainFrm final
     : public QMainWindow
     , public TDiaryView
+    , public settings::MainWindowSettingsSource
 {
     Q_OBJECT
 
@@ -98,7 +100,34 @@ public:
     // Set while the window goes to the tray or comes back, so that the
     // state changes this causes are not taken for the user's.
     bool TrayTransition = false;
+    // The window and tree settings were loaded, so closing and destruction save them.
     bool SettingsLoaded = false;
+
+    // The window's remembered state: what the store holds is applied at
+    // creation and at the first showing, and saved when the window closes
+    // and when it is destroyed.
+    bool FirstShowPending = true;
+    // The height the window had when it went to the tray; the next showing gives it back.
+    int RestoreHeight = 0;
+    settings::MultimediaSettings Multimedia;
+    // The attachment details panel: collapsed, and its height when open.
+    bool AttachmentsMinimized = false;
+    int AttachmentsHeight = 104;
+    // The skin and palette as loaded; the bars give the rest of the interface part.
+    settings::InterfaceSettings LoadedInterface;
+    // Runs at every showing; the first one places the window and its side bar.
+    void FormShow();
+    void ApplyTreeSettings(const settings::TreeSettings &tree);
+    void ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen);
+    void ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar);
+    // Saves the session groups and the voice/video values when they were loaded.
+    void SaveRunSettings();
+    [[nodiscard]] settings::InterfaceSettings interfaceSettings() const override;
+    [[nodiscard]] settings::WindowPlacement windowPlacement() const override;
+    [[nodiscard]] settings::TreeSettings treeSettings() const override;
+    [[nodiscard]] settings::SideBarSettings sideBarSettings() const override;
+    [[nodiscard]] spell::SpellChecker *spellChecker() const override;
+    [[nodiscard]] QMainWindow *barManager() const override;
 
     // Open entry
     // Close asked: a changed entry is saved first; Cancel keeps the window.
@@ -236,6 +265,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void RefreshCalendar() override;
 
 private:

@@ -19,6 +19,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+QDateTime NextBackupDue(const QDate &lastBackup, int intervalDays, const QTime &time)
+{
+    return QDateTime(lastBackup.addDays(intervalDays), time.isValid() ? time : QTime(0, 0));
+}
+
 void TMainFrm::CreateWindowLife()
 {
     setMinimumSize(800, 600);
@@ -94,6 +99,7 @@ bool MainTray::GoesToTrayOnClose() const
 
 void TMainFrm::GoToTray()
 {
+    RestoreHeight = height();
     hide();
     if (settings::OptionsHeld() && settings::Options().programTrayNotifications < 3)
         ShowTrayBalloon();

@@ -40,6 +40,10 @@ private:
     TMainFrm *m_window;
 };
 
+// When the scheduled backup is due next: the day of the last backup plus the
+// interval, at the time of day the options give.
+[[nodiscard]] QDateTime NextBackupDue(const QDate &lastBackup, int intervalDays, const QTime &time);
+
 // The window's timers: the reminder (scheduled backup, the daily update
 // check), the update check itself and the repaint after a theme change.
 class MainTimers final : public QObject

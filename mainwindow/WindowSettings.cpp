@@ -1,0 +1,177 @@
+// The main window's remembered state: it answers the settings store with its
+// present interface, placement, tree and side-bar state, applies what the
+// store holds at creation and at the first showing, and saves it all when it
+// closes and when it is destroyed.
+
+#include "mainwindow/MainForm.h"
+
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/NavigationPanel.h"
+#include "mainwindow/WindowStyle.h"
+#include "settings/Registry_functions.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+
+namespace {
+
+const char *const SortFieldNames[] = {"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual"};
+
+} // namespace
+
+settings::InterfaceSettings TMainFrm::interfaceSettings() const
+{
+    settings::InterfaceSettings style = LoadedInterface;
+    WindowBars->FillInterfaceSettings(style);
+    return style;
+}
+
+settings::WindowPlacement TMainFrm::windowPlacement() const
+{
+    settings::WindowPlacement p;
+    // The normal rectangle, also while the window is maximised or minimised.
+    const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.Left = normal.left();
+    p.Top = normal.top();
+    p.Width = normal.width();
+    p.Height = normal.height();
+    p.Maximized = isMaximized() || (isMinimized() && windowState().testFlag(Qt::WindowMaximized));
+    p.AttachmentsHeight = AttachmentsHeight;
+    p.AttachmentsMinimized = AttachmentsMinimized;
+    return p;
+}
+
+settings::TreeSettings TMainFrm::treeSettings() const
+{
+    settings::TreeSettings t;
+    auto down
+        = [this](const char *name) { return const_cast<TMainFrm *>(this)->Command(QLatin1String(name))->isChecked(); };
+    t.TreeSort = down("dxBarButtonFManual") ? settings::TreeSortField::Manual
+        : down("dxBarButtonFDate")          ? settings::TreeSortField::Date
+                                            : settings::TreeSortField::Title;
+    t.Descending = down("dxBarButtonFDescending");
+    t.DiaryCalendarVisible = !navigatorCalendar->isHidden();
+    t.EmotionsVisible = !EntryEditorPage->emoticonPanel->isHidden();
+    t.EmotionsHeight = EntryEditorPage->emoticonPanel->height();
+    return t;
+}
+
+settings::SideBarSettings TMainFrm::sideBarSettings() const
+{
+    settings::SideBarSettings s;
+    s.AutoHideBar = NavigationPanel->AutoHides();
+    s.RightAligned = !NavigationPanel->DockedLeft();
+    if (auto *site = qobject_cast<QSplitter *>(centralWidget())) {
+        const int panel = site->indexOf(navigatorCalendar->parentWidget());
+        if (panel >= 0)
+            s.BarWidth = site->sizes().value(panel);
+    }
+    s.CalendarHeight = navigatorCalendar->height();
+    return s;
+}
+
+spell::SpellChecker *TMainFrm::spellChecker() const
+{
+    return EntryEditorPage->entrySpellChecker;
+}
+
+QMainWindow *TMainFrm::barManager() const
+{
+    return const_cast<TMainFrm *>(this);
+}
+
+void TMainFrm::ApplyTreeSettings(const settings::TreeSettings &tree)
+{
+    Command(QStringLiteral("dxBarButtonFAscending"))->setChecked(!tree.Descending);
+    Command(QStringLiteral("dxBarButtonFDescending"))->setChecked(tree.Descending);
+    const char *field = SortFieldNames[int(tree.TreeSort)];
+    dxBarButtonFTitleClick(QLatin1String(field));
+    if (!tree.DiaryCalendarVisible)
+        navigatorCalendar->setVisible(false);
+}
+
+void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen)
+{
+    bool maximize = false;
+    const QRect rect = settings::PlacementRect(placement, screen.size(), size(), &maximize);
+    setGeometry(rect.translated(screen.topLeft()));
+    if (maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    AttachmentsMinimized = placement.AttachmentsMinimized;
+    if (placement.AttachmentsHeight >= 100)
+        AttachmentsHeight = placement.AttachmentsHeight;
+}
+
+void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar)
+{
+    QWidget *emoticons = EntryEditorPage->emoticonPanel;
+    emoticons->resize(emoticons->width(), tree.EmotionsHeight);
+    if (tree.EmotionsVisible) {
+        EntryEditorPage->dxBarButtonEmotions->setChecked(true);
+        EntryEditorPage->dxBarButtonEmotionsClick();
+    }
+    NavigationPanel->dxBarButtonFloatingPanel->setChecked(sideBar.AutoHideBar);
+    NavigationPanel->dxBarButtonFloatingPanelClick();
+    if (sideBar.RightAligned)
+        NavigationPanel->dxBarButtonRightAlignClick();
+    else
+        NavigationPanel->dxBarButtonLeftAlignClick();
+    if (auto *site = qobject_cast<QSplitter *>(centralWidget())) {
+        const int panel = site->indexOf(navigatorCalendar->parentWidget());
+        QList<int> sizes = site->sizes();
+        if (panel >= 0 && sizes.value(panel) != sideBar.BarWidth) {
+            int total = 0;
+            for (int size : std::as_const(sizes))
+                total += size;
+            sizes[panel] = sideBar.BarWidth;
+            const int main = site->indexOf(EntryEditorPage->parentWidget());
+            if (main >= 0 && main != panel)
+                sizes[main] = qMax(0, total - sideBar.BarWidth);
+            site->setSizes(sizes);
+        }
+    }
+    if (auto *navigation = qobject_cast<QSplitter *>(navigatorCalendar->parentWidget())) {
+        const int index = navigation->indexOf(navigatorCalendar);
+        QList<int> sizes = navigation->sizes();
+        if (index > 0) {
+            const int total = sizes.value(index - 1) + sizes.value(index);
+            sizes[index] = sideBar.CalendarHeight;
+            sizes[index - 1] = qMax(0, total - sideBar.CalendarHeight);
+            navigation->setSizes(sizes);
+        }
+    }
+}
+
+void TMainFrm::FormShow()
+{
+    if (FirstShowPending) {
+        FirstShowPending = false;
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect screen = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
+        ApplyWindowPlacement(LoadWindowPlacement(SettingsInRegistry()), screen);
+        settings::TreeSettings tree = treeSettings();
+        const settings::SideBarSettings sideBar = LoadSideBarSettings(SettingsInRegistry(), tree, sideBarSettings());
+        ApplySideBarSettings(tree, sideBar);
+    }
+    // Back from the tray: the height it had when it went there.
+    if (!isMaximized() && RestoreHeight > 0 && height() != RestoreHeight)
+        resize(width(), RestoreHeight);
+    RestoreHeight = 0;
+}
+
+void TMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TMainFrm::SaveRunSettings()
+{
+    if (!SettingsLoaded)
+        return;
+    SaveSessionSettings(SettingsInRegistry());
+    SaveMultimediaSettings(SettingsInRegistry(), Multimedia);
+}

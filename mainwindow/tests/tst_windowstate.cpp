@@ -1,0 +1,155 @@
+// The main window remembers its interface style, tree sort and placement
+// from one run to the next, in the registry store and in portable INI files.
+
+#include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/WindowLife.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/registry/Registry.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/IniFile.h"
+#include "platform/vcl/ProgramDir.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
+#include "tests/support/TestProfile.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+class TestWindowState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
+        m_dir->linkFirebirdClient();
+    }
+
+    void cleanup()
+    {
+        endRun();
+        m_dir.reset();
+    }
+
+    void stateSurvivesARestart_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("registry store") << false;
+        QTest::newRow("portable INI files") << true;
+    }
+    void stateSurvivesARestart()
+    {
+        QFETCH(bool, portable);
+        if (portable) {
+            QFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+        }
+        startRun();
+        QCOMPARE(SettingsInRegistry(), !portable);
+        // A fresh profile shows the ribbon, sorted by date.
+        QVERIFY(!MainFrm->WindowBars->IsClassic());
+        QVERIFY(MainFrm->Command(QStringLiteral("dxBarButtonFDate"))->isChecked());
+
+        MainFrm->WindowBars->dxBarButtonStandard->trigger();
+        QVERIFY(MainFrm->WindowBars->IsClassic());
+        MainFrm->dxBarButtonFTitleClick(QStringLiteral("dxBarButtonFTitle"));
+        MainFrm->dxBarButtonFTitleClick(QStringLiteral("dxBarButtonFDescending"));
+        const QRect placed(60, 50, 870, 650);
+        MainFrm->setGeometry(placed);
+        QTRY_COMPARE(MainFrm->geometry(), placed);
+        MainFrm->close();
+        endRun();
+
+        QStringList names;
+        if (portable) {
+            names = vcl::IniFile(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly)
+                        .readSection(QStringLiteral("MainForm"));
+        } else {
+            reg::Registry registry;
+            QVERIFY(
+                registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm"), false));
+            names = registry.getValueNames();
+        }
+        for (const char *name : {"Left", "Top", "Width", "Height", "Interface", "TreeSort", "TreeSortDirection",
+                                 "SoundVolume", "BarWidth"})
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+
+        startRun();
+        QVERIFY(MainFrm->WindowBars->IsClassic());
+        QVERIFY(MainFrm->WindowBars->dxBarButtonStandard->isChecked());
+        QVERIFY(MainFrm->Command(QStringLiteral("dxBarButtonFTitle"))->isChecked());
+        QVERIFY(!MainFrm->Command(QStringLiteral("dxBarButtonFDate"))->isChecked());
+        QVERIFY(MainFrm->Command(QStringLiteral("dxBarButtonFDescending"))->isChecked());
+        QTRY_COMPARE(MainFrm->geometry(), placed);
+    }
+
+    void placementOffTheScreenIsCentred()
+    {
+        startRun();
+        const QSize before = MainFrm->size();
+        const QRect screen(0, 0, 1000, 800);
+        // Only 50 pixels of the left part would lie on the screen.
+        MainFrm->ApplyWindowPlacement({950, 10, 500, 400, true, 0, false}, screen);
+        QCOMPARE(MainFrm->geometry(), QRect(QPoint((1000 - before.width()) / 2, (800 - before.height()) / 2), before));
+        QVERIFY(!MainFrm->isMaximized());
+    }
+
+    void nextBackupTime_data()
+    {
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QDateTime>("due");
+        QTest::newRow("three days at 14:00")
+            << QDate(2026, 3, 10) << 3 << QTime(14, 0) << QDateTime(QDate(2026, 3, 13), QTime(14, 0));
+        QTest::newRow("over a month end")
+            << QDate(2026, 1, 30) << 7 << QTime(8, 30) << QDateTime(QDate(2026, 2, 6), QTime(8, 30));
+        QTest::newRow("never backed up") << QDate(1899, 12, 30) << 1 << QTime(9, 0)
+                                         << QDateTime(QDate(1899, 12, 31), QTime(9, 0));
+    }
+    void nextBackupTime()
+    {
+        QFETCH(QDate, last);
+        QFETCH(int, interval);
+        QFETCH(QTime, time);
+        QFETCH(QDateTime, due);
+        QCOMPARE(NextBackupDue(last, interval, time), due);
+    }
+
+private:
+    // The forms as the program creates them, then the first showing.
+    void startRun()
+    {
+        (new TOptionsFrm)->FormCreate();
+        InstallDatabaseUi();
+        (new TDatabasesDM)->DataModuleCreate();
+        (new TMainFrm)->FormCreate();
+        QVERIFY(MainFrm->SettingsLoaded);
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+    }
+
+    // Freed in the program's order, as at its end.
+    void endRun()
+    {
+        delete MainFrm;
+        delete DatabasesDM;
+        delete OptionsFrm;
+    }
+
+    std::unique_ptr<TestProfile> m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestWindowState test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowstate.moc"
