@@ -55,7 +55,8 @@ settings::TreeSettings TMainFrm::treeSettings() const
     t.Descending = down("dxBarButtonFDescending");
     t.DiaryCalendarVisible = !navigatorCalendar->isHidden();
     t.EmotionsVisible = !EntryEditorPage->emoticonPanel->isHidden();
-    t.EmotionsHeight = EntryEditorPage->emoticonPanel->height();
+    const QWidget *emoticons = EntryEditorPage->emoticonPanel;
+    t.EmotionsHeight = emoticons->isHidden() ? EmotionsHeight : emoticons->height();
     return t;
 }
 
@@ -108,7 +109,8 @@ void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, 
 void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar)
 {
     QWidget *emoticons = EntryEditorPage->emoticonPanel;
-    emoticons->resize(emoticons->width(), tree.EmotionsHeight);
+    EmotionsHeight = tree.EmotionsHeight;
+    emoticons->resize(emoticons->width(), EmotionsHeight);
     if (tree.EmotionsVisible) {
         EntryEditorPage->dxBarButtonEmotions->setChecked(true);
         EntryEditorPage->dxBarButtonEmotionsClick();
