@@ -49,7 +49,7 @@ struct RibbonRepairHooks
 bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks = {});
 
 // A size in bytes as "1.50 KB", "1.00 MB", "2.25 GB" (the locale's separator).
-[[nodiscard]] QString FormatFileSize(qint32 size);
+[[nodiscard]] QString FormatFileSize(qint64 size);
 
 // Tells how to open the program from the tray, at most counted three times
 // by the caller; counts and stores each showing.
