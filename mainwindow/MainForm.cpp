@@ -15,6 +15,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
@@ -207,6 +208,7 @@ TMainFrm::~TMainFrm()
     if (DatabasesDM && DatabasesDM->Host == this)
         DatabasesDM->Host = nullptr;
     UnregisterLanguageClient(this);
+    ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;
         ReleaseLanguageFile();
@@ -240,6 +242,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     WindowBars->ApplyInterfaceSettings(LoadInterfaceSettings(SettingsInRegistry()));
     WindowBars->SetWindowColor(false);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
+    ClearTempFiles();
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
