@@ -374,7 +374,9 @@ void TestIniFile::twoProcessesLoseNoWrite()
         delete writer;
     }
     const vcl::IniFile reader(iniPath(), vcl::IniFile::Mode::ReadOnly);
-    QCOMPARE(reader.readSections(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+    QStringList sections = reader.readSections();
+    sections.sort(); // whichever process wrote first made its section first
+    QCOMPARE(sections, (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
     for (const QString &section : {QStringLiteral("First"), QStringLiteral("Second")}) {
         QCOMPARE(reader.readSection(section).size(), count);
         for (int i = 0; i < count; ++i)
