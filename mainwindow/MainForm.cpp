@@ -243,6 +243,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     WindowBars->SetWindowColor(false);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
     ClearTempFiles();
+    InstallOpenPrompts();
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
