@@ -117,11 +117,6 @@ OpenResult OpenLink(const QString &link)
     return desktopOpen(url) ? OpenResult::Opened : OpenResult::Failed;
 }
 
-bool StartProgram(const QString &program, const QStringList &arguments)
-{
-    return !program.isEmpty() && QProcess::startDetached(program, arguments);
-}
-
 bool ShellOpen(const QString &file, const QString &parameters)
 {
     if (!parameters.isEmpty()) {

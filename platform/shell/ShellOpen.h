@@ -34,13 +34,9 @@ void SetOpenPrompts(OpenPrompts prompts);
 // javascript:, vbscript: and data: links.
 OpenResult OpenLink(const QString &target);
 
-// Runs a program whose path the program itself chose (the companion program
-// named in its own record), with arguments passed as they are, never through
-// a shell. False when it could not start.
-bool StartProgram(const QString &program, const QStringList &arguments = {});
-
 // Opens a file, folder or address through OpenLink. A file with parameters
-// is not started: only StartProgram runs a program. False when nothing was
+// is not started: only a program whose path the program itself chose (the
+// companion program) is ever run, and not from here. False when nothing was
 // opened.
 bool ShellOpen(const QString &file, const QString &parameters = {});
 
