@@ -1,6 +1,7 @@
 // Opening a diary by its path, and the shortened paths the prompts and the
 // Database drop-down show.
 
+#include "database/DatabaseList.h"
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
@@ -59,6 +60,8 @@ void TDatabasesDM::OpenDatabaseFile(const QString &path)
     if (!file.contains(QLatin1Char('/')))
         file = vcl::ProgramPath(file);
     if (!QFileInfo(file).isFile() || !file.toLower().endsWith(QLatin1String(".qlrn")))
+        return;
+    if (RefuseListSeparator(file))
         return;
     TDatabaseObject *known = nullptr;
     for (TDatabaseObject *db : std::as_const(DatabaseList))

@@ -1,5 +1,6 @@
 #include "database/DatabaseList.h"
 
+#include "database/DatabaseMessages.h"
 #include "database/Databases.h"
 #include "database/DatabaseUi.h"
 #include "platform/registry/Registry.h"
@@ -149,6 +150,16 @@ void SplitSettingText(const QString &text, QStringList *lines)
             break;
         lines->append(piece);
     }
+}
+
+bool RefuseListSeparator(const QString &value)
+{
+    if (!value.contains(QLatin1Char('*')))
+        return false;
+    ShowDatabaseMessage(QStringLiteral("Database list message1"),
+                        QStringLiteral("A diary path, server or user name cannot contain the character \"*\"."),
+                        vcl::MsgIcon::Warning);
+    return true;
 }
 
 QString DatabaseEntryText(const TDatabaseObject &entry)

@@ -26,6 +26,9 @@ void SettingLinesToConnection(const QStringList *lines, TDatabaseObject *entry);
 [[nodiscard]] QString JoinSettingLines(const QStringList *lines);
 void SplitSettingText(const QString &text, QStringList *lines);
 [[nodiscard]] QString DatabaseEntryText(const TDatabaseObject &entry);
+// The lines have no escape for "*": a path, server or user name holding one
+// would be cut when read back. Shows why and returns true for such a value.
+[[nodiscard]] bool RefuseListSeparator(const QString &value);
 
 // The Databases group: the data module's list of diaries and cloud folders.
 void LoadDatabaseList(bool UseRegistry);

@@ -3,6 +3,7 @@
 #include "platform/richtext/Item.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/shell/ShellOpen.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -29,7 +29,6 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QTextTable>
-#include <QUrl>
 
 using richtext::RichEditor;
 
@@ -476,7 +475,7 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                                          if (OpenEntryLink)
                                              OpenEntryLink(target.mid(int(qstrlen(EntryLinkPrefix))));
                                      } else if (!target.isEmpty()) {
-                                         QDesktopServices::openUrl(QUrl::fromUserInput(target));
+                                         (void)shell::OpenLink(target);
                                      }
                                  })
                       << connect(editor, &QObject::destroyed, this, &TRichTextActionsDM::unbind);

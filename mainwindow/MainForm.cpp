@@ -17,6 +17,7 @@
 #include "settings/Registry_functions.h"
 #include "settings/ProgramOptions.h"
 #include "settings/SmallGroups.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
@@ -213,6 +214,7 @@ TMainFrm::~TMainFrm()
     if (DatabasesDM && DatabasesDM->Host == this)
         DatabasesDM->Host = nullptr;
     UnregisterLanguageClient(this);
+    ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;
         ReleaseLanguageFile();
@@ -248,6 +250,8 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     WindowBars->SetWindowColor(false);
     Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
     QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
+    ClearTempFiles();
+    InstallOpenPrompts();
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;

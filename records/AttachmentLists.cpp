@@ -69,7 +69,7 @@ QString AttachmentDisplayName(const QString &name)
     return dot < 0 ? name : name.left(dot);
 }
 
-QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint32 size, const QDate &date)
+QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint64 size, const QDate &date)
 {
     QString typeText;
     if (isRecording) {
@@ -104,7 +104,7 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
         while (query.next()) {
             auto *item = new QListWidgetItem(thumbnail(query.value(2).toByteArray()),
                                              query.value(1).toString() + QStringLiteral(" (")
-                                                 + FormatFileSize(query.value(3).toInt()) + QLatin1Char(')'));
+                                                 + FormatFileSize(query.value(3).toLongLong()) + QLatin1Char(')'));
             item->setData(AttachmentIdRole, query.value(0).toInt());
             files->addItem(item);
         }
@@ -127,7 +127,7 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
         auto *item = new QListWidgetItem(query.value(2).toString());
         item->setData(AttachmentIdRole, query.value(0).toInt());
         item->setData(Qt::UserRole + 1, query.value(1).toInt()); // the image: 0 video, 1 audio
-        item->setToolTip(FormatFileSize(query.value(3).toInt()));
+        item->setToolTip(FormatFileSize(query.value(3).toLongLong()));
         recordings->addItem(item);
     }
     recordings->setUpdatesEnabled(true);
@@ -154,7 +154,7 @@ void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, b
         if (query.next()) {
             name = query.value(1).toString();
             description = descriptionText(query.value(4).toString());
-            details = AttachmentDetailsLine(name, query.value(0).toInt(), isRecording, query.value(2).toInt(),
+            details = AttachmentDetailsLine(name, query.value(0).toInt(), isRecording, query.value(2).toLongLong(),
                                             query.value(3).toDateTime().date());
             if (!isRecording)
                 name = AttachmentDisplayName(name);

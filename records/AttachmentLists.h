@@ -23,7 +23,7 @@ class QListWidget;
 void SelectAttachmentId(QListWidget *list, int id);
 
 // The details line: type; size; date.
-[[nodiscard]] QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint32 size,
+[[nodiscard]] QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint64 size,
                                             const QDate &date);
 // A file's name as shown: without its extension.
 [[nodiscard]] QString AttachmentDisplayName(const QString &name);

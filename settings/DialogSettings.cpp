@@ -130,7 +130,20 @@ QKeySequence TextToShortcut(const QString &text)
     const QKeySequence key = QKeySequence::fromString(rest, QKeySequence::PortableText);
     if (key.count() != 1 || key[0].keyboardModifiers() != Qt::NoModifier || key[0].key() == Qt::Key_unknown)
         return {};
-    return QKeySequence(QKeyCombination(modifiers, key[0].key()));
+    // "Enter" names both the main Return key and the keypad's Enter key.
+    const Qt::Key code = key[0].key() == Qt::Key_Enter ? Qt::Key_Return : key[0].key();
+    return QKeySequence(QKeyCombination(modifiers, code));
+}
+
+QList<QKeySequence> TextToShortcuts(const QString &text)
+{
+    const QKeySequence shortcut = TextToShortcut(text);
+    if (shortcut.isEmpty())
+        return {};
+    const QKeyCombination combination = shortcut[0];
+    if (combination.key() != Qt::Key_Return)
+        return {shortcut};
+    return {shortcut, QKeySequence(QKeyCombination(combination.keyboardModifiers(), Qt::Key_Enter))};
 }
 
 QString ShortcutToText(const QKeySequence &shortcut)
@@ -166,6 +179,6 @@ void ApplySavedShortcuts(QObject *barManager, bool UseRegistry)
         QString name = item->objectName();
         name.replace(QStringLiteral("LargeButton"), QStringLiteral("Button"));
         if (names.contains(name, Qt::CaseInsensitive))
-            item->setShortcut(TextToShortcut(group.readString(name)));
+            item->setShortcuts(TextToShortcuts(group.readString(name)));
     }
 }

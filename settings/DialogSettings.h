@@ -42,6 +42,8 @@ inline constexpr const char *VideoCodecKey = "\\Software\\GNU\\XviD";
 // A shortcut text ("Shift+", "Ctrl+", "Alt+", then a key name) as a key
 // combination; the empty text and one that names no key give none.
 [[nodiscard]] QKeySequence TextToShortcut(const QString &text);
+// The key sequences an action gets for a stored shortcut text: "Enter" gives Return and keypad Enter.
+[[nodiscard]] QList<QKeySequence> TextToShortcuts(const QString &text);
 [[nodiscard]] QString ShortcutToText(const QKeySequence &shortcut);
 
 // Sets the shortcuts of the buttons of a bar manager (the actions among its

@@ -18,7 +18,7 @@ void ClearTempFiles()
         QFile::remove(dir.filePath(name));
 }
 
-QString FormatFileSize(qint32 size)
+QString FormatFileSize(qint64 size)
 {
     double value = size / 1024.0;
     QString unit = QStringLiteral(" KB");

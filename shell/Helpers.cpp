@@ -67,6 +67,26 @@ void OpenWithShell(const QString &file, const QString &parameters)
     (void)shell::ShellOpen(file, parameters);
 }
 
+void InstallOpenPrompts()
+{
+    shell::SetOpenPrompts({
+        [](const QString &target) {
+            const vcl::GuardedMessageShowing showing;
+            QString text
+                = GetMessageString(QStringLiteral("Links message1"), QStringLiteral("Do you want to open \"%s\"?"));
+            text.replace(QStringLiteral("%s"), target);
+            return vcl::MessageBox::show(text, vcl::MsgIcon::Question, vcl::MsgButtons::YesNo) == vcl::MsgResult::Yes;
+        },
+        [](const QString &target, const QString &reason) {
+            const vcl::GuardedMessageShowing showing;
+            QString text
+                = GetMessageString(QStringLiteral("Links message2"), QStringLiteral("\"%s\" is not opened: %r."));
+            text.replace(QStringLiteral("%s"), target).replace(QStringLiteral("%r"), reason);
+            vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
+        },
+    });
+}
+
 void AdjustDateNavigator(bool fit)
 {
     QWidget *main = mainWindow();

@@ -17,9 +17,12 @@ void ShowHelp(int topic);
 // True when from <= to; otherwise warns that the end date comes first.
 bool ShowDateRangeError(const QDateTime &from, const QDateTime &to);
 
-// Opens a file or an address with the desktop; parameters, when given, are
-// the arguments of the program `file`. Failures are not reported.
+// Opens a file or an address with the desktop through shell::OpenLink (a
+// local file asks first and is never run); with parameters nothing is
+// started. Failures are not reported beyond OpenLink's own notices.
 void OpenWithShell(const QString &file, const QString &parameters = {});
+// Installs the message boxes shell::OpenLink asks and warns with.
+void InstallOpenPrompts();
 
 // Deletes what can be deleted in "TmpFiles" beside the executable.
 void ClearTempFiles();
@@ -49,7 +52,7 @@ struct RibbonRepairHooks
 bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks = {});
 
 // A size in bytes as "1.50 KB", "1.00 MB", "2.25 GB" (the locale's separator).
-[[nodiscard]] QString FormatFileSize(qint32 size);
+[[nodiscard]] QString FormatFileSize(qint64 size);
 
 // Tells how to open the program from the tray, at most counted three times
 // by the caller; counts and stores each showing.

@@ -2,12 +2,17 @@
 
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
+#include "shell/Startup.h"
 
 TSecondStartReceiver::TSecondStartReceiver(const QString &caption, QObject *messageTarget)
     : QObject(messageTarget)
     , m_window(new ipc::MessageWindow(caption, this))
 {
     m_window->onPosted = [messageTarget](const ipc::Message &message) {
+        // Any process of the user can reach the socket: from outside only the
+        // request to show the window passes, never Exit or another command.
+        if (message.msg != ShowMainWindowMessage)
+            return;
         if (auto *app = vcl::Application())
             app->postMessage(messageTarget, message.msg, message.wParam, message.lParam);
     };

@@ -10,9 +10,10 @@ class MessageWindow;
 struct CopyData;
 } // namespace ipc
 
-// Listens under a fixed caption for a second start of the program: what that
-// start posts is queued for `messageTarget` (which also owns the receiver),
-// and the path it sends goes to OpenPath.
+// Listens under a fixed caption for a second start of the program: the show
+// request (8041) it posts is queued for `messageTarget` (which also owns the
+// receiver), any other posted message is dropped, and the path it sends goes
+// to OpenPath.
 class TSecondStartReceiver final : public QObject
 {
 public:

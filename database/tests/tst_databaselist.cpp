@@ -112,9 +112,6 @@ private Q_SLOTS:
                                            << QStringLiteral("/home/a/one.qlrn") << QString() << QString();
         QTest::newRow("double star ends reading") << QStringLiteral("Protocol=TCPIP**Database=/x.qlrn") << QString()
                                                   << QStringLiteral("Protocol=TCPIP") << QString() << QString();
-        QTest::newRow("user cut at star")
-            << QStringLiteral("Protocol=TCPIP*Database=/x.qlrn*User_Name=an*na") << QStringLiteral("TCPIP")
-            << QStringLiteral("/x.qlrn") << QStringLiteral("an") << QString();
         QTest::newRow("first line of a name wins")
             << QStringLiteral("Protocol=TCPIP*Database=/a.qlrn*database=/b.qlrn") << QStringLiteral("TCPIP")
             << QStringLiteral("/a.qlrn") << QString() << QString();
@@ -127,6 +124,16 @@ private Q_SLOTS:
         QTest::newRow("path with equals sign")
             << QStringLiteral("Protocol=Local*Database=/a=b/c.qlrn") << QStringLiteral("Local")
             << QStringLiteral("/a=b/c.qlrn") << QString() << QString();
+    }
+
+    // A "*" would cut the value when read back: such a value is refused before
+    // it reaches the list (the message itself is shown by the installed UI).
+    void starInAValueIsRefused()
+    {
+        QVERIFY(RefuseListSeparator(QStringLiteral("an*na")));
+        QVERIFY(RefuseListSeparator(QStringLiteral("/home/a/my*diary.qlrn")));
+        QVERIFY(!RefuseListSeparator(QStringLiteral("anna")));
+        QVERIFY(!RefuseListSeparator(QStringLiteral("/home/a/my diary.qlrn")));
     }
 
     void readingText()

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
+#include "database/ui/DatabaseConnectionForm.h"
 #include "database/ui/LoginDialogs.h"
 #include "platform/vcl/MessageBox.h"
 #include "settings/SettingsGroup.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLoginDialogs : public QObject
@@ -52,6 +55,72 @@ private Q_SLOTS:
         m_env->dm->RecentLogins = before;
         QCOMPARE(m_env->dm->AddRecentLogin(login), changed);
         QCOMPARE(m_env->dm->RecentLogins, after);
+    }
+
+    // The Databases group cannot hold a "*" in a value: where such a value is
+    // entered it is refused with a message and nothing is added or stored.
+    void starInAValueRefused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("connection form: path") << "path"
+                                               << "/home/a/my*diary.qlrn" << true;
+        QTest::newRow("connection form: server") << "server"
+                                                 << "diary*host/3050" << true;
+        QTest::newRow("connection form: path without star") << "path"
+                                                            << "/home/a/my diary.qlrn" << false;
+        QTest::newRow("login prompt: user name") << "login"
+                                                 << "an*na" << true;
+        QTest::newRow("login prompt: user name without star") << "login"
+                                                              << "anna" << false;
+        QTest::newRow("opened by path") << "file"
+                                        << "my*diary.qlrn" << true;
+    }
+    void starInAValueRefused()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, value);
+        QFETCH(bool, refused);
+        const QString message = QStringLiteral("A diary path, server or user name cannot contain the character \"*\".");
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        if (where == QLatin1String("path") || where == QLatin1String("server")) {
+            TDatabaseConnectionFrm form;
+            form.connectionTypeComboBox->setCurrentIndex(where == QLatin1String("server") ? 1 : 0);
+            form.databasePathButtonEdit->setText(where == QLatin1String("path") ? value
+                                                                                : QStringLiteral("/srv/a.qlrn"));
+            form.serverButtonEdit->setText(where == QLatin1String("server") ? value : QStringLiteral("host"));
+            form.cxButton1Click();
+            QCOMPARE(form.result(), refused ? int(QDialog::Rejected) : int(QDialog::Accepted));
+        } else if (where == QLatin1String("login")) {
+            TDatabaseObject db;
+            db.User_Name = QStringLiteral("bob");
+            TConnectToServerFrm dialog;
+            dialog.DatabaseObject = &db;
+            dialog.show();
+            dialog.loginComboBox->setEditText(value);
+            dialog.passwordTextEdit->setText(QStringLiteral("s3cret"));
+            dialog.acceptLogin();
+            QCOMPARE(dialog.result(), refused ? int(QDialog::Rejected) : int(QDialog::Accepted));
+            QCOMPARE(db.User_Name, refused ? QStringLiteral("bob") : value);
+            QCOMPARE(m_env->dm->RecentLogins.contains(value), !refused);
+        } else {
+            const QTemporaryDir dir;
+            QFile file(dir.filePath(value));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            const qsizetype known = m_env->dm->DatabaseList.size();
+            m_env->dm->OpenDatabaseFile(file.fileName());
+            QCOMPARE(m_env->dm->DatabaseList.size(), known);
+        }
+        if (refused) {
+            QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+            QCOMPARE(vcl::MessageBox::lastText(), message);
+        } else {
+            QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        }
+        vcl::MessageBox::clearNextAnswer();
     }
 
     void passwordPromptOkRules()

@@ -1,5 +1,6 @@
 #include "database/ui/DatabaseConnectionForm.h"
 
+#include "database/DatabaseList.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "shell/DialogForms.h"
@@ -212,6 +213,14 @@ void TDatabaseConnectionFrm::cxButton1Click()
         vcl::MessageBox::show(
             GetMessageString(QStringLiteral("Database message17"), QStringLiteral("Please enter the Server name.")),
             vcl::MsgIcon::Warning);
+        serverButtonEdit->setFocus();
+        return;
+    }
+    if (RefuseListSeparator(databasePathButtonEdit->text())) {
+        databasePathButtonEdit->setFocus();
+        return;
+    }
+    if (connectionTypeComboBox->currentIndex() == 1 && RefuseListSeparator(serverButtonEdit->text())) {
         serverButtonEdit->setFocus();
         return;
     }

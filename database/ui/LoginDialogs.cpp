@@ -318,6 +318,10 @@ void TConnectToServerFrm::acceptLogin()
         loginComboBox->setFocus();
         return;
     }
+    if (RefuseListSeparator(login)) {
+        loginComboBox->setFocus();
+        return;
+    }
     if (passwordTextEdit->text().isEmpty()) {
         warn("Passwords message2", "Password box cannot be empty.");
         passwordTextEdit->setFocus();

@@ -1,5 +1,6 @@
 #include "editor/RichTextActions.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/shell/ShellOpen.h"
 #include "platform/spell/SpellChecker.h"
 
 #include <QAction>
@@ -140,6 +141,35 @@ private Q_SLOTS:
         button = vcl::clWindowText;
         dm.ApplyTextColor(&editor, button);
         QCOMPARE(editor.styles().textStyles.count(), before + 1);
+    }
+
+    // A link clicked in an entry goes through the desktop helper: a web
+    // address opens, a script link never does, a local file asks first.
+    void clickedLinksGoThroughTheOpenHelper()
+    {
+        QList<QUrl> opened;
+        QStringList asked;
+        QStringList refused;
+        shell::SetDesktopOpenerForTesting([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        shell::SetOpenPrompts({[&](const QString &target) {
+                                   asked.append(target);
+                                   return false;
+                               },
+                               [&](const QString &target, const QString &) { refused.append(target); }});
+        TRichTextActionsDM dm;
+        RichEditor editor;
+        dm.BindEditor(&editor, TEditorWindowControls{});
+        Q_EMIT editor.jumped(QStringLiteral("https://example.org/"), {});
+        Q_EMIT editor.jumped(QStringLiteral("javascript:alert(1)"), {});
+        Q_EMIT editor.jumped(QStringLiteral("/home/anna/My notes.txt"), {});
+        shell::SetDesktopOpenerForTesting({});
+        shell::SetOpenPrompts({});
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+        QCOMPARE(refused, QStringList{QStringLiteral("javascript:alert(1)")});
+        QCOMPARE(asked, QStringList{QStringLiteral("/home/anna/My notes.txt")});
     }
 
     void sizeTextAndWebAddresses_data()

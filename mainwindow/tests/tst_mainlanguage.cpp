@@ -77,6 +77,25 @@ private Q_SLOTS:
         QVERIFY(reg::Registry().keyExists(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm")));
     }
 
+    void tempFilesAreClearedAtCreationAndDestruction()
+    {
+        const QString folder = vcl::ProgramPath(QStringLiteral("TmpFiles"));
+        QDir().mkpath(folder);
+        auto leave = [&folder](const char *name) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("left over");
+        };
+        leave("from-last-run.jpg");
+        auto window = std::make_unique<TMainFrm>();
+        window->FormCreate();
+        QVERIFY(QDir(folder).isEmpty());
+
+        leave("opened-attachment.pdf");
+        window.reset();
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
 private:
     std::unique_ptr<TestProfile> m_dir;
 };

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
 #include <QtEndian>
@@ -265,15 +266,20 @@ void load(Store &store, const QString &path)
     throw RegistryError(QStringLiteral("Cannot write the registry file \"%1\": %2").arg(path, reason));
 }
 
-void save(Store &store, Key root)
+void ensureStoreFolder(const QString &path)
 {
-    const QString &path = store.path;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
         if (!QDir().mkdir(folder, kFolderMode) && !QFileInfo(folder).isDir())
             throwWriteError(path, QStringLiteral("the folder cannot be created"));
     }
+}
+
+void save(Store &store, Key root)
+{
+    const QString &path = store.path;
+    ensureStoreFolder(path);
     if (store.damaged && QFile::exists(path)) {
         // Keep the unreadable file for inspection instead of overwriting it.
         const QString bad = path + QStringLiteral(".bad");
@@ -309,6 +315,35 @@ Store &currentStore()
     return store;
 }
 
+// Another process (a second start, a tool) may change the store at the same
+// time: every change holds the lock file beside the store from reading the
+// file to renaming the new one into place, so no change of the other is lost.
+class StoreWriteLock
+{
+public:
+    StoreWriteLock()
+        : m_lock(Registry::storeFilePath() + QStringLiteral(".lock"))
+    {
+        const QString path = Registry::storeFilePath();
+        ensureStoreFolder(path);
+        if (!m_lock.tryLock(10000))
+            throwWriteError(path, QStringLiteral("another process keeps it locked"));
+    }
+    StoreWriteLock(const StoreWriteLock &) = delete;
+    StoreWriteLock &operator=(const StoreWriteLock &) = delete;
+
+    // The store as it is on disk now, under the lock.
+    Store &store()
+    {
+        Store &store = currentStore();
+        load(store, store.path);
+        return store;
+    }
+
+private:
+    QLockFile m_lock;
+};
+
 QString joinPath(const QStringList &parts)
 {
     return u'\\' + parts.join(u'\\');
@@ -339,7 +374,8 @@ void writeValue(const QString &current, Value value)
     if (current.isEmpty())
         throw RegistryError(QStringLiteral("Cannot write '%1': no registry key is open.").arg(value.name));
     const QMutexLocker lock(&storeMutex());
-    Store &store = currentStore();
+    StoreWriteLock fileLock;
+    Store &store = fileLock.store();
     Key root = store.root;
     Key &key = ensureKey(root, splitPath(current));
     auto existing = std::find_if(key.values.begin(), key.values.end(),
@@ -367,9 +403,13 @@ bool Registry::openKey(const QString &key, bool canCreate)
     if (!findKey(store.root, parts)) {
         if (!canCreate)
             return false;
-        Key root = store.root;
-        ensureKey(root, parts);
-        save(store, std::move(root));
+        StoreWriteLock fileLock;
+        Store &locked = fileLock.store();
+        if (!findKey(locked.root, parts)) {
+            Key root = locked.root;
+            ensureKey(root, parts);
+            save(locked, std::move(root));
+        }
     }
     m_current = joinPath(parts);
     return true;
@@ -489,7 +529,8 @@ void Registry::writeFloat(const QString &name, double value)
 bool Registry::deleteValue(const QString &name)
 {
     const QMutexLocker lock(&storeMutex());
-    Store &store = currentStore();
+    StoreWriteLock fileLock;
+    Store &store = fileLock.store();
     Key root = store.root;
     Key *key = findKey(root, splitPath(m_current));
     if (!key || key->values.removeIf([&](const Value &v) { return sameName(v.name, name); }) == 0)
@@ -500,11 +541,12 @@ bool Registry::deleteValue(const QString &name)
 
 bool Registry::deleteKey(const QString &key)
 {
-    const QMutexLocker lock(&storeMutex());
-    Store &store = currentStore();
     QStringList parts = resolvePath(m_current, key);
     if (parts.isEmpty())
         return false;
+    const QMutexLocker lock(&storeMutex());
+    StoreWriteLock fileLock;
+    Store &store = fileLock.store();
     const QString name = parts.takeLast();
     Key root = store.root;
     Key *parent = findKey(root, parts);

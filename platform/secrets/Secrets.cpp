@@ -56,12 +56,31 @@ QByteArray associatedData()
     return QByteArrayLiteral("Quillora-secrets-v1") + QByteArray::number(qulonglong(::getuid()));
 }
 
-bool readKey(Key &key)
+enum class KeyRead { Read, Missing, WrongSize, Failed };
+
+// Only a missing file or a regular file of the wrong size is plainly no key;
+// any other failure (no access, an I/O error, no regular file) is reported and
+// the file is left alone, since replacing it would lose every stored password.
+KeyRead readKey(Key &key)
 {
-    QFile file(KeyFilePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() != kKeySize)
-        return false;
-    return file.read(reinterpret_cast<char *>(key.bytes.data()), kKeySize) == kKeySize;
+    const QString path = KeyFilePath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return KeyRead::Missing;
+    if (info.isFile() && info.size() != kKeySize)
+        return KeyRead::WrongSize;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        qWarning("Cannot read the key file %s: %s", qPrintable(path),
+                 qPrintable(info.isFile() ? file.errorString() : QStringLiteral("not a regular file")));
+        return KeyRead::Failed;
+    }
+    const qint64 read = file.read(reinterpret_cast<char *>(key.bytes.data()), kKeySize);
+    if (read == kKeySize)
+        return KeyRead::Read;
+    qWarning("Cannot read the key file %s: %s", qPrintable(path),
+             qPrintable(read < 0 ? file.errorString() : QStringLiteral("the file was cut while reading")));
+    return KeyRead::Failed;
 }
 
 bool ensureFolder(const QString &folder)
@@ -73,8 +92,9 @@ bool ensureFolder(const QString &folder)
 }
 
 // A missing key file is created only if still missing (link fails on an
-// existing name), so two processes starting at once agree on one key.
-bool createKey(Key &key)
+// existing name), so two processes starting at once agree on one key; a file
+// of the wrong size is replaced.
+bool createKey(Key &key, bool replace)
 {
     const QString path = KeyFilePath();
     if (!ensureFolder(QFileInfo(path).absolutePath()) || RAND_bytes(key.bytes.data(), kKeySize) != 1)
@@ -86,13 +106,11 @@ bool createKey(Key &key)
         return false;
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = QFile::encodeName(file.fileName());
-    if (!QFile::exists(path)) {
+    if (!replace) {
         if (::link(temporary.constData(), target.constData()) == 0)
             return true;
-        if (errno == EEXIST)
-            return readKey(key);
+        return errno == EEXIST && readKey(key) == KeyRead::Read;
     }
-    // A key file of the wrong size cannot hold a usable key; replace it.
     if (std::rename(temporary.constData(), target.constData()) != 0)
         return false;
     file.setAutoRemove(false);
@@ -101,7 +119,17 @@ bool createKey(Key &key)
 
 bool loadOrCreateKey(Key &key)
 {
-    return readKey(key) || createKey(key);
+    switch (readKey(key)) {
+    case KeyRead::Read:
+        return true;
+    case KeyRead::Missing:
+        return createKey(key, false);
+    case KeyRead::WrongSize:
+        return createKey(key, true);
+    case KeyRead::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -170,7 +198,7 @@ std::optional<QByteArray> Unprotect(const QByteArray &blob)
     if (blob.size() < kHeaderSize + kTagSize || blob.size() > INT_MAX || blob.at(0) != kVersion)
         return std::nullopt;
     Key key;
-    if (!readKey(key))
+    if (readKey(key) != KeyRead::Read)
         return std::nullopt;
     const QByteArray aad = associatedData();
     const auto *nonce = bytes(blob) + 1;

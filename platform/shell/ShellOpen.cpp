@@ -1,7 +1,9 @@
 #include "platform/shell/ShellOpen.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -11,24 +13,117 @@ namespace shell {
 namespace {
 QString g_testViewer;
 bool g_testViewerSet = false;
+OpenPrompts g_prompts;
+std::function<bool(const QUrl &)> g_testOpener;
 
-QUrl urlFor(const QString &file)
+bool desktopOpen(const QUrl &url)
 {
-    const QUrl url(file);
-    // "C:" style or plain paths have no scheme of more than one letter.
-    if (url.isValid() && url.scheme().size() > 1)
-        return url;
-    return QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    if (g_testOpener)
+        return g_testOpener(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void refuse(const QString &target, const QString &reason)
+{
+    if (g_prompts.refused)
+        g_prompts.refused(target, reason);
+    else
+        qWarning("Not opened: %s (%s)", qPrintable(target), qPrintable(reason));
+}
+
+bool ask(const QString &target)
+{
+    return g_prompts.askToOpen && g_prompts.askToOpen(target);
+}
+
+// A plain path ("/home/a/My notes.txt", "~/a.pdf") or a file: address gives
+// the local file; anything else gives an empty text.
+QString localPath(const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QFileInfo(target).absoluteFilePath();
+    if (target == QLatin1String("~") || target.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + target.mid(1);
+    const QUrl url(target);
+    if (url.isValid() && url.isLocalFile())
+        return url.toLocalFile();
+    return {};
+}
+
+// Why a local file is never handed to the desktop, or an empty text: the
+// desktop would run a program, a launcher entry or a script instead of
+// showing a document.
+QString runnableReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {};
+    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("a launcher entry starts a program");
+    if (info.isFile() && info.isExecutable())
+        return QStringLiteral("the file is a program");
+    // The desktop may go by the content as well as by the name.
+    const QMimeDatabase types;
+    for (const QMimeType &type :
+         {types.mimeTypeForFile(info), types.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
+        for (const char *runnable : {"application/x-desktop", "application/x-executable", "application/x-sharedlib",
+                                     "application/x-pie-executable", "application/vnd.appimage"})
+            if (type.inherits(QLatin1String(runnable)))
+                return QStringLiteral("the file is a program");
+    return {};
 }
 } // namespace
 
+void SetOpenPrompts(OpenPrompts prompts)
+{
+    g_prompts = std::move(prompts);
+}
+
+void SetDesktopOpenerForTesting(std::function<bool(const QUrl &url)> opener)
+{
+    g_testOpener = std::move(opener);
+}
+
+OpenResult OpenLink(const QString &link)
+{
+    const QString target = link.trimmed();
+    if (target.isEmpty())
+        return OpenResult::Failed;
+    const QString path = localPath(target);
+    if (!path.isEmpty()) {
+        if (const QString reason = runnableReason(path); !reason.isEmpty()) {
+            refuse(path, reason);
+            return OpenResult::Refused;
+        }
+        if (!ask(path))
+            return OpenResult::Declined;
+        return desktopOpen(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::Failed;
+    }
+    QUrl url(target, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        url = QUrl::fromUserInput(target);
+    if (!url.isValid())
+        return OpenResult::Failed;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        return desktopOpen(url) ? OpenResult::Opened : OpenResult::Failed;
+    if (scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript")
+        || scheme == QLatin1String("data")) {
+        refuse(target, QStringLiteral("a script or embedded data link"));
+        return OpenResult::Refused;
+    }
+    if (!ask(target))
+        return OpenResult::Declined;
+    return desktopOpen(url) ? OpenResult::Opened : OpenResult::Failed;
+}
+
 bool ShellOpen(const QString &file, const QString &parameters)
 {
-    if (file.isEmpty())
+    if (!parameters.isEmpty()) {
+        refuse(file, QStringLiteral("a program is not started from here"));
         return false;
-    if (parameters.isEmpty())
-        return QDesktopServices::openUrl(urlFor(file));
-    return QProcess::startDetached(file, QProcess::splitCommand(parameters));
+    }
+    return OpenLink(file) == OpenResult::Opened;
 }
 
 QString FindHelpViewer()

@@ -1,14 +1,48 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 namespace shell {
 
-// Opens a file, folder or address with the desktop's default application.
-// With parameters, `file` is a program started with those arguments (split
-// as a command line, never passed through a shell). False when nothing
-// could be started.
+// What became of a link or file handed to OpenLink.
+enum class OpenResult {
+    Opened,   // handed to the desktop's default application
+    Declined, // the user answered no to the question
+    Refused,  // never opened: a program, a launcher entry or a script link
+    Failed,   // empty, or the desktop could not open it
+};
+
+// The UI's side of OpenLink: the question asked before a local file or a
+// link of another scheme than http, https and mailto is opened, and the
+// notice shown when a target is refused. Without prompts installed nothing
+// that needs the question is opened.
+struct OpenPrompts
+{
+    std::function<bool(const QString &target)> askToOpen;
+    std::function<void(const QString &target, const QString &reason)> refused;
+};
+void SetOpenPrompts(OpenPrompts prompts);
+
+// The one way the program opens a link or a file it did not choose itself
+// (links in entries, attachments, paths typed by the user): http, https and
+// mailto go to the desktop at once; a local file or another scheme is opened
+// only after the question; a file is opened as a document, never run: an
+// executable file or a launcher (.desktop) entry is refused, and so are
+// javascript:, vbscript: and data: links.
+OpenResult OpenLink(const QString &target);
+
+// Opens a file, folder or address through OpenLink. A file with parameters
+// is not started: only a program whose path the program itself chose (the
+// companion program) is ever run, and not from here. False when nothing was
+// opened.
 bool ShellOpen(const QString &file, const QString &parameters = {});
+
+// Tests see the address handed to the desktop instead of opening it; an
+// empty function returns to the desktop.
+void SetDesktopOpenerForTesting(std::function<bool(const QUrl &url)> opener);
 
 // A compiled help viewer on PATH, empty when none is installed.
 [[nodiscard]] QString FindHelpViewer();

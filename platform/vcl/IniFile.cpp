@@ -1,13 +1,16 @@
 #include "platform/vcl/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace vcl {
 
@@ -247,12 +250,20 @@ struct IniFile::Data
         return s ? findEntry(s->lines, key) : nullptr;
     }
 
-    void checkWritable()
+    // Another process may write the file at the same time (a second start of a
+    // portable copy, a tool): a change holds the lock file beside it from
+    // reading the file again to renaming the new one into place.
+    [[nodiscard]] std::unique_ptr<QLockFile> lockForWrite()
     {
         if (mode == Mode::ReadOnly)
             throw Exception(
                 QStringLiteral("Cannot change the settings file \"%1\": it was opened read-only.").arg(path));
-        refresh();
+        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && !lock->tryLock(10000))
+            throw Exception(
+                QStringLiteral("Cannot write the settings file \"%1\": another process keeps it locked.").arg(path));
+        load();
+        return lock;
     }
 
     void save(Content next)
@@ -363,7 +374,7 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    d->checkWritable();
+    const auto lock = d->lockForWrite();
     Content next = d->content;
     Section *s = findSection(next.sections, section);
     if (!s) {
@@ -405,7 +416,7 @@ void IniFile::writeFloat(const QString &section, const QString &key, double valu
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    d->checkWritable();
+    const auto lock = d->lockForWrite();
     Content next = d->content;
     Section *s = findSection(next.sections, section);
     if (!s)
@@ -422,7 +433,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 
 void IniFile::eraseSection(const QString &section)
 {
-    d->checkWritable();
+    const auto lock = d->lockForWrite();
     Content next = d->content;
     const auto removed = next.sections.removeIf([&](const Section &s) { return sameName(s.name, section); });
     if (removed > 0)

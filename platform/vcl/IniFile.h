@@ -18,8 +18,10 @@ enum class IniEncoding { Utf8Bom, Utf16LE, Utf16BE, Ansi };
 // blanks around them are dropped), nothing is escaped. A file with a UTF-8 or
 // UTF-16 byte-order mark is read in that encoding, any other file as the ANSI
 // code page Windows-1252. In ReadWrite mode every write goes to disk at once
-// (written to a temporary file and renamed over the old one); the file is
-// written back as UTF-8 with a byte-order mark.
+// (written to a temporary file and renamed over the old one), holding the lock
+// file "<name>.lock" beside it and reading the file again first, so writes of
+// other processes are kept; the file is written back as UTF-8 with a
+// byte-order mark.
 class IniFile final
 {
 public:

@@ -408,7 +408,7 @@ private Q_SLOTS:
         QTest::newRow("Shift+F3") << "Shift+F3" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
         QTest::newRow("Ctrl+Del") << "Ctrl+Del" << QKeySequence(Qt::CTRL | Qt::Key_Delete);
         QTest::newRow("Ctrl+Space") << "Ctrl+Space" << QKeySequence(Qt::CTRL | Qt::Key_Space);
-        QTest::newRow("Ctrl+Enter") << "Ctrl+Enter" << QKeySequence(Qt::CTRL | Qt::Key_Enter);
+        QTest::newRow("Ctrl+Enter") << "Ctrl+Enter" << QKeySequence(Qt::CTRL | Qt::Key_Return);
         QTest::newRow("Ctrl+=") << "Ctrl+=" << QKeySequence(Qt::CTRL | Qt::Key_Equal);
         QTest::newRow("Ctrl++") << "Ctrl++" << QKeySequence(Qt::CTRL | Qt::Key_Plus);
         QTest::newRow("empty") << "" << QKeySequence();
@@ -457,6 +457,13 @@ private Q_SLOTS:
         QCOMPARE(print->shortcut(), QKeySequence());
         QCOMPARE(keep->shortcut(), QKeySequence(Qt::Key_F5));
         QCOMPARE(subItem->shortcut(), QKeySequence());
+
+        // A stored Enter answers to the main Return key and to the keypad's Enter key.
+        g.writeString(QStringLiteral("dxBarButtonKeep"), QStringLiteral("Ctrl+Enter"));
+        ApplySavedShortcuts(&manager, useRegistry);
+        QCOMPARE(
+            keep->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}));
     }
 
     void optionsValues_data() { bothModes_data(); }

@@ -39,24 +39,27 @@ private Q_SLOTS:
     void formatFileSize_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << "C" << 0 << "0.00 KB";
-        QTest::newRow("1536") << "C" << 1536 << "1.50 KB";
-        QTest::newRow("1023 rounds up") << "C" << 1023 << "1.00 KB";
-        QTest::newRow("1048575 stays KB") << "C" << 1048575 << "1024.00 KB";
-        QTest::newRow("1048576 is MB") << "C" << 1048576 << "1.00 MB";
-        QTest::newRow("half to even down") << "C" << 128 << "0.12 KB";
-        QTest::newRow("half to even up") << "C" << 384 << "0.38 KB";
-        QTest::newRow("last MB value") << "C" << 1073741823 << "1024.00 MB";
-        QTest::newRow("GB") << "C" << 1073741824 << "1.00 GB";
-        QTest::newRow("largest") << "C" << 2147483647 << "2.00 GB";
-        QTest::newRow("locale separator") << "de_DE" << 1536 << "1,50 KB";
+        QTest::newRow("zero") << "C" << qint64(0) << "0.00 KB";
+        QTest::newRow("1536") << "C" << qint64(1536) << "1.50 KB";
+        QTest::newRow("1023 rounds up") << "C" << qint64(1023) << "1.00 KB";
+        QTest::newRow("1048575 stays KB") << "C" << qint64(1048575) << "1024.00 KB";
+        QTest::newRow("1048576 is MB") << "C" << qint64(1048576) << "1.00 MB";
+        QTest::newRow("half to even down") << "C" << qint64(128) << "0.12 KB";
+        QTest::newRow("half to even up") << "C" << qint64(384) << "0.38 KB";
+        QTest::newRow("last MB value") << "C" << qint64(1073741823) << "1024.00 MB";
+        QTest::newRow("GB") << "C" << qint64(1073741824) << "1.00 GB";
+        QTest::newRow("largest 32-bit") << "C" << qint64(2147483647) << "2.00 GB";
+        QTest::newRow("over 2 GiB") << "C" << qint64(2147483648) << "2.00 GB";
+        QTest::newRow("3 GiB") << "C" << qint64(3221225472) << "3.00 GB";
+        QTest::newRow("5 GiB and a half") << "C" << qint64(5905580032) << "5.50 GB";
+        QTest::newRow("locale separator") << "de_DE" << qint64(1536) << "1,50 KB";
     }
     void formatFileSize()
     {
         QFETCH(QString, locale);
-        QFETCH(int, size);
+        QFETCH(qint64, size);
         QFETCH(QString, text);
         QLocale::setDefault(QLocale(locale));
         QCOMPARE(FormatFileSize(size), text);
@@ -129,8 +132,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("extra");
         QTest::addColumn<QString>("expected");
         // extra: the width is that of the expected text plus this many pixels.
-        QTest::newRow("fits unchanged") << "Diary" << 0 << "Diary";
-        QTest::newRow("cut to fit") << "Diary entries" << 0 << "Diary...";
+        QTest::newRow("fits unchanged") << "Diary" << qint64(0) << "Diary";
+        QTest::newRow("cut to fit") << "Diary entries" << qint64(0) << "Diary...";
         QTest::newRow("width 0 keeps one letter") << "abc" << -1000 << "a...";
         QTest::newRow("one letter too wide") << "W" << -1000 << "W...";
     }

@@ -6,11 +6,13 @@
 #include "platform/widgets/Skins.h"
 #include "shell/ColorScheme.h"
 #include "shell/PopupMenuControlsForm.h"
+#include "shell/Startup.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -103,6 +105,38 @@ private Q_SLOTS:
         m_form->ReceiveCopyData(0, {0, raw + '\x01'}); // a longer buffer, odd last byte
         m_form->ReceiveCopyData(0, {1, ipc::MakeHandOverBuffer(QStringLiteral("/tmp/a.qlrn"))});
         QCOMPARE(opened, QStringList({longPath.left(259), longPath.left(259)}));
+        m_form->OpenDatabaseFile = nullptr;
+    }
+
+    void socketPassesOnlyTheShowRequestAndThePath()
+    {
+        QList<quint32> posted;
+        vcl::Application()->OnMessage = [&](vcl::TMessage &message, bool &handled) {
+            posted.append(message.msg);
+            handled = true;
+        };
+        QStringList opened;
+        m_form->OpenDatabaseFile = [&](const QString &path) { opened << path; };
+        QVERIFY(m_form->isReceiving());
+        const auto handle = ipc::WindowHandle::find(QString::fromLatin1(PopupMenuControlsCaption));
+        QVERIFY(handle);
+        QVERIFY(handle->postMessage(8036)); // Exit
+        QVERIFY(handle->postMessage(1234));
+        QVERIFY(handle->postMessage(8041));
+        QTRY_COMPARE(posted, QList<quint32>{8041});
+        const QString path = QStringLiteral("/home/user/My Diary.qlrn");
+        std::optional<qint64> result;
+        QThread *sender = QThread::create([&]() {
+            result = handle->sendCopyData(0, {0, ipc::MakeHandOverBuffer(path)}, 5000);
+        });
+        sender->start();
+        QTRY_VERIFY(sender->isFinished());
+        delete sender;
+        QVERIFY(result);
+        QCOMPARE(opened, QStringList{path});
+        QTest::qWait(50);
+        QCOMPARE(posted, QList<quint32>{8041});
+        vcl::Application()->OnMessage = nullptr;
         m_form->OpenDatabaseFile = nullptr;
     }
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTest>
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void storeFileIsPrivate();
     void changesOfOtherProcessesSeen();
     void rewriteIsAtomic();
+    void twoProcessesLoseNoWrite();
     void damagedFileKept_data();
     void damagedFileKept();
     void relativeAndAbsolutePaths();
@@ -315,6 +317,37 @@ void TestRegistry::rewriteIsAtomic()
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("registry.json")});
 }
 
+// Two copies of the program writing their settings at once: every value of
+// both is in the store and the file parses.
+void TestRegistry::twoProcessesLoseNoWrite()
+{
+    constexpr int count = 150;
+    QList<QProcess *> writers;
+    for (const char *prefix : {"a", "b"}) {
+        auto *writer = new QProcess(this);
+        writer->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--write-values"), QLatin1String(prefix), QString::number(count)});
+        writers.append(writer);
+    }
+    for (QProcess *writer : writers) {
+        QVERIFY(writer->waitForFinished(60000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+        delete writer;
+    }
+    QJsonParseError error{};
+    QVERIFY(QJsonDocument::fromJson(readStore(), &error).isObject());
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    reloadFromDisk();
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Race"), false));
+    QCOMPARE(registry.getValueNames().size(), 2 * count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(registry.readInteger(QStringLiteral("a%1").arg(i)), i);
+        QCOMPARE(registry.readInteger(QStringLiteral("b%1").arg(i)), i);
+    }
+}
+
 void TestRegistry::damagedFileKept_data()
 {
     QTest::addColumn<QByteArray>("damaged");
@@ -364,5 +397,26 @@ void TestRegistry::relativeAndAbsolutePaths()
     QCOMPARE(registry.currentPath(), QStringLiteral("Software\\Tamberlit"));
 }
 
-QTEST_GUILESS_MAIN(TestRegistry)
+// The child mode for twoProcessesLoseNoWrite: writes values named prefix0 ..
+// prefix<count-1>, each through its own store object as separate saves do.
+int writeValuesChild(const QString &prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        Registry registry;
+        if (!registry.openKey(QStringLiteral("\\Race"), true))
+            return 1;
+        registry.writeInteger(prefix + QString::number(i), i);
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--write-values") == 0)
+        return writeValuesChild(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
+    TestRegistry test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_registry.moc"

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void keyFileIsPrivate();
     void otherKeyFails();
     void wrongSizeKeyReplaced();
+    void unreadableKeyKept_data();
+    void unreadableKeyKept();
     void nonceIsRandom();
     void emptyStaysEmpty();
 
@@ -152,6 +155,45 @@ void TestSecrets::wrongSizeKeyReplaced()
     QCOMPARE(QFileInfo(secrets::KeyFilePath()).size(), 32);
     QCOMPARE(secrets::UnprotectFromBase64(again), std::optional<QString>(QStringLiteral("password")));
     QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::nullopt);
+}
+
+void TestSecrets::unreadableKeyKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("a link to a folder") << "link";
+    QTest::newRow("a link to itself") << "loop";
+}
+
+// Reading fails even for root here: nothing is replaced and no password is
+// protected with a key that would be lost.
+void TestSecrets::unreadableKeyKept()
+{
+    QFETCH(QString, kind);
+    const QString protectedText = secrets::ProtectToBase64(QStringLiteral("password"));
+    const QString path = secrets::KeyFilePath();
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".saved")));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(QFileInfo(path).absolutePath(), path));
+    else
+        QVERIFY(QFile::link(path, path));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot read the key file ")));
+    QCOMPARE(secrets::ProtectToBase64(QStringLiteral("other")), QString());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot read the key file ")));
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::nullopt);
+    const QFileInfo info(path);
+    QCOMPARE(info.isDir(), kind != QLatin1String("loop"));
+    QCOMPARE(info.isSymLink(), kind != QLatin1String("folder"));
+
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().rmdir(path));
+    else
+        QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + QStringLiteral(".saved"), path));
+    QCOMPARE(secrets::UnprotectFromBase64(protectedText), std::optional<QString>(QStringLiteral("password")));
 }
 
 void TestSecrets::nonceIsRandom()

@@ -1,7 +1,9 @@
 #include "platform/vcl/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void failedSaveThrowsAndKeepsState();
     void missingFileNotCreated();
     void twoObjectsOnOneFileKeepEachOthersWrites();
+    void twoProcessesLoseNoWrite();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("test.ini")); }
@@ -352,5 +355,53 @@ void TestIniFile::twoObjectsOnOneFileKeepEachOthersWrites()
     QCOMPARE(reader.readString(QStringLiteral("Databases"), QStringLiteral("Database0")), QStringLiteral("a"));
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
+// Two portable copies writing the same INI file at once: every value of both
+// is there and the file reads back whole.
+void TestIniFile::twoProcessesLoseNoWrite()
+{
+    constexpr int count = 150;
+    QList<QProcess *> writers;
+    for (const char *section : {"First", "Second"}) {
+        auto *writer = new QProcess(this);
+        writer->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--write-ini"), iniPath(), QLatin1String(section), QString::number(count)});
+        writers.append(writer);
+    }
+    for (QProcess *writer : writers) {
+        QVERIFY(writer->waitForFinished(60000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+        delete writer;
+    }
+    const vcl::IniFile reader(iniPath(), vcl::IniFile::Mode::ReadOnly);
+    QStringList sections = reader.readSections();
+    sections.sort(); // whichever process wrote first made its section first
+    QCOMPARE(sections, (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+    for (const QString &section : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        QCOMPARE(reader.readSection(section).size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(reader.readInteger(section, QStringLiteral("Key%1").arg(i), -1), i);
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("test.ini")});
+}
+
+// The child mode for twoProcessesLoseNoWrite: each value through its own
+// object, as separate saves of the program do.
+static int writeIniChild(const QString &path, const QString &section, int count)
+{
+    for (int i = 0; i < count; ++i)
+        vcl::IniFile(path).writeInteger(section, QStringLiteral("Key%1").arg(i), i);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--write-ini") == 0)
+        return writeIniChild(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]),
+                             QByteArray(argv[4]).toInt());
+    TestIniFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_inifile.moc"
