@@ -4,10 +4,13 @@
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/SessionEnd.h"
 #include "records/RecordQueries.h"
+#include "platform/fb/Fb.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/TerminationSignals.h"
 #include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
@@ -75,6 +78,8 @@ int main(int argc, char **argv)
         return 0;
 
     vcl::TApplication app(argc, argv);
+    vcl::TerminationSignals endingSignals;
+    ConnectSessionEnd(endingSignals);
     try {
         SplashScreenFrm = nullptr;
         SplashScreenFrm = new TSplashScreenFrm;
@@ -91,7 +96,10 @@ int main(int argc, char **argv)
         createObject<TOptionsFrm>()->FormCreate();
         InstallDatabaseUi();
         createObject<TDatabasesDM>()->DataModuleCreate();
+        RetakeSignalsOnOpen(endingSignals, *DatabasesDM);
         createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+        // Creating the first diary attaches before any diary is opened.
+        endingSignals.install();
         createObject<TRichTextActionsDM>();
         createObject<TPopupMenuControlsFrm>();
         PopupMenuControlsFrm->OpenDatabaseFile = [](const QString &path) {
@@ -132,6 +140,7 @@ int main(int argc, char **argv)
     delete MainFrm;
     delete DatabasesDM;
     delete OptionsFrm;
+    fb::Client::shutdown();
     mutex.unlock();
     return 0;
 }
