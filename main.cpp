@@ -18,6 +18,7 @@
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
 #include "shell/Startup.h"
+#include "shell/StartupHandOver.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -41,8 +42,9 @@ std::optional<ipc::WindowHandle> findRunningCopy()
     return ipc::WindowHandle::find(QString::fromLatin1(PopupMenuControlsCaption));
 }
 
-// Another copy holds the lock but has not finished starting: wait for its
-// window rather than become a second copy on the same settings and diary.
+// Another copy holds the lock but does not listen yet (it starts to right
+// after taking the lock, before any prompt): wait for it rather than become a
+// second copy on the same settings and diary.
 // Returns true when this start was handed over (or must end), false when the
 // other copy went away and this one may start.
 bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
@@ -80,6 +82,9 @@ int main(int argc, char **argv)
     vcl::TApplication app(argc, argv);
     vcl::TerminationSignals endingSignals;
     ConnectSessionEnd(endingSignals);
+    // Before any prompt, so a second start meanwhile never waits for this one.
+    TStartupHandOver handOverReceiver;
+    handOverReceiver.listen();
     try {
         SplashScreenFrm = nullptr;
         SplashScreenFrm = new TSplashScreenFrm;
@@ -106,6 +111,7 @@ int main(int argc, char **argv)
             if (DatabasesDM)
                 DatabasesDM->OpenDatabaseFile(path);
         };
+        handOverReceiver.forwardTo(*PopupMenuControlsFrm);
         PopupMenuControlsFrm->RecordExists = [](const QString &id) {
             return DatabasesDM && DatabasesDM->connection.diary.isConnected() && RecordExists(id);
         };

@@ -5,7 +5,6 @@
 #include "database/Databases.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/SessionEnd.h"
-#include "platform/ipc/Ipc.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
@@ -13,7 +12,6 @@
 #include "records/OpenEntry.h"
 #include "settings/OptionsForm.h"
 #include "settings/ProgramOptions.h"
-#include "shell/Startup.h"
 #include "tests/support/TestProfile.h"
 
 #include <QCalendarWidget>
@@ -137,15 +135,17 @@ private Q_SLOTS:
         program.start(bin + QStringLiteral("/Diary"), QStringList());
         QVERIFY(program.waitForStarted());
 
-        // Its receiver appears once all of start-up is done.
-        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        QTRY_VERIFY_WITH_TIMEOUT(ipc::WindowHandle::find(QString::fromLatin1(PopupMenuControlsCaption)).has_value(),
-                                 20000);
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        QVERIFY(QFileInfo::exists(bin + QStringLiteral("/diary.qlrn")));
-        // What the program saves on the way out comes back into an emptied store.
+        // Start-up has made the diary and written the list of diaries; what
+        // is left of it takes well under a second.
         const QString store = profile.configDir() + QStringLiteral("/Quillora/registry.json");
+        auto storeHolds = [&store](const char *group) {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(group);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/diary.qlrn")) && storeHolds("\"Databases\""),
+                                 20000);
+        QTest::qWait(1500);
+        // What the program saves on the way out comes back into an emptied store.
         QVERIFY(QFile::remove(store));
 
         QElapsedTimer timer;
@@ -158,11 +158,8 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QFile saved(store);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray content = saved.readAll();
         for (const char *group : {"\"MainForm\"", "\"Databases\""})
-            QVERIFY2(content.contains(group), group);
+            QVERIFY2(storeHolds(group), group);
     }
 };
 
