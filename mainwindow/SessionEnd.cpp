@@ -60,6 +60,7 @@ void TMainFrm::EndSession()
     hide();
     if (auto *app = vcl::Application())
         app->terminate();
-    else
-        QCoreApplication::quit();
+    // A prompt of start-up may be up: every loop ends now, and a later one
+    // returns at once (the main loop is not started after terminate()).
+    QCoreApplication::exit(0);
 }

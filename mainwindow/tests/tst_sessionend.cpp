@@ -115,24 +115,8 @@ private Q_SLOTS:
     void programExitsOnSigterm()
     {
         TestProfile profile(TestProfile::ProgramFolder::Bin);
-        const QString bin = profile.programDir();
-        QVERIFY(QFile::copy(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Diary"),
-                            bin + QStringLiteral("/Diary")));
-        QVERIFY(QFile::copy(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/welcome.rvf"),
-                            bin + QStringLiteral("/welcome.rvf")));
-        profile.linkFirebirdClient();
-        const QString runtime = profile.filePath(QStringLiteral("run"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.configDir());
-        environment.insert(QStringLiteral("HOME"), profile.path());
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(bin + QStringLiteral("/Diary"), QStringList());
+        startProgram(profile, program);
         QVERIFY(program.waitForStarted());
 
         // Start-up has made the diary and written the list of diaries; what
@@ -142,12 +126,66 @@ private Q_SLOTS:
             QFile file(store);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains(group);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/diary.qlrn")) && storeHolds("\"Databases\""),
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(profile.programDir() + QStringLiteral("/diary.qlrn"))
+                                     && storeHolds("\"Databases\""),
                                  20000);
         QTest::qWait(1500);
         // What the program saves on the way out comes back into an emptied store.
         QVERIFY(QFile::remove(store));
 
+        endsWithinFiveSeconds(program);
+        for (const char *group : {"\"MainForm\"", "\"Databases\""})
+            QVERIFY2(storeHolds(group), group);
+    }
+
+    // At the "Database not found." prompt of start-up the signal ends it too.
+    void programAtAStartupPromptExitsOnSigterm()
+    {
+        TestProfile profile(TestProfile::ProgramFolder::Bin);
+        {
+            QProcess first;
+            startProgram(profile, first);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(profile.programDir() + QStringLiteral("/diary.qlrn")), 20000);
+            QTest::qWait(1500);
+            endsWithinFiveSeconds(first);
+        }
+        QVERIFY(QFile::remove(profile.programDir() + QStringLiteral("/diary.qlrn")));
+        QProcess program;
+        startProgram(profile, program);
+        QVERIFY(program.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(program.state(), QProcess::Running);
+        endsWithinFiveSeconds(program);
+    }
+
+private:
+    // The program copied into the profile's program folder, so that folder is its own.
+    static void startProgram(const TestProfile &profile, QProcess &program)
+    {
+        const QString bin = profile.programDir();
+        const QString built = qEnvironmentVariable("QUILLORA_BIN_DIR");
+        for (const char *name : {"Diary", "welcome.rvf"}) {
+            const QString target = bin + QLatin1Char('/') + QLatin1String(name);
+            if (!QFileInfo::exists(target))
+                QFile::copy(built + QLatin1Char('/') + QLatin1String(name), target);
+        }
+        if (!QFileInfo::exists(bin + QStringLiteral("/fbclient")))
+            profile.linkFirebirdClient();
+        const QString runtime = profile.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.configDir());
+        environment.insert(QStringLiteral("HOME"), profile.path());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(bin + QStringLiteral("/Diary"), QStringList());
+    }
+
+    static void endsWithinFiveSeconds(QProcess &program)
+    {
         QElapsedTimer timer;
         timer.start();
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
@@ -158,8 +196,6 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        for (const char *group : {"\"MainForm\"", "\"Databases\""})
-            QVERIFY2(storeHolds(group), group);
     }
 };
 
