@@ -4,10 +4,13 @@
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/SessionEnd.h"
 #include "records/RecordQueries.h"
+#include "platform/fb/Fb.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/TerminationSignals.h"
 #include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
@@ -15,6 +18,7 @@
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
 #include "shell/Startup.h"
+#include "shell/StartupHandOver.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -38,8 +42,9 @@ std::optional<ipc::WindowHandle> findRunningCopy()
     return ipc::WindowHandle::find(QString::fromLatin1(PopupMenuControlsCaption));
 }
 
-// Another copy holds the lock but has not finished starting: wait for its
-// window rather than become a second copy on the same settings and diary.
+// Another copy holds the lock but does not listen yet (it starts to right
+// after taking the lock, before any prompt): wait for it rather than become a
+// second copy on the same settings and diary.
 // Returns true when this start was handed over (or must end), false when the
 // other copy went away and this one may start.
 bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
@@ -75,6 +80,11 @@ int main(int argc, char **argv)
         return 0;
 
     vcl::TApplication app(argc, argv);
+    vcl::TerminationSignals endingSignals;
+    ConnectSessionEnd(endingSignals);
+    // Before any prompt, so a second start meanwhile never waits for this one.
+    TStartupHandOver handOverReceiver;
+    handOverReceiver.listen();
     try {
         SplashScreenFrm = nullptr;
         SplashScreenFrm = new TSplashScreenFrm;
@@ -91,13 +101,17 @@ int main(int argc, char **argv)
         createObject<TOptionsFrm>()->FormCreate();
         InstallDatabaseUi();
         createObject<TDatabasesDM>()->DataModuleCreate();
+        RetakeSignalsOnOpen(endingSignals, *DatabasesDM);
         createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+        // Creating the first diary attaches before any diary is opened.
+        endingSignals.install();
         createObject<TRichTextActionsDM>();
         createObject<TPopupMenuControlsFrm>();
         PopupMenuControlsFrm->OpenDatabaseFile = [](const QString &path) {
             if (DatabasesDM)
                 DatabasesDM->OpenDatabaseFile(path);
         };
+        handOverReceiver.forwardTo(*PopupMenuControlsFrm);
         PopupMenuControlsFrm->RecordExists = [](const QString &id) {
             return DatabasesDM && DatabasesDM->connection.diary.isConnected() && RecordExists(id);
         };
@@ -132,6 +146,7 @@ int main(int argc, char **argv)
     delete MainFrm;
     delete DatabasesDM;
     delete OptionsFrm;
+    fb::Client::shutdown();
     mutex.unlock();
     return 0;
 }

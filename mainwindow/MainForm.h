@@ -52,6 +52,10 @@ public:
     void dxBarButtonOpenDiaryClick();
     // Exit: end the program.
     void dxBarButtonCloseClick();
+    // The end of the desktop session (or a termination signal): a changed
+    // entry is saved without asking, the settings are saved, the diary is
+    // detached and the application is told to terminate.
+    void EndSession();
     void dxBarButtonOptionsClick();
     void dxBarButtonTipOfTheDayClick();
     // An item of the Database drop-down: the known diary of that index.

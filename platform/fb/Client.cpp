@@ -139,6 +139,17 @@ bool Client::isLoaded()
     return g_client.load() != nullptr;
 }
 
+void Client::shutdown()
+{
+    Client *client = g_client.load();
+    if (!client)
+        return;
+    using Shutdown = int (*)(unsigned int timeoutMs, int reason);
+    constexpr int appStopped = -3; // fb_shutrsn_app_stopped
+    if (const auto fbShutdown = reinterpret_cast<Shutdown>(client->symbol("fb_shutdown")))
+        (void)fbShutdown(3000, appStopped);
+}
+
 Firebird::IMaster *Client::master() const
 {
     return d->master;

@@ -76,6 +76,10 @@ public:
     // throws Error with a clear text when the file or the entry is missing.
     static Client &instance();
     [[nodiscard]] static bool isLoaded();
+    // Ends every attachment still open and stops the engine's threads
+    // (fb_shutdown), as the last call before the process exits; nothing when
+    // the library was never loaded.
+    static void shutdown();
 
     [[nodiscard]] Firebird::IMaster *master() const;
     // A symbol of the loaded library by name (for example fb_database_crypt_callback).

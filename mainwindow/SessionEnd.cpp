@@ -1,0 +1,66 @@
+// Ending without the user: the desktop's session end and the termination
+// signals take this road, which asks nothing and cannot be refused.
+
+#include "mainwindow/SessionEnd.h"
+
+#include "mainwindow/MainForm.h"
+
+#include "database/Databases.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/TerminationSignals.h"
+#include "records/OpenEntry.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/Registry_functions.h"
+
+#include <QCoreApplication>
+#include <QSessionManager>
+
+namespace {
+
+void endSession()
+{
+    if (MainFrm)
+        MainFrm->EndSession();
+    else if (auto *app = vcl::Application())
+        app->terminate();
+}
+
+} // namespace
+
+void ConnectSessionEnd(vcl::TerminationSignals &signals)
+{
+    QObject::connect(&signals, &vcl::TerminationSignals::received, &signals, [] { endSession(); });
+    if (auto *app = vcl::Application())
+        QObject::connect(app, &QGuiApplication::commitDataRequest, &signals, [](QSessionManager &) { endSession(); });
+    signals.install();
+}
+
+void RetakeSignalsOnOpen(vcl::TerminationSignals &signals, TDatabasesDM &dm)
+{
+    QObject::connect(&dm, &TDatabasesDM::databaseOpened, &signals, [&signals] { signals.install(); });
+    signals.install();
+}
+
+void TMainFrm::EndSession()
+{
+    // Nobody is there to answer: the entry is kept as it stands, and a
+    // failed save must not hold the program back.
+    if (EntryHasUnsavedChanges())
+        (void)SaveCurrentEntry(QString(), false, false);
+    if (IsPlaying || IsPaused || IsRecording)
+        StopMultimedia();
+    if (SettingsLoaded) {
+        SaveToolbarsLayout(this, SettingsInRegistry());
+        SaveSessionSettings(SettingsInRegistry());
+    }
+    if (DatabasesDM) {
+        DatabasesDM->StopServerEvents();
+        DatabasesDM->connection.closeDiary();
+    }
+    hide();
+    if (auto *app = vcl::Application())
+        app->terminate();
+    // A prompt of start-up may be up: every loop ends now, and a later one
+    // returns at once (the main loop is not started after terminate()).
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,209 @@
+// Ending by a termination signal: the real main window saves what was typed
+// without asking and lets the diary go, and the real program exits at once.
+
+#include "database/tests/DiaryTestEnv.h"
+#include "database/Databases.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/SessionEnd.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ProgramDir.h"
+#include "platform/vcl/TerminationSignals.h"
+#include "records/OpenEntry.h"
+#include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
+#include "tests/support/TestProfile.h"
+
+#include <QCalendarWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+class tst_SessionEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DiaryTestEnv> env;
+    std::unique_ptr<TMainFrm> window;
+    vcl::TerminationSignals signals;
+
+    void start()
+    {
+        if (!env->dm) {
+            env->options = new TOptionsFrm;
+            env->options->FormCreate();
+            env->dm = new TDatabasesDM;
+            env->dm->DataModuleCreate();
+        }
+        RetakeSignalsOnOpen(signals, *env->dm);
+        window = std::make_unique<TMainFrm>();
+        window->FormCreate();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void stop()
+    {
+        window.reset();
+        delete env->dm;
+        env->dm = nullptr;
+        delete env->options;
+        env->options = nullptr;
+    }
+    void pickDay(const QDate &day) { window->navigatorCalendar->setSelectedDate(day); }
+    QString editorText() const { return window->entryEditor->toPlainText().trimmed(); }
+
+private Q_SLOTS:
+    void initTestCase() { ConnectSessionEnd(signals); }
+
+    void init()
+    {
+        env = std::make_unique<DiaryTestEnv>();
+        delete env->dm;
+        env->dm = nullptr;
+        delete env->options;
+        env->options = nullptr;
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/welcome.rvf"),
+                            vcl::ProgramPath(QStringLiteral("welcome.rvf"))));
+    }
+    void cleanup()
+    {
+        stop();
+        env.reset();
+    }
+
+    void signalSavesTheTypedEntry_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void signalSavesTheTypedEntry()
+    {
+        QFETCH(int, signalNumber);
+        start();
+        QVERIFY(env->dm->connection.diary.isConnected());
+        // The engine took SIGINT and SIGTERM at its attachment; they are ours again.
+        QVERIFY(vcl::TerminationSignals::installed());
+
+        // The save prompt is on, yet nobody is asked.
+        settings::Options().saveConfirmation = true;
+        const QDate day = QDate::currentDate().addDays(-4);
+        const QString text = QStringLiteral("Written just before the end.");
+        pickDay(day);
+        window->entryEditor->setFocus();
+        QTest::keyClicks(window->entryEditor, text);
+        QVERIFY(EntryHasUnsavedChanges());
+
+        ::raise(signalNumber);
+        QTRY_VERIFY_WITH_TIMEOUT(!env->dm->connection.diary.isConnected(), 3000);
+        QVERIFY(vcl::Application()->terminated());
+        QVERIFY(!window->isVisible());
+
+        stop();
+        start();
+        pickDay(day);
+        QCOMPARE(editorText(), text);
+    }
+
+    // The program itself, started on a fresh profile, ends on SIGTERM within
+    // five seconds with code 0 and saves its settings on the way out.
+    void programExitsOnSigterm()
+    {
+        TestProfile profile(TestProfile::ProgramFolder::Bin);
+        QProcess program;
+        startProgram(profile, program);
+        QVERIFY(program.waitForStarted());
+
+        // Start-up has made the diary and written the list of diaries; what
+        // is left of it takes well under a second.
+        const QString store = profile.configDir() + QStringLiteral("/Quillora/registry.json");
+        auto storeHolds = [&store](const char *group) {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(group);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(profile.programDir() + QStringLiteral("/diary.qlrn"))
+                                     && storeHolds("\"Databases\""),
+                                 20000);
+        QTest::qWait(1500);
+        // What the program saves on the way out comes back into an emptied store.
+        QVERIFY(QFile::remove(store));
+
+        endsWithinFiveSeconds(program);
+        for (const char *group : {"\"MainForm\"", "\"Databases\""})
+            QVERIFY2(storeHolds(group), group);
+    }
+
+    // At the "Database not found." prompt of start-up the signal ends it too.
+    void programAtAStartupPromptExitsOnSigterm()
+    {
+        TestProfile profile(TestProfile::ProgramFolder::Bin);
+        {
+            QProcess first;
+            startProgram(profile, first);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(profile.programDir() + QStringLiteral("/diary.qlrn")), 20000);
+            QTest::qWait(1500);
+            endsWithinFiveSeconds(first);
+        }
+        QVERIFY(QFile::remove(profile.programDir() + QStringLiteral("/diary.qlrn")));
+        QProcess program;
+        startProgram(profile, program);
+        QVERIFY(program.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(program.state(), QProcess::Running);
+        endsWithinFiveSeconds(program);
+    }
+
+private:
+    // The program copied into the profile's program folder, so that folder is its own.
+    static void startProgram(const TestProfile &profile, QProcess &program)
+    {
+        const QString bin = profile.programDir();
+        const QString built = qEnvironmentVariable("QUILLORA_BIN_DIR");
+        for (const char *name : {"Diary", "welcome.rvf"}) {
+            const QString target = bin + QLatin1Char('/') + QLatin1String(name);
+            if (!QFileInfo::exists(target))
+                QFile::copy(built + QLatin1Char('/') + QLatin1String(name), target);
+        }
+        if (!QFileInfo::exists(bin + QStringLiteral("/fbclient")))
+            profile.linkFirebirdClient();
+        const QString runtime = profile.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.configDir());
+        environment.insert(QStringLiteral("HOME"), profile.path());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(bin + QStringLiteral("/Diary"), QStringList());
+    }
+
+    static void endsWithinFiveSeconds(QProcess &program)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, "still running 5 s after SIGTERM");
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    tst_SessionEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sessionend.moc"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace vcl {
+
+// SIGTERM, SIGINT and SIGHUP as an ordinary event of the main loop: the
+// handler only writes the signal number into a pipe, and the loop reads it
+// and emits received(). install() may be called again at any time to take
+// the signals back from a library that replaced the handlers.
+class TerminationSignals final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
+
+    // (Re)installs the handlers; false when the pipe could not be made.
+    bool install();
+    // True while every one of the three signals is handled by this object.
+    [[nodiscard]] static bool installed();
+
+Q_SIGNALS:
+    void received(int signalNumber);
+
+private:
+    void readPipe();
+
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace vcl
