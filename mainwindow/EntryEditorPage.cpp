@@ -8,6 +8,7 @@
 #include "platform/widgets/ControlContainerItem.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
+#include "settings/ColorDialog.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
 #include "shell/DialogForms.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -752,7 +752,7 @@ void TEntryEditorPage::dxBarButtonFontMoreColorsClick()
         if (PickColor) {
             picked = PickColor(ColorTag(button));
         } else {
-            const QColor chosen = QColorDialog::getColor(vcl::ToQColor(ColorTag(button)), window());
+            const QColor chosen = ChooseColor(vcl::ToQColor(ColorTag(button)), window());
             if (chosen.isValid())
                 picked = vcl::FromQColor(chosen);
         }

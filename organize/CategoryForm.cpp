@@ -5,6 +5,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageShowing.h"
 #include "platform/widgets/ControlContainerItem.h"
+#include "settings/ColorDialog.h"
 #include "shell/ColorScheme.h"
 #include "shell/DialogForms.h"
 #include "shell/Drawing.h"
@@ -13,7 +14,6 @@
 #include "shell/PopupMenuControlsForm.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -183,7 +183,7 @@ void TCategoryFrm::dxBarButtonMoreColorsClick()
 {
     const vcl::GuardedMessageShowing showing;
     const QColor initial = colorComboBox->Tag == vcl::clNone ? QColor(Qt::white) : vcl::ToQColor(colorComboBox->Tag);
-    const QColor picked = QColorDialog::getColor(initial, this);
+    const QColor picked = ChooseColor(initial, this);
     if (picked.isValid())
         SetChosenColor(vcl::RGB(picked.red(), picked.green(), picked.blue()));
 }

@@ -7,6 +7,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/TreeLoading.h"
+#include "settings/DialogSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -309,6 +311,35 @@ private Q_SLOTS:
                  QStringLiteral("c101;\r\n"));
         QCOMPARE(m->view.EntryCategories, QStringList{"101"});
         QVERIFY(FindTreeNodeById(QStringLiteral("11")));
+    }
+
+    // The Category dialog's "More colours" opens the colour dialog with the
+    // custom colours of the store; one added there reaches the form and the
+    // store, and a line the dialog does not know by name is kept.
+    void customColoursRoundTrip()
+    {
+        const bool useRegistry = OptionsFrm->SettingsInRegistry();
+        SaveCustomColors(useRegistry, {QStringLiteral("ColorB=0000FF"), QStringLiteral("Extra=1")});
+        OptionsFrm->CustomColors = LoadCustomColors(useRegistry);
+        QColor offered;
+        QTimer::singleShot(0, qApp, [&offered] {
+            auto *colors = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            QVERIFY(colors);
+            offered = QColorDialog::customColor(1);
+            QColorDialog::setCustomColor(3, QColor(0, 255, 0));
+            colors->setCurrentColor(QColor(0, 0, 255));
+            colors->accept();
+        });
+        TCategoryFrm dialog;
+        dialog.dxBarButtonMoreColorsClick();
+        QCOMPARE(offered, QColor(255, 0, 0));
+        QCOMPARE(dialog.colorComboBox->Tag, vcl::TColor(0xFF0000));
+        const QStringList held = OptionsFrm->CustomColors;
+        QCOMPARE(held.size(), QColorDialog::customCount() + 1);
+        QCOMPARE(held.at(1), QStringLiteral("ColorB=0000FF"));
+        QCOMPARE(held.at(3), QStringLiteral("ColorD=00FF00"));
+        QCOMPARE(held.last(), QStringLiteral("Extra=1"));
+        QCOMPARE(LoadCustomColors(useRegistry), held);
     }
 
 private:
