@@ -7,7 +7,9 @@
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
+#include "settings/DialogSettings.h"
 #include "settings/OptionsForm.h"
+#include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
 
@@ -409,6 +411,54 @@ void TRichTextActionsDM::DataModuleCreate(spell::SpellChecker *checker)
         connect(SpellChecker, &spell::SpellChecker::editorsRefreshRequested, this,
                 &TRichTextActionsDM::spellingSwitched);
     }
+    LoadSettingsGroups();
+}
+
+void TRichTextActionsDM::LoadSettingsGroups()
+{
+    const bool registry = SettingsInRegistry();
+    const settings::SearchSettings search = LoadSearchSettings(registry);
+    SearchHistory = search.SearchHistory;
+    ReplaceHistory = search.ReplaceHistory;
+    FindText.clear();
+    ReplaceText.clear();
+    CaseSensitive = search.CaseSensitive;
+    WholeWords = search.WholeWords;
+    RegularExpressions = search.RegularExpressions;
+    AllFolders = search.AllFolders;
+    ApplyPrintSettings(LoadPrintSettings(registry, PrintSettings()));
+    DefaultTableType = LoadDefaultTableType(registry);
+}
+
+settings::PrintSettings TRichTextActionsDM::PrintSettings() const
+{
+    settings::PrintSettings print;
+    print.TopMargin = PageMargins.Top;
+    print.BottomMargin = PageMargins.Bottom;
+    print.LeftMargin = PageMargins.Left;
+    print.RightMargin = PageMargins.Right;
+    print.HeaderFont = HeaderFont;
+    print.FooterFont = FooterFont;
+    print.HeaderAlignment = HeaderAlignment;
+    print.HeaderText = HeaderText;
+    print.HeaderOnFirstPage = HeaderOnFirstPage;
+    print.FooterAlignment = FooterAlignment;
+    print.FooterText = FooterText;
+    print.FooterOnFirstPage = FooterOnFirstPage;
+    return print;
+}
+
+void TRichTextActionsDM::ApplyPrintSettings(const settings::PrintSettings &print)
+{
+    PageMargins = {print.TopMargin, print.BottomMargin, print.LeftMargin, print.RightMargin};
+    HeaderFont = print.HeaderFont;
+    FooterFont = print.FooterFont;
+    HeaderAlignment = print.HeaderAlignment;
+    HeaderText = print.HeaderText;
+    HeaderOnFirstPage = print.HeaderOnFirstPage;
+    FooterAlignment = print.FooterAlignment;
+    FooterText = print.FooterText;
+    FooterOnFirstPage = print.FooterOnFirstPage;
 }
 
 TRichTextActionsDM::Binding *TRichTextActionsDM::binding(RichEditor *editor) const

@@ -23,6 +23,9 @@ class QWidget;
 namespace richtext {
 class RichEditor;
 }
+namespace settings {
+struct PrintSettings;
+}
 namespace spell {
 class SpellChecker;
 }
@@ -181,6 +184,19 @@ public:
     QString FooterText = QStringLiteral("&d");
     bool HeaderOnFirstPage = true;
     bool FooterOnFirstPage = true;
+    // The page margins of printing, in millimetres.
+    struct Margins
+    {
+        int Top = 20;
+        int Bottom = 20;
+        int Left = 20;
+        int Right = 20;
+    };
+    Margins PageMargins;
+
+    // The page setup as the print settings group holds it, and back.
+    [[nodiscard]] settings::PrintSettings PrintSettings() const;
+    void ApplyPrintSettings(const settings::PrintSettings &print);
 
     // Inserts a table of the size; its width follows DefaultTableType.
     void InsertDefaultTable(richtext::RichEditor *editor, int columns, int rows, int tableType, int width);
@@ -197,6 +213,8 @@ private:
     static const QList<TEditingActionInfo> m_actionTable;
     void createActions();
     void connectActions();
+    // The search request, the page setup and the table type of the last run.
+    void LoadSettingsGroups();
     void execute(const QString &name, QAction *action);
     void chooseFont(richtext::RichEditor *editor);
     void showSpecialCharacters(richtext::RichEditor *editor, bool show);

@@ -2,6 +2,10 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/spell/SpellChecker.h"
+#include "settings/DialogSettings.h"
+#include "settings/PrintSettings.h"
+#include "settings/Registry_functions.h"
+#include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +24,53 @@ class TestRichTextActions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The module's creation takes the search request, the page setup and the
+    // table type from the store; the current texts start empty.
+    void creationLoadsTheStoredGroups_data()
+    {
+        QTest::addColumn<bool>("useRegistry");
+        QTest::newRow("registry") << true;
+        QTest::newRow("portable") << false;
+    }
+    void creationLoadsTheStoredGroups()
+    {
+        QFETCH(bool, useRegistry);
+        const TestProfile profile(TestProfile::ProgramFolder::Bin);
+        SetStorageModeSource([useRegistry] { return useRegistry; });
+        settings::SearchSettings search;
+        search.WholeWords = true;
+        search.AllFolders = true;
+        search.SearchHistory = {QStringLiteral("rain"), QStringLiteral("sun")};
+        search.ReplaceHistory = {QStringLiteral("snow")};
+        SaveSearchSettings(useRegistry, search);
+        settings::PrintSettings print;
+        print.LeftMargin = 35;
+        print.HeaderText = QStringLiteral("&p of &P");
+        print.FooterAlignment = QStringLiteral("Left");
+        print.HeaderOnFirstPage = false;
+        print.HeaderFont.name = QStringLiteral("Serif");
+        print.HeaderFont.size = 14;
+        SavePrintSettings(useRegistry, print);
+        SaveDefaultTableType(useRegistry, 2);
+
+        TRichTextActionsDM dm;
+        dm.FindText = QStringLiteral("left over");
+        dm.DataModuleCreate(nullptr);
+        SetStorageModeSource({});
+        QCOMPARE(dm.SearchHistory, search.SearchHistory);
+        QCOMPARE(dm.ReplaceHistory, search.ReplaceHistory);
+        QVERIFY(dm.WholeWords && dm.AllFolders && !dm.CaseSensitive && !dm.RegularExpressions);
+        QVERIFY(dm.FindText.isEmpty());
+        QCOMPARE(dm.PageMargins.Left, 35);
+        QCOMPARE(dm.PageMargins.Top, 20);
+        QCOMPARE(dm.HeaderText, QStringLiteral("&p of &P"));
+        QCOMPARE(dm.FooterAlignment, QStringLiteral("Left"));
+        QVERIFY(!dm.HeaderOnFirstPage);
+        QCOMPARE(dm.HeaderFont.name, QStringLiteral("Serif"));
+        QCOMPARE(dm.HeaderFont.size, 14);
+        QCOMPARE(dm.FooterText, QStringLiteral("&d"));
+        QCOMPARE(dm.DefaultTableType, 2);
+    }
     void actionListGivesCaptionsHintsAndShortcuts_data()
     {
         QTest::addColumn<QString>("name");
