@@ -355,8 +355,10 @@ void TMainFrm::dxBarButtonOptionsClick()
         return;
     centerOverMainWindow(OptionsFrm);
     vcl::MessageShowing = true;
-    OptionsFrm->exec();
+    const bool confirmed = OptionsFrm->exec() == QDialog::Accepted;
     vcl::MessageShowing = false;
+    if (confirmed)
+        AdjustDateNavigator(true);
 }
 
 void TMainFrm::dxBarButtonTipOfTheDayClick() {}

@@ -9,6 +9,7 @@
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
 #include "settings/Registry_functions.h"
+#include "shell/Helpers.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -158,6 +159,7 @@ void TMainFrm::FormShow()
         const settings::SideBarSettings sideBar = LoadSideBarSettings(SettingsInRegistry(), tree, sideBarSettings());
         ApplySideBarSettings(tree, sideBar);
     }
+    AdjustDateNavigator(false);
     // Back from the tray: the height it had when it went there.
     if (!isMaximized() && RestoreHeight > 0 && height() != RestoreHeight)
         resize(width(), RestoreHeight);
