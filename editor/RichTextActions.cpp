@@ -12,6 +12,7 @@
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
+#include "shell/Localization_functions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -166,6 +167,8 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     setObjectName(QStringLiteral("RichTextActionsDM"));
     createActions();
     connectActions();
+    RegisterLanguageClient(LanguageSlot::RichTextActionsDM, this, [this] { ApplyLanguage(); });
+    ApplyLanguage();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
         connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TRichTextActionsDM::UpdateActions);
@@ -359,6 +362,28 @@ const QList<TEditingActionInfo> TRichTextActionsDM::m_actionTable = {
 const QList<TEditingActionInfo> &TRichTextActionsDM::ActionTable()
 {
     return m_actionTable;
+}
+
+void TRichTextActionsDM::ApplyLanguage()
+{
+    if (!LanguageFile())
+        return;
+    for (const TEditingActionInfo &info : m_actionTable) {
+        QAction *action = Action(QLatin1String(info.name));
+        const QString english = QString::fromUtf8(info.caption);
+        // The key is the caption without its accelerator, ellipsis and leading
+        // blank; an untranslated caption keeps its accelerator.
+        const QString section = QStringLiteral("Text Editor Toolbars");
+        const QString key = hintOf(english);
+        if (!LanguageFile()->contains(section, key))
+            action->setText(english);
+        else if (english.endsWith(QStringLiteral("...")))
+            action->setText(AddEllipsis(GetLanguageCaption(section, key)));
+        else
+            action->setText(GetLanguageCaption(section, key));
+        action->setStatusTip(info.hasHint ? hintOf(action->text()) : QString());
+        action->setToolTip(action->statusTip());
+    }
 }
 
 QAction *TRichTextActionsDM::Action(const QString &name) const

@@ -103,6 +103,9 @@ public:
     // last in the active window (or last anywhere).
     [[nodiscard]] richtext::RichEditor *TargetEditor() const;
     void SetTargetEditor(richtext::RichEditor *editor);
+    // The captions and hints of the actions from the loaded language file;
+    // with none loaded the built-in English texts stay.
+    void ApplyLanguage();
     // Follows the target editor's state (enabled, checked).
     void UpdateActions();
 

@@ -7,7 +7,9 @@
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
 #include "settings/SettingsGroup.h"
+#include "shell/Localization_functions.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,8 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TOptionsFrm *OptionsFrm = nullptr;
 
@@ -62,6 +66,56 @@ vcl::TFont labelFont()
     return vcl::TFont{};
 }
 
+// The section of a caption: a few shared words live in the common areas,
+// everything else in "Options".
+QString captionSection(const QString &key)
+{
+    static const QList<std::pair<QString, QStringList>> sections = {
+        {QStringLiteral("Toolbars"),
+         {QStringLiteral("Options"), QStringLiteral("General"), QStringLiteral("Backup"), QStringLiteral("Database"),
+          QStringLiteral("Calendar")}},
+        {QStringLiteral("Buttons"),
+         {QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("Default"), QStringLiteral("None"),
+          QStringLiteral("Custom")}},
+        {QStringLiteral("Common"),
+         {QStringLiteral("Color"), QStringLiteral("User Name"), QStringLiteral("Password"), QStringLiteral("day(s)")}},
+        {QStringLiteral("Text Editor Toolbars"),
+         {QStringLiteral("Font"), QStringLiteral("Background"), QStringLiteral("Picture"),
+          QStringLiteral("More Colors")}},
+        {QStringLiteral("Templates"), {QStringLiteral("Templates")}},
+    };
+    for (const auto &[section, keys] : sections)
+        if (keys.contains(key))
+            return section;
+    return QStringLiteral("Options");
+}
+
+// A caption looked up without its trailing ellipsis or colon, which the
+// translation gets back whether it carries one or not.
+QString translatedCaption(const QString &english)
+{
+    if (english.endsWith(QStringLiteral("..."))) {
+        const QString key = english.chopped(3);
+        return AddEllipsis(GetLanguageCaption(captionSection(key), key));
+    }
+    if (english.endsWith(QLatin1Char(':'))) {
+        const QString key = english.chopped(1);
+        return AddColon(GetLanguageCaption(captionSection(key), key));
+    }
+    return GetLanguageCaption(captionSection(english), english);
+}
+
+// The English text a control was built with, kept on the control so that a
+// second change of language starts from it again.
+QString designText(QObject *control, const QString &current)
+{
+    const QVariant kept = control->property("designText");
+    if (kept.isValid())
+        return kept.toString();
+    control->setProperty("designText", current);
+    return current;
+}
+
 void setComboIndex(QComboBox *combo, int index, int defaultIndex)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : defaultIndex);
@@ -77,6 +131,8 @@ TOptionsFrm::TOptionsFrm(QWidget *parent)
     setObjectName(QStringLiteral("OptionsFrm"));
     setWindowTitle(QStringLiteral("Options - Quillora"));
     buildControls();
+    RegisterLanguageClient(LanguageSlot::OptionsFrm, this, [this] { ApplyLanguage(); });
+    ApplyLanguage();
     SetStorageModeSource([this] { return SettingsInRegistry(); });
     // Until a load the options are what the new controls show.
     settings::ProgramOptions &options = settings::Options();
@@ -279,6 +335,54 @@ QDialogButtonBox *TOptionsFrm::buildButtons()
     connect(ok, &QPushButton::clicked, this, &TOptionsFrm::acceptOptions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     return buttons;
+}
+
+void TOptionsFrm::ApplyLanguage()
+{
+    if (!LanguageFile())
+        return;
+    setWindowTitle(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Options"))
+                   + QStringLiteral(" - Quillora"));
+    if (auto *tabs = findChild<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString key = QStringLiteral("designTab%1").arg(i);
+            if (!tabs->property(key.toUtf8()).isValid())
+                tabs->setProperty(key.toUtf8(), tabs->tabText(i));
+            tabs->setTabText(i, translatedCaption(tabs->property(key.toUtf8()).toString()));
+        }
+    }
+    const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons)
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)
+            || qobject_cast<QPushButton *>(button))
+            button->setText(translatedCaption(designText(button, button->text())));
+    const QList<QFormLayout *> forms = findChildren<QFormLayout *>();
+    for (QFormLayout *form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole))
+                if (auto *label = qobject_cast<QLabel *>(item->widget()))
+                    label->setText(translatedCaption(designText(label, label->text())));
+    QString startup = GetLanguageString(QStringLiteral("Options"), QStringLiteral("Run Program at Windows startup"),
+                                        QStringLiteral("Run %s at Windows startup"));
+    const qsizetype marker = startup.indexOf(QStringLiteral("%s"));
+    if (marker >= 0)
+        startup.replace(marker, 2, QStringLiteral("Quillora"));
+    runAtStartupCheckBox->setText(startup);
+    const QString color = GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Color"));
+    for (int i = 0; i < 15 && i < stickerColorComboBox->count(); ++i)
+        stickerColorComboBox->setItemText(i, color + QStringLiteral(" #%1").arg(i + 1));
+    stickerColorComboBox->setItemText(
+        15, AddEllipsis(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Custom"))));
+    const QStringList positions
+        = {QStringLiteral("Tiles"),       QStringLiteral("Stretched"),   QStringLiteral("Center"),
+           QStringLiteral("Fixed Tiles"), QStringLiteral("Top Left"),    QStringLiteral("Top Right"),
+           QStringLiteral("Bottom Left"), QStringLiteral("Bottom Right")};
+    for (int i = 0; i < positions.size() && i < picturePositionComboBox->count(); ++i)
+        picturePositionComboBox->setItemText(i, GetLanguageCaption(QStringLiteral("Options"), positions.at(i)));
+    backupIntervalSpinEdit->setSuffix(QLatin1Char(' ')
+                                      + GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("day(s)")));
+    autoSaveIntervalSpinEdit->setSuffix(
+        QLatin1Char(' ') + GetLanguageCaption(QStringLiteral("Options"), QStringLiteral("Minutes")).toLower());
 }
 
 void TOptionsFrm::showOptions(const settings::ProgramOptions &options)

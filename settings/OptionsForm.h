@@ -37,6 +37,9 @@ public:
     void FormCreate();
     void FormDestroy();
     void ApplyFormColor();
+    // The captions of the dialog from the loaded language file; with none
+    // loaded the built-in English texts stay.
+    void ApplyLanguage();
 
     void HandleApplicationMessage(vcl::TMessage &message, bool &handled);
     void HandleModalBegin(QObject *sender);

@@ -122,6 +122,7 @@ TPopupMenuControlsFrm::TPopupMenuControlsFrm(QWidget *parent)
     };
     m_receiver->listen();
     buildPanels();
+    RegisterLanguageClient(LanguageSlot::PopupMenuControlsFrm, this, [this] { ApplyLanguage(); });
     FormCreate();
 }
 
