@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -419,6 +420,92 @@ private Q_SLOTS:
         m_form->runAtStartupCheckBox->setChecked(false);
         m_form->acceptOptions();
         QVERIFY(!IsRunAtStartup());
+    }
+
+    void enablingRulesFollowTheirCheckBoxes()
+    {
+        createForm();
+        // Creation applies the rules: the proxy is off by default.
+        QVERIFY(!m_form->findChild<QLineEdit *>(QStringLiteral("cxTextEdit7"))->isEnabled());
+        QVERIFY(!m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox79"))->isEnabled());
+        QVERIFY(m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox4"))->isEnabled());
+
+        auto *proxy = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox78"));
+        auto *login = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox79"));
+        auto *userName = m_form->findChild<QLineEdit *>(QStringLiteral("cxTextEdit8"));
+        proxy->setChecked(true);
+        QVERIFY(m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit14"))->isEnabled());
+        QVERIFY(login->isEnabled());
+        QVERIFY(!userName->isEnabled());
+        login->setChecked(true);
+        QVERIFY(userName->isEnabled());
+        proxy->setChecked(false);
+        QVERIFY(!userName->isEnabled());
+
+        auto *tray = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox3"));
+        tray->setChecked(false);
+        for (const char *name : {"cxCheckBox4", "cxCheckBox12"})
+            QVERIFY2(!m_form->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+        QVERIFY(!m_form->hotkeyTextEdit->isEnabled());
+
+        auto *copies = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox80"));
+        copies->setChecked(true);
+        QVERIFY(m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit15"))->isEnabled());
+        copies->setChecked(false);
+        QVERIFY(!m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit15"))->isEnabled());
+
+        auto *background = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox16"));
+        background->setChecked(true);
+        QVERIFY(m_form->picturePositionComboBox->isEnabled());
+        background->setChecked(false);
+        QVERIFY(!m_form->picturePositionComboBox->isEnabled());
+        QVERIFY(!m_form->backgroundPictureButtonEdit->isEnabled());
+
+        auto *backup = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox8"));
+        backup->setChecked(true);
+        m_form->findChild<QRadioButton *>(QStringLiteral("cxRadioButton7"))->setChecked(true);
+        QVERIFY(m_form->findChild<QTimeEdit *>(QStringLiteral("cxTimeEdit3"))->isEnabled());
+        m_form->findChild<QRadioButton *>(QStringLiteral("cxRadioButton5"))->setChecked(true);
+        QVERIFY(!m_form->findChild<QTimeEdit *>(QStringLiteral("cxTimeEdit3"))->isEnabled());
+        backup->setChecked(false);
+        QVERIFY(!m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit2"))->isEnabled());
+    }
+
+    void applyFormColorPaintsTheSchemeWindowColor()
+    {
+        createForm();
+        m_form->WindowColorSource = [] { return vcl::TColor(0x00336699); };
+        m_form->ApplyFormColor();
+        QCOMPARE(m_form->palette().color(QPalette::Window), vcl::ToQColor(0x00336699));
+        QVERIFY(m_form->autoFillBackground());
+    }
+
+    void modalDialogClosesAnInactiveFindDialog_data()
+    {
+        QTest::addColumn<bool>("findActive");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("another window active") << false << false;
+        QTest::newRow("find dialog active") << true << true;
+    }
+
+    void modalDialogClosesAnInactiveFindDialog()
+    {
+        QFETCH(bool, findActive);
+        QFETCH(bool, staysOpen);
+        createForm();
+        QWidget other;
+        other.show();
+        QDialog find;
+        find.setObjectName(QStringLiteral("RVFindFrm"));
+        find.show();
+        QWidget *active = findActive ? static_cast<QWidget *>(&find) : &other;
+        active->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(active));
+        QDialog modal;
+        modal.setModal(true);
+        modal.show();
+        QCOMPARE(find.isVisible(), staysOpen);
+        modal.hide();
     }
 
 private:
