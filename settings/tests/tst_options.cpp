@@ -1,17 +1,22 @@
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFile.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "platform/widgets/ColorComboBox.h"
 #include "settings/MainWindowSettings.h"
+#include "settings/DialogSettings.h"
 #include "settings/OptionsForm.h"
+#include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -53,6 +58,7 @@ private Q_SLOTS:
         app->OnException = nullptr;
         app->OnModalBegin = nullptr;
         app->setMainWindow(nullptr);
+        vcl::MessageBox::clearNextAnswer();
     }
 
     void firstStartWritesDefaultsToTheRegistry()
@@ -291,6 +297,7 @@ private Q_SLOTS:
         }
         m_form->paddingTopSpinEdit->setValue(33);
         m_form->portableRadioButton->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
         m_form->acceptOptions();
         const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
         QCOMPARE(ini.readString(QStringLiteral("Shortcuts"), QStringLiteral("dxBarButtonSave")),
@@ -310,6 +317,7 @@ private Q_SLOTS:
         createForm();
         m_form->paddingBottomSpinEdit->setValue(44);
         m_form->registryRadioButton->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
         m_form->acceptOptions();
         for (const char *name : {"diary.ini", "toolbars.ini", "SpellCheck.ini"})
             QVERIFY2(!QFile::exists(vcl::ProgramPath(QLatin1String(name))), name);
@@ -319,6 +327,100 @@ private Q_SLOTS:
         QVERIFY(registry.openKey(optionsKey(), false));
         QCOMPARE(registry.readInteger(QStringLiteral("PBottom")), 44);
         QVERIFY(m_form->registryRadioButton->isChecked());
+    }
+
+    void switchCarriesEveryGroup_data()
+    {
+        QTest::addColumn<bool>("toRegistry");
+        QTest::newRow("registry to portable") << false;
+        QTest::newRow("portable to registry") << true;
+    }
+
+    // Groups whose windows are closed exist only in the store: the switch
+    // takes them from the old store, not only what the dialog holds.
+    void switchCarriesEveryGroup()
+    {
+        QFETCH(bool, toRegistry);
+        const bool from = !toRegistry;
+        if (!from)
+            writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), "");
+        createForm();
+        settings::SearchSettings search;
+        search.WholeWords = true;
+        search.SearchHistory = {QStringLiteral("harbour"), QStringLiteral("rain")};
+        SaveSearchSettings(from, search);
+        settings::PrintSettings print;
+        print.HeaderText = QStringLiteral("Diary of &u");
+        print.TopMargin = 31;
+        SavePrintSettings(from, print);
+        SavePasswordRequest(false, from);
+        SaveLastBackupDate(from, QDate(2026, 3, 14));
+        SaveTipsSettings(from, {false, 17});
+        SaveUserName(from, {QStringLiteral("anna"), QStringLiteral("sysdba")});
+        SaveDefaultTableType(from, 2);
+
+        (toRegistry ? m_form->registryRadioButton : m_form->portableRadioButton)->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        m_form->acceptOptions();
+
+        QCOMPARE(settings::PortableIniExists(), !toRegistry);
+        QCOMPARE(SettingsInRegistry(), toRegistry);
+        const settings::SearchSettings carriedSearch = LoadSearchSettings(toRegistry);
+        QVERIFY(carriedSearch.WholeWords);
+        QCOMPARE(carriedSearch.SearchHistory, search.SearchHistory);
+        const settings::PrintSettings carriedPrint = LoadPrintSettings(toRegistry, settings::PrintSettings{});
+        QCOMPARE(carriedPrint.HeaderText, print.HeaderText);
+        QCOMPARE(carriedPrint.TopMargin, 31);
+        QVERIFY(!LoadPasswordRequest(toRegistry));
+        QCOMPARE(LoadLastBackupDate(toRegistry), QDate(2026, 3, 14));
+        QCOMPARE(LoadTipsSettings(toRegistry).TipNumber, 17);
+        QCOMPARE(LoadUserNames(toRegistry), (QStringList{QStringLiteral("anna"), QStringLiteral("sysdba")}));
+        QCOMPARE(LoadDefaultTableType(toRegistry), 2);
+    }
+
+    void switchAsksFirst()
+    {
+        createForm();
+        SaveUserName(true, {QStringLiteral("anna")});
+        m_form->portableRadioButton->setChecked(true);
+        m_form->paddingTopSpinEdit->setValue(21);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::No);
+        m_form->acceptOptions();
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("portable")));
+        QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+        QVERIFY(m_form->registryRadioButton->isChecked());
+        // The rest of OK still counts, in the store of the run.
+        reg::Registry registry;
+        QVERIFY(registry.openKey(optionsKey(), false));
+        QCOMPARE(registry.readInteger(QStringLiteral("PTop")), 21);
+    }
+
+    void failedSwitchLeavesTheOldStore()
+    {
+        createForm();
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(
+                QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm\\Toolbars"), true));
+            registry.writeString(QStringLiteral("Layout"), QStringLiteral("AAAA"));
+        }
+        SaveUserName(true, {QStringLiteral("anna")});
+        // A folder where the bar layouts' file should go: that write fails
+        // after "diary.ini" has been written.
+        QVERIFY(QDir().mkpath(vcl::ProgramPath(QStringLiteral("toolbars.ini"))));
+        m_form->portableRadioButton->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_form->acceptOptions();
+        QVERIFY2(vcl::MessageBox::lastText().contains(QStringLiteral("stay where they were")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+        QVERIFY(m_form->registryRadioButton->isChecked());
+        QCOMPARE(LoadUserNames(true), QStringList{QStringLiteral("anna")});
+        reg::Registry registry;
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm\\Toolbars"),
+                                 false));
+        QCOMPARE(registry.readString(QStringLiteral("Layout")), QStringLiteral("AAAA"));
     }
 
     void cancelAfterChoosingTheOtherModeChangesNothing()
