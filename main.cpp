@@ -15,6 +15,7 @@
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/OptionsForm.h"
+#include "shell/ColorScheme.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
 #include "shell/Startup.h"
@@ -99,6 +100,10 @@ int main(int argc, char **argv)
 
         settings::SetDatabaseListSaver(&SaveDatabaseList);
         createObject<TOptionsFrm>()->FormCreate();
+        OptionsFrm->WindowColorSource = [] { return SchemeColors.WindowColor; };
+        RegisterFormColor(
+            QStringLiteral("TOptionsFrm"), [] { return static_cast<QWidget *>(OptionsFrm); },
+            [] { OptionsFrm->ApplyFormColor(); });
         InstallDatabaseUi();
         createObject<TDatabasesDM>()->DataModuleCreate();
         RetakeSignalsOnOpen(endingSignals, *DatabasesDM);

@@ -10,6 +10,7 @@
 #include "shell/Localization_functions.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,6 +117,15 @@ QString designText(QObject *control, const QString &current)
     return current;
 }
 
+// A control and the label of its form row, when it has one.
+void setEnabledWithLabel(QWidget *field, bool enabled)
+{
+    field->setEnabled(enabled);
+    if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
+        if (QWidget *label = form->labelForField(field))
+            label->setEnabled(enabled);
+}
+
 void setComboIndex(QComboBox *combo, int index, int defaultIndex)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : defaultIndex);
@@ -164,6 +174,57 @@ void TOptionsFrm::buildControls()
     tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
     layout->addWidget(buildButtons());
     connect(this, &QDialog::finished, this, &TOptionsFrm::FormClose);
+    connectEnablingRules();
+}
+
+void TOptionsFrm::connectEnablingRules()
+{
+    connect(trayIconCheckBox, &QCheckBox::toggled, this, &TOptionsFrm::enableTrayControls);
+    connect(useProxyCheckBox, &QCheckBox::toggled, this, &TOptionsFrm::enableProxyControls);
+    connect(proxyAuthenticationCheckBox, &QCheckBox::toggled, this, &TOptionsFrm::enableProxyControls);
+    connect(limitBackupCopiesCheckBox, &QCheckBox::toggled, this, &TOptionsFrm::enableCopiesControls);
+    connect(addBackgroundCheckBox, &QCheckBox::toggled, this, &TOptionsFrm::enableBackgroundControls);
+    const auto backupRule = [this] { enableBackupControls(m_localDiary); };
+    for (QAbstractButton *button :
+         {static_cast<QAbstractButton *>(autoBackupCheckBox), static_cast<QAbstractButton *>(backupAtStartRadioButton),
+          static_cast<QAbstractButton *>(backupOnExitRadioButton),
+          static_cast<QAbstractButton *>(backupAtTimeRadioButton), static_cast<QAbstractButton *>(autoSaveCheckBox),
+          static_cast<QAbstractButton *>(validateBeforeOpenCheckBox)})
+        connect(button, &QAbstractButton::toggled, this, backupRule);
+}
+
+void TOptionsFrm::enableTrayControls()
+{
+    const bool tray = trayIconCheckBox->isChecked();
+    minimizeToTrayCheckBox->setEnabled(tray);
+    closeToTrayCheckBox->setEnabled(tray);
+    setEnabledWithLabel(hotkeyTextEdit, tray);
+}
+
+void TOptionsFrm::enableProxyControls()
+{
+    const bool proxy = useProxyCheckBox->isChecked();
+    setEnabledWithLabel(proxyAddressTextEdit, proxy);
+    setEnabledWithLabel(proxyPortSpinEdit, proxy);
+    proxyAuthenticationCheckBox->setEnabled(proxy);
+    const bool login = proxy && proxyAuthenticationCheckBox->isChecked();
+    setEnabledWithLabel(proxyUserNameTextEdit, login);
+    setEnabledWithLabel(proxyPasswordTextEdit, login);
+}
+
+void TOptionsFrm::enableCopiesControls()
+{
+    backupCopiesSpinEdit->setEnabled(limitBackupCopiesCheckBox->isChecked());
+}
+
+void TOptionsFrm::enableBackgroundControls()
+{
+    const bool background = addBackgroundCheckBox->isChecked();
+    for (QWidget *dependent :
+         {static_cast<QWidget *>(backgroundColorCheckBox), static_cast<QWidget *>(backgroundColorComboBox),
+          static_cast<QWidget *>(backgroundPictureCheckBox), static_cast<QWidget *>(backgroundPictureButtonEdit),
+          static_cast<QWidget *>(picturePositionComboBox)})
+        setEnabledWithLabel(dependent, background);
 }
 
 QWidget *TOptionsFrm::buildGeneralPage()
@@ -478,6 +539,7 @@ void TOptionsFrm::takeOptions(settings::ProgramOptions &options) const
 
 void TOptionsFrm::enableBackupControls(bool localDiary)
 {
+    m_localDiary = localDiary;
     const bool every = localDiary && autoBackupCheckBox->isChecked();
     autoBackupCheckBox->setEnabled(localDiary);
     for (QWidget *dependent :
@@ -533,10 +595,15 @@ void TOptionsFrm::FormCreate()
     LoadOptions(SettingsInRegistry());
     showOptions(settings::Options());
     Email = LoadEmailSettings(SettingsInRegistry());
+    enableTrayControls();
+    enableBackgroundControls();
+    enableBackupControls(m_localDiary);
+    enableCopiesControls();
 
     const QString hotkey = settings::Options().hotkey;
     if (!hotkey.isEmpty() && hotkey != QLatin1String("Ctrl+Alt+"))
         RegisterShowHotkey(hotkey);
+    enableProxyControls();
     CustomColors = LoadCustomColors(SettingsInRegistry());
 }
 
@@ -545,7 +612,15 @@ void TOptionsFrm::FormDestroy()
     UnregisterHotkey();
 }
 
-void TOptionsFrm::ApplyFormColor() {}
+void TOptionsFrm::ApplyFormColor()
+{
+    if (!WindowColorSource)
+        return;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, vcl::ToQColor(WindowColorSource()));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
 
 void TOptionsFrm::RegisterHotkey(quint16 atom, unsigned modifiers, int virtualKey)
 {
@@ -590,6 +665,17 @@ void TOptionsFrm::HandleApplicationMessage(vcl::TMessage &message, bool &handled
 void TOptionsFrm::HandleModalBegin(QObject *sender)
 {
     Q_UNUSED(sender);
+    // A modal dialog would leave the editors' Find and Replace dialog open
+    // behind it, searching a document the user can no longer see.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() != QLatin1String("RVFindFrm") || QApplication::activeWindow() == window)
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else
+            window->close();
+    }
 }
 
 void TOptionsFrm::HandleApplicationException(QObject *sender, const QString &message)
@@ -639,5 +725,7 @@ void TOptionsFrm::FormClose()
     LoadOptions(SettingsInRegistry());
     showOptions(settings::Options());
     SaveCustomColors(SettingsInRegistry(), CustomColors);
+    enableBackgroundControls();
+    enableBackupControls(m_localDiary);
     vcl::MessageShowing = false;
 }

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -57,6 +59,10 @@ public:
     [[nodiscard]] bool hotkeyRegistered() const { return m_hotkeyRegistered; }
 
     [[nodiscard]] bool SettingsInRegistry() const;
+
+    // The window colour of the colour scheme, which ApplyFormColor paints the
+    // dialog's background with; the scheme installs it at start-up.
+    std::function<vcl::TColor()> WindowColorSource;
 
     bool NoButtonGlyphs = false;
     qint32 MetricUnits = 1;
@@ -155,10 +161,17 @@ private:
     void takeOptions(settings::ProgramOptions &options) const;
     // The automatic backup is offered for a local diary only.
     void enableBackupControls(bool localDiary);
+    // What each check box of the pages enables.
+    void enableTrayControls();
+    void enableProxyControls();
+    void enableCopiesControls();
+    void enableBackgroundControls();
+    void connectEnablingRules();
     void FormClose();
 
     shell::GlobalHotkey *m_hotkey = nullptr;
     bool m_hotkeyRegistered = false;
+    bool m_localDiary = true;
 };
 
 extern TOptionsFrm *OptionsFrm;

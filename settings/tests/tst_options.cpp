@@ -1,17 +1,23 @@
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFile.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "platform/widgets/ColorComboBox.h"
 #include "settings/MainWindowSettings.h"
+#include "settings/DialogSettings.h"
 #include "settings/OptionsForm.h"
+#include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -52,6 +58,7 @@ private Q_SLOTS:
         app->OnException = nullptr;
         app->OnModalBegin = nullptr;
         app->setMainWindow(nullptr);
+        vcl::MessageBox::clearNextAnswer();
     }
 
     void firstStartWritesDefaultsToTheRegistry()
@@ -290,6 +297,7 @@ private Q_SLOTS:
         }
         m_form->paddingTopSpinEdit->setValue(33);
         m_form->portableRadioButton->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
         m_form->acceptOptions();
         const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
         QCOMPARE(ini.readString(QStringLiteral("Shortcuts"), QStringLiteral("dxBarButtonSave")),
@@ -309,6 +317,7 @@ private Q_SLOTS:
         createForm();
         m_form->paddingBottomSpinEdit->setValue(44);
         m_form->registryRadioButton->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
         m_form->acceptOptions();
         for (const char *name : {"diary.ini", "toolbars.ini", "SpellCheck.ini"})
             QVERIFY2(!QFile::exists(vcl::ProgramPath(QLatin1String(name))), name);
@@ -318,6 +327,100 @@ private Q_SLOTS:
         QVERIFY(registry.openKey(optionsKey(), false));
         QCOMPARE(registry.readInteger(QStringLiteral("PBottom")), 44);
         QVERIFY(m_form->registryRadioButton->isChecked());
+    }
+
+    void switchCarriesEveryGroup_data()
+    {
+        QTest::addColumn<bool>("toRegistry");
+        QTest::newRow("registry to portable") << false;
+        QTest::newRow("portable to registry") << true;
+    }
+
+    // Groups whose windows are closed exist only in the store: the switch
+    // takes them from the old store, not only what the dialog holds.
+    void switchCarriesEveryGroup()
+    {
+        QFETCH(bool, toRegistry);
+        const bool from = !toRegistry;
+        if (!from)
+            writeFile(vcl::ProgramPath(QStringLiteral("diary.ini")), "");
+        createForm();
+        settings::SearchSettings search;
+        search.WholeWords = true;
+        search.SearchHistory = {QStringLiteral("harbour"), QStringLiteral("rain")};
+        SaveSearchSettings(from, search);
+        settings::PrintSettings print;
+        print.HeaderText = QStringLiteral("Diary of &u");
+        print.TopMargin = 31;
+        SavePrintSettings(from, print);
+        SavePasswordRequest(false, from);
+        SaveLastBackupDate(from, QDate(2026, 3, 14));
+        SaveTipsSettings(from, {false, 17});
+        SaveUserName(from, {QStringLiteral("anna"), QStringLiteral("sysdba")});
+        SaveDefaultTableType(from, 2);
+
+        (toRegistry ? m_form->registryRadioButton : m_form->portableRadioButton)->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        m_form->acceptOptions();
+
+        QCOMPARE(settings::PortableIniExists(), !toRegistry);
+        QCOMPARE(SettingsInRegistry(), toRegistry);
+        const settings::SearchSettings carriedSearch = LoadSearchSettings(toRegistry);
+        QVERIFY(carriedSearch.WholeWords);
+        QCOMPARE(carriedSearch.SearchHistory, search.SearchHistory);
+        const settings::PrintSettings carriedPrint = LoadPrintSettings(toRegistry, settings::PrintSettings{});
+        QCOMPARE(carriedPrint.HeaderText, print.HeaderText);
+        QCOMPARE(carriedPrint.TopMargin, 31);
+        QVERIFY(!LoadPasswordRequest(toRegistry));
+        QCOMPARE(LoadLastBackupDate(toRegistry), QDate(2026, 3, 14));
+        QCOMPARE(LoadTipsSettings(toRegistry).TipNumber, 17);
+        QCOMPARE(LoadUserNames(toRegistry), (QStringList{QStringLiteral("anna"), QStringLiteral("sysdba")}));
+        QCOMPARE(LoadDefaultTableType(toRegistry), 2);
+    }
+
+    void switchAsksFirst()
+    {
+        createForm();
+        SaveUserName(true, {QStringLiteral("anna")});
+        m_form->portableRadioButton->setChecked(true);
+        m_form->paddingTopSpinEdit->setValue(21);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::No);
+        m_form->acceptOptions();
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("portable")));
+        QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+        QVERIFY(m_form->registryRadioButton->isChecked());
+        // The rest of OK still counts, in the store of the run.
+        reg::Registry registry;
+        QVERIFY(registry.openKey(optionsKey(), false));
+        QCOMPARE(registry.readInteger(QStringLiteral("PTop")), 21);
+    }
+
+    void failedSwitchLeavesTheOldStore()
+    {
+        createForm();
+        {
+            reg::Registry registry;
+            QVERIFY(registry.openKey(
+                QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm\\Toolbars"), true));
+            registry.writeString(QStringLiteral("Layout"), QStringLiteral("AAAA"));
+        }
+        SaveUserName(true, {QStringLiteral("anna")});
+        // A folder where the bar layouts' file should go: that write fails
+        // after "diary.ini" has been written.
+        QVERIFY(QDir().mkpath(vcl::ProgramPath(QStringLiteral("toolbars.ini"))));
+        m_form->portableRadioButton->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_form->acceptOptions();
+        QVERIFY2(vcl::MessageBox::lastText().contains(QStringLiteral("stay where they were")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(!QFile::exists(vcl::ProgramPath(QStringLiteral("diary.ini"))));
+        QVERIFY(m_form->registryRadioButton->isChecked());
+        QCOMPARE(LoadUserNames(true), QStringList{QStringLiteral("anna")});
+        reg::Registry registry;
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\MainForm\\Toolbars"),
+                                 false));
+        QCOMPARE(registry.readString(QStringLiteral("Layout")), QStringLiteral("AAAA"));
     }
 
     void cancelAfterChoosingTheOtherModeChangesNothing()
@@ -419,6 +522,92 @@ private Q_SLOTS:
         m_form->runAtStartupCheckBox->setChecked(false);
         m_form->acceptOptions();
         QVERIFY(!IsRunAtStartup());
+    }
+
+    void enablingRulesFollowTheirCheckBoxes()
+    {
+        createForm();
+        // Creation applies the rules: the proxy is off by default.
+        QVERIFY(!m_form->findChild<QLineEdit *>(QStringLiteral("cxTextEdit7"))->isEnabled());
+        QVERIFY(!m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox79"))->isEnabled());
+        QVERIFY(m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox4"))->isEnabled());
+
+        auto *proxy = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox78"));
+        auto *login = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox79"));
+        auto *userName = m_form->findChild<QLineEdit *>(QStringLiteral("cxTextEdit8"));
+        proxy->setChecked(true);
+        QVERIFY(m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit14"))->isEnabled());
+        QVERIFY(login->isEnabled());
+        QVERIFY(!userName->isEnabled());
+        login->setChecked(true);
+        QVERIFY(userName->isEnabled());
+        proxy->setChecked(false);
+        QVERIFY(!userName->isEnabled());
+
+        auto *tray = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox3"));
+        tray->setChecked(false);
+        for (const char *name : {"cxCheckBox4", "cxCheckBox12"})
+            QVERIFY2(!m_form->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+        QVERIFY(!m_form->hotkeyTextEdit->isEnabled());
+
+        auto *copies = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox80"));
+        copies->setChecked(true);
+        QVERIFY(m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit15"))->isEnabled());
+        copies->setChecked(false);
+        QVERIFY(!m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit15"))->isEnabled());
+
+        auto *background = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox16"));
+        background->setChecked(true);
+        QVERIFY(m_form->picturePositionComboBox->isEnabled());
+        background->setChecked(false);
+        QVERIFY(!m_form->picturePositionComboBox->isEnabled());
+        QVERIFY(!m_form->backgroundPictureButtonEdit->isEnabled());
+
+        auto *backup = m_form->findChild<QCheckBox *>(QStringLiteral("cxCheckBox8"));
+        backup->setChecked(true);
+        m_form->findChild<QRadioButton *>(QStringLiteral("cxRadioButton7"))->setChecked(true);
+        QVERIFY(m_form->findChild<QTimeEdit *>(QStringLiteral("cxTimeEdit3"))->isEnabled());
+        m_form->findChild<QRadioButton *>(QStringLiteral("cxRadioButton5"))->setChecked(true);
+        QVERIFY(!m_form->findChild<QTimeEdit *>(QStringLiteral("cxTimeEdit3"))->isEnabled());
+        backup->setChecked(false);
+        QVERIFY(!m_form->findChild<QSpinBox *>(QStringLiteral("cxSpinEdit2"))->isEnabled());
+    }
+
+    void applyFormColorPaintsTheSchemeWindowColor()
+    {
+        createForm();
+        m_form->WindowColorSource = [] { return vcl::TColor(0x00336699); };
+        m_form->ApplyFormColor();
+        QCOMPARE(m_form->palette().color(QPalette::Window), vcl::ToQColor(0x00336699));
+        QVERIFY(m_form->autoFillBackground());
+    }
+
+    void modalDialogClosesAnInactiveFindDialog_data()
+    {
+        QTest::addColumn<bool>("findActive");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("another window active") << false << false;
+        QTest::newRow("find dialog active") << true << true;
+    }
+
+    void modalDialogClosesAnInactiveFindDialog()
+    {
+        QFETCH(bool, findActive);
+        QFETCH(bool, staysOpen);
+        createForm();
+        QWidget other;
+        other.show();
+        QDialog find;
+        find.setObjectName(QStringLiteral("RVFindFrm"));
+        find.show();
+        QWidget *active = findActive ? static_cast<QWidget *>(&find) : &other;
+        active->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(active));
+        QDialog modal;
+        modal.setModal(true);
+        modal.show();
+        QCOMPARE(find.isVisible(), staysOpen);
+        modal.hide();
     }
 
 private:
