@@ -171,12 +171,9 @@ private:
         }
         if (!QFileInfo::exists(bin + QStringLiteral("/fbclient")))
             profile.linkFirebirdClient();
-        const QString runtime = profile.filePath(QStringLiteral("run"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.makeRuntimeDir());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.configDir());
         environment.insert(QStringLiteral("HOME"), profile.path());
         program.setProcessEnvironment(environment);

@@ -28,10 +28,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
-        const QString runtime = m_dir->path() + QStringLiteral("/run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_dir->makeRuntimeDir().toUtf8());
         m_dir->linkFirebirdClient();
         m_diary = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Diary");
         QVERIFY2(QFile::exists(m_diary), qPrintable(m_diary));

@@ -332,13 +332,9 @@ public:
     StoreWriteLock(const StoreWriteLock &) = delete;
     StoreWriteLock &operator=(const StoreWriteLock &) = delete;
 
-    // The store as it is on disk now, under the lock.
-    Store &store()
-    {
-        Store &store = currentStore();
-        load(store, store.path);
-        return store;
-    }
+    // The store as it is on disk now, under the lock: currentStore() reads
+    // the file again when another process has replaced it.
+    Store &store() { return currentStore(); }
 
 private:
     QLockFile m_lock;

@@ -262,7 +262,7 @@ struct IniFile::Data
         if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && !lock->tryLock(10000))
             throw Exception(
                 QStringLiteral("Cannot write the settings file \"%1\": another process keeps it locked.").arg(path));
-        load();
+        refresh();
         return lock;
     }
 

@@ -44,3 +44,11 @@ void TestProfile::linkFirebirdClient() const
     QFile::link(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/fbclient"),
                 programDir() + QStringLiteral("/fbclient"));
 }
+
+QString TestProfile::makeRuntimeDir() const
+{
+    const QString runtime = m_dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return runtime;
+}

@@ -36,6 +36,8 @@ public:
     // Links the build's Firebird client and engine root (QUILLORA_BIN_DIR/fbclient)
     // into the program folder, where the program looks for it.
     void linkFirebirdClient() const;
+    // A user-only runtime folder ("run") for the program's second-start socket; its path.
+    [[nodiscard]] QString makeRuntimeDir() const;
 
 private:
     QTemporaryDir m_dir;
