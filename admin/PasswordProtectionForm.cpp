@@ -9,7 +9,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
-#include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
 
 #include <QCheckBox>
@@ -48,12 +48,6 @@ QLineEdit *passwordBox(QWidget *parent, const char *name)
     box->setEchoMode(QLineEdit::Password);
     box->setMaxLength(MaxPasswordLength);
     return box;
-}
-
-void savePasswordRequest(bool useRegistry, bool on)
-{
-    settings::SettingsGroup group(useRegistry, QStringLiteral("Options"));
-    group.writeBool(QStringLiteral("PasswordRequest"), on);
 }
 
 } // namespace
@@ -207,7 +201,7 @@ void TPasswordProtectionFrm::applyProtection()
         else if (protectCheckBox->isChecked() && passwordEdit->text() != dm.CryptKey)
             dm.EncryptDatabase(passwordEdit->text(), progressBar, progressTimer);
         dm.PasswordRequest = requestOnRestoreCheckBox->isChecked();
-        savePasswordRequest(SettingsInRegistry(), dm.PasswordRequest);
+        SavePasswordRequest(dm.PasswordRequest, SettingsInRegistry());
     } catch (const vcl::Exception &e) {
         if (auto *app = vcl::Application())
             app->handleException(this, e.message());

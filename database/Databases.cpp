@@ -8,6 +8,7 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
 
 #include <QDateTime>
@@ -138,9 +139,12 @@ TDatabasesDM::~TDatabasesDM()
 void TDatabasesDM::DataModuleCreate()
 {
     rights.revokeAll();
-    LoadDatabaseList(SettingsInRegistry());
+    const bool useRegistry = SettingsInRegistry();
+    RecentLogins = LoadUserNames(useRegistry);
+    LoadDatabaseList(useRegistry);
+    PasswordRequest = LoadPasswordRequest(useRegistry);
     {
-        const settings::SettingsGroup group(SettingsInRegistry(), QStringLiteral("Databases"));
+        const settings::SettingsGroup group(useRegistry, QStringLiteral("Databases"));
         const QString stored = group.readString(QStringLiteral("ProtectedAdministratorPassword"));
         connection.administratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
     }

@@ -115,6 +115,30 @@ private Q_SLOTS:
         }
     }
 
+    // The choice made in the dialog is the one of the next start.
+    void passwordRequestSurvivesARestart()
+    {
+        for (const bool request : {false, true}) {
+            {
+                TPasswordProtectionFrm dialog;
+                dialog.show();
+                dialog.protectCheckBox->setChecked(false);
+                dialog.requestOnRestoreCheckBox->setChecked(request);
+                dialog.applyProtection();
+                QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            }
+            delete m_env->dm;
+            m_env->dm = new TDatabasesDM;
+            m_env->dm->DataModuleCreate();
+            QCOMPARE(m_env->dm->PasswordRequest, request);
+            TPasswordProtectionFrm dialog;
+            dialog.show();
+            QCOMPARE(dialog.requestOnRestoreCheckBox->isChecked(), request);
+            m_env->dm->OpenDatabase(&m_db, true, true, false);
+            QVERIFY(m_env->dm->connection.diary.isConnected());
+        }
+    }
+
     void commandAsksForTheCurrentPasswordFirst()
     {
         m_env->dm->EncryptDatabase(QStringLiteral("pw"), nullptr, m_env->dm->CryptTimer);

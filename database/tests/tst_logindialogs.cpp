@@ -200,7 +200,50 @@ private Q_SLOTS:
         QCOMPARE(users.readString(QStringLiteral("User1")), QStringLiteral("bob"));
     }
 
+    // The logins typed in one run are offered in the next, and a login of
+    // the new run joins them instead of replacing them.
+    void recentLoginsSurviveARestart()
+    {
+        QVERIFY(logIn(QStringLiteral("bob")));
+        QVERIFY(logIn(QStringLiteral("anna")));
+        restartDataModule();
+        QCOMPARE(m_env->dm->RecentLogins, (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
+        {
+            TConnectToServerFrm dialog;
+            QCOMPARE(dialog.loginComboBox->count(), 2);
+            QCOMPARE(dialog.loginComboBox->itemText(0), QStringLiteral("anna"));
+            QCOMPARE(dialog.loginComboBox->itemText(1), QStringLiteral("bob"));
+        }
+        QVERIFY(logIn(QStringLiteral("carol")));
+        restartDataModule();
+        QCOMPARE(m_env->dm->RecentLogins,
+                 (QStringList{QStringLiteral("carol"), QStringLiteral("anna"), QStringLiteral("bob")}));
+    }
+
 private:
+    bool logIn(const QString &login)
+    {
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("TCPIP");
+        db.Server = QStringLiteral("127.0.0.1");
+        db.Database = QStringLiteral("/srv/diaries/notes.qlrn");
+        TConnectToServerFrm dialog;
+        dialog.DatabaseObject = &db;
+        dialog.show();
+        dialog.loginComboBox->setEditText(login);
+        dialog.passwordTextEdit->setText(QStringLiteral("pw"));
+        dialog.acceptLogin();
+        return dialog.result() == QDialog::Accepted && db.User_Name == login;
+    }
+
+    // What a new start of the program does: a data module made afresh.
+    void restartDataModule()
+    {
+        delete m_env->dm;
+        m_env->dm = new TDatabasesDM;
+        m_env->dm->DataModuleCreate();
+    }
+
     std::unique_ptr<DiaryTestEnv> m_env;
 };
 

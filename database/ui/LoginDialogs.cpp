@@ -5,7 +5,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "settings/Registry_functions.h"
-#include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
 #include "shell/DialogForms.h"
 #include "shell/Localization_functions.h"
 
@@ -94,15 +94,6 @@ bool claimMessageShowing()
         return false;
     vcl::MessageShowing = true;
     return true;
-}
-
-// The Users group holds exactly the logins of the list, "User0" first.
-void saveRecentLogins(bool useRegistry, const QStringList &logins)
-{
-    settings::SettingsGroup group(useRegistry, QStringLiteral("Users"));
-    group.clear();
-    for (int i = 0; i < logins.size(); ++i)
-        group.writeString(QStringLiteral("User%1").arg(i), logins.at(i));
 }
 
 } // namespace
@@ -329,7 +320,7 @@ void TConnectToServerFrm::acceptLogin()
     }
     if (DatabasesDM && DatabasesDM->AddRecentLogin(login)) {
         try {
-            saveRecentLogins(SettingsInRegistry(), DatabasesDM->RecentLogins);
+            SaveUserName(SettingsInRegistry(), DatabasesDM->RecentLogins);
         } catch (const vcl::Exception &e) {
             // The login itself goes on; only the list of logins was not stored.
             vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
