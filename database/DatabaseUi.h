@@ -42,6 +42,10 @@ struct TDatabaseUi
     // An encrypted diary's password; empty when cancelled.
     std::function<QString(const QString &path, bool wrongPassword, bool showManagerButton)> AskCryptKey
         = [](const QString &, bool, bool) { return QString(); };
+    // The password of the administrator account of a server that refused
+    // the stored one (or has none stored); empty when cancelled.
+    std::function<QString(const QString &server, bool wrongPassword)> AskAdministratorPassword
+        = [](const QString &, bool) { return QString(); };
     // Shows or hides, enables or disables a command (QAction) or control
     // (QWidget) of the main window; what is not given stays as it is.
     // `customizable` (whether the bar customisation may remove it) concerns

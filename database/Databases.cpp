@@ -4,10 +4,8 @@
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Schema.h"
-#include "platform/secrets/Secrets.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/Registry_functions.h"
-#include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
 #include "shell/Localization_functions.h"
 
@@ -143,11 +141,6 @@ void TDatabasesDM::DataModuleCreate()
     RecentLogins = LoadUserNames(useRegistry);
     LoadDatabaseList(useRegistry);
     PasswordRequest = LoadPasswordRequest(useRegistry);
-    {
-        const settings::SettingsGroup group(useRegistry, QStringLiteral("Databases"));
-        const QString stored = group.readString(QStringLiteral("ProtectedAdministratorPassword"));
-        connection.administratorPassword = secrets::UnprotectFromBase64(stored).value_or(QString());
-    }
     fb::Client::configureForProgramDir(vcl::ProgramDir());
 }
 
@@ -207,7 +200,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
 
     try {
-        connection.otherDiary.create(params, schema::PageSize);
+        createDiaryFile(params, server);
         auto run = [this](const QString &sql, const QString &name = {}) {
             connection.otherDiaryTransaction.start();
             fb::Statement command(connection.otherDiaryTransaction, sql);

@@ -143,6 +143,10 @@ Q_SIGNALS:
 
 private:
     void disconnectMain();
+    // Creates the diary file of `params` on the second connection; on a
+    // server as its administrator, asking for the password when none is
+    // stored or the server refuses it, and storing one that worked.
+    void createDiaryFile(fb::ConnectionParams params, const QString &server);
     void setAutoBackupOptionsEnabled();
     void showDatabaseButton(const TDatabaseObject &db);
 

@@ -1,12 +1,23 @@
-// The prompts of an open, shown through the installed UI, and the list of
-// recent server logins.
+// The prompts of an open, shown through the installed UI, the list of
+// recent server logins and the administrator login of a server.
 
+#include "database/CryptKey.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
+#include "database/Schema.h"
+#include "settings/Registry_functions.h"
+#include "settings/SmallGroups.h"
+#include "shell/Localization_functions.h"
 
 namespace {
 
 constexpr int MaxRecentLogins = 10;
+
+// The name a server's administrator password is stored under.
+QString serverKey(const fb::ConnectionParams &params)
+{
+    return params.server.trimmed().toLower() + QLatin1Char('/') + QString::number(params.port);
+}
 
 } // namespace
 
@@ -41,4 +52,49 @@ QString TDatabasesDM::AskCryptKey(const QString &path, bool wrongPassword, bool 
 {
     DatabaseUi().HideSplashScreen();
     return DatabaseUi().AskCryptKey(path, wrongPassword, showManagerButton);
+}
+
+void TDatabasesDM::createDiaryFile(fb::ConnectionParams params, const QString &server)
+{
+    if (params.protocol != fb::Protocol::TCPIP) {
+        connection.otherDiary.create(params, schema::PageSize);
+        return;
+    }
+    const bool useRegistry = SettingsInRegistry();
+    const QString stored = serverKey(params);
+    params.userName = QStringLiteral("SYSDBA");
+    params.password = LoadAdministratorPassword(useRegistry, stored);
+    if (params.password.isEmpty())
+        params.password = connection.administratorPassword;
+    // Only a server that answers and refuses the password is asked about:
+    // one that cannot be reached fails with its own error.
+    bool typed = false;
+    for (;;) {
+        try {
+            connection.otherDiary.create(params, schema::PageSize);
+            break;
+        } catch (const fb::Error &e) {
+            if (!e.hasCode(fb::gds::login))
+                throw;
+        }
+        WipeText(params.password);
+        DatabaseUi().HideSplashScreen();
+        params.password = DatabaseUi().AskAdministratorPassword(server, typed);
+        if (params.password.isEmpty())
+            throw vcl::Exception(
+                GetMessageString(QStringLiteral("Server administrator message1"),
+                                 QStringLiteral("The diary was not created: the server %1 needs the password of "
+                                                "its administrator account SYSDBA."))
+                    .arg(server));
+        typed = true;
+    }
+    if (typed) {
+        try {
+            SaveAdministratorPassword(useRegistry, stored, params.password);
+        } catch (const vcl::Exception &e) {
+            // The diary is made all the same; only the next one asks again.
+            DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+        }
+    }
+    WipeText(params.password);
 }

@@ -45,6 +45,9 @@ void TDatabasesDM::ConnectWithParams(const TDatabaseObject *previousDb, const fb
     CryptKey = key;
     connection.readTransaction.start();
     setAutoBackupOptionsEnabled();
+    // The reconnect closed the attachment the change events were queued on.
+    if (IsServerConnection)
+        StartServerEvents();
     if (Host)
         Host->RestoreStickers();
 }
@@ -72,12 +75,20 @@ void TDatabasesDM::showDatabaseButton(const TDatabaseObject &db)
 // The diary asked for, the one it replaces and the keys of both.
 struct TDatabasesDM::OpenAttempt
 {
+    OpenAttempt() = default;
+    OpenAttempt(const OpenAttempt &) = delete;
+    OpenAttempt &operator=(const OpenAttempt &) = delete;
+    ~OpenAttempt() { WipeText(loginPassword); }
+
     TDatabaseObject *db = nullptr;
     bool startWithEmptyKey = false;
     bool showLogin = false;
     bool showManagerButton = false;
     QString key;
     QString previousKey;
+    // The server password of the login, kept for every attempt of this open
+    // even when the known diary is not to remember it.
+    QString loginPassword;
     fb::ConnectionParams previousParams;
     TDatabaseObject *previousDb = nullptr;
     // The password prompt was cancelled and the previous diary is open again.
@@ -158,10 +169,15 @@ bool TDatabasesDM::attachForOpen(OpenAttempt &open)
                 return false;
             }
         }
-        const fb::ConnectionParams params = connection.ParamsFor(*db);
-        // A password that is not to be remembered leaves the list at once.
-        if (IsServerProtocol(db->Protocol) && !db->RememberPassword)
-            db->Password.clear();
+        fb::ConnectionParams params = connection.ParamsFor(*db);
+        if (IsServerProtocol(db->Protocol)) {
+            if (!db->Password.isEmpty())
+                open.loginPassword = db->Password;
+            params.password = open.loginPassword;
+            // A password that is not to be remembered leaves the list at once.
+            if (!db->RememberPassword)
+                db->Password.clear();
+        }
         connection.diaryParams = params;
         if (!open.startWithEmptyKey && !keyEntered && key.isEmpty() && !open.previousKey.isEmpty()) {
             key = open.previousKey;

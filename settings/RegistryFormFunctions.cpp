@@ -194,6 +194,8 @@ void carryStoredGroups(bool from, bool to)
     if (valueStored(from, OptionsGroup, QStringLiteral("DefaultTableType")))
         SaveDefaultTableType(to, LoadDefaultTableType(from));
     SaveUserName(to, LoadUserNames(from));
+    if (groupStored(from, QStringLiteral("AdministratorPasswords")))
+        CopyAdministratorPasswords(from, to);
     if (groupStored(from, QStringLiteral("Symbol")))
         SaveSymbolSettings(to, LoadSymbolSettings(from));
     if (groupStored(from, MainFormGroup))

@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/secrets/Secrets.h"
+#include "platform/vcl/Exception.h"
 #include "settings/ProgramOptions.h"
 #include "settings/SettingsGroup.h"
 
@@ -180,6 +181,36 @@ void SaveUserName(bool UseRegistry, const QStringList &RecentLogins)
 {
     SettingsGroup group(UseRegistry, QStringLiteral("Users"));
     settings::RewriteList(group, QStringLiteral("User"), RecentLogins);
+}
+
+namespace {
+
+const QString AdministratorPasswords = QStringLiteral("AdministratorPasswords");
+
+} // namespace
+
+QString LoadAdministratorPassword(bool UseRegistry, const QString &Server)
+{
+    const SettingsGroup group(UseRegistry, AdministratorPasswords);
+    return secrets::UnprotectFromBase64(group.readString(Server)).value_or(QString());
+}
+
+void SaveAdministratorPassword(bool UseRegistry, const QString &Server, const QString &Password)
+{
+    const QString protectedText = secrets::ProtectToBase64(Password);
+    if (protectedText.isEmpty())
+        throw vcl::Exception(
+            QStringLiteral("The administrator password could not be protected, so it was not stored."));
+    SettingsGroup(UseRegistry, AdministratorPasswords).writeString(Server, protectedText);
+}
+
+void CopyAdministratorPasswords(bool FromRegistry, bool ToRegistry)
+{
+    const SettingsGroup from(FromRegistry, AdministratorPasswords);
+    SettingsGroup to(ToRegistry, AdministratorPasswords);
+    const QStringList servers = from.valueNames();
+    for (const QString &server : servers)
+        to.writeString(server, from.readString(server));
 }
 
 bool FindPlennicPath()

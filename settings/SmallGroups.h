@@ -71,6 +71,14 @@ void SaveEmailSettings(bool UseRegistry, const settings::EmailSettings &email);
 [[nodiscard]] QStringList LoadUserNames(bool UseRegistry);
 void SaveUserName(bool UseRegistry, const QStringList &RecentLogins);
 
+// The password of the administrator account SYSDBA of each server the
+// program creates diaries on, by server ("host/port"), stored protected for
+// the current user; empty when none is stored or it cannot be read.
+[[nodiscard]] QString LoadAdministratorPassword(bool UseRegistry, const QString &Server);
+void SaveAdministratorPassword(bool UseRegistry, const QString &Server, const QString &Password);
+// Every stored administrator password, as stored, into the other store.
+void CopyAdministratorPasswords(bool FromRegistry, bool ToRegistry);
+
 // Starts the companion program that its own record names, when that is an
 // executable file; true when it was started.
 [[nodiscard]] bool FindPlennicPath();

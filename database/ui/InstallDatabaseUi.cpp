@@ -58,6 +58,7 @@ void InstallDatabaseUi()
     ui.HideSplashScreen = &HideSplashScreen;
     ui.ShowServerLogin = &ExecServerLogin;
     ui.AskCryptKey = &ExecPasswordPrompt;
+    ui.AskAdministratorPassword = &ExecAdministratorPasswordPrompt;
     ui.SetControlState = &setControlState;
     ui.ResetCryptProgressBar = &resetCryptProgressBar;
     ui.EndProgram = &endProgram;

@@ -334,6 +334,66 @@ void TConnectToServerFrm::acceptLogin()
     accept();
 }
 
+TAdministratorPasswordFrm::TAdministratorPasswordFrm(const QString &server, QWidget *parent)
+    : TLoginPromptDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , noteLabel(label(this, "noteLabel"))
+    , passwordLabel(label(this, "passwordLabel"))
+    , passwordTextEdit(Named(new QLineEdit(this), "passwordTextEdit"))
+    , okButton(button(this, "okButton", "OK"))
+    , cancelButton(button(this, "cancelButton", "Cancel"))
+{
+    setObjectName(QStringLiteral("AdministratorPasswordFrm"));
+    setWindowTitle(QString::fromLatin1(vcl::MessageBox::Caption));
+    noteLabel->setText(text("Databases", "Server administrator text",
+                            "The server %1 asks for the password of its administrator account SYSDBA.")
+                           .arg(server));
+    noteLabel->setWordWrap(true);
+    passwordLabel->setText(AddColon(text("Passwords", "Enter password", "Enter password")));
+    passwordTextEdit->setEchoMode(QLineEdit::Password);
+    passwordTextEdit->setMinimumWidth(220);
+    okButton->setDefault(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(noteLabel);
+    auto *row = new QHBoxLayout;
+    row->addWidget(passwordLabel);
+    row->addWidget(passwordTextEdit, 1);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, &TAdministratorPasswordFrm::acceptPassword);
+    connect(cancelButton, &QPushButton::clicked, this, &TAdministratorPasswordFrm::cancelPrompt);
+}
+
+TAdministratorPasswordFrm::~TAdministratorPasswordFrm()
+{
+    passwordTextEdit->clear();
+}
+
+void TAdministratorPasswordFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    passwordTextEdit->clear();
+    promptShown();
+    passwordTextEdit->setFocus();
+    if (wrongPassword)
+        QTimer::singleShot(0, this, [] { warn("Passwords message1", "The password is incorrect. Access denied."); });
+}
+
+void TAdministratorPasswordFrm::acceptPassword()
+{
+    if (passwordTextEdit->text().isEmpty()) {
+        warn("Passwords message2", "Password box cannot be empty.");
+        passwordTextEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
 bool ExecServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)
 {
     TConnectToServerFrm dialog(promptParent());
@@ -354,4 +414,15 @@ QString ExecPasswordPrompt(const QString &path, bool wrongPassword, bool showMan
     QString key = dialog.passwordTextEdit->text();
     dialog.passwordTextEdit->clear();
     return key;
+}
+
+QString ExecAdministratorPasswordPrompt(const QString &server, bool wrongPassword)
+{
+    TAdministratorPasswordFrm dialog(server, promptParent());
+    dialog.wrongPassword = wrongPassword;
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QString password = dialog.passwordTextEdit->text();
+    dialog.passwordTextEdit->clear();
+    return password;
 }

@@ -98,6 +98,30 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
+// The password of a server's administrator account SYSDBA, asked for when
+// a diary is created on that server.
+class TAdministratorPasswordFrm final : public TLoginPromptDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TAdministratorPasswordFrm(const QString &server, QWidget *parent = nullptr);
+    ~TAdministratorPasswordFrm() override;
+
+    void acceptPassword();
+
+    bool wrongPassword = false;
+
+    QLabel *noteLabel;
+    QLabel *passwordLabel;
+    QLineEdit *passwordTextEdit;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
 extern TPasswordFrm *PasswordFrm;
 extern TConnectToServerFrm *ConnectToServerFrm;
 
@@ -107,3 +131,5 @@ extern TConnectToServerFrm *ConnectToServerFrm;
 // typed, empty when cancelled.
 [[nodiscard]] bool ExecServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton);
 [[nodiscard]] QString ExecPasswordPrompt(const QString &path, bool wrongPassword, bool showManagerButton);
+// The administrator password typed for a server, empty when cancelled.
+[[nodiscard]] QString ExecAdministratorPasswordPrompt(const QString &server, bool wrongPassword);

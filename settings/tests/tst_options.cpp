@@ -358,6 +358,7 @@ private Q_SLOTS:
         SaveTipsSettings(from, {false, 17});
         SaveUserName(from, {QStringLiteral("anna"), QStringLiteral("sysdba")});
         SaveDefaultTableType(from, 2);
+        SaveAdministratorPassword(from, QStringLiteral("db.example/3050"), QStringLiteral("root pw"));
 
         (toRegistry ? m_form->registryRadioButton : m_form->portableRadioButton)->setChecked(true);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
@@ -376,6 +377,7 @@ private Q_SLOTS:
         QCOMPARE(LoadTipsSettings(toRegistry).TipNumber, 17);
         QCOMPARE(LoadUserNames(toRegistry), (QStringList{QStringLiteral("anna"), QStringLiteral("sysdba")}));
         QCOMPARE(LoadDefaultTableType(toRegistry), 2);
+        QCOMPARE(LoadAdministratorPassword(toRegistry, QStringLiteral("db.example/3050")), QStringLiteral("root pw"));
     }
 
     void switchAsksFirst()
