@@ -193,6 +193,17 @@ void TPasswordProtectionFrm::applyProtection()
             return;
         }
     }
+    // Setting a password reconnects, which ends the listening for the change
+    // events of a server diary, whether the statement then runs or not.
+    auto listenAgain = [&dm] {
+        if (!dm.IsServerConnection || !dm.connection.diary.isConnected())
+            return;
+        try {
+            dm.StartServerEvents();
+        } catch (const vcl::Exception &e) {
+            vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        }
+    };
     try {
         if (!dm.CheckExclusiveAccess(true, false))
             return;
@@ -200,9 +211,11 @@ void TPasswordProtectionFrm::applyProtection()
             dm.DecryptDatabase(dm.CryptKey, progressBar, progressTimer);
         else if (protectCheckBox->isChecked() && passwordEdit->text() != dm.CryptKey)
             dm.EncryptDatabase(passwordEdit->text(), progressBar, progressTimer);
+        listenAgain();
         dm.PasswordRequest = requestOnRestoreCheckBox->isChecked();
         SavePasswordRequest(dm.PasswordRequest, SettingsInRegistry());
     } catch (const vcl::Exception &e) {
+        listenAgain();
         if (auto *app = vcl::Application())
             app->handleException(this, e.message());
         else
