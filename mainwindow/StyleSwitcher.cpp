@@ -57,6 +57,12 @@ void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &st
     const bool ribbon = settings::IsRibbonStyle(style.Interface);
     (ribbon ? m_bars->dxBarButtonRibbon : m_bars->dxBarButtonStandard)->setChecked(true);
     SetWindowStyle(ribbon ? m_bars->dxBarButtonRibbon : m_bars->dxBarButtonStandard);
+    // A layout stored in the ribbon style holds the toolbars it hid as hidden.
+    if (!ribbon) {
+        for (QToolBar *bar : std::as_const(m_hiddenByStyle))
+            bar->show();
+        m_hiddenByStyle.clear();
+    }
     if (style.MinimizedRibbon != m_minimized)
         dxBarLargeButtonMinimizedRibbonClick();
     m_bars->dxBarButtonVisible->setChecked(style.QATVisible);
@@ -81,6 +87,22 @@ void StyleSwitcher::FillInterfaceSettings(settings::InterfaceSettings &style) co
 bool StyleSwitcher::RibbonMinimized() const
 {
     return m_minimized;
+}
+
+QStringList StyleSwitcher::HiddenByStyle() const
+{
+    QStringList names;
+    for (const QToolBar *bar : std::as_const(m_bars->Bars))
+        if (m_hiddenByStyle.contains(const_cast<QToolBar *>(bar)))
+            names.append(bar->objectName());
+    return names;
+}
+
+void StyleSwitcher::SetHiddenByStyle(const QStringList &names)
+{
+    for (QToolBar *bar : std::as_const(m_bars->Bars))
+        if (names.contains(bar->objectName()))
+            m_hiddenByStyle.insert(bar);
 }
 
 void StyleSwitcher::SetWindowStyle(QAction *sender)
