@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QToolButton>
+#include <QWidget>
 
 namespace pictures {
 
@@ -158,6 +159,21 @@ const QHash<QString, QString> &iconTable()
     return table;
 }
 
+// The actions owned under root and those its menus and widgets show, which
+// may be owned elsewhere.
+QList<QAction *> commandsUnder(QObject *root)
+{
+    QList<QAction *> actions = root->findChildren<QAction *>();
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    if (auto *widget = qobject_cast<QWidget *>(root))
+        widgets.append(widget);
+    for (const QWidget *widget : std::as_const(widgets))
+        for (QAction *action : widget->actions())
+            if (!actions.contains(action))
+                actions.append(action);
+    return actions;
+}
+
 } // namespace
 
 void InstallIconTheme()
@@ -200,7 +216,7 @@ void ApplyCommandPictures(QObject *root, bool show)
         return;
     g_shown = show;
     InstallIconTheme();
-    for (QAction *action : root->findChildren<QAction *>()) {
+    for (QAction *action : commandsUnder(root)) {
         if (CommandIconName(action->objectName()).isEmpty())
             continue;
         if (!action->property(BuiltPictureProperty).isValid())
