@@ -37,10 +37,15 @@ void StyleSwitcher::placeFontBoxes(bool ribbon)
             control->show();
         }
     } else {
-        QAction *first = m_bars->m_fontBar->actions().value(0);
+        // Back in front of the bar's buttons, in their order; a bar that
+        // still holds them (a start in the classic style) keeps them.
+        QToolBar *bar = m_bars->m_fontBar;
+        if (bar->actions().contains(boxes[0]))
+            return;
+        QAction *first = bar->actions().value(0);
         for (QWidgetAction *box : boxes) {
             box->defaultWidget()->setParent(nullptr);
-            m_bars->m_fontBar->insertAction(first, box);
+            bar->insertAction(first, box);
         }
     }
 }

@@ -456,9 +456,12 @@ void TWindowBars::buildHomeInsertAndTablePages()
     merge.large(item("dxBarLargeButtonMergeCells"));
     merge.small({item("dxBarButtonSplitVertically"), item("dxBarButtonSplitHorizontally")});
     RibbonGroup &cells = group(table, QStringLiteral("Cells"));
-    cells.small({item("dxBarButtonAligmentTop"), item("dxBarButtonAligmentMiddle"), item("dxBarButtonAligmentBottom")});
-    cells.small({item("dxBarButtonLeftBorder"), item("dxBarButtonTopBorder"), item("dxBarButtonRightBorder")});
-    cells.small({item("dxBarButtonBottomBorder"), item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")});
+    // The alignment and border commands are picture rows, their captions in
+    // the tooltips, so the tab fits the window's usual width.
+    cells.rows({{item("dxBarButtonAligmentTop"), item("dxBarButtonAligmentMiddle"), item("dxBarButtonAligmentBottom")},
+                {item("dxBarButtonLeftBorder"), item("dxBarButtonTopBorder"), item("dxBarButtonRightBorder"),
+                 item("dxBarButtonBottomBorder")},
+                {item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")}});
     cells.small({item("dxBarButtonCellColor"), item("dxBarButtonGridLines"), item("dxBarButtonTableProperties")});
     FinishRibbonPage(table);
 }

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <memory>
 
@@ -96,6 +97,26 @@ private Q_SLOTS:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("My diary - Quillora"));
         hidden->show();
         grab(QStringLiteral("classic.png"));
+    }
+
+    // The font name and size boxes lead the Font bar, whether the classic
+    // style is the stored one at start or comes back from the ribbon.
+    void fontBoxesLeadTheFontBar()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        TEntryEditorPage *page = m_window->EntryEditorPage;
+        auto *fontBar = m_window->findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarFont"));
+        QVERIFY(fontBar);
+        settings::InterfaceSettings classic;
+        classic.Interface = 0;
+        for (int round = 0; round < 2; ++round) {
+            bars->ApplyInterfaceSettings(classic);
+            QCOMPARE(fontBar->actions().value(0), static_cast<QAction *>(page->cxBarEditItemFontItem));
+            QCOMPARE(fontBar->actions().value(1), static_cast<QAction *>(page->dxBarComboSizeItem));
+            QVERIFY(page->cxBarEditItemFont->isVisible());
+            bars->dxBarButtonRibbon->trigger();
+            QVERIFY(!fontBar->actions().contains(static_cast<QAction *>(page->cxBarEditItemFontItem)));
+        }
     }
 
     // Minimising hides the tab groups; the quick-access bar moves below.
