@@ -25,7 +25,6 @@ QHBoxLayout *pageLayout(QWidget *page)
 
 RibbonGroup::RibbonGroup(QWidget *page, const QString &caption)
     : QWidget(page)
-    , m_caption(caption)
     , m_columns(new QHBoxLayout)
     , m_title(new QLabel(PlainCaption(caption), this))
 {

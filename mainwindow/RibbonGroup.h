@@ -28,7 +28,6 @@ public:
     // Rows of picture buttons; widgets in a row are placed as they are.
     void rows(const QList<QList<QObject *>> &rows);
 
-    [[nodiscard]] QString Caption() const { return m_caption; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] const QList<QToolButton *> &Buttons() const { return m_buttons; }
     // Every button shown again with its designed command.
@@ -39,7 +38,6 @@ public:
 private:
     QToolButton *addButton(QAction *action, Qt::ToolButtonStyle style, int pictureSize);
 
-    QString m_caption;
     QHBoxLayout *m_columns;
     QLabel *m_title;
     QList<QToolButton *> m_buttons;
