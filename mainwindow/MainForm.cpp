@@ -357,8 +357,10 @@ void TMainFrm::dxBarButtonOptionsClick()
     vcl::MessageShowing = true;
     const bool confirmed = OptionsFrm->exec() == QDialog::Accepted;
     vcl::MessageShowing = false;
-    if (confirmed)
+    if (confirmed) {
         AdjustDateNavigator(true);
+        WindowBars->ApplyCommandPictures();
+    }
 }
 
 void TMainFrm::dxBarButtonTipOfTheDayClick() {}

@@ -37,10 +37,15 @@ void StyleSwitcher::placeFontBoxes(bool ribbon)
             control->show();
         }
     } else {
-        QAction *first = m_bars->m_fontBar->actions().value(0);
+        // Back in front of the bar's buttons, in their order; a bar that
+        // still holds them (a start in the classic style) keeps them.
+        QToolBar *bar = m_bars->m_fontBar;
+        if (bar->actions().contains(boxes[0]))
+            return;
+        QAction *first = bar->actions().value(0);
         for (QWidgetAction *box : boxes) {
             box->defaultWidget()->setParent(nullptr);
-            m_bars->m_fontBar->insertAction(first, box);
+            bar->insertAction(first, box);
         }
     }
 }
@@ -57,6 +62,12 @@ void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &st
     const bool ribbon = settings::IsRibbonStyle(style.Interface);
     (ribbon ? m_bars->dxBarButtonRibbon : m_bars->dxBarButtonStandard)->setChecked(true);
     SetWindowStyle(ribbon ? m_bars->dxBarButtonRibbon : m_bars->dxBarButtonStandard);
+    // A layout stored in the ribbon style holds the toolbars it hid as hidden.
+    if (!ribbon) {
+        for (QToolBar *bar : std::as_const(m_hiddenByStyle))
+            bar->show();
+        m_hiddenByStyle.clear();
+    }
     if (style.MinimizedRibbon != m_minimized)
         dxBarLargeButtonMinimizedRibbonClick();
     m_bars->dxBarButtonVisible->setChecked(style.QATVisible);
@@ -81,6 +92,22 @@ void StyleSwitcher::FillInterfaceSettings(settings::InterfaceSettings &style) co
 bool StyleSwitcher::RibbonMinimized() const
 {
     return m_minimized;
+}
+
+QStringList StyleSwitcher::HiddenByStyle() const
+{
+    QStringList names;
+    for (const QToolBar *bar : std::as_const(m_bars->Bars))
+        if (m_hiddenByStyle.contains(const_cast<QToolBar *>(bar)))
+            names.append(bar->objectName());
+    return names;
+}
+
+void StyleSwitcher::SetHiddenByStyle(const QStringList &names)
+{
+    for (QToolBar *bar : std::as_const(m_bars->Bars))
+        if (names.contains(bar->objectName()))
+            m_hiddenByStyle.insert(bar);
 }
 
 void StyleSwitcher::SetWindowStyle(QAction *sender)

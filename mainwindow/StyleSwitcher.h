@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 class QAction;
 class QMainWindow;
@@ -32,6 +33,9 @@ public:
     void dxBarButtonAboveRibbonClick();
     void dxBarButtonBelowRibbonClick();
     [[nodiscard]] bool RibbonMinimized() const;
+    // The classic toolbars that the ribbon style hid, by name.
+    [[nodiscard]] QStringList HiddenByStyle() const;
+    void SetHiddenByStyle(const QStringList &names);
 
 private:
     void placeFontBoxes(bool ribbon);

@@ -1,12 +1,19 @@
 #include "mainwindow/WindowStyle.h"
 
+#include "mainwindow/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/RibbonGroup.h"
 #include "mainwindow/StyleSwitcher.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/OptionsForm.h"
 #include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDataStream>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -26,104 +33,6 @@ QAction *check(QObject *parent, const char *name, const QString &caption)
     action->setObjectName(QLatin1String(name));
     action->setCheckable(true);
     return action;
-}
-
-QToolButton *button(QAction *action, Qt::ToolButtonStyle style)
-{
-    auto *b = new QToolButton;
-    b->setDefaultAction(action);
-    b->setToolButtonStyle(style);
-    b->setAutoRaise(true);
-    if (action->menu())
-        b->setPopupMode(QToolButton::MenuButtonPopup);
-    return b;
-}
-
-// One group of a ribbon tab: columns of one large button, or of up to three
-// small ones, or a row of picture buttons; its caption below.
-class RibbonGroup
-{
-public:
-    RibbonGroup(QWidget *page, const QString &caption)
-        : m_frame(new QWidget(page))
-    {
-        m_frame->setObjectName(caption);
-        auto *outer = new QVBoxLayout(m_frame);
-        outer->setContentsMargins(4, 2, 4, 0);
-        outer->setSpacing(0);
-        m_columns = new QHBoxLayout;
-        m_columns->setSpacing(2);
-        outer->addLayout(m_columns, 1);
-        auto *label = new QLabel(caption, m_frame);
-        label->setAlignment(Qt::AlignCenter);
-        QFont small = label->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        label->setFont(small);
-        label->setForegroundRole(QPalette::PlaceholderText);
-        outer->addWidget(label);
-        static_cast<QHBoxLayout *>(page->layout())->addWidget(m_frame);
-        auto *line = new QFrame(page);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        static_cast<QHBoxLayout *>(page->layout())->addWidget(line);
-    }
-    void large(QAction *action)
-    {
-        QToolButton *b = button(action, Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(32, 32));
-        b->setMinimumHeight(66);
-        m_columns->addWidget(b);
-    }
-    void small(const QList<QAction *> &actions)
-    {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(0);
-        for (QAction *action : actions)
-            column->addWidget(button(action, Qt::ToolButtonTextBesideIcon));
-        column->addStretch();
-        m_columns->addLayout(column);
-    }
-    // Rows of picture buttons (text only where there is no picture).
-    void rows(const QList<QList<QObject *>> &rows)
-    {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(1);
-        for (const QList<QObject *> &row : rows) {
-            auto *line = new QHBoxLayout;
-            line->setSpacing(0);
-            for (QObject *object : row) {
-                if (auto *widget = qobject_cast<QWidget *>(object))
-                    line->addWidget(widget);
-                else if (auto *action = qobject_cast<QAction *>(object))
-                    line->addWidget(button(action, Qt::ToolButtonIconOnly));
-            }
-            line->addStretch();
-            column->addLayout(line);
-        }
-        column->addStretch();
-        m_columns->addLayout(column);
-    }
-    QWidget *frame() const { return m_frame; }
-
-private:
-    QWidget *m_frame;
-    QHBoxLayout *m_columns;
-};
-
-QWidget *ribbonPage(QTabWidget *tabs, const QString &caption)
-{
-    auto *page = new QWidget;
-    page->setObjectName(caption);
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(4);
-    tabs->addTab(page, caption);
-    return page;
-}
-
-void finish(QWidget *page)
-{
-    static_cast<QHBoxLayout *>(page->layout())->addStretch(1);
 }
 
 } // namespace
@@ -186,9 +95,90 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     window->addAction(help);
 
     ribbonHostToolBar->hide();
+    ApplyCommandPictures();
+
+    settings::BarLayoutHooks hooks;
+    hooks.window = window;
+    hooks.saveRibbon = [this] { return SaveRibbonState(); };
+    hooks.restoreRibbon = [this](const QByteArray &state) { return RestoreRibbonState(state); };
+    hooks.repair = [this] { RepairBars(); };
+    settings::SetBarLayoutHooks(hooks);
 }
 
-TWindowBars::~TWindowBars() = default;
+TWindowBars::~TWindowBars()
+{
+    settings::ClearBarLayoutHooks(m_window);
+}
+
+RibbonGroup &TWindowBars::group(QWidget *page, const QString &caption)
+{
+    auto *g = new RibbonGroup(page, caption);
+    m_groups.append(g);
+    return *g;
+}
+
+void TWindowBars::ApplyCommandPictures()
+{
+    const bool show = !(OptionsFrm && OptionsFrm->NoButtonGlyphs);
+    pictures::ApplyCommandPictures(m_window, show);
+    const Qt::ToolButtonStyle style = show ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly;
+    for (QToolBar *bar : std::as_const(Bars))
+        bar->setToolButtonStyle(style);
+    quickAccessToolBar->setToolButtonStyle(style);
+    for (RibbonGroup *g : std::as_const(m_groups))
+        g->ApplyPictures(show);
+    // The colour buttons draw their colour on the new pictures.
+    m_page->UpdateDropDownMenus();
+}
+
+QByteArray TWindowBars::SaveRibbonState() const
+{
+    QStringList quickAccess;
+    for (const QAction *action : quickAccessToolBar->actions())
+        quickAccess.append(action->objectName());
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quickAccess << Style->HiddenByStyle();
+    return state;
+}
+
+bool TWindowBars::RestoreRibbonState(const QByteArray &state)
+{
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_6_0);
+    QStringList quickAccess, hiddenByStyle;
+    in >> quickAccess >> hiddenByStyle;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    QList<QAction *> items;
+    for (const QString &name : std::as_const(quickAccess))
+        if (auto *action = m_window->findChild<QAction *>(name); action && !name.isEmpty())
+            items.append(action);
+    if (!items.isEmpty()) {
+        quickAccessToolBar->clear();
+        quickAccessToolBar->addActions(items);
+    }
+    Style->SetHiddenByStyle(hiddenByStyle);
+    return true;
+}
+
+bool TWindowBars::RepairBars()
+{
+    QMenu *language = nullptr;
+    for (QAction *action : m_window->menuBar()->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String("dxBarSubItemLanguage"))
+            language = action->menu();
+    RibbonRepairHooks hooks;
+    hooks.loadLayout = [this](const QString &file) {
+        QFile layout(file);
+        if (layout.open(QIODevice::ReadOnly))
+            settings::RestoreBarLayoutText(m_window, QString::fromLatin1(layout.readAll().trimmed()));
+    };
+    if (language)
+        hooks.fillLanguageMenu = [language] { FillLanguageMenu(language, false); };
+    return RepairRibbonBars(ribbonTabWidget, hooks);
+}
 
 bool TWindowBars::IsClassic() const
 {
@@ -317,20 +307,26 @@ void TWindowBars::buildToolbars()
         dxBarSubItemView->addAction(b->toggleViewAction());
         return b;
     };
+    // The split buttons get their drop-down menus with the window style.
+    for (const char *name : {"dxBarButtonFontColor", "dxBarButtonHighlight", "dxBarButtonCellColor", "dxBarButtonTable",
+                             "dxBarButtonLineSpacing"})
+        item(name)->setProperty(SplitButtonProperty, true);
     auto fill = [item](QToolBar *b, std::initializer_list<const char *> names) {
+        QList<QAction *> designed = b->actions();
         for (const char *name : names) {
             if (!name) {
                 b->addSeparator();
+                designed.append(nullptr);
                 continue;
             }
             QAction *a = item(name);
             b->addAction(a);
-            if (a->menu() || QByteArray(name) == "dxBarButtonFontColor" || QByteArray(name) == "dxBarButtonHighlight"
-                || QByteArray(name) == "dxBarButtonCellColor" || QByteArray(name) == "dxBarButtonTable"
-                || QByteArray(name) == "dxBarButtonLineSpacing")
+            designed.append(a);
+            if (a->menu() || a->property(SplitButtonProperty).toBool())
                 if (auto *tb = qobject_cast<QToolButton *>(b->widgetForAction(a)))
                     tb->setPopupMode(QToolButton::MenuButtonPopup);
         }
+        SetDesignedBarItems(b, designed);
     };
     QToolBar *standard = toolbar("dxBarManagerMainBarStandard", QStringLiteral("Standard"));
     fill(standard,
@@ -414,11 +410,11 @@ void TWindowBars::buildHomeInsertAndTablePages()
 {
     TEntryEditorPage *p = m_page;
     auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    QWidget *home = ribbonPage(ribbonTabWidget, QStringLiteral("Home"));
-    RibbonGroup clipboard(home, QStringLiteral("Clipboard"));
+    QWidget *home = AddRibbonPage(ribbonTabWidget, QStringLiteral("Home"));
+    RibbonGroup &clipboard = group(home, QStringLiteral("Clipboard"));
     clipboard.large(item("dxBarButtonPaste"));
     clipboard.small({item("dxBarButtonCut"), item("dxBarButtonCopy"), item("dxBarButtonFormatPainter")});
-    RibbonGroup font(home, QStringLiteral("Font"));
+    RibbonGroup &font = group(home, QStringLiteral("Font"));
     m_fontGroupBoxes = new QWidget;
     auto *boxes = new QHBoxLayout(m_fontGroupBoxes);
     boxes->setContentsMargins(0, 0, 0, 0);
@@ -426,73 +422,78 @@ void TWindowBars::buildHomeInsertAndTablePages()
                {item("dxBarButtonBold"), item("dxBarButtonItalic"), item("dxBarButtonUnderline"),
                 item("dxBarButtonStrikeout"), item("dxBarButtonSubscript"), item("dxBarButtonSuperscript"),
                 item("dxBarButtonFontColor"), item("dxBarButtonHighlight")}});
-    RibbonGroup paragraph(home, QStringLiteral("Paragraph"));
+    RibbonGroup &paragraph = group(home, QStringLiteral("Paragraph"));
     paragraph.rows({{item("dxBarButtonBullets"), item("dxBarButtonNumbering"), item("dxBarButtonDecreaseIndent"),
                      item("dxBarButtonIncreaseIndent"), item("dxBarButtonCharacrers")},
                     {item("dxBarButtonLeft"), item("dxBarButtonCenter"), item("dxBarButtonRight"),
                      item("dxBarButtonJustify"), item("dxBarButtonLineSpacing")}});
-    RibbonGroup editing(home, QStringLiteral("Editing"));
+    RibbonGroup &editing = group(home, QStringLiteral("Editing"));
     editing.large(item("dxBarLargeButtonFind"));
     editing.small({item("dxBarButtonReplace"), item("dxBarButtonSelectAll"), item("dxBarButtonClearTextFormat")});
-    finish(home);
+    FinishRibbonPage(home);
 
-    QWidget *insert = ribbonPage(ribbonTabWidget, QStringLiteral("Insert"));
-    RibbonGroup tables(insert, QStringLiteral("Tables"));
+    QWidget *insert = AddRibbonPage(ribbonTabWidget, QStringLiteral("Insert"));
+    RibbonGroup &tables = group(insert, QStringLiteral("Tables"));
     tables.large(item("dxBarLargeButtonTable"));
-    RibbonGroup illustrations(insert, QStringLiteral("Illustrations"));
+    RibbonGroup &illustrations = group(insert, QStringLiteral("Illustrations"));
     illustrations.large(item("dxBarLargeButtonPicture"));
     illustrations.large(item("dxBarLargeButtonHorizontalLine"));
-    RibbonGroup links(insert, QStringLiteral("Links"));
+    RibbonGroup &links = group(insert, QStringLiteral("Links"));
     links.large(item("dxBarLargeButtonHyperlink"));
-    RibbonGroup text(insert, QStringLiteral("Text"));
+    RibbonGroup &text = group(insert, QStringLiteral("Text"));
     text.large(item("dxBarLargeButtonSymbol"));
     text.large(item("dxBarLargeButtonCheckBox"));
     text.small({item("dxBarButtonDateandTime"), item("dxBarButtonDate"), item("dxBarButtonTime")});
     text.small(
         {item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"), item("dxBarButtonRemovePageBreak")});
-    finish(insert);
+    FinishRibbonPage(insert);
 
-    QWidget *table = ribbonPage(ribbonTabWidget, QStringLiteral("Table"));
-    RibbonGroup rows(table, QStringLiteral("Rows && Columns"));
+    QWidget *table = AddRibbonPage(ribbonTabWidget, QStringLiteral("Table"));
+    RibbonGroup &rows = group(table, QStringLiteral("Rows && Columns"));
     rows.small({item("dxBarButtonInsertRow"), item("dxBarButtonInsertColumn")});
     rows.small({item("dxBarButtonDeleteRows"), item("dxBarButtonDeleteColumns")});
-    RibbonGroup merge(table, QStringLiteral("Merge"));
+    RibbonGroup &merge = group(table, QStringLiteral("Merge"));
     merge.large(item("dxBarLargeButtonMergeCells"));
     merge.small({item("dxBarButtonSplitVertically"), item("dxBarButtonSplitHorizontally")});
-    RibbonGroup cells(table, QStringLiteral("Cells"));
-    cells.small({item("dxBarButtonAligmentTop"), item("dxBarButtonAligmentMiddle"), item("dxBarButtonAligmentBottom")});
-    cells.small({item("dxBarButtonLeftBorder"), item("dxBarButtonTopBorder"), item("dxBarButtonRightBorder")});
-    cells.small({item("dxBarButtonBottomBorder"), item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")});
+    RibbonGroup &cells = group(table, QStringLiteral("Cells"));
+    // The alignment and border commands are picture rows, their captions in
+    // the tooltips, so the tab fits the window's usual width.
+    cells.rows({{item("dxBarButtonAligmentTop"), item("dxBarButtonAligmentMiddle"), item("dxBarButtonAligmentBottom")},
+                {item("dxBarButtonLeftBorder"), item("dxBarButtonTopBorder"), item("dxBarButtonRightBorder"),
+                 item("dxBarButtonBottomBorder")},
+                {item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")}});
     cells.small({item("dxBarButtonCellColor"), item("dxBarButtonGridLines"), item("dxBarButtonTableProperties")});
-    finish(table);
+    FinishRibbonPage(table);
 }
 
 void TWindowBars::buildReviewAndViewPages()
 {
     TEntryEditorPage *p = m_page;
     auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    QWidget *review = ribbonPage(ribbonTabWidget, QStringLiteral("Review"));
-    RibbonGroup proofing(review, QStringLiteral("Proofing"));
+    QWidget *review = AddRibbonPage(ribbonTabWidget, QStringLiteral("Review"));
+    RibbonGroup &proofing = group(review, QStringLiteral("Proofing"));
     proofing.large(item("dxBarLargeButtonSpellChecking"));
     proofing.small({p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions});
     proofing.small({p->dxBarButtonAutoCorrectOptions, p->dxBarLargeButtonAddDictionary});
-    finish(review);
+    FinishRibbonPage(review);
 
-    QWidget *view = ribbonPage(ribbonTabWidget, QStringLiteral("View"));
-    RibbonGroup style(view, QStringLiteral("Interface"));
+    QWidget *view = AddRibbonPage(ribbonTabWidget, QStringLiteral("View"));
+    RibbonGroup &style = group(view, QStringLiteral("Interface"));
     style.large(dxBarLargeButtonStandard);
     style.large(dxBarLargeButtonRibbon);
     style.small({dxBarLargeButtonMinimizedRibbon});
-    RibbonGroup quick(view, QStringLiteral("Quick Access Toolbar"));
+    RibbonGroup &quick = group(view, QStringLiteral("Quick Access Toolbar"));
     quick.small({dxBarButtonVisible, dxBarButtonAboveRibbon, dxBarButtonBelowRibbon});
-    RibbonGroup show(view, QStringLiteral("Show"));
+    RibbonGroup &show = group(view, QStringLiteral("Show"));
     show.large(p->dxBarLargeButtonShowRuler);
     show.small({p->dxBarButtonEmotions});
-    finish(view);
+    FinishRibbonPage(view);
 }
 
 void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
 {
+    // The window's own commands are all there by now.
+    ApplyCommandPictures();
     Style->ApplyInterfaceSettings(style);
 }
 

@@ -13,6 +13,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class RibbonGroup;
 class StyleSwitcher;
 class TEntryEditorPage;
 namespace settings {
@@ -78,6 +79,19 @@ public:
     // Switches between the two styles; the handlers above delegate to it.
     StyleSwitcher *Style = nullptr;
 
+    // The groups of the ribbon's tabs, in order.
+    [[nodiscard]] const QList<RibbonGroup *> &RibbonGroups() const { return m_groups; }
+    // The commands' pictures on the bars, the ribbon and in the menus, or
+    // captions only while the options say NoButtonGlyphs.
+    void ApplyCommandPictures();
+    // The ribbon's part of the stored bar layout: the items of the
+    // quick-access toolbar and the classic toolbars the ribbon style hid.
+    [[nodiscard]] QByteArray SaveRibbonState() const;
+    bool RestoreRibbonState(const QByteArray &state);
+    // After a stored layout was loaded: empty or hidden ribbon groups bring
+    // back every bar's designed items.
+    bool RepairBars();
+
 private:
     friend class StyleSwitcher;
 
@@ -88,10 +102,12 @@ private:
     void buildRibbon();
     void buildHomeInsertAndTablePages();
     void buildReviewAndViewPages();
+    RibbonGroup &group(QWidget *page, const QString &caption);
 
     QMainWindow *m_window;
     TEntryEditorPage *m_page;
     QWidget *m_ribbonPanel = nullptr;
     QWidget *m_fontGroupBoxes = nullptr;
     QToolBar *m_fontBar = nullptr;
+    QList<RibbonGroup *> m_groups;
 };

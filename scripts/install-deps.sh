@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the pictures of the commands: the icon theme and Qt's SVG icon engine
+  breeze-icon-theme libqt6svg6
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev
   libhunspell-dev hunspell-en-us

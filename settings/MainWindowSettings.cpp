@@ -6,6 +6,7 @@
 #include "settings/SpellSettings.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QMainWindow>
 
 using settings::SettingsGroup;
@@ -44,6 +45,17 @@ SettingsGroup barLayoutGroup(bool UseRegistry, const settings::BarLayoutPlace &p
 }
 
 const QString LayoutValue = QStringLiteral("Layout");
+
+settings::BarLayoutHooks g_barHooks;
+
+// A stored layout: a mark, the format, the window's own state and the ribbon's.
+constexpr quint32 LayoutMark = 0x514C4231; // "QLB1"
+constexpr quint16 LayoutFormat = 1;
+
+const settings::BarLayoutHooks *hooksOf(const QMainWindow *window)
+{
+    return window && g_barHooks.window == window ? &g_barHooks : nullptr;
+}
 
 } // namespace
 
@@ -102,19 +114,62 @@ void SetDatabaseListSaver(std::function<void(bool UseRegistry)> saver)
     g_databaseListSaver = std::move(saver);
 }
 
+void SetBarLayoutHooks(const BarLayoutHooks &hooks)
+{
+    g_barHooks = hooks;
+}
+
+void ClearBarLayoutHooks(const QMainWindow *window)
+{
+    if (g_barHooks.window == window)
+        g_barHooks = {};
+}
+
+QString BarLayoutText(const QMainWindow *window)
+{
+    QByteArray ribbon;
+    if (const BarLayoutHooks *hooks = hooksOf(window); hooks && hooks->saveRibbon)
+        ribbon = hooks->saveRibbon();
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << LayoutMark << LayoutFormat << window->saveState(ToolbarsVersion) << ribbon;
+    return QString::fromLatin1(data.toBase64());
+}
+
+bool RestoreBarLayoutText(QMainWindow *window, const QString &text)
+{
+    if (!window || text.isEmpty())
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    QDataStream in(*decoded);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 mark = 0;
+    quint16 format = 0;
+    in >> mark >> format;
+    // A layout written before the ribbon had a part of its own is the
+    // window's state alone.
+    if (mark != LayoutMark)
+        return window->restoreState(*decoded, ToolbarsVersion);
+    QByteArray state, ribbon;
+    in >> state >> ribbon;
+    if (format != LayoutFormat || in.status() != QDataStream::Ok || !window->restoreState(state, ToolbarsVersion))
+        return false;
+    if (const BarLayoutHooks *hooks = hooksOf(window); hooks && hooks->restoreRibbon && !ribbon.isEmpty())
+        hooks->restoreRibbon(ribbon);
+    return true;
+}
+
 void SaveBarLayout(const QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place)
 {
-    barLayoutGroup(UseRegistry, place)
-        .writeString(LayoutValue, QString::fromLatin1(window->saveState(ToolbarsVersion).toBase64()));
+    barLayoutGroup(UseRegistry, place).writeString(LayoutValue, BarLayoutText(window));
 }
 
 bool RestoreBarLayout(QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place)
 {
-    const QString text = barLayoutGroup(UseRegistry, place).readString(LayoutValue);
-    if (text.isEmpty())
-        return false;
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded && window->restoreState(*decoded, ToolbarsVersion);
+    return RestoreBarLayoutText(window, barLayoutGroup(UseRegistry, place).readString(LayoutValue));
 }
 
 } // namespace settings
@@ -293,7 +348,11 @@ bool LoadToolbarsLayout(QMainWindow *window, bool UseRegistry)
     const bool restorable = stored == settings::ToolbarsVersion;
     if (!restorable)
         SaveToolbarsVersion(UseRegistry);
-    return restorable && window && settings::RestoreBarLayout(window, UseRegistry, settings::MainWindowBars);
+    const bool restored
+        = restorable && window && settings::RestoreBarLayout(window, UseRegistry, settings::MainWindowBars);
+    if (const settings::BarLayoutHooks *hooks = hooksOf(window); hooks && hooks->repair)
+        hooks->repair();
+    return restored;
 }
 
 void SaveToolbarsVersion(bool UseRegistry)

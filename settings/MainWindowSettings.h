@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -150,8 +151,9 @@ void SaveTreeSettings(bool UseRegistry);
                                                             const settings::SideBarSettings &start = {});
 void SaveSideBarSettings(bool UseRegistry, const settings::SideBarSettings &sideBar);
 
-// The main window's bar layout: restored only when stored by this version.
-// Returns true when a stored layout was restored.
+// The main window's bar layout: restored only when stored by this version;
+// the window's registered repair runs after it in every case. Returns true
+// when a stored layout was restored.
 bool LoadToolbarsLayout(QMainWindow *window, bool UseRegistry);
 void SaveToolbarsVersion(bool UseRegistry);
 void SaveToolbarsLayout(QMainWindow *window, bool UseRegistry);
@@ -175,5 +177,24 @@ inline const BarLayoutPlace MainWindowBars{QStringLiteral("MainForm\\Toolbars"),
 void SaveBarLayout(const QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place);
 // False when nothing is stored or the stored layout does not restore.
 bool RestoreBarLayout(QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place);
+// The stored text of a layout, and back; a damaged text restores nothing and
+// leaves the window as it is.
+[[nodiscard]] QString BarLayoutText(const QMainWindow *window);
+bool RestoreBarLayoutText(QMainWindow *window, const QString &text);
+
+// What a window's bar layout holds besides its docks and toolbars (the
+// ribbon), and the repair its bars get after every load of the layout.
+struct BarLayoutHooks
+{
+    QMainWindow *window = nullptr;
+    std::function<QByteArray()> saveRibbon;
+    // False when the state does not apply; the ribbon then stays as designed.
+    std::function<bool(const QByteArray &state)> restoreRibbon;
+    std::function<void()> repair;
+};
+// The window registers while it exists; hooks of another window (or none)
+// unregister it.
+void SetBarLayoutHooks(const BarLayoutHooks &hooks);
+void ClearBarLayoutHooks(const QMainWindow *window);
 
 } // namespace settings

@@ -12,9 +12,11 @@
 #include <QCalendarWidget>
 #include <QFileInfo>
 #include <QLayout>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -120,7 +122,23 @@ void AdjustDateNavigator(bool fit)
         tree->setFont(OptionsFrm->DocumentsTreeFont.toQFont());
 }
 
-void SetDesignedBarItems(QToolBar *bar, const QList<QAction *> &actions)
+QString PlainCaption(const QString &mnemonicText)
+{
+    QString plain;
+    plain.reserve(mnemonicText.size());
+    for (qsizetype i = 0; i < mnemonicText.size(); ++i) {
+        const QChar c = mnemonicText.at(i);
+        if (c != QLatin1Char('&')) {
+            plain.append(c);
+        } else if (i + 1 < mnemonicText.size() && mnemonicText.at(i + 1) == QLatin1Char('&')) {
+            plain.append(c);
+            ++i;
+        }
+    }
+    return plain;
+}
+
+void SetDesignedBarItems(QWidget *bar, const QList<QAction *> &actions)
 {
     QVariantList items;
     for (QAction *action : actions)
@@ -128,33 +146,104 @@ void SetDesignedBarItems(QToolBar *bar, const QList<QAction *> &actions)
     bar->setProperty(DesignedItemsProperty, items);
 }
 
+namespace {
+
+bool hasDesignedItems(const QWidget *widget)
+{
+    return widget->property(DesignedItemsProperty).isValid();
+}
+
+// The groups of a ribbon page: its toolbars and the widgets that know their
+// designed items.
+QList<QWidget *> ribbonGroups(QWidget *page)
+{
+    QList<QWidget *> groups;
+    for (QWidget *child : page->findChildren<QWidget *>())
+        if (qobject_cast<QToolBar *>(child) || hasDesignedItems(child))
+            groups.append(child);
+    return groups;
+}
+
+// The items a bar shows: a toolbar's actions that are not separators, or the
+// buttons of a group that are not hidden.
+int itemCount(const QWidget *bar)
+{
+    int count = 0;
+    if (const auto *toolbar = qobject_cast<const QToolBar *>(bar)) {
+        for (const QAction *action : toolbar->actions())
+            count += action->isSeparator() ? 0 : 1;
+        return count;
+    }
+    for (const QToolButton *button : bar->findChildren<QToolButton *>())
+        count += button->defaultAction() && !button->isHidden() ? 1 : 0;
+    return count;
+}
+
+bool needsRepair(QTabWidget *ribbon)
+{
+    if (ribbon->count() == 0)
+        return true;
+    for (int i = 0; i < ribbon->count(); ++i) {
+        const QList<QWidget *> groups = ribbonGroups(ribbon->widget(i));
+        if (groups.isEmpty())
+            return true;
+        for (const QWidget *group : groups)
+            if (group->isHidden() || itemCount(group) == 0)
+                return true;
+    }
+    return false;
+}
+
+// Puts a bar back to its designed items: a toolbar is refilled, any other bar
+// is asked to reset itself.
+void resetBar(QWidget *bar)
+{
+    bar->setVisible(true);
+    auto *toolbar = qobject_cast<QToolBar *>(bar);
+    if (!toolbar) {
+        if (bar->metaObject()->indexOfMethod("ResetItems()") >= 0)
+            QMetaObject::invokeMethod(bar, "ResetItems");
+        return;
+    }
+    toolbar->clear();
+    for (const QVariant &item : bar->property(DesignedItemsProperty).toList()) {
+        auto *action = qobject_cast<QAction *>(item.value<QObject *>());
+        if (!action) {
+            if (!toolbar->actions().isEmpty())
+                toolbar->addSeparator();
+            continue;
+        }
+        toolbar->addAction(action);
+        if (action->menu() || action->property(SplitButtonProperty).toBool())
+            if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+} // namespace
+
 bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks)
 {
-    if (!ribbon)
-        return false;
-    bool needed = ribbon->count() == 0;
-    for (int i = 0; i < ribbon->count() && !needed; ++i) {
-        const QList<QToolBar *> groups = ribbon->widget(i)->findChildren<QToolBar *>();
-        if (groups.isEmpty())
-            needed = true;
-        for (QToolBar *bar : groups)
-            if (bar->actions().isEmpty() || bar->isHidden())
-                needed = true;
-    }
-    if (!needed)
+    if (!ribbon || !needsRepair(ribbon))
         return false;
 
     std::function<void(QToolBar *)> afterReset;
     if (hooks.afterReset)
         std::swap(afterReset, *hooks.afterReset);
+    // The window's bars and the ribbon's groups; the toolbars that carry the
+    // ribbon itself and its quick-access items are no bars of their own.
+    QList<QWidget *> bars;
+    for (QWidget *widget : ribbon->window()->findChildren<QWidget *>())
+        if (hasDesignedItems(widget))
+            bars.append(widget);
+    for (int i = 0; i < ribbon->count(); ++i)
+        for (QWidget *group : ribbonGroups(ribbon->widget(i)))
+            if (!bars.contains(group))
+                bars.append(group);
     bool stillEmpty = false;
-    for (QToolBar *bar : ribbon->window()->findChildren<QToolBar *>()) {
-        bar->setVisible(true);
-        bar->clear();
-        for (const QVariant &item : bar->property(DesignedItemsProperty).toList())
-            if (auto *action = qobject_cast<QAction *>(item.value<QObject *>()))
-                bar->addAction(action);
-        if (bar->actions().isEmpty())
+    for (QWidget *bar : std::as_const(bars)) {
+        resetBar(bar);
+        if (itemCount(bar) == 0)
             stillEmpty = true;
     }
     const QString layout = vcl::ProgramPath(QStringLiteral("interface.dat"));

@@ -7,6 +7,7 @@
 
 class QTabWidget;
 class QToolBar;
+class QWidget;
 class QAction;
 template<typename T> class QList;
 
@@ -31,8 +32,17 @@ void ClearTempFiles();
 // sizes the calendar's panels to the new font.
 void AdjustDateNavigator(bool fit);
 
-// The items a bar shows after a reset (its designed items).
-void SetDesignedBarItems(QToolBar *bar, const QList<QAction *> &actions);
+// A caption written as mnemonic text ("Rows && Columns", "&Bold") as it
+// reads where nothing interprets mnemonics (a label, a painted caption, a
+// group title): "&&" is one "&", a single "&" marks the access key and goes.
+[[nodiscard]] QString PlainCaption(const QString &mnemonicText);
+
+// The items a bar (a toolbar or a ribbon group) shows after a reset, in
+// order; a null entry is a separator.
+void SetDesignedBarItems(QWidget *bar, const QList<QAction *> &actions);
+// An action whose toolbar button opens its menu from an arrow beside it,
+// also while it has no menu yet.
+inline constexpr const char *SplitButtonProperty = "quilloraSplitButton";
 
 // What the ribbon repair needs of the window that owns the ribbon.
 struct RibbonRepairHooks
@@ -45,10 +55,12 @@ struct RibbonRepairHooks
     std::function<void()> fillLanguageMenu;
 };
 
-// The ribbon is a tab widget whose pages hold the group bars; the window's
-// bars are the bar manager's. Empty tabs, empty or hidden bars are reset to
-// their designed items, and "interface.dat" is loaded when a bar stays empty.
-// Returns whether a repair was needed.
+// The ribbon is a tab widget whose pages hold the groups (toolbars, or widgets
+// given their designed items, which reset themselves through a ResetItems()
+// slot or invokable). A ribbon without tabs, a tab without groups or a group
+// that is hidden or shows no item has every bar of the window that was given
+// designed items, and every group, made visible and reset; "interface.dat"
+// is loaded when a bar stays empty. Returns whether a repair was needed.
 bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks = {});
 
 // A size in bytes as "1.50 KB", "1.00 MB", "2.25 GB" (the locale's separator).

@@ -3,27 +3,36 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/NavigationPanel.h"
+#include "mainwindow/RibbonGroup.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/ProgramDir.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/OptionsForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
 #include "shell/PopupMenuControlsForm.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <memory>
 
@@ -46,6 +55,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        delete OptionsFrm;
         m_env.reset();
     }
 
@@ -87,6 +97,26 @@ private Q_SLOTS:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("My diary - Quillora"));
         hidden->show();
         grab(QStringLiteral("classic.png"));
+    }
+
+    // The font name and size boxes lead the Font bar, whether the classic
+    // style is the stored one at start or comes back from the ribbon.
+    void fontBoxesLeadTheFontBar()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        TEntryEditorPage *page = m_window->EntryEditorPage;
+        auto *fontBar = m_window->findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarFont"));
+        QVERIFY(fontBar);
+        settings::InterfaceSettings classic;
+        classic.Interface = 0;
+        for (int round = 0; round < 2; ++round) {
+            bars->ApplyInterfaceSettings(classic);
+            QCOMPARE(fontBar->actions().value(0), static_cast<QAction *>(page->cxBarEditItemFontItem));
+            QCOMPARE(fontBar->actions().value(1), static_cast<QAction *>(page->dxBarComboSizeItem));
+            QVERIFY(page->cxBarEditItemFont->isVisible());
+            bars->dxBarButtonRibbon->trigger();
+            QVERIFY(!fontBar->actions().contains(static_cast<QAction *>(page->cxBarEditItemFontItem)));
+        }
     }
 
     // Minimising hides the tab groups; the quick-access bar moves below.
@@ -165,7 +195,170 @@ private Q_SLOTS:
         QVERIFY(panel->width() >= m_window->navigatorCalendar->minimumSizeHint().width());
     }
 
+    // At the narrowest window and at a wide one, no button of the Home and
+    // Table tabs leaves its group, covers another or is cut below its size.
+    void ribbonButtonsKeepTheirRoom_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1280") << 1280;
+    }
+    void ribbonButtonsKeepTheirRoom()
+    {
+        QFETCH(int, windowWidth);
+        TWindowBars *bars = m_window->WindowBars;
+        bars->dxBarButtonRibbon->trigger();
+        m_window->resize(windowWidth, 720);
+        QTRY_COMPARE(m_window->width(), windowWidth);
+        for (const QString &tab : {QStringLiteral("Home"), QStringLiteral("Table")}) {
+            auto *page = bars->ribbonTabWidget->findChild<QWidget *>(tab);
+            QVERIFY(page);
+            bars->ribbonTabWidget->setCurrentWidget(page);
+            QTest::qWait(20);
+            QList<QPair<QRect, QString>> placed;
+            for (RibbonGroup *group : bars->RibbonGroups()) {
+                if (!page->isAncestorOf(group))
+                    continue;
+                QVERIFY2(group->width() >= group->minimumSizeHint().width(), qPrintable(group->objectName()));
+                for (QToolButton *button : group->Buttons()) {
+                    if (!button->isVisible())
+                        continue;
+                    const QString what = group->objectName() + QLatin1Char('/') + button->text();
+                    const QRect rect(button->mapTo(group, QPoint(0, 0)), button->size());
+                    QVERIFY2(group->rect().contains(rect), qPrintable(what));
+                    QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(what));
+                    const QRect onPage(button->mapTo(page, QPoint(0, 0)), button->size());
+                    for (const auto &[other, name] : std::as_const(placed))
+                        QVERIFY2(!onPage.intersects(other), qPrintable(what + QStringLiteral(" over ") + name));
+                    placed.append({onPage, what});
+                }
+            }
+            QVERIFY(placed.size() > 10);
+        }
+        auto *rows = m_window->findChild<RibbonGroup *>(QStringLiteral("Rows && Columns"));
+        QVERIFY(rows);
+        QCOMPARE(rows->titleLabel()->text(), QStringLiteral("Rows & Columns"));
+    }
+
+    // Commands with a picture show it, 32 pixels on large ribbon buttons and
+    // 16 on small ones; one without shows its caption only. With the
+    // options' NoButtonGlyphs confirmed every button shows its caption only,
+    // and the pictures come back when it is cleared.
+    void picturesFollowNoButtonGlyphs()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        TEntryEditorPage *page = m_window->EntryEditorPage;
+        bars->dxBarButtonRibbon->trigger();
+        auto buttonOf = [bars](const QString &command) -> QToolButton * {
+            for (RibbonGroup *group : bars->RibbonGroups())
+                for (QToolButton *button : group->Buttons())
+                    if (button->defaultAction()->objectName() == command)
+                        return button;
+            return nullptr;
+        };
+        const QList<QPair<QString, int>> shown
+            = {{QStringLiteral("dxBarButtonPaste"), 32},          {QStringLiteral("dxBarButtonCut"), 16},
+               {QStringLiteral("dxBarButtonBold"), 16},           {QStringLiteral("dxBarButtonIncreaseIndent"), 16},
+               {QStringLiteral("dxBarLargeButtonTable"), 32},     {QStringLiteral("dxBarButtonInsertRow"), 16},
+               {QStringLiteral("dxBarLargeButtonMergeCells"), 32}};
+        for (const auto &[command, size] : shown) {
+            QToolButton *button = buttonOf(command);
+            QVERIFY2(button, qPrintable(command));
+            QVERIFY2(!button->defaultAction()->icon().isNull(), qPrintable(command));
+            QCOMPARE(button->iconSize(), QSize(size, size));
+            QVERIFY2(button->toolButtonStyle() != Qt::ToolButtonTextOnly, qPrintable(command));
+        }
+        QToolButton *captionOnly = buttonOf(QStringLiteral("dxBarButtonVisible"));
+        QVERIFY(captionOnly && captionOnly->defaultAction()->icon().isNull());
+        QCOMPARE(captionOnly->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        QVERIFY(!m_window->dxBarButtonSave->icon().isNull());
+
+        (new TOptionsFrm)->FormCreate();
+        for (const bool off : {true, false}) {
+            QTimer::singleShot(0, OptionsFrm, [off] {
+                OptionsFrm->NoButtonGlyphs = off;
+                OptionsFrm->findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+            });
+            m_window->dxBarButtonOptionsClick();
+            for (RibbonGroup *group : bars->RibbonGroups())
+                for (QToolButton *button : group->Buttons())
+                    QCOMPARE(button->toolButtonStyle() == Qt::ToolButtonTextOnly,
+                             off || button->defaultAction()->icon().isNull());
+            for (QToolBar *bar : std::as_const(bars->Bars))
+                QCOMPARE(bar->toolButtonStyle(), off ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            QAction *bold = page->BarItem(QStringLiteral("dxBarButtonBold"));
+            QCOMPARE(bold->icon().isNull(), off);
+            QCOMPARE(bold->isIconVisibleInMenu(), !off);
+            QCOMPARE(buttonOf(QStringLiteral("dxBarButtonPaste"))->iconSize(), QSize(32, 32));
+        }
+    }
+
+    // The layout saved in the ribbon style brings back, in the next window,
+    // the toolbars that the ribbon hid; a damaged stored layout leaves the
+    // designed bars, and a toolbar the user hid is no reason for a repair.
+    void barLayoutRoundTripAndDamage()
+    {
+        const bool registry = SettingsInRegistry();
+        TWindowBars *bars = m_window->WindowBars;
+        bars->Bars.at(1)->hide();
+        bars->dxBarButtonRibbon->trigger();
+        SaveToolbarsVersion(registry);
+        SaveToolbarsLayout(m_window.get(), registry);
+        newWindow();
+        bars = m_window->WindowBars;
+        QVERIFY(LoadToolbarsLayout(m_window.get(), registry));
+        bars->dxBarButtonRibbon->trigger();
+        bars->dxBarButtonStandard->trigger();
+        for (QToolBar *bar : std::as_const(bars->Bars))
+            QCOMPARE(bar->isVisible(), bar != bars->Bars.at(1));
+        for (QToolBar *bar : std::as_const(bars->Bars))
+            QVERIFY2(!bar->actions().isEmpty(), qPrintable(bar->objectName()));
+
+        const QString stored = settings::SettingsGroup(registry, QStringLiteral("MainForm\\Toolbars"),
+                                                       QString::fromLatin1(settings::ToolbarsIniFile),
+                                                       settings::MainWindowBars.iniSection)
+                                   .readString(QStringLiteral("Layout"));
+        for (const QString &damaged :
+             {QStringLiteral("not a layout!"), QString::fromLatin1(QByteArray(64, '\x7f').toBase64()),
+              stored.left(stored.size() / 2)}) {
+            settings::SettingsGroup(registry, QStringLiteral("MainForm\\Toolbars"),
+                                    QString::fromLatin1(settings::ToolbarsIniFile), settings::MainWindowBars.iniSection)
+                .writeString(QStringLiteral("Layout"), damaged);
+            newWindow();
+            QVERIFY(!LoadToolbarsLayout(m_window.get(), registry));
+            for (QToolBar *bar : std::as_const(m_window->WindowBars->Bars)) {
+                QVERIFY(bar->isVisible());
+                QVERIFY(!bar->actions().isEmpty());
+            }
+        }
+    }
+
+    // After a layout load a hidden ribbon group comes back with its buttons.
+    void layoutLoadRepairsTheRibbon()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        RibbonGroup *rows = m_window->findChild<RibbonGroup *>(QStringLiteral("Rows && Columns"));
+        QVERIFY(rows);
+        rows->hide();
+        rows->Buttons().constFirst()->hide();
+        QVERIFY(!LoadToolbarsLayout(m_window.get(), SettingsInRegistry()));
+        QVERIFY(!rows->isHidden());
+        for (QToolButton *button : rows->Buttons())
+            QVERIFY(!button->isHidden());
+        for (QToolBar *bar : std::as_const(bars->Bars))
+            QVERIFY(!bar->actions().isEmpty());
+    }
+
 private:
+    void newWindow()
+    {
+        m_window.reset();
+        m_window = std::make_unique<TMainFrm>();
+        m_window->resize(1100, 720);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
     // With QUILLORA_SCREENSHOTS set, a sample entry is written and the
     // window saved there as a picture.
     void grab(const QString &name)

@@ -250,6 +250,35 @@ private Q_SLOTS:
         QTRY_COMPARE(panel.paintCount(), painted + 1);
     }
 
+    // Captions shown where nothing reads access keys.
+    void plainCaptions_data()
+    {
+        QTest::addColumn<QString>("mnemonic");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("doubled ampersand") << "Rows && Columns"
+                                           << "Rows & Columns";
+        QTest::newRow("access key") << "&Bold"
+                                    << "Bold";
+        QTest::newRow("access key inside") << "Save &As..."
+                                           << "Save As...";
+        QTest::newRow("doubled then key") << "A&&&B"
+                                          << "A&B";
+        QTest::newRow("only doubled") << "&&"
+                                      << "&";
+        QTest::newRow("trailing") << "End&"
+                                  << "End";
+        QTest::newRow("none") << "Paragraph"
+                              << "Paragraph";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void plainCaptions()
+    {
+        QFETCH(QString, mnemonic);
+        QFETCH(QString, plain);
+        QCOMPARE(PlainCaption(mnemonic), plain);
+    }
+
     void ribbonRepair()
     {
         QMainWindow window;

@@ -1,0 +1,258 @@
+#include "mainwindow/CommandPictures.h"
+
+#include <QAction>
+#include <QHash>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+
+namespace pictures {
+
+namespace {
+
+const char *const ThemeName = "breeze";
+const char *const ThemeFolder = "/usr/share/icons";
+const char *const BuiltPictureProperty = "quilloraBuiltPicture";
+const char *const DesignedStyleProperty = "quilloraDesignedStyle";
+bool g_shown = true;
+
+struct CommandIcon
+{
+    const char *command;
+    const char *icon;
+};
+
+// A large ribbon twin ("dxBarLargeButtonX") shares the row of "dxBarButtonX".
+const CommandIcon commandIcons[] = {
+    // Editing and the clipboard
+    {"dxBarButtonUndo", "edit-undo"},
+    {"dxBarButtonRedo", "edit-redo"},
+    {"dxBarButtonCut", "edit-cut"},
+    {"dxBarButtonCopy", "edit-copy"},
+    {"dxBarButtonPaste", "edit-paste"},
+    {"dxBarButtonPasteSpecial", "edit-paste-in-place"},
+    {"dxBarButtonSelectAll", "edit-select-all"},
+    {"dxBarButtonFormatPainter", "draw-brush"},
+    {"dxBarButtonClearTextFormat", "edit-clear-all"},
+    {"dxBarButtonFind", "edit-find"},
+    {"dxBarButtonFindNext", "go-down-search"},
+    {"dxBarButtonReplace", "edit-find-replace"},
+    // Font
+    {"dxBarButtonFont", "preferences-desktop-font"},
+    {"dxBarButtonBold", "format-text-bold"},
+    {"dxBarButtonItalic", "format-text-italic"},
+    {"dxBarButtonUnderline", "format-text-underline"},
+    {"dxBarButtonStrikeout", "format-text-strikethrough"},
+    {"dxBarButtonSuperscript", "format-text-superscript"},
+    {"dxBarButtonSubscript", "format-text-subscript"},
+    {"dxBarButtonGrowFont", "format-font-size-more"},
+    {"dxBarButtonShrinkFont", "format-font-size-less"},
+    {"dxBarButtonCharacterCase", "format-text-capitalize"},
+    {"dxBarButtonFontColor", "format-text-color"},
+    {"dxBarButtonHighlight", "draw-highlight"},
+    // Paragraph
+    {"dxBarButtonParagraph", "format-text-blockquote"},
+    {"dxBarButtonLeft", "format-justify-left"},
+    {"dxBarButtonCenter", "format-justify-center"},
+    {"dxBarButtonRight", "format-justify-right"},
+    {"dxBarButtonJustify", "format-justify-fill"},
+    {"dxBarButtonBullets", "format-list-unordered"},
+    {"dxBarButtonNumbering", "format-list-ordered"},
+    {"dxBarButtonDecreaseIndent", "format-indent-less"},
+    {"dxBarButtonIncreaseIndent", "format-indent-more"},
+    {"dxBarButtonLineSpacing", "format-line-spacing-normal"},
+    {"dxBarButtonSingleLine", "format-line-spacing-normal"},
+    {"dxBarButton1_5Line", "format-line-spacing-double"},
+    {"dxBarButtonDoubleLine", "format-line-spacing-triple"},
+    {"dxBarButtonCharacrers", "format-text-symbol"},
+    {"dxBarButtonTextWrapping", "text-wrap"},
+    {"dxBarButtonBackground", "fill-color"},
+    // Insert
+    {"dxBarButtonPicture", "insert-image"},
+    {"dxBarButtonTable", "insert-table"},
+    {"dxBarButtonHyperlink", "insert-link"},
+    {"dxBarButtonSymbol", "character-set"},
+    {"dxBarButtonHorizontalLine", "insert-horizontal-rule"},
+    {"dxBarButtonCheckBox", "checkbox"},
+    {"dxBarButtonFromFile", "document-import"},
+    {"dxBarButtonDateandTime", "view-calendar"},
+    {"dxBarButtonDate", "view-calendar-day"},
+    {"dxBarButtonTime", "clock"},
+    {"dxBarButtonInsertPageBreak", "insert-page-break"},
+    {"dxBarButtonRemovePageBreak", "edit-delete-remove"},
+    // Table
+    {"dxBarButtonInsertRow", "edit-table-insert-row-below"},
+    {"dxBarButtonInsertColumn", "edit-table-insert-column-right"},
+    {"dxBarButtonDeleteRows", "edit-table-delete-row"},
+    {"dxBarButtonDeleteColumns", "edit-table-delete-column"},
+    {"dxBarButtonMergeCells", "edit-table-cell-merge"},
+    {"dxBarButtonSplitVertically", "view-split-left-right"},
+    {"dxBarButtonSplitHorizontally", "view-split-top-bottom"},
+    {"dxBarButtonAligmentTop", "align-vertical-top"},
+    {"dxBarButtonAligmentMiddle", "align-vertical-center"},
+    {"dxBarButtonAligmentBottom", "align-vertical-bottom"},
+    {"dxBarButtonLeftBorder", "format-border-set-left"},
+    {"dxBarButtonTopBorder", "format-border-set-top"},
+    {"dxBarButtonRightBorder", "format-border-set-right"},
+    {"dxBarButtonBottomBorder", "format-border-set-bottom"},
+    {"dxBarButtonAllBorders", "format-border-set-all"},
+    {"dxBarButtonNoBorders", "format-border-set-none"},
+    {"dxBarButtonCellColor", "format-fill-color"},
+    {"dxBarButtonGridLines", "show-grid"},
+    {"dxBarButtonTableProperties", "document-properties"},
+    // Review and view
+    {"dxBarButtonSpellChecking", "tools-check-spelling"},
+    {"dxBarButtonAutomaticSpellChecking", "tools-check-spelling"},
+    {"dxBarButtonAutoCorrect", "autocorrection"},
+    {"dxBarButtonSpellingOptions", "configure"},
+    {"dxBarButtonAutoCorrectOptions", "configure"},
+    {"dxBarButtonAddDictionary", "list-add"},
+    {"dxBarButtonShowRuler", "measure"},
+    {"dxBarButtonEmotions", "face-smile"},
+    {"dxBarButtonStandard", "configure-toolbars"},
+    {"dxBarButtonRibbon", "view-form"},
+    {"dxBarButtonMinimizedRibbon", "go-up"},
+    // Diary, records and the program
+    {"dxBarButtonSave", "document-save"},
+    {"dxBarButtonNew", "document-new"},
+    {"dxBarButtonNewFolder", "folder-new"},
+    {"dxBarButtonDelete", "edit-delete"},
+    {"dxBarButtonDeleteFolder", "edit-delete"},
+    {"dxBarButtonRename", "edit-rename"},
+    {"dxBarButtonRenameFolder", "edit-rename"},
+    {"dxBarButtonCutRecord", "edit-cut"},
+    {"dxBarButtonCopyRecord", "edit-copy"},
+    {"dxBarButtonPasteRecord", "edit-paste"},
+    {"dxBarButtonEmptyDeleted", "trash-empty"},
+    {"dxBarButtonFMoveUp", "go-up"},
+    {"dxBarButtonFMoveDown", "go-down"},
+    {"dxBarButtonFAscending", "view-sort-ascending"},
+    {"dxBarButtonFDescending", "view-sort-descending"},
+    {"dxBarButtonGoToToday", "go-jump-today"},
+    {"dxBarButtonGoToDate", "view-calendar"},
+    {"dxBarButtonCategories", "tag"},
+    {"dxBarButtonFilterByCategory", "view-filter"},
+    {"dxBarButtonAddToFavorites", "bookmark-new"},
+    {"dxBarButtonOrganizeFavorites", "bookmarks-organize"},
+    {"dxBarButtonAsSticker", "view-pim-notes"},
+    {"dxBarButtonSendEmail", "mail-send"},
+    {"dxBarButtonImport", "document-import"},
+    {"dxBarButtonBackup", "document-save-as"},
+    {"dxBarButtonRestore", "document-revert"},
+    {"dxBarButtonPasswordProtection", "document-encrypt"},
+    {"dxBarButtonUsersManagement", "system-users"},
+    {"dxBarButtonDatabaseManager", "server-database"},
+    {"dxBarButtonOpenDiary", "document-open"},
+    {"dxBarButtonOptions", "configure"},
+    {"dxBarButtonTipOfTheDay", "help-hint"},
+    {"dxBarButtonClose", "application-exit"},
+};
+
+const QHash<QString, QString> &iconTable()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        for (const CommandIcon &row : commandIcons)
+            t.insert(QLatin1String(row.command), QLatin1String(row.icon));
+        return t;
+    }();
+    return table;
+}
+
+// The actions owned under root and those its menus and widgets show, which
+// may be owned elsewhere.
+QList<QAction *> commandsUnder(QObject *root)
+{
+    QList<QAction *> actions = root->findChildren<QAction *>();
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    if (auto *widget = qobject_cast<QWidget *>(root))
+        widgets.append(widget);
+    for (const QWidget *widget : std::as_const(widgets))
+        for (QAction *action : widget->actions())
+            if (!actions.contains(action))
+                actions.append(action);
+    return actions;
+}
+
+} // namespace
+
+void InstallIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString folder = QLatin1String(ThemeFolder);
+    if (!paths.contains(folder)) {
+        paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
+    }
+    if (QIcon::themeName() != QLatin1String(ThemeName))
+        QIcon::setThemeName(QLatin1String(ThemeName));
+    if (QIcon::fallbackThemeName() != QLatin1String(ThemeName))
+        QIcon::setFallbackThemeName(QLatin1String(ThemeName));
+}
+
+QString CommandIconName(const QString &command)
+{
+    const QHash<QString, QString> &table = iconTable();
+    if (const auto found = table.constFind(command); found != table.constEnd())
+        return *found;
+    static const QString large = QStringLiteral("dxBarLargeButton");
+    if (command.startsWith(large))
+        return table.value(QStringLiteral("dxBarButton") + command.mid(large.size()));
+    return {};
+}
+
+QIcon CommandPicture(const QString &command)
+{
+    const QString name = CommandIconName(command);
+    if (name.isEmpty())
+        return {};
+    InstallIconTheme();
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+}
+
+void ApplyCommandPictures(QObject *root, bool show)
+{
+    if (!root)
+        return;
+    g_shown = show;
+    InstallIconTheme();
+    for (QAction *action : commandsUnder(root)) {
+        if (CommandIconName(action->objectName()).isEmpty())
+            continue;
+        if (!action->property(BuiltPictureProperty).isValid())
+            action->setProperty(BuiltPictureProperty, QVariant::fromValue(action->icon()));
+        // The editing actions leave the picture of a bar item alone from now on.
+        action->setProperty("OwnIcon", true);
+        QIcon picture;
+        if (show) {
+            picture = CommandPicture(action->objectName());
+            if (picture.isNull())
+                picture = action->property(BuiltPictureProperty).value<QIcon>();
+        }
+        action->setIcon(picture);
+        action->setIconVisibleInMenu(show);
+    }
+}
+
+bool PicturesShown()
+{
+    return g_shown;
+}
+
+void SetDesignedButtonStyle(QToolButton *button, int style)
+{
+    button->setProperty(DesignedStyleProperty, style);
+}
+
+void ApplyButtonPicture(QToolButton *button, bool show)
+{
+    const QVariant designed = button->property(DesignedStyleProperty);
+    if (!designed.isValid())
+        return;
+    const auto style = Qt::ToolButtonStyle(designed.toInt());
+    const QAction *action = button->defaultAction();
+    const bool picture = show && action && !action->icon().isNull();
+    button->setToolButtonStyle(picture ? style : Qt::ToolButtonTextOnly);
+}
+
+} // namespace pictures

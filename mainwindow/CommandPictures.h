@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QAction;
+class QObject;
+class QToolButton;
+
+// The pictures of the main window's commands. One table maps a command (the
+// name of its bar item, as its QAction's objectName) to a freedesktop icon
+// name, looked up in the Breeze icon theme that the program depends on.
+
+namespace pictures {
+
+inline constexpr int SmallPictureSize = 16;
+inline constexpr int LargePictureSize = 32;
+
+// Points QIcon at the system icon folders with Breeze as the theme and the
+// fallback theme, so the pictures load without a desktop session. Safe to
+// call more than once.
+void InstallIconTheme();
+
+// The freedesktop icon name of a command; empty when it has no picture.
+[[nodiscard]] QString CommandIconName(const QString &command);
+
+// The command's picture from the theme; null when the command has none or
+// the theme lacks it.
+[[nodiscard]] QIcon CommandPicture(const QString &command);
+
+// Gives every command under root (its QActions, found by objectName) its
+// picture, or takes the pictures away when show is false. A command the
+// theme has no picture for keeps the picture it was built with.
+void ApplyCommandPictures(QObject *root, bool show);
+// Whether the last ApplyCommandPictures showed the pictures.
+[[nodiscard]] bool PicturesShown();
+
+// A bar or ribbon button shows its picture in its designed style, or only its
+// caption when pictures are off or its command has none.
+void SetDesignedButtonStyle(QToolButton *button, int style);
+void ApplyButtonPicture(QToolButton *button, bool show);
+
+} // namespace pictures
