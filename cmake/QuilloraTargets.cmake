@@ -60,7 +60,12 @@ function(quillora_test name)
   if(NOT ARG_LABEL MATCHES "^(unit|gui|db|server)$")
     message(FATAL_ERROR "quillora_test(${name}): LABEL must be unit, gui, db or server")
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # Each test gets a private runtime folder, so the second-start sockets of
+  # tests running side by side (or of a Diary the developer has open) never meet.
+  set(runtime_dir "${CMAKE_BINARY_DIR}/run/${name}")
+  file(MAKE_DIRECTORY "${runtime_dir}")
+  file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_RUNTIME_DIR=${runtime_dir}")
   if(ARG_LABEL STREQUAL "server")
     quillora_server_fixture()
     list(APPEND env "QUILLORA_FB_SERVER_ENV=${QUILLORA_FBSERVER_DIR}/server.env")
