@@ -63,7 +63,7 @@ void setAccessCombo(const QStringList &users, bool restricted)
     // Setting the combo from the entry is no change of the entry.
     const QSignalBlocker blocker(DiaryView->accessComboBox);
     DiaryView->accessComboBox->setCurrentIndex(
-        AccessKindOf(users, DatabasesDM->rights.CurrentUserID, int(DatabasesDM->rights.UsersList.size()), restricted));
+        AccessKindOf(users, DatabasesDM->rights.CurrentUserID, DatabasesDM->rights.UsersList, restricted));
 }
 
 // An access list that named only users who are gone still restricts the row:

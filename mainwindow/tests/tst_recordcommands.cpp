@@ -74,7 +74,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, users);
         QFETCH(int, index);
-        QCOMPARE(int(AccessKindOf(users, QStringLiteral("2"), 3)), index);
+        const UserListItems all{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}, {QStringLiteral("c"), 3}};
+        QCOMPARE(int(AccessKindOf(users, QStringLiteral("2"), all)), index);
     }
 
     void init()
