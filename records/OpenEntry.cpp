@@ -201,9 +201,8 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         view.modifiedLabel->setText(view.ModifiedText);
         // A new entry starts with its folder's access list.
         view.EntryUsers.clear();
-        if (view.CurrentDiaryID > 0)
-            GetRecordUsers(view.CurrentDiaryID, view.EntryUsers);
-        setAccessCombo(view.EntryUsers, false);
+        const bool restricted = view.CurrentDiaryID > 0 && GetInheritedUsers(view.CurrentDiaryID, view.EntryUsers);
+        setAccessCombo(view.EntryUsers, restricted);
         if (!DocumentHasContent(editor))
             ApplyEditorDefaults(editor, false);
         if (settings::OptionsHeld() && settings::Options().loadTemplate

@@ -359,6 +359,51 @@ private Q_SLOTS:
         QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 31")).toString(), NobodyUserList());
     }
 
+    // A folder restricted to users who are all gone, or to nobody, stays
+    // restricted: a new entry in it names nobody, and saving it opens
+    // neither the folder nor the folders above it.
+    void newEntryKeepsARestrictedFolderClosed_data()
+    {
+        QTest::addColumn<QString>("folderUsers");
+        QTest::newRow("only deleted users") << QStringLiteral("u9;\r\n");
+        QTest::newRow("nobody") << NobodyUserList();
+    }
+    void newEntryKeepsARestrictedFolderClosed()
+    {
+        QFETCH(QString, folderUsers);
+        m->addUser(2, QStringLiteral("anna"));
+        const QString outer = WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2")});
+        m->add({50, 0, 0, QStringLiteral("Outer"), outer});
+        m->add({51, 50, 0, QStringLiteral("Closed"), folderUsers});
+        m->reload(QStringLiteral("51"));
+        typeNewEntry(51, QStringLiteral("Secret"));
+        QCOMPARE(m->view.EntryUsers, ReadMarkerList(NobodyUserList()));
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessSelectedUsers));
+        QVERIFY(SaveEntry(QString(), true));
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = ") + m->view.CurrentEntryID).toString(),
+                 NobodyUserList());
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 51")).toString(), folderUsers);
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 50")).toString(), outer);
+    }
+
+    // "Public" means every user: a list as long as the users list that
+    // names one of them twice is not.
+    void publicNamesEveryUser()
+    {
+        m->addUser(2, QStringLiteral("anna"));
+        QCOMPARE(m->dm.rights.UsersList.size(), 2);
+        const QString twice = QStringLiteral("u2;\r\nu2;\r\n");
+        m->add({52, 10, 1, QString(), twice, false, {}, {}, QDateTime(Day, QTime())});
+        LoadEntry(QStringLiteral("52"), {});
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessSelectedUsers));
+        QString everyone;
+        for (const auto &user : std::as_const(m->dm.rights.UsersList))
+            everyone += UserMarker(QString::number(user.second)) + QStringLiteral("\r\n");
+        m->exec(QStringLiteral("UPDATE Diary SET Users = '%1' where ID = 52").arg(everyone));
+        LoadEntry(QStringLiteral("52"), {});
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessPublic));
+    }
+
     void templateOfNewEntries()
     {
         QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
