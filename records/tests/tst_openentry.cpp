@@ -1,5 +1,6 @@
 #include "RecordsTestEnv.h"
 
+#include "platform/fb/Fb.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/Rtf.h"
 #include "platform/richtext/RichEditor.h"
@@ -241,6 +242,81 @@ private Q_SLOTS:
         QCOMPARE(storedText(id), QStringLiteral("Theirs"));
         QVERIFY(storedText(m->view.CurrentEntryID).startsWith(QStringLiteral("Mine and more")));
         m->dm.IsServerConnection = false;
+    }
+
+    // The write itself only updates the row as it was read: a change made by
+    // another user after the check (or with no check, on a local diary) is
+    // a conflict, never overwritten.
+    void aSaveNeverOverwritesALaterChange()
+    {
+        typeNewEntry(10, QStringLiteral("Mine"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        auto changeElsewhere = [this, &id] {
+            m->exec(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 MINUTE TO Modified) "
+                                   "where ID = ")
+                    + id);
+            editor().insertText(QStringLiteral("+"));
+            m->view.entryEditorChanged();
+        };
+        changeElsewhere();
+        const fb::Transaction &write = m->dm.connection.diaryTransaction;
+
+        // Auto-save neither asks nor writes.
+        const int shown = vcl::MessageBox::shownCount();
+        QVERIFY(!SaveEntry(QString(), false));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+        QVERIFY(EntryHasUnsavedChanges());
+        QVERIFY(!write.isActive());
+
+        // The conflict dialog decides: Cancel writes nothing, Overwrite does.
+        answerConflict(QStringLiteral("cancel"));
+        QVERIFY(!SaveEntry(QString(), true));
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+        QVERIFY(EntryHasUnsavedChanges());
+        answerConflict(QStringLiteral("overwrite"));
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(storedText(id).startsWith(QStringLiteral("Mine+")));
+        QVERIFY(!RecordModifiedElsewhere());
+
+        // A new record leaves the other user's row as they left it.
+        changeElsewhere();
+        answerConflict(QStringLiteral("new"));
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(m->view.CurrentEntryID != id);
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+
+        // A row deleted after the check asks whether to store a new one.
+        const QString second = m->view.CurrentEntryID;
+        m->exec(QStringLiteral("DELETE FROM Diary where ID = ") + second);
+        editor().insertText(QStringLiteral("!"));
+        m->view.entryEditorChanged();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("deleted by another user")));
+        QVERIFY(m->view.CurrentEntryID != second);
+        QVERIFY(storedText(m->view.CurrentEntryID).startsWith(QStringLiteral("Mine+")));
+    }
+
+    // A write the database refuses is rolled back as a whole: no open
+    // transaction, nothing stored, the editor keeps the changes.
+    void aRefusedWriteIsRolledBack()
+    {
+        typeNewEntry(10, QStringLiteral("Kept"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        m->exec(QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused'"));
+        m->exec(QStringLiteral("CREATE TRIGGER T_REFUSED FOR DIARY BEFORE UPDATE AS BEGIN "
+                               "IF (NEW.DIARY_TEXT CONTAINING 'refuse') THEN EXCEPTION E_REFUSED; END"));
+        editor().insertText(QStringLiteral(" refuse"));
+        m->view.entryEditorChanged();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!SaveEntry(QString(), true));
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("Cannot save entry")));
+        QVERIFY(!m->dm.connection.diaryTransaction.isActive());
+        QVERIFY(EntryHasUnsavedChanges());
+        QCOMPARE(storedText(id).trimmed(), QStringLiteral("Kept"));
     }
 
     void entryOrFolderDeletedElsewhere()
