@@ -601,6 +601,36 @@ private Q_SLOTS:
         QVERIFY(!editor().isModified());
         QVERIFY(editor().toPlainText().isEmpty());
     }
+
+    // The diary refuses the welcome entry: the folder stays, empty, the
+    // error is shown and the editor does not hold the welcome text as if it
+    // were stored.
+    void refusedWelcomeEntry()
+    {
+        RichDocument welcome;
+        welcome.addText(QStringLiteral("Hello there"));
+        QFile file(vcl::ProgramPath(QStringLiteral("welcome.rvf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(NativeStream::save(welcome));
+        file.close();
+        m->exec(QStringLiteral("CREATE EXCEPTION E_NO_ENTRIES 'no entries here'"));
+        m->exec(QStringLiteral("CREATE TRIGGER T_NO_ENTRIES FOR DIARY BEFORE INSERT AS BEGIN "
+                               "IF (NEW.TYPE = 1) THEN EXCEPTION E_NO_ENTRIES; END"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        CreateWelcomeContent();
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("no entries here")));
+        const int folder
+            = m->scalar(QStringLiteral("Select ID from Diary where Owner_ID = 0 and Type = 0 and Title = 'Welcome'"))
+                  .toInt();
+        QVERIFY(folder > 0);
+        QCOMPARE(
+            m->scalar(QStringLiteral("Select COUNT(*) from Diary where Owner_ID = ") + QString::number(folder)).toInt(),
+            0);
+        QVERIFY(editor().toPlainText().isEmpty());
+        QVERIFY(!editor().isModified());
+        QVERIFY(!EntryHasUnsavedChanges());
+        QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, folder);
+    }
 };
 
 QTEST_MAIN(tst_OpenEntry)
