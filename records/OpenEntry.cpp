@@ -182,14 +182,10 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     }
     if (found) {
         editor.setModified(false);
-        const int file = SelectedAttachmentId(view.attachmentsListView);
-        const int recording = SelectedAttachmentId(view.recordingsListView);
-        {
-            const QSignalBlocker blocker(view.recordingsListView);
-            LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId);
-            SelectAttachmentId(view.attachmentsListView, file);
-            SelectAttachmentId(view.recordingsListView, recording);
-        }
+        // Loading the same entry again keeps the selected file and recording.
+        LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId,
+                            SelectedAttachmentId(view.attachmentsListView),
+                            SelectedAttachmentId(view.recordingsListView));
     } else {
         view.CurrentEntryID.clear();
         view.CurrentEntryOwnerID = QString::number(view.CurrentDiaryID);

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QPushButton>
@@ -522,6 +523,7 @@ private Q_SLOTS:
         attach(1, 2, QStringLiteral("b.txt"));
         attach(2, 2, QStringLiteral("A.pdf"));
         attach(3, 1, QStringLiteral("voice"));
+        attach(4, 0, QStringLiteral("clip"));
         LoadEntry(QStringLiteral("40"), {});
         // The flags say there is nothing to list.
         QCOMPARE(m->view.attachmentsListView->count(), 0);
@@ -530,12 +532,34 @@ private Q_SLOTS:
         LoadEntry(QStringLiteral("40"), {});
         QCOMPARE(m->view.attachmentsListView->count(), 2);
         QVERIFY(m->view.attachmentsListView->item(0)->text().startsWith(QStringLiteral("A.pdf (")));
-        QCOMPARE(m->view.recordingsListView->count(), 1);
-        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
-        // The selection survives a reload of the same entry.
+        QCOMPARE(m->view.recordingsListView->count(), 2);
+        const int voiceRow = m->view.recordingsListView->item(0)->text() == QLatin1String("voice") ? 0 : 1;
+        QCOMPARE(m->view.recordingsListView->currentRow(), 0);
+        QCOMPARE(m->view.recordingNameEdit->text(), m->view.recordingsListView->item(0)->text());
+        // The first file shows its details, and so does a file selected.
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("A"));
+        QVERIFY(m->view.attachmentDetailsPaintBox->toolTip().startsWith(QStringLiteral("PDF file;  Size: ")));
         m->view.attachmentsListView->setCurrentRow(1);
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("b"));
+        QVERIFY(m->view.attachmentDetailsPaintBox->toolTip().startsWith(QStringLiteral("TXT file;  Size: ")));
+        m->view.recordingsListView->setCurrentRow(voiceRow);
+        QCOMPARE(m->view.recordingNameEdit->text(), QStringLiteral("voice"));
+        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
+        // A reload of the same entry keeps both selections and shows their
+        // details, not those of the first items.
+        m->view.recordingsListView->setCurrentRow(1 - voiceRow);
+        m->view.recordingsListView->setCurrentRow(voiceRow);
         LoadEntry(QStringLiteral("40"), {});
         QCOMPARE(m->view.attachmentsListView->currentRow(), 1);
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("b"));
+        QCOMPARE(m->view.recordingsListView->currentRow(), voiceRow);
+        QCOMPARE(m->view.recordingNameEdit->text(), QStringLiteral("voice"));
+        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
+        // A new entry shows no details.
+        LoadEntry(QString(), Day);
+        QVERIFY(m->view.attachmentNameEdit->text().isEmpty());
+        QVERIFY(m->view.recordingNameEdit->text().isEmpty());
+        QVERIFY(m->view.recordingDetailsLabel->text().isEmpty());
     }
 
     void detailsLine_data()
