@@ -22,7 +22,7 @@ void EntryUsersButtonClick()
         // The box's own handler would ask for the users again.
         const QSignalBlocker blocker(view.accessComboBox);
         view.accessComboBox->setCurrentIndex(
-            AccessKindOf(users, DatabasesDM->rights.CurrentUserID, int(DatabasesDM->rights.UsersList.size())));
+            AccessKindOf(users, DatabasesDM->rights.CurrentUserID, DatabasesDM->rights.UsersList));
     }
     for (const char *save : {"dxBarButtonSave", "dxBarLargeButtonSave"})
         if (QAction *command = view.Command(QLatin1String(save)))

@@ -397,7 +397,7 @@ void TMainFrm::cxComboBox4PropertiesChange(int index)
             // Cancelled: the box shows the list's kind again.
             const QSignalBlocker blocker(accessComboBox);
             accessComboBox->setCurrentIndex(
-                AccessKindOf(EntryUsers, DatabasesDM->rights.CurrentUserID, int(DatabasesDM->rights.UsersList.size())));
+                AccessKindOf(EntryUsers, DatabasesDM->rights.CurrentUserID, DatabasesDM->rights.UsersList));
             return;
         }
     }
@@ -432,8 +432,7 @@ void TMainFrm::dxBarButtonPrivateClick(int kind)
             EntryUsers = users;
             EntryModifiedTime = stamp;
             const QSignalBlocker blocker(accessComboBox);
-            accessComboBox->setCurrentIndex(
-                AccessKindOf(users, dm.rights.CurrentUserID, int(dm.rights.UsersList.size())));
+            accessComboBox->setCurrentIndex(AccessKindOf(users, dm.rights.CurrentUserID, dm.rights.UsersList));
         }
     }
     UpdateNavigationButtons();

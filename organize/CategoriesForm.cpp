@@ -47,6 +47,13 @@ bool canChangeData()
     return DatabasesDM && DatabasesDM->rights.CanChangeData;
 }
 
+// The order of the categories is theirs and the entries' display: moving
+// needs both rights.
+bool canMoveCategories()
+{
+    return canChangeCategories() && canChangeData();
+}
+
 } // namespace
 
 TCategoriesFrm::TCategoriesFrm(QWidget *parent)
@@ -198,9 +205,9 @@ void TCategoriesFrm::cxListView1Click()
     const bool selected = row >= 0;
     editButton->setEnabled(selected);
     deleteButton->setEnabled(selected);
-    // Moving stays a data change: without that right the order is only shown.
-    moveUpButton->setEnabled(selected && row > 0 && canChangeData());
-    moveDownButton->setEnabled(selected && row < categoriesListView->count() - 1 && canChangeData());
+    // Without both rights the order is only shown.
+    moveUpButton->setEnabled(selected && row > 0 && canMoveCategories());
+    moveDownButton->setEnabled(selected && row < categoriesListView->count() - 1 && canMoveCategories());
 }
 
 void TCategoriesFrm::showEvent(QShowEvent *event)
@@ -208,8 +215,9 @@ void TCategoriesFrm::showEvent(QShowEvent *event)
     FillCategoriesList(0);
     for (QPushButton *button : {addButton, editButton, deleteButton})
         button->setEnabled(canChangeCategories());
-    for (QWidget *control : {static_cast<QWidget *>(moveUpButton), static_cast<QWidget *>(moveDownButton),
-                             static_cast<QWidget *>(categoriesListView), static_cast<QWidget *>(commonOrderCheckBox)})
+    for (QPushButton *button : {moveUpButton, moveDownButton})
+        button->setEnabled(canMoveCategories());
+    for (QWidget *control : {static_cast<QWidget *>(categoriesListView), static_cast<QWidget *>(commonOrderCheckBox)})
         control->setEnabled(canChangeData());
     // An empty list or the first item leaves nothing to edit or move up.
     cxListView1Click();
@@ -276,7 +284,7 @@ void TCategoriesFrm::moveSelected(int step)
 {
     const int row = categoriesListView->currentItem() ? categoriesListView->currentRow() : -1;
     const int other = row + step;
-    if (row < 0 || other < 0 || other >= categoriesListView->count() || !DatabasesDM)
+    if (row < 0 || other < 0 || other >= categoriesListView->count() || !canMoveCategories())
         return;
     QListWidgetItem *a = categoriesListView->item(row);
     QListWidgetItem *b = categoriesListView->item(other);

@@ -68,8 +68,26 @@ void GetRecordUsers(int recordId, QStringList &users)
     users = ReadUserList(query.value(0).toString(), DatabasesDM->rights.UsersList);
 }
 
+bool GetInheritedUsers(int folderId, QStringList &users)
+{
+    users.clear();
+    fb::Statement query(DatabasesDM->connection.readTransaction,
+                        QStringLiteral("Select Users from Diary where ID = :ID"));
+    query.setParam(QStringLiteral("ID"), folderId);
+    query.open();
+    if (!query.next())
+        return false;
+    const QString stored = query.value(0).toString();
+    users = ReadUserList(stored, DatabasesDM->rights.UsersList);
+    if (users.isEmpty() && IsRestrictedList(stored))
+        users = ReadMarkerList(NobodyUserList());
+    return IsRestrictedList(stored);
+}
+
 void ExtendAncestorUsers(int folderId, const QStringList &users)
 {
+    if (!users.isEmpty() && users == ReadMarkerList(NobodyUserList()))
+        return;
     fb::Transaction &transaction = diaryTransaction();
     while (folderId > 0) {
         fb::Statement query(transaction,

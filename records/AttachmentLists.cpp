@@ -90,33 +90,42 @@ QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, q
         + QLocale().toString(date, QLocale::ShortFormat);
 }
 
-void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId)
+namespace {
+
+// Selects the item of the kept ID, else the first, and shows its details
+// (empty ones for an empty list).
+void selectAndShow(fb::Transaction &read, QListWidget *list, int kept, bool isRecording)
 {
-    QListWidget *files = DiaryView->attachmentsListView;
-    files->clear();
-    if (loadFiles) {
-        files->setUpdatesEnabled(false);
-        fb::Statement query(read,
-                            QStringLiteral("Select ID, Name, Info_2, Att_Size from Attachments "
-                                           "where Type = 2 and Owner_ID = :Owner_ID"));
-        query.setParam(QStringLiteral("Owner_ID"), entryId);
-        query.open();
-        while (query.next()) {
-            auto *item = new QListWidgetItem(thumbnail(query.value(2).toByteArray()),
-                                             query.value(1).toString() + QStringLiteral(" (")
-                                                 + FormatFileSize(query.value(3).toLongLong()) + QLatin1Char(')'));
-            item->setData(AttachmentIdRole, query.value(0).toInt());
-            files->addItem(item);
-        }
-        files->sortItems();
-        files->setUpdatesEnabled(true);
-        if (files->count() > 0)
-            files->setCurrentRow(0);
+    const QSignalBlocker blocker(list);
+    if (list->count() > 0) {
+        list->setCurrentRow(0);
+        SelectAttachmentId(list, kept);
     }
-    QListWidget *recordings = DiaryView->recordingsListView;
-    recordings->clear();
-    if (!loadRecordings)
-        return;
+    const QListWidgetItem *item = list->count() > 0 ? list->currentItem() : nullptr;
+    ShowAttachmentDetails(read, item ? item->data(AttachmentIdRole).toString() : QString(), isRecording);
+}
+
+void fillFiles(fb::Transaction &read, QListWidget *files, int entryId)
+{
+    files->setUpdatesEnabled(false);
+    fb::Statement query(read,
+                        QStringLiteral("Select ID, Name, Info_2, Att_Size from Attachments "
+                                       "where Type = 2 and Owner_ID = :Owner_ID"));
+    query.setParam(QStringLiteral("Owner_ID"), entryId);
+    query.open();
+    while (query.next()) {
+        auto *item = new QListWidgetItem(thumbnail(query.value(2).toByteArray()),
+                                         query.value(1).toString() + QStringLiteral(" (")
+                                             + FormatFileSize(query.value(3).toLongLong()) + QLatin1Char(')'));
+        item->setData(AttachmentIdRole, query.value(0).toInt());
+        files->addItem(item);
+    }
+    files->sortItems();
+    files->setUpdatesEnabled(true);
+}
+
+void fillRecordings(fb::Transaction &read, QListWidget *recordings, int entryId)
+{
     recordings->setUpdatesEnabled(false);
     fb::Statement query(read,
                         QStringLiteral("Select ID, Type, Name, Att_Size from Attachments "
@@ -131,11 +140,29 @@ void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordi
         recordings->addItem(item);
     }
     recordings->setUpdatesEnabled(true);
-    if (recordings->count() > 0) {
-        const QSignalBlocker blocker(recordings);
-        recordings->setCurrentRow(0);
-        ShowAttachmentDetails(read, recordings->item(0)->data(AttachmentIdRole).toString(), true);
+}
+
+} // namespace
+
+void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId, int keptFile,
+                         int keptRecording)
+{
+    QListWidget *files = DiaryView->attachmentsListView;
+    {
+        const QSignalBlocker blocker(files);
+        files->clear();
+        if (loadFiles)
+            fillFiles(read, files, entryId);
     }
+    selectAndShow(read, files, keptFile, false);
+    QListWidget *recordings = DiaryView->recordingsListView;
+    {
+        const QSignalBlocker blocker(recordings);
+        recordings->clear();
+        if (loadRecordings)
+            fillRecordings(read, recordings, entryId);
+    }
+    selectAndShow(read, recordings, keptRecording, true);
 }
 
 void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, bool isRecording)

@@ -7,11 +7,13 @@ namespace fb {
 class Transaction;
 }
 
-// Refills the open entry's list of attached files (sorted by caption, the
-// first selected) and of recordings (in the order the diary gives them, the
-// first selected with its details). A false flag leaves its list empty
-// without asking the diary; no attachment bytes are read.
-void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId);
+// Refills the open entry's list of attached files (sorted by caption) and of
+// recordings (in the order the diary gives them). In each list the item of
+// the kept ID is selected again, else the first, and the details show the
+// selected one. A false flag leaves its list empty without asking the diary;
+// no attachment bytes are read.
+void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId, int keptFile = 0,
+                         int keptRecording = 0);
 // Shows the name, description and details line of one attachment on the
 // files page or the recordings page; an empty ID empties them.
 void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, bool isRecording);

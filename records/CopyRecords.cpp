@@ -194,7 +194,10 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
         diary.commit();
         attachments.commit();
 
-        showCopy(view, targetFolder, entry, ownerText, newId, sortNo);
+        // The tree and the calendar show the copy as a load would: only
+        // when the category filter passes it.
+        if (MatchesCategoryFilter(ReadMarkerList(entry.category)))
+            showCopy(view, targetFolder, entry, ownerText, newId, sortNo);
     } catch (const vcl::Exception &) {
         tree.Tag = 0;
         if (diary.isActive())

@@ -1,6 +1,7 @@
 #include "records/DiaryView.h"
 
 #include "database/Databases.h"
+#include "records/AttachmentLists.h"
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
@@ -147,10 +148,28 @@ TDiaryView::TDiaryView()
     QObject::connect(dxTreeDiary, &TDiaryTree::focusedNodeChanged, dxTreeDiary,
                      [this] { dxTreeDiaryFocusedNodeChanged(); });
     QObject::connect(&calendarStorage, &TSchedulerStorage::changed, dxTreeDiary, [this] { RefreshCalendar(); });
+    m_listConnections = {QObject::connect(attachmentsListView, &QListWidget::currentItemChanged, attachmentsListView,
+                                          [this] { attachmentSelected(attachmentsListView, false); }),
+                         QObject::connect(recordingsListView, &QListWidget::currentItemChanged, recordingsListView,
+                                          [this] { attachmentSelected(recordingsListView, true); })};
+}
+
+void TDiaryView::attachmentSelected(QListWidget *list, bool isRecording)
+{
+    if (!DatabasesDM)
+        return;
+    const int id = SelectedAttachmentId(list);
+    // Without a diary there is nothing to show but empty details.
+    const bool connected = DatabasesDM->connection.diary.isConnected();
+    ShowAttachmentDetails(DatabasesDM->connection.readTransaction,
+                          id != 0 && connected ? QString::number(id) : QString(), isRecording);
 }
 
 TDiaryView::~TDiaryView()
 {
+    // The window may delete the lists after this part of it is gone.
+    for (const QMetaObject::Connection &connection : m_listConnections)
+        QObject::disconnect(connection);
     // Widgets placed in a window belong to it; the others are ours.
     for (QWidget *widget : {static_cast<QWidget *>(dxTreeDiary), static_cast<QWidget *>(accessComboBox)})
         if (!widget->parent())

@@ -164,6 +164,8 @@ protected:
 
 private:
     void createCommands();
+    // A file or a recording selected in its list shows its details.
+    void attachmentSelected(QListWidget *list, bool isRecording);
     [[nodiscard]] DiarySortOrder sortOrder() const;
 
     std::unique_ptr<QObject> m_commands;
@@ -172,6 +174,7 @@ private:
     QHash<QString, QPointer<QWidget>> m_controls;
     int m_lastFolderId = -2;
     bool m_dataReadOnly = false;
+    QList<QMetaObject::Connection> m_listConnections;
 };
 
 [[nodiscard]] int CompareDiaryNodes(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2,

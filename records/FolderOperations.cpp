@@ -86,7 +86,7 @@ void CreateFolder(const QString &title)
     const bool inRecycleBin = IsInRecycleBin(view.dxTreeDiary->FocusedNode());
     QStringList users;
     if (realParent)
-        GetRecordUsers(view.CurrentDiaryID, users);
+        GetInheritedUsers(view.CurrentDiaryID, users);
 
     fb::Transaction &transaction = dm.connection.diaryTransaction;
     int newId = 0;

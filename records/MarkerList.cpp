@@ -2,6 +2,8 @@
 
 #include "platform/vcl/Exception.h"
 
+#include <QSet>
+
 QString UserMarker(const QString &id)
 {
     return QLatin1Char('u') + id + QLatin1Char(';');
@@ -84,15 +86,18 @@ bool IsRestrictedList(const QString &stored)
     return !stored.isEmpty();
 }
 
-AccessKind AccessKindOf(const QStringList &ids, const QString &currentUserID, int userCount, bool restricted)
+AccessKind AccessKindOf(const QStringList &ids, const QString &currentUserID, const UserListItems &users,
+                        bool restricted)
 {
     if (ids.size() == 1 && ids.first() == currentUserID)
         return AccessPrivate;
     if (ids.isEmpty())
         return restricted ? AccessSelectedUsers : AccessPublic;
-    if (ids.size() == userCount)
-        return AccessPublic;
-    return AccessSelectedUsers;
+    // A marker written twice names one user once: the sets decide, not the lengths.
+    QSet<QString> everyone;
+    for (const auto &user : users)
+        everyone.insert(QString::number(user.second));
+    return QSet<QString>(ids.cbegin(), ids.cend()) == everyone ? AccessPublic : AccessSelectedUsers;
 }
 
 QString SqlId(const QString &id)

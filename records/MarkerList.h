@@ -42,7 +42,8 @@ using UserListItems = QList<QPair<QString, int>>;
 
 // The kind of an access list of existing users; `restricted` tells that the
 // stored text was not empty, so a list that lost all its users is not public.
-[[nodiscard]] AccessKind AccessKindOf(const QStringList &ids, const QString &currentUserID, int userCount,
+// A list is public only when it names every one of `users`, whatever its length.
+[[nodiscard]] AccessKind AccessKindOf(const QStringList &ids, const QString &currentUserID, const UserListItems &users,
                                       bool restricted = false);
 
 // The program's own decimal IDs, checked before they are joined into SQL.

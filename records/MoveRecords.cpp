@@ -246,8 +246,9 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
         else if (folderMove && fromBin && !intoBin)
             SetSubtreeDeleted(QString::number(first->Data.ID), false);
         if (ownerId > 0) {
+            // A row restricted to users who are all gone lets nobody in.
             QStringList users;
-            GetRecordUsers(source->Data.ID, users);
+            GetInheritedUsers(source->Data.ID, users);
             ExtendAncestorUsers(ownerId, users);
         }
         transaction.commit();

@@ -175,6 +175,6 @@ int GetRecordUsersForButtons(const QString &recordId)
         return -1;
     const QString stored = query.value(0).toString();
     query.close();
-    return AccessKindOf(ReadUserList(stored, dm.rights.UsersList), dm.rights.CurrentUserID,
-                        int(dm.rights.UsersList.size()), IsRestrictedList(stored));
+    return AccessKindOf(ReadUserList(stored, dm.rights.UsersList), dm.rights.CurrentUserID, dm.rights.UsersList,
+                        IsRestrictedList(stored));
 }

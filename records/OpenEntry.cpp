@@ -63,7 +63,7 @@ void setAccessCombo(const QStringList &users, bool restricted)
     // Setting the combo from the entry is no change of the entry.
     const QSignalBlocker blocker(DiaryView->accessComboBox);
     DiaryView->accessComboBox->setCurrentIndex(
-        AccessKindOf(users, DatabasesDM->rights.CurrentUserID, int(DatabasesDM->rights.UsersList.size()), restricted));
+        AccessKindOf(users, DatabasesDM->rights.CurrentUserID, DatabasesDM->rights.UsersList, restricted));
 }
 
 // An access list that named only users who are gone still restricts the row:
@@ -182,14 +182,10 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     }
     if (found) {
         editor.setModified(false);
-        const int file = SelectedAttachmentId(view.attachmentsListView);
-        const int recording = SelectedAttachmentId(view.recordingsListView);
-        {
-            const QSignalBlocker blocker(view.recordingsListView);
-            LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId);
-            SelectAttachmentId(view.attachmentsListView, file);
-            SelectAttachmentId(view.recordingsListView, recording);
-        }
+        // Loading the same entry again keeps the selected file and recording.
+        LoadAttachmentLists(transaction, hasAttachment, hasMultimedia, rowId,
+                            SelectedAttachmentId(view.attachmentsListView),
+                            SelectedAttachmentId(view.recordingsListView));
     } else {
         view.CurrentEntryID.clear();
         view.CurrentEntryOwnerID = QString::number(view.CurrentDiaryID);
@@ -201,9 +197,8 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
         view.modifiedLabel->setText(view.ModifiedText);
         // A new entry starts with its folder's access list.
         view.EntryUsers.clear();
-        if (view.CurrentDiaryID > 0)
-            GetRecordUsers(view.CurrentDiaryID, view.EntryUsers);
-        setAccessCombo(view.EntryUsers, false);
+        const bool restricted = view.CurrentDiaryID > 0 && GetInheritedUsers(view.CurrentDiaryID, view.EntryUsers);
+        setAccessCombo(view.EntryUsers, restricted);
         if (!DocumentHasContent(editor))
             ApplyEditorDefaults(editor, false);
         if (settings::OptionsHeld() && settings::Options().loadTemplate
@@ -319,9 +314,9 @@ bool CheckNetworkConflicts(bool showMessages)
 
 namespace {
 
-// The statement of a save: a new row, or the open entry's row; the title is
-// written only when one is given.
-QString saveEntrySql(bool insert, bool withTitle)
+// The statement of a save: a new row, or the open entry's row as it was read
+// (by its stamp, or with none); the title is written only when one is given.
+QString saveEntrySql(bool insert, bool withTitle, bool withReadStamp)
 {
     if (insert) {
         return withTitle
@@ -342,7 +337,9 @@ QString saveEntrySql(bool insert, bool withTitle)
                           "Has_Attachment = :Has_Attachment, Has_Multimedia = :Has_Multimedia, ")
         + (withTitle ? QStringLiteral("Title = :Title, ") : QString())
         + QStringLiteral("Diary_Data = :Diary_Data, Diary_Text = :Diary_Text, Diary_Date = :Diary_Date, "
-                         "Category = :Category where ID = :ID");
+                         "Category = :Category where ID = :ID and ")
+        + (withReadStamp ? QStringLiteral("Modified >= :Read_From and Modified < :Read_To")
+                         : QStringLiteral("Modified is null"));
 }
 
 // The document as the row keeps it; both stay empty for an empty document.
@@ -388,59 +385,123 @@ struct EntryWrite
     int sortNo = 0;
 };
 
-// Writes the open entry's row in one transaction; false, rolled back, when
-// the write fails. `newId` is the ID of an inserted row.
-bool writeEntry(const EntryWrite &write, int &newId)
+enum class WriteResult { Written, Conflict, Failed };
+
+// Only the row as it was read is updated: the stamp read with the entry, to
+// the millisecond it was read with.
+void setReadStamp(fb::Statement &command, const QDateTime &read)
+{
+    if (!read.isValid())
+        return;
+    command.setParam(QStringLiteral("Read_From"), read);
+    command.setParam(QStringLiteral("Read_To"), read.addMSecs(1));
+}
+
+void setEntryParams(fb::Statement &command, const EntryWrite &write)
+{
+    const TDiaryView &view = *DiaryView;
+    command.setParam(QStringLiteral("Users"), WriteMarkerList(QLatin1Char('u'), view.EntryUsers));
+    if (!write.title.isEmpty())
+        command.setParam(QStringLiteral("Title"), write.title);
+    command.setParam(QStringLiteral("Diary_Date"), view.EntryDate);
+    command.setParam(QStringLiteral("Category"), WriteMarkerList(QLatin1Char('c'), view.EntryCategories));
+    command.setParam(QStringLiteral("Has_Attachment"), write.hasAttachment);
+    command.setParam(QStringLiteral("Has_Multimedia"), write.hasMultimedia);
+    command.setParam(QStringLiteral("Modified"), write.saveTime);
+    command.setParam(QStringLiteral("Modified_By"), write.currentUser);
+    if (write.document.data.isEmpty()) {
+        command.setNull(QStringLiteral("Diary_Data"));
+        command.setNull(QStringLiteral("Diary_Text"));
+    } else {
+        command.setParam(QStringLiteral("Diary_Data"), write.document.data);
+        command.setParam(QStringLiteral("Diary_Text"), write.document.text);
+    }
+}
+
+void setInsertParams(fb::Statement &command, const EntryWrite &write)
+{
+    command.setParam(QStringLiteral("Sort_No"), write.sortNo);
+    command.setParam(QStringLiteral("Owner_ID"), DiaryView->CurrentEntryOwnerID.toInt());
+    command.setParam(QStringLiteral("Created"), write.saveTime);
+    command.setParam(QStringLiteral("Created_By"), write.currentUser);
+    if (write.inRecycleBin) {
+        command.setParam(QStringLiteral("Deleted"), write.saveTime);
+        command.setParam(QStringLiteral("Deleted_By"), write.currentUser);
+    } else {
+        command.setNull(QStringLiteral("Deleted"));
+        command.setNull(QStringLiteral("Deleted_By"));
+    }
+    command.setParam(QStringLiteral("Type"), int(RecordType::Entry));
+}
+
+// Writes the open entry's row in one transaction. Conflict, rolled back, when
+// the row is no longer as it was read; Failed, rolled back, when the write
+// fails. `newId` is the ID of an inserted row.
+WriteResult writeEntry(const EntryWrite &write, int &newId)
 {
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
     try {
         transaction.start();
-        fb::Statement command(transaction, saveEntrySql(write.insert, !write.title.isEmpty()));
-        command.setParam(QStringLiteral("Users"), WriteMarkerList(QLatin1Char('u'), view.EntryUsers));
-        if (!write.title.isEmpty())
-            command.setParam(QStringLiteral("Title"), write.title);
-        command.setParam(QStringLiteral("Diary_Date"), view.EntryDate);
-        command.setParam(QStringLiteral("Category"), WriteMarkerList(QLatin1Char('c'), view.EntryCategories));
-        command.setParam(QStringLiteral("Has_Attachment"), write.hasAttachment);
-        command.setParam(QStringLiteral("Has_Multimedia"), write.hasMultimedia);
-        command.setParam(QStringLiteral("Modified"), write.saveTime);
-        command.setParam(QStringLiteral("Modified_By"), write.currentUser);
-        if (write.document.data.isEmpty()) {
-            command.setNull(QStringLiteral("Diary_Data"));
-            command.setNull(QStringLiteral("Diary_Text"));
-        } else {
-            command.setParam(QStringLiteral("Diary_Data"), write.document.data);
-            command.setParam(QStringLiteral("Diary_Text"), write.document.text);
-        }
+        fb::Statement command(transaction,
+                              saveEntrySql(write.insert, !write.title.isEmpty(), view.EntryModifiedTime.isValid()));
+        setEntryParams(command, write);
         if (write.insert) {
-            command.setParam(QStringLiteral("Sort_No"), write.sortNo);
-            command.setParam(QStringLiteral("Owner_ID"), view.CurrentEntryOwnerID.toInt());
-            command.setParam(QStringLiteral("Created"), write.saveTime);
-            command.setParam(QStringLiteral("Created_By"), write.currentUser);
-            if (write.inRecycleBin) {
-                command.setParam(QStringLiteral("Deleted"), write.saveTime);
-                command.setParam(QStringLiteral("Deleted_By"), write.currentUser);
-            } else {
-                command.setNull(QStringLiteral("Deleted"));
-                command.setNull(QStringLiteral("Deleted_By"));
-            }
-            command.setParam(QStringLiteral("Type"), int(RecordType::Entry));
+            setInsertParams(command, write);
             command.execute();
             newId = command.value(0).toInt();
         } else {
             command.setParam(QStringLiteral("ID"), view.CurrentEntryID.toInt());
+            setReadStamp(command, view.EntryModifiedTime);
             command.execute();
+            if (command.rowsAffected() == 0) {
+                transaction.rollback();
+                return WriteResult::Conflict;
+            }
         }
         if (view.EntryUsers.size() != 1 && isFolderRow(view.CurrentEntryOwnerID))
             ExtendAncestorUsers(view.CurrentEntryOwnerID.toInt(), view.EntryUsers);
         transaction.commit();
-    } catch (const fb::Error &) {
+    } catch (const vcl::Exception &) {
         if (transaction.isActive())
             transaction.rollback();
-        return false;
+        return WriteResult::Failed;
+    } catch (...) {
+        if (transaction.isActive())
+            transaction.rollback();
+        throw;
     }
-    return true;
+    return WriteResult::Written;
+}
+
+// The parts of a write that follow the open entry's state, which a resolved
+// conflict may have changed (a new record has no attachments yet).
+void prepareWrite(const TDiaryView &view, EntryWrite &write)
+{
+    write.insert = view.IsNewEntry;
+    write.inRecycleBin
+        = write.insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
+    write.hasAttachment = view.attachmentsListView->count() > 0;
+    write.hasMultimedia = view.recordingsListView->count() > 0;
+    write.sortNo = write.insert ? GetMaxSortNo(view.CurrentEntryOwnerID, 1) : 0;
+}
+
+// Writes the entry; a row that another user changed or deleted after the
+// check is never overwritten: the user decides as at the check, and the write
+// is tried again, a few times at most.
+WriteResult writeEntryResolvingConflicts(TDiaryView &view, EntryWrite &write, bool showMessages, int &newId)
+{
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        prepareWrite(view, write);
+        const WriteResult result = writeEntry(write, newId);
+        if (result != WriteResult::Conflict || !showMessages)
+            return result;
+        if (attempt == Attempts)
+            return WriteResult::Failed;
+        if (!CheckNetworkConflicts(true))
+            return WriteResult::Conflict;
+    }
 }
 
 // The inserted entry joins its folder in the tree, sorted in.
@@ -507,24 +568,18 @@ bool SaveEntry(const QString &title, bool showMessages)
     EntryWrite write;
     write.title = title;
     write.saveTime = wholeMilliseconds(QDateTime::currentDateTime());
-    write.insert = view.IsNewEntry;
-    write.inRecycleBin
-        = write.insert && view.dxTreeDiary->FocusedNode() && IsInRecycleBin(view.dxTreeDiary->FocusedNode());
     write.currentUser = DatabasesDM->rights.CurrentUserID.toInt();
-    const QDate day = view.EntryDate.date();
-
     write.document = prepareDocument(editor);
-    write.hasAttachment = view.attachmentsListView->count() > 0;
-    write.hasMultimedia = view.recordingsListView->count() > 0;
-    write.sortNo = write.insert ? GetMaxSortNo(view.CurrentEntryOwnerID, 1) : 0;
 
     int newId = 0;
-    if (!writeEntry(write, newId)) {
-        if (showMessages)
+    const WriteResult result = writeEntryResolvingConflicts(view, write, showMessages, newId);
+    if (result != WriteResult::Written) {
+        if (showMessages && result == WriteResult::Failed)
             ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         view.entryInfoButton->setEnabled(!view.IsNewEntry);
         return false;
     }
+    const QDate day = view.EntryDate.date();
 
     view.EntryModifiedTime = write.saveTime;
     const bool passes = MatchesCategoryFilter(view.EntryCategories);

@@ -67,14 +67,8 @@ void TDiaryView::RefreshOpenEntryFromServer()
     // The document stays; what lies around it may have changed.
     CurrentEntryOwnerID = QString::number(query.value(0).toInt());
     EntryDate = query.value(1).toDateTime();
-    const int file = SelectedAttachmentId(attachmentsListView);
-    const int recording = SelectedAttachmentId(recordingsListView);
-    {
-        const QSignalBlocker blocker(recordingsListView);
-        LoadAttachmentLists(DatabasesDM->connection.readTransaction, query.value(2).toBool(), query.value(3).toBool(),
-                            CurrentEntryID.toInt());
-        SelectAttachmentId(attachmentsListView, file);
-        SelectAttachmentId(recordingsListView, recording);
-    }
+    LoadAttachmentLists(DatabasesDM->connection.readTransaction, query.value(2).toBool(), query.value(3).toBool(),
+                        CurrentEntryID.toInt(), SelectedAttachmentId(attachmentsListView),
+                        SelectedAttachmentId(recordingsListView));
     EntryDisplayChanged();
 }

@@ -7,6 +7,7 @@
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "records/DiaryView.h"
 #include "records/MarkerList.h"
@@ -30,6 +31,13 @@ RichDocument welcomeDocument()
     } catch (const vcl::Exception &) {
         return {};
     }
+}
+
+void clearEditor(RichEditor &editor)
+{
+    editor.setRichDocument(RichDocument());
+    editor.deleteUnusedStyles();
+    editor.setModified(false);
 }
 
 } // namespace
@@ -101,12 +109,17 @@ void CreateWelcomeContent()
         entry.setParam(QStringLiteral("Diary_Date"), QDateTime(now.date(), QTime()));
         entry.execute();
         transaction.commit();
-    } catch (const fb::Error &) {
+    } catch (const vcl::Exception &error) {
         if (transaction.isActive())
             transaction.rollback();
+        // The editor must not show the welcome text as if it were stored;
+        // the folder was stored and stays, empty.
+        clearEditor(editor);
+        LoadDiaryTree(QStringLiteral("0"), QString::number(folderId));
+        vcl::MessageBox::show(QStringLiteral("The welcome entry could not be stored: %1").arg(error.message()),
+                              vcl::MsgIcon::Warning);
         return;
     }
-    editor.setRichDocument(RichDocument());
-    editor.setModified(false);
+    clearEditor(editor);
     LoadDiaryTree(QStringLiteral("0"), QString::number(folderId));
 }

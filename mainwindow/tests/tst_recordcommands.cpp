@@ -7,6 +7,7 @@
 #include "platform/fb/Fb.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/MarkerList.h"
+#include "records/OpenEntry.h"
 #include "records/RecordClipboard.h"
 #include "records/TreeLoading.h"
 #include "settings/OptionsForm.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -74,7 +77,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, users);
         QFETCH(int, index);
-        QCOMPARE(int(AccessKindOf(users, QStringLiteral("2"), 3)), index);
+        const UserListItems all{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}, {QStringLiteral("c"), 3}};
+        QCOMPARE(int(AccessKindOf(users, QStringLiteral("2"), all)), index);
     }
 
     void init()
@@ -113,6 +117,25 @@ private Q_SLOTS:
         window.reset();
         env.reset();
         ClearRecordClipboard();
+    }
+
+    // The attachment page shows the details of the file selected in its
+    // list, and a reload of the entry keeps that file and its details.
+    void theSelectedFileShowsItsDetails()
+    {
+        Exec(env->dm->connection.diary,
+             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
+                            "(501, 11, 'b.pdf', 2, 0)"));
+        focus(QStringLiteral("11"));
+        LoadEntry(QStringLiteral("11"), {});
+        QCOMPARE(window->attachmentsListView->count(), 2);
+        QCOMPARE(window->attachmentNameEdit->text(), QStringLiteral("a"));
+        window->attachmentsListView->setCurrentRow(1);
+        QCOMPARE(window->attachmentNameEdit->text(), QStringLiteral("b"));
+        QVERIFY(window->TDiaryView::attachmentDetailsPaintBox->toolTip().startsWith(QStringLiteral("PDF file;")));
+        LoadEntry(QStringLiteral("11"), {});
+        QCOMPARE(window->attachmentsListView->currentRow(), 1);
+        QCOMPARE(window->attachmentNameEdit->text(), QStringLiteral("b"));
     }
 
     // Cut must not lose the only copy: the entry waits in "Deleted Items"

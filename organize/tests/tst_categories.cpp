@@ -222,6 +222,36 @@ private Q_SLOTS:
         QCOMPARE(m->dm.categories.ids, (QStringList{"102", "101", "103"}));
     }
 
+    // Moving changes the categories' order for everyone: it needs the right
+    // to change categories besides the right to change data.
+    void movesNeedBothRights_data()
+    {
+        QTest::addColumn<bool>("categoriesRight");
+        QTest::addColumn<bool>("dataRight");
+        QTest::newRow("both") << true << true;
+        QTest::newRow("data only") << false << true;
+        QTest::newRow("categories only") << true << false;
+    }
+    void movesNeedBothRights()
+    {
+        QFETCH(bool, categoriesRight);
+        QFETCH(bool, dataRight);
+        m->dm.rights.CanChangeCategories = categoriesRight;
+        m->dm.rights.CanChangeData = dataRight;
+        TCategoriesFrm dialog;
+        dialog.show();
+        dialog.categoriesListView->setCurrentRow(1);
+        dialog.cxListView1Click();
+        const bool allowed = categoriesRight && dataRight;
+        QCOMPARE(dialog.moveUpButton->isEnabled(), allowed);
+        QCOMPARE(dialog.moveDownButton->isEnabled(), allowed);
+        dialog.moveCategoryUp();
+        const QStringList order = allowed ? QStringList{"102", "101", "103"} : QStringList{"101", "102", "103"};
+        QCOMPARE(m->dm.categories.ids, order);
+        QCOMPARE(m->column(QStringLiteral("select ID from CATEGORIES order by R_NO")),
+                 allowed ? (QList<int>{102, 101, 103}) : (QList<int>{101, 102, 103}));
+    }
+
     // Only a change made while the dialog is shown is saved.
     void commonOrderBox()
     {

@@ -1704,6 +1704,11 @@ void RtfReader::finishPicture()
         placeholder = true;
     }
     const QSize natural = picture.size();
+    // Without a goal the scale applies to the natural size.
+    if (!placeholder && width <= 0 && scaleX != 100)
+        width = int(qBound<qint64>(1ll, (qint64(natural.width()) * scaleX + 50) / 100, 100000ll));
+    if (!placeholder && height <= 0 && scaleY != 100)
+        height = int(qBound<qint64>(1ll, (qint64(natural.height()) * scaleY + 50) / 100, 100000ll));
     if (!placeholder && width == natural.width() && height == natural.height())
         width = height = 0;
     Item item = Item::makePicture(picture, qMax(0, width), qMax(0, height));

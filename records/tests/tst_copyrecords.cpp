@@ -159,6 +159,28 @@ private Q_SLOTS:
         QCOMPARE(users(newestId()), QStringLiteral("u8;\r\nu9;\r\n"));
     }
 
+    // The copy takes the categories the row has now; the tree and the
+    // calendar show it only when the filter passes them, as a load would.
+    void theCategoryFilterDecidesWhetherTheCopyIsShown()
+    {
+        m->dm.categories.filter = {QStringLiteral("5")};
+        m->reload();
+        QVERIFY(TreeNode(11));
+        CopyTreeNodes({TreeNode(11)}, TreeNode(20));
+        const int shown = newestId();
+        QVERIFY(TreeNode(shown));
+        // Another user gave the source other categories since the load.
+        m->exec(QStringLiteral("update Diary set Category = 'c9;' || ascii_char(13) || ascii_char(10) where ID = 11"));
+        CopyTreeNodes({TreeNode(11)}, TreeNode(20));
+        const int hidden = newestId();
+        QVERIFY(hidden > shown);
+        QVERIFY(!TreeNode(hidden));
+        QVERIFY(!m->view.calendarStorage.Find(QString::number(hidden)));
+        m->reload();
+        QVERIFY(TreeNode(shown));
+        QVERIFY(!TreeNode(hidden));
+    }
+
     void aSourceThatIsGoneIsReported()
     {
         m->exec(QStringLiteral("delete from Diary where ID = 21"));

@@ -3,6 +3,7 @@
 #include "platform/fb/Fb.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/FolderOperations.h"
+#include "records/MarkerList.h"
 #include "records/TreeLoading.h"
 #include "shell/Drawing.h"
 
@@ -39,6 +40,9 @@ private Q_SLOTS:
         // The user who no longer exists is not copied.
         QTest::newRow("below a restricted folder: its users")
             << "10" << 10 << false << QStringLiteral("u2;\r\nu3;\r\n");
+        // Restricted to users who are all gone: the new folder names nobody
+        // rather than being open to everyone.
+        QTest::newRow("below a folder of gone users: nobody") << "30" << 30 << false << NobodyUserList();
     }
     void createFolder()
     {
@@ -49,6 +53,7 @@ private Q_SLOTS:
         m->add({10, 0, 0, QStringLiteral("shared"), QStringLiteral("u2;\r\nu9;\r\nu3;\r\n")});
         m->add({11, 10, 0, QStringLiteral("sibling"), {}, false, {}, {}, {}, 4});
         m->add({20, -1, 0, QStringLiteral("binned"), {}, true});
+        m->add({30, 0, 0, QStringLiteral("gone users"), QStringLiteral("u9;\r\n")});
         m->reload(focus);
         view().dxTreeDiaryFocusedNodeChanged();
         QCOMPARE(view().CurrentDiaryID, owner);

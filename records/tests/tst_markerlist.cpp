@@ -56,6 +56,10 @@ private Q_SLOTS:
         QTest::newRow("another user alone") << QStringLiteral("u3;\r\n") << int(AccessSelectedUsers);
         QTest::newRow("two of three") << QStringLiteral("u2;\r\nu3;\r\n") << int(AccessSelectedUsers);
         QTest::newRow("every user") << QStringLiteral("u1;\r\nu2;\r\nu3;\r\n") << int(AccessPublic);
+        // As many markers as users, but not every user: a marker written twice
+        // names its user once.
+        QTest::newRow("a repeated marker") << QStringLiteral("u2;\r\nu2;\r\nu3;\r\n") << int(AccessSelectedUsers);
+        QTest::newRow("every user, one twice") << QStringLiteral("u3;\r\nu1;\r\nu2;\r\nu3;\r\n") << int(AccessPublic);
         QTest::newRow("a deleted user is dropped") << QStringLiteral("u2;\r\nu9;\r\n") << int(AccessPrivate);
         // A restricted row whose users are all gone is not open to everyone.
         QTest::newRow("only deleted users") << QStringLiteral("u9;\r\n") << int(AccessSelectedUsers);
@@ -68,7 +72,7 @@ private Q_SLOTS:
         const UserListItems users{
             {QStringLiteral("SYSDBA"), 1}, {QStringLiteral("anna"), 2}, {QStringLiteral("ben"), 3}};
         const QStringList ids = ReadUserList(stored, users);
-        QCOMPARE(int(AccessKindOf(ids, QStringLiteral("2"), int(users.size()), IsRestrictedList(stored))), kind);
+        QCOMPARE(int(AccessKindOf(ids, QStringLiteral("2"), users, IsRestrictedList(stored))), kind);
     }
 
     void idsJoinedIntoSqlAreNumbers()

@@ -181,8 +181,15 @@ private Q_SLOTS:
         m->add({30, 0, 0, QStringLiteral("A and B"), QStringLiteral("u2;\r\nu3;\r\n")});
         m->add({31, 30, 0, QStringLiteral("A and B below"), QStringLiteral("u2;\r\nu3;\r\n")});
         m->add({32, 20, 1, QStringLiteral("cleo's"), QStringLiteral("u4;\r\n")});
+        m->add({33, 20, 1, QStringLiteral("gone users'"), QStringLiteral("u9;\r\n")});
         m->reload();
         MoveTreeNodes({TreeNode(32)}, TreeNode(31));
+        QCOMPARE(users(31), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
+        QCOMPARE(users(30), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
+        // An entry restricted to users who are all gone is no public one:
+        // it lets nobody in.
+        MoveTreeNodes({TreeNode(33)}, TreeNode(31));
+        QCOMPARE(owner(33), 31);
         QCOMPARE(users(31), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
         QCOMPARE(users(30), QStringLiteral("u2;\r\nu3;\r\nu4;\r\n"));
         // A public entry opens them to everyone.

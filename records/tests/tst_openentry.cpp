@@ -1,5 +1,6 @@
 #include "RecordsTestEnv.h"
 
+#include "platform/fb/Fb.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/Rtf.h"
 #include "platform/richtext/RichEditor.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QPushButton>
@@ -243,6 +245,81 @@ private Q_SLOTS:
         m->dm.IsServerConnection = false;
     }
 
+    // The write itself only updates the row as it was read: a change made by
+    // another user after the check (or with no check, on a local diary) is
+    // a conflict, never overwritten.
+    void aSaveNeverOverwritesALaterChange()
+    {
+        typeNewEntry(10, QStringLiteral("Mine"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        auto changeElsewhere = [this, &id] {
+            m->exec(QStringLiteral("UPDATE Diary SET Diary_Text = 'Theirs', Modified = DATEADD(1 MINUTE TO Modified) "
+                                   "where ID = ")
+                    + id);
+            editor().insertText(QStringLiteral("+"));
+            m->view.entryEditorChanged();
+        };
+        changeElsewhere();
+        const fb::Transaction &write = m->dm.connection.diaryTransaction;
+
+        // Auto-save neither asks nor writes.
+        const int shown = vcl::MessageBox::shownCount();
+        QVERIFY(!SaveEntry(QString(), false));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+        QVERIFY(EntryHasUnsavedChanges());
+        QVERIFY(!write.isActive());
+
+        // The conflict dialog decides: Cancel writes nothing, Overwrite does.
+        answerConflict(QStringLiteral("cancel"));
+        QVERIFY(!SaveEntry(QString(), true));
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+        QVERIFY(EntryHasUnsavedChanges());
+        answerConflict(QStringLiteral("overwrite"));
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(storedText(id).startsWith(QStringLiteral("Mine+")));
+        QVERIFY(!RecordModifiedElsewhere());
+
+        // A new record leaves the other user's row as they left it.
+        changeElsewhere();
+        answerConflict(QStringLiteral("new"));
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(m->view.CurrentEntryID != id);
+        QCOMPARE(storedText(id), QStringLiteral("Theirs"));
+
+        // A row deleted after the check asks whether to store a new one.
+        const QString second = m->view.CurrentEntryID;
+        m->exec(QStringLiteral("DELETE FROM Diary where ID = ") + second);
+        editor().insertText(QStringLiteral("!"));
+        m->view.entryEditorChanged();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(SaveEntry(QString(), true));
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("deleted by another user")));
+        QVERIFY(m->view.CurrentEntryID != second);
+        QVERIFY(storedText(m->view.CurrentEntryID).startsWith(QStringLiteral("Mine+")));
+    }
+
+    // A write the database refuses is rolled back as a whole: no open
+    // transaction, nothing stored, the editor keeps the changes.
+    void aRefusedWriteIsRolledBack()
+    {
+        typeNewEntry(10, QStringLiteral("Kept"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        m->exec(QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused'"));
+        m->exec(QStringLiteral("CREATE TRIGGER T_REFUSED FOR DIARY BEFORE UPDATE AS BEGIN "
+                               "IF (NEW.DIARY_TEXT CONTAINING 'refuse') THEN EXCEPTION E_REFUSED; END"));
+        editor().insertText(QStringLiteral(" refuse"));
+        m->view.entryEditorChanged();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!SaveEntry(QString(), true));
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("Cannot save entry")));
+        QVERIFY(!m->dm.connection.diaryTransaction.isActive());
+        QVERIFY(EntryHasUnsavedChanges());
+        QCOMPARE(storedText(id).trimmed(), QStringLiteral("Kept"));
+    }
+
     void entryOrFolderDeletedElsewhere()
     {
         typeNewEntry(10, QStringLiteral("Orphan"));
@@ -359,6 +436,51 @@ private Q_SLOTS:
         QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 31")).toString(), NobodyUserList());
     }
 
+    // A folder restricted to users who are all gone, or to nobody, stays
+    // restricted: a new entry in it names nobody, and saving it opens
+    // neither the folder nor the folders above it.
+    void newEntryKeepsARestrictedFolderClosed_data()
+    {
+        QTest::addColumn<QString>("folderUsers");
+        QTest::newRow("only deleted users") << QStringLiteral("u9;\r\n");
+        QTest::newRow("nobody") << NobodyUserList();
+    }
+    void newEntryKeepsARestrictedFolderClosed()
+    {
+        QFETCH(QString, folderUsers);
+        m->addUser(2, QStringLiteral("anna"));
+        const QString outer = WriteMarkerList(QLatin1Char('u'), {QStringLiteral("2")});
+        m->add({50, 0, 0, QStringLiteral("Outer"), outer});
+        m->add({51, 50, 0, QStringLiteral("Closed"), folderUsers});
+        m->reload(QStringLiteral("51"));
+        typeNewEntry(51, QStringLiteral("Secret"));
+        QCOMPARE(m->view.EntryUsers, ReadMarkerList(NobodyUserList()));
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessSelectedUsers));
+        QVERIFY(SaveEntry(QString(), true));
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = ") + m->view.CurrentEntryID).toString(),
+                 NobodyUserList());
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 51")).toString(), folderUsers);
+        QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 50")).toString(), outer);
+    }
+
+    // "Public" means every user: a list as long as the users list that
+    // names one of them twice is not.
+    void publicNamesEveryUser()
+    {
+        m->addUser(2, QStringLiteral("anna"));
+        QCOMPARE(m->dm.rights.UsersList.size(), 2);
+        const QString twice = QStringLiteral("u2;\r\nu2;\r\n");
+        m->add({52, 10, 1, QString(), twice, false, {}, {}, QDateTime(Day, QTime())});
+        LoadEntry(QStringLiteral("52"), {});
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessSelectedUsers));
+        QString everyone;
+        for (const auto &user : std::as_const(m->dm.rights.UsersList))
+            everyone += UserMarker(QString::number(user.second)) + QStringLiteral("\r\n");
+        m->exec(QStringLiteral("UPDATE Diary SET Users = '%1' where ID = 52").arg(everyone));
+        LoadEntry(QStringLiteral("52"), {});
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessPublic));
+    }
+
     void templateOfNewEntries()
     {
         QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
@@ -401,6 +523,7 @@ private Q_SLOTS:
         attach(1, 2, QStringLiteral("b.txt"));
         attach(2, 2, QStringLiteral("A.pdf"));
         attach(3, 1, QStringLiteral("voice"));
+        attach(4, 0, QStringLiteral("clip"));
         LoadEntry(QStringLiteral("40"), {});
         // The flags say there is nothing to list.
         QCOMPARE(m->view.attachmentsListView->count(), 0);
@@ -409,12 +532,34 @@ private Q_SLOTS:
         LoadEntry(QStringLiteral("40"), {});
         QCOMPARE(m->view.attachmentsListView->count(), 2);
         QVERIFY(m->view.attachmentsListView->item(0)->text().startsWith(QStringLiteral("A.pdf (")));
-        QCOMPARE(m->view.recordingsListView->count(), 1);
-        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
-        // The selection survives a reload of the same entry.
+        QCOMPARE(m->view.recordingsListView->count(), 2);
+        const int voiceRow = m->view.recordingsListView->item(0)->text() == QLatin1String("voice") ? 0 : 1;
+        QCOMPARE(m->view.recordingsListView->currentRow(), 0);
+        QCOMPARE(m->view.recordingNameEdit->text(), m->view.recordingsListView->item(0)->text());
+        // The first file shows its details, and so does a file selected.
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("A"));
+        QVERIFY(m->view.attachmentDetailsPaintBox->toolTip().startsWith(QStringLiteral("PDF file;  Size: ")));
         m->view.attachmentsListView->setCurrentRow(1);
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("b"));
+        QVERIFY(m->view.attachmentDetailsPaintBox->toolTip().startsWith(QStringLiteral("TXT file;  Size: ")));
+        m->view.recordingsListView->setCurrentRow(voiceRow);
+        QCOMPARE(m->view.recordingNameEdit->text(), QStringLiteral("voice"));
+        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
+        // A reload of the same entry keeps both selections and shows their
+        // details, not those of the first items.
+        m->view.recordingsListView->setCurrentRow(1 - voiceRow);
+        m->view.recordingsListView->setCurrentRow(voiceRow);
         LoadEntry(QStringLiteral("40"), {});
         QCOMPARE(m->view.attachmentsListView->currentRow(), 1);
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("b"));
+        QCOMPARE(m->view.recordingsListView->currentRow(), voiceRow);
+        QCOMPARE(m->view.recordingNameEdit->text(), QStringLiteral("voice"));
+        QVERIFY(m->view.recordingDetailsLabel->text().startsWith(QStringLiteral("Audio diary;  Size: ")));
+        // A new entry shows no details.
+        LoadEntry(QString(), Day);
+        QVERIFY(m->view.attachmentNameEdit->text().isEmpty());
+        QVERIFY(m->view.recordingNameEdit->text().isEmpty());
+        QVERIFY(m->view.recordingDetailsLabel->text().isEmpty());
     }
 
     void detailsLine_data()
@@ -479,6 +624,36 @@ private Q_SLOTS:
                  readable ? QStringLiteral("Hello there") : QString());
         QVERIFY(!editor().isModified());
         QVERIFY(editor().toPlainText().isEmpty());
+    }
+
+    // The diary refuses the welcome entry: the folder stays, empty, the
+    // error is shown and the editor does not hold the welcome text as if it
+    // were stored.
+    void refusedWelcomeEntry()
+    {
+        RichDocument welcome;
+        welcome.addText(QStringLiteral("Hello there"));
+        QFile file(vcl::ProgramPath(QStringLiteral("welcome.rvf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(NativeStream::save(welcome));
+        file.close();
+        m->exec(QStringLiteral("CREATE EXCEPTION E_NO_ENTRIES 'no entries here'"));
+        m->exec(QStringLiteral("CREATE TRIGGER T_NO_ENTRIES FOR DIARY BEFORE INSERT AS BEGIN "
+                               "IF (NEW.TYPE = 1) THEN EXCEPTION E_NO_ENTRIES; END"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        CreateWelcomeContent();
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("no entries here")));
+        const int folder
+            = m->scalar(QStringLiteral("Select ID from Diary where Owner_ID = 0 and Type = 0 and Title = 'Welcome'"))
+                  .toInt();
+        QVERIFY(folder > 0);
+        QCOMPARE(
+            m->scalar(QStringLiteral("Select COUNT(*) from Diary where Owner_ID = ") + QString::number(folder)).toInt(),
+            0);
+        QVERIFY(editor().toPlainText().isEmpty());
+        QVERIFY(!editor().isModified());
+        QVERIFY(!EntryHasUnsavedChanges());
+        QCOMPARE(m->view.dxTreeDiary->FocusedNode()->Data.ID, folder);
     }
 };
 

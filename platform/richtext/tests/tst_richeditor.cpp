@@ -37,6 +37,8 @@ private Q_SLOTS:
     void checkBoxClickMarksModified();
     void clipboardFormats();
     void pasteHandlerAndBrokenData();
+    void pastedPicturesKeepTheirDisplaySize_data();
+    void pastedPicturesKeepTheirDisplaySize();
     void tableCommands();
     void searchAndMarks();
     void readOnlyAndSpelling();
@@ -355,6 +357,46 @@ void TestRichEditor::checkBoxClickMarksModified()
     m_editor->setReadOnly(true);
     QTest::mouseClick(m_editor->viewport(), Qt::LeftButton, {}, inside);
     QVERIFY(!m_editor->richDocument().items().first().checked);
+}
+
+void TestRichEditor::pastedPicturesKeepTheirDisplaySize_data()
+{
+    QTest::addColumn<QByteArray>("sizeWords");
+    QTest::addColumn<QSize>("shown");
+    // 720 twips are half an inch: 48 pixels at 96 per inch.
+    QTest::newRow("goal") << QByteArray("\\picwgoal720\\pichgoal720") << QSize(48, 48);
+    QTest::newRow("goal and scale") << QByteArray("\\picwgoal720\\pichgoal720\\picscalex50\\picscaley200")
+                                    << QSize(24, 96);
+    QTest::newRow("scale alone") << QByteArray("\\picscalex25\\picscaley50") << QSize(25, 50);
+    QTest::newRow("one goal, the natural height") << QByteArray("\\picwgoal720") << QSize(48, 100);
+    QTest::newRow("natural size") << QByteArray() << QSize(100, 100);
+}
+
+// A picture pasted or inserted from RTF is shown at the size the RTF gives
+// it, not at its natural size.
+void TestRichEditor::pastedPicturesKeepTheirDisplaySize()
+{
+    QFETCH(QByteArray, sizeWords);
+    QFETCH(QSize, shown);
+    const QByteArray png = samplePicture("png", {100, 100}, Qt::blue).data();
+    const QByteArray rtf = "{\\rtf1{\\pict\\pngblip\\picw100\\pich100" + sizeWords + " " + png.toHex() + "}}";
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), rtf);
+    QApplication::clipboard()->setMimeData(data);
+    m_editor->setRichDocument(RichDocument());
+    QVERIFY(m_editor->pasteAs(PasteFormat::Rtf));
+    auto shownSize = [this] {
+        QTextImageFormat image;
+        for (QTextBlock block = m_editor->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    image = it.fragment().charFormat().toImageFormat();
+        return image.isValid() ? QSize(qRound(image.width()), qRound(image.height())) : QSize();
+    };
+    QCOMPARE(shownSize(), shown);
+    // Stored and loaded again, it keeps that size.
+    m_editor->setRichDocument(NativeStream::load(NativeStream::save(m_editor->richDocument())));
+    QCOMPARE(shownSize(), shown);
 }
 
 void TestRichEditor::clipboardFormats()
