@@ -5,9 +5,13 @@
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/DiaryTree.h"
+#include "records/DiaryView.h"
 #include "records/MarkerList.h"
 #include "records/MoveRecords.h"
+#include "records/OpenEntry.h"
 #include "shell/Localization_functions.h"
+
+#include <optional>
 
 namespace {
 
@@ -24,16 +28,28 @@ QString usersContaining(const QStringList &users, const QString &joiner)
     return parts.join(joiner);
 }
 
+// The list a folder's change wrote to the open entry's row, for the open
+// entry to take once that change is committed.
+struct OpenEntryUsersWrite
+{
+    QString stored;
+    QDateTime stamp;
+};
+std::optional<OpenEntryUsersWrite> openEntryUsersWrite;
+
 void updateRowUsers(int id, const QString &users)
 {
+    const QDateTime stamp = QDateTime::currentDateTime();
     fb::Statement update(diaryTransaction(),
                          QStringLiteral("UPDATE Diary SET Users = :Users, Modified = :Modified, "
                                         "Modified_By = :Modified_By where ID = :ID"));
     update.setParam(QStringLiteral("Users"), users);
-    update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
+    update.setParam(QStringLiteral("Modified"), stamp);
     update.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toInt());
     update.setParam(QStringLiteral("ID"), id);
     update.execute();
+    if (DiaryView && QString::number(id) == DiaryView->CurrentEntryID)
+        openEntryUsersWrite = OpenEntryUsersWrite{users, stamp};
 }
 
 QStringList allUserIds()
@@ -220,6 +236,7 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
     const QString text = WriteMarkerList(QLatin1Char('u'), newUsers);
 
     fb::Transaction &transaction = diaryTransaction();
+    openEntryUsersWrite.reset();
     try {
         transaction.start();
         if (singleFolder) {
@@ -270,11 +287,15 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
             update.execute();
         }
         transaction.commit();
+        if (openEntryUsersWrite)
+            TakeOpenEntryUsers(openEntryUsersWrite->stored, openEntryUsersWrite->stamp);
+        openEntryUsersWrite.reset();
         if (modified)
             *modified = stamp;
         return true;
     } catch (const vcl::Exception &) {
         transaction.rollback();
+        openEntryUsersWrite.reset();
         ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         return false;
     }

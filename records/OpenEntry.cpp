@@ -117,6 +117,15 @@ bool diaryOpen()
 
 } // namespace
 
+void TakeOpenEntryUsers(const QString &stored, const QDateTime &stamp)
+{
+    TDiaryView &view = *DiaryView;
+    view.EntryUsers = loadedUsers(stored);
+    setAccessCombo(view.EntryUsers, IsRestrictedList(stored));
+    view.EntryModifiedTime = wholeMilliseconds(stamp);
+    view.modifiedLabel->setText(modifiedLine(view.EntryModifiedTime));
+}
+
 void StopMultimedia()
 {
     DiaryView->IsPlaying = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace fb {
@@ -28,6 +29,12 @@ bool CheckNetworkConflicts(bool showMessages);
 bool SaveEntry(const QString &title, bool showMessages);
 // Stores a new, still empty entry of that day with that title in the current folder.
 bool CreateNewEntry(const QDate &date, const QString &title);
+
+// The open entry takes an access list the program itself wrote to its row
+// (a folder above it changed its list) with the stamp of that write, so its
+// next save neither writes the old list back nor takes the write for another
+// user's change.
+void TakeOpenEntryUsers(const QString &stored, const QDateTime &stamp);
 
 // Whether the open entry's row was changed since it was loaded (true for a
 // new entry, false for a row that is gone).

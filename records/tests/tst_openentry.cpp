@@ -6,6 +6,7 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
+#include "records/AccessLists.h"
 #include "records/AttachmentLists.h"
 #include "database/ui/NetworkRecordForm.h"
 #include "records/MarkerList.h"
@@ -461,6 +462,33 @@ private Q_SLOTS:
                  NobodyUserList());
         QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 51")).toString(), folderUsers);
         QCOMPARE(m->scalar(QStringLiteral("Select Users from Diary where ID = 50")).toString(), outer);
+    }
+
+    // A folder made private rewrites the open entry's list below it: the
+    // entry takes that list and its stamp, so its next save is no conflict
+    // and does not write the old, open list back.
+    void theOpenEntryTakesTheListItsFolderGaveIt()
+    {
+        m->addUser(2, QStringLiteral("anna"));
+        m->addUser(3, QStringLiteral("ben"));
+        m->actAsUser(2);
+        typeNewEntry(10, QStringLiteral("Shared"));
+        QVERIFY(SaveEntry(QString(), true));
+        const QString id = m->view.CurrentEntryID;
+        const QStringList anna{QStringLiteral("2")};
+        QVERIFY(SetRecordsUsers({FindTreeNodeById(QStringLiteral("10"))}, &anna));
+        const QString usersSql = QStringLiteral("Select Users from Diary where ID = ") + id;
+        QCOMPARE(m->scalar(usersSql).toString(), WriteMarkerList(QLatin1Char('u'), anna));
+        QCOMPARE(m->view.EntryUsers, anna);
+        QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessPrivate));
+        editor().insertText(QStringLiteral(" more"));
+        m->view.entryEditorChanged();
+        const int shown = vcl::MessageBox::shownCount();
+        QVERIFY(!RecordModifiedElsewhere());
+        QVERIFY(SaveEntry(QString(), true));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QVERIFY(storedText(id).contains(QStringLiteral("more")));
+        QCOMPARE(m->scalar(usersSql).toString(), WriteMarkerList(QLatin1Char('u'), anna));
     }
 
     // "Public" means every user: a list as long as the users list that
