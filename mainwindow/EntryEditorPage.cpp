@@ -622,6 +622,16 @@ QMenu *TEntryEditorPage::variant(QMenu *bar, QMenu *ribbon) const
     return !ClassicStyle || ClassicStyle() ? bar : ribbon;
 }
 
+void TEntryEditorPage::TakeModuleColors()
+{
+    if (const TRichTextActionsDM *dm = RichTextActionsDM) {
+        SetColorTag(dxBarButtonFontColor, dm->FontColor);
+        SetColorTag(dxBarButtonHighlight, dm->HighlightColor);
+        SetColorTag(dxBarButtonCellColor, dm->CellColor);
+    }
+    UpdateDropDownMenus();
+}
+
 void TEntryEditorPage::UpdateDropDownMenus()
 {
     TRichTextActionsDM::PaintColorSwatch(dxBarButtonFontColor, ColorTag(dxBarButtonFontColor));

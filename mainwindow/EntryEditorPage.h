@@ -49,6 +49,9 @@ public:
     std::function<bool()> ClassicStyle;
     // Gives the five split buttons the menus of the window style.
     void UpdateDropDownMenus();
+    // The colour buttons take the colours last chosen in the editing
+    // actions, then their menus and swatches follow.
+    void TakeModuleColors();
 
     // The bar item of that name (module-bound items and the page's own).
     [[nodiscard]] QAction *BarItem(const QString &name) const;

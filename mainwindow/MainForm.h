@@ -123,6 +123,7 @@ public:
     settings::InterfaceSettings LoadedInterface;
     // Runs at every showing; the first one places the window and its side bar.
     void FormShow();
+    void AlignRecordButtons();
     void ApplyTreeSettings(const settings::TreeSettings &tree);
     void ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen);
     void ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar);

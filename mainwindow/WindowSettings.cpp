@@ -8,14 +8,19 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/widgets/DrawPanel.h"
 #include "settings/Registry_functions.h"
 #include "shell/Helpers.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -150,6 +155,13 @@ void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const se
 
 void TMainFrm::FormShow()
 {
+    AlignRecordButtons();
+    AdjustDateNavigator(false);
+    EntryEditorPage->ConnectEditingActions();
+    EntryEditorPage->TakeModuleColors();
+    if (entryPageControl->currentIndex() == 0)
+        EntryEditorPage->entryRichEditor->setFocus();
+    // The bars repaint themselves when the window is shown; nothing to force.
     if (FirstShowPending) {
         FirstShowPending = false;
         const QScreen *primary = QGuiApplication::primaryScreen();
@@ -159,11 +171,31 @@ void TMainFrm::FormShow()
         const settings::SideBarSettings sideBar = LoadSideBarSettings(SettingsInRegistry(), tree, sideBarSettings());
         ApplySideBarSettings(tree, sideBar);
     }
-    AdjustDateNavigator(false);
     // Back from the tray: the height it had when it went there.
     if (!isMaximized() && RestoreHeight > 0 && height() != RestoreHeight)
         resize(width(), RestoreHeight);
     RestoreHeight = 0;
+}
+
+// The record buttons end where the editor ends. They sit at the right of the
+// page strip's layout, so the strip's right margin takes the difference and
+// they stay aligned when the window is resized.
+void TMainFrm::AlignRecordButtons()
+{
+    const QWidget *editor = EntryEditorPage->entryRichEditor;
+    QLayout *strip = pageStripDrawPanel->layout();
+    if (!strip || !editor->isVisible() || !cxButtonLast->isVisible())
+        return;
+    strip->activate();
+    const int editorRight = editor->mapTo(this, QPoint(editor->width(), 0)).x();
+    const int lastRight = cxButtonLast->mapTo(this, QPoint(cxButtonLast->width(), 0)).x();
+    const int shift = editorRight - lastRight;
+    if (shift == 0)
+        return;
+    QMargins margins = strip->contentsMargins();
+    margins.setRight(qMax(0, margins.right() - shift));
+    strip->setContentsMargins(margins);
+    strip->activate();
 }
 
 void TMainFrm::showEvent(QShowEvent *event)

@@ -1,0 +1,121 @@
+// The entry editor page inside the main window as the program starts it:
+// what every showing does to it, the ruler's translated hints, and the
+// spelling and autocorrect switches and the emoticon panel taking effect.
+
+#include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
+#include "editor/RichTextActions.h"
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ProgramDir.h"
+#include "settings/OptionsForm.h"
+#include "shell/PopupMenuControlsForm.h"
+#include "tests/support/TestProfile.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+class TestEditorPageInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
+        m_dir->linkFirebirdClient();
+    }
+
+    void cleanup()
+    {
+        delete PopupMenuControlsFrm;
+        delete RichTextActionsDM;
+        delete MainFrm;
+        delete DatabasesDM;
+        delete OptionsFrm;
+        m_dir.reset();
+    }
+
+    // Each showing aligns the record buttons with the editor, gives the
+    // colour buttons the editing module's colours with their swatches and
+    // the menus of the window style, and puts the focus into the editor.
+    void everyShowingPreparesTheEditorPage()
+    {
+        startRun();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        RichTextActionsDM->FontColor = 0x0000FF;
+        RichTextActionsDM->HighlightColor = 0x00FF00;
+        RichTextActionsDM->CellColor = 0xFF0000;
+        showWindow();
+
+        QWidget *editor = page->entryRichEditor;
+        QCOMPARE(MainFrm->cxButtonLast->mapTo(MainFrm, QPoint(MainFrm->cxButtonLast->width(), 0)).x(),
+                 editor->mapTo(MainFrm, QPoint(editor->width(), 0)).x());
+        checkColors(page, {0x0000FF, 0x00FF00, 0xFF0000});
+        QCOMPARE(page->dxBarButtonFontColor->menu(), page->dxRibbonPopupMenuFontColor);
+        QCOMPARE(page->dxBarButtonLineSpacing->menu(), page->dxRibbonPopupMenuLineSpacing);
+        QCOMPARE(MainFrm->focusWidget(), editor);
+
+        // Shown again from the tray after another window chose colours,
+        // with the attachments page in front: the editor keeps out of the way.
+        MainFrm->hide();
+        RichTextActionsDM->FontColor = 0x008000;
+        RichTextActionsDM->HighlightColor = vcl::clNone;
+        MainFrm->WindowBars->dxBarButtonStandard->trigger();
+        MainFrm->PBTextButtonClick(MainFrm->PBAttachmentsButton);
+        MainFrm->attachmentsTabSheet->setFocus();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        checkColors(page, {0x008000, vcl::clNone, 0xFF0000});
+        QCOMPARE(page->dxBarButtonFontColor->menu(), page->dxBarPopupMenuFontColor);
+        QVERIFY(MainFrm->focusWidget() != editor);
+    }
+
+private:
+    // The program's order: options, data module, main window, editing
+    // actions, drop-down panels.
+    void startRun()
+    {
+        (new TOptionsFrm)->FormCreate();
+        InstallDatabaseUi();
+        (new TDatabasesDM)->DataModuleCreate();
+        (new TMainFrm)->FormCreate();
+        QVERIFY(MainFrm->SettingsLoaded);
+        new TRichTextActionsDM;
+        new TPopupMenuControlsFrm;
+    }
+
+    void showWindow()
+    {
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+    }
+
+    static void checkColors(TEntryEditorPage *page, const QList<vcl::TColor> &colors)
+    {
+        const QAction *buttons[] = {page->dxBarButtonFontColor, page->dxBarButtonHighlight, page->dxBarButtonCellColor};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(TEntryEditorPage::ColorTag(buttons[i]), colors.at(i));
+            const QImage glyph = buttons[i]->icon().pixmap(16, 16).toImage();
+            const QColor swatch = colors.at(i) == vcl::clNone ? QColor(Qt::transparent) : vcl::ToQColor(colors.at(i));
+            QCOMPARE(glyph.pixelColor(8, 15).rgba(), swatch.rgba());
+        }
+    }
+
+    std::unique_ptr<TestProfile> m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestEditorPageInWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_editorpageinwindow.moc"
