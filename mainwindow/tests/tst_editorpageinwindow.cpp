@@ -12,14 +12,19 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
+#include "settings/SmallGroups.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 class TestEditorPageInWindow : public QObject
 {
@@ -77,6 +82,44 @@ private Q_SLOTS:
         QVERIFY(MainFrm->focusWidget() != editor);
     }
 
+    // The ruler's marks and margins show the hints of the loaded language,
+    // and a change of language in the menu gives them the new texts.
+    void rulerHintsFollowTheLanguage()
+    {
+        writeLanguage(QStringLiteral("Ruler"),
+                      "[Text Editor Ruler]\nFirst Indent=Retrait 1\nLeft Indent=Retrait gauche\n"
+                      "Right Indent=Retrait droit\nLeft margin=Marge gauche\n"
+                      "Center aligned tab=Tab centre\n");
+        writeLanguage(QStringLiteral("English"), "[Toolbars]\nFile=File\n");
+        SaveLanguage(QStringLiteral("Ruler"), true);
+        startRun();
+        showWindow();
+        TRuler *ruler = MainFrm->EntryEditorPage->entryRuler;
+        richtext::RichDocument document;
+        richtext::ParaStyle para;
+        para.leftIndent = 30;
+        para.firstIndent = 20;
+        para.tabs = {{120, richtext::TabAlign::Center, {}}};
+        document.addText(QStringLiteral("a\tb"), 0, document.styles().paraStyles.append(para));
+        MainFrm->EntryEditorPage->entryRichEditor->setRichDocument(document);
+        MainFrm->EntryEditorPage->entryRichEditor->setCaret({{}, 0, 1});
+
+        QCOMPARE(hintsAlong(ruler, 2), QStringList({"Marge gauche", "Retrait 1", "Right margin"}));
+        QCOMPARE(hintsAlong(ruler, ruler->height() - 2),
+                 QStringList({"Marge gauche", "Retrait gauche", "Tab centre", "Retrait droit"}));
+        const int tab = ruler->TabPositions().value(0);
+        QHelpEvent help(QEvent::ToolTip, QPoint(tab + 1, ruler->height() - 2),
+                        ruler->mapToGlobal(QPoint(tab + 1, ruler->height() - 2)));
+        QCoreApplication::sendEvent(ruler, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Tab centre"));
+
+        const QList<QAction *> languages = MainFrm->dxBarSubItemLanguage->actions();
+        QCOMPARE(languages.value(0)->text(), QStringLiteral("English"));
+        languages.value(0)->trigger();
+        QCOMPARE(hintsAlong(ruler, ruler->height() - 2),
+                 QStringList({"Left margin", "Left Indent", "Center aligned tab", "Right Indent"}));
+    }
+
 private:
     // The program's order: options, data module, main window, editing
     // actions, drop-down panels.
@@ -106,6 +149,27 @@ private:
             const QColor swatch = colors.at(i) == vcl::clNone ? QColor(Qt::transparent) : vcl::ToQColor(colors.at(i));
             QCOMPARE(glyph.pixelColor(8, 15).rgba(), swatch.rgba());
         }
+    }
+
+    static void writeLanguage(const QString &name, const char *text)
+    {
+        const QString folder = vcl::ProgramPath(QStringLiteral("Language"));
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".qlrk"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // The distinct hints met from left to right along one row of the ruler.
+    static QStringList hintsAlong(const TRuler *ruler, int y)
+    {
+        QStringList hints;
+        for (int x = 0; x < ruler->width(); ++x) {
+            const QString hint = ruler->HintAt(QPoint(x, y));
+            if (!hint.isEmpty() && hints.value(hints.size() - 1) != hint)
+                hints.append(hint);
+        }
+        return hints;
     }
 
     std::unique_ptr<TestProfile> m_dir;
