@@ -169,6 +169,10 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     connectActions();
     RegisterLanguageClient(LanguageSlot::RichTextActionsDM, this, [this] { ApplyLanguage(); });
     ApplyLanguage();
+    settings::SetEditingGroupsSaver([this](bool UseRegistry) {
+        SaveSearchSettings(UseRegistry);
+        SavePrintSettings(UseRegistry);
+    });
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
         connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TRichTextActionsDM::UpdateActions);
@@ -180,6 +184,10 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
 
 TRichTextActionsDM::~TRichTextActionsDM()
 {
+    if (RichTextActionsDM == this) {
+        settings::SetEditingGroupsSaver({});
+        SaveChangedSettingsGroups(SettingsInRegistry());
+    }
     for (const auto &binding : std::as_const(m_bindings))
         for (const auto &connection : std::as_const(binding->connections))
             disconnect(connection);
@@ -453,6 +461,44 @@ void TRichTextActionsDM::LoadSettingsGroups()
     AllFolders = search.AllFolders;
     ApplyPrintSettings(LoadPrintSettings(registry, PrintSettings()));
     DefaultTableType = LoadDefaultTableType(registry);
+    m_storedSearch = std::make_unique<settings::SearchSettings>(SearchSettings());
+    m_storedPrint = std::make_unique<settings::PrintSettings>(PrintSettings());
+}
+
+settings::SearchSettings TRichTextActionsDM::SearchSettings() const
+{
+    settings::SearchSettings search;
+    search.CaseSensitive = CaseSensitive;
+    search.WholeWords = WholeWords;
+    search.RegularExpressions = RegularExpressions;
+    search.AllFolders = AllFolders;
+    search.SearchHistory = SearchHistory;
+    search.ReplaceHistory = ReplaceHistory;
+    return search;
+}
+
+void TRichTextActionsDM::SaveSearchSettings(bool UseRegistry)
+{
+    if (!m_storedSearch)
+        return;
+    *m_storedSearch = SearchSettings();
+    ::SaveSearchSettings(UseRegistry, *m_storedSearch);
+}
+
+void TRichTextActionsDM::SavePrintSettings(bool UseRegistry)
+{
+    if (!m_storedPrint)
+        return;
+    *m_storedPrint = PrintSettings();
+    ::SavePrintSettings(UseRegistry, *m_storedPrint);
+}
+
+void TRichTextActionsDM::SaveChangedSettingsGroups(bool UseRegistry)
+{
+    if (m_storedSearch && *m_storedSearch != SearchSettings())
+        SaveSearchSettings(UseRegistry);
+    if (m_storedPrint && *m_storedPrint != PrintSettings())
+        SavePrintSettings(UseRegistry);
 }
 
 settings::PrintSettings TRichTextActionsDM::PrintSettings() const

@@ -25,7 +25,8 @@ class RichEditor;
 }
 namespace settings {
 struct PrintSettings;
-}
+struct SearchSettings;
+} // namespace settings
 namespace spell {
 class SpellChecker;
 }
@@ -200,6 +201,15 @@ public:
     // The page setup as the print settings group holds it, and back.
     [[nodiscard]] settings::PrintSettings PrintSettings() const;
     void ApplyPrintSettings(const settings::PrintSettings &print);
+    // The search request as the search group holds it (the current texts
+    // are not stored).
+    [[nodiscard]] settings::SearchSettings SearchSettings() const;
+    // Store the search request and the page setup; nothing before they
+    // were loaded, so the defaults never overwrite what the store holds.
+    void SaveSearchSettings(bool UseRegistry);
+    void SavePrintSettings(bool UseRegistry);
+    // Stores each of the two that changed since it was loaded or stored.
+    void SaveChangedSettingsGroups(bool UseRegistry);
 
     // Inserts a table of the size; its width follows DefaultTableType.
     void InsertDefaultTable(richtext::RichEditor *editor, int columns, int rows, int tableType, int width);
@@ -242,6 +252,9 @@ private:
     // (its own destructors have run), and target() gives null then.
     QPointer<QObject> m_target;
     bool m_updating = false;
+    // What the store holds of the search request and the page setup.
+    std::unique_ptr<settings::SearchSettings> m_storedSearch;
+    std::unique_ptr<settings::PrintSettings> m_storedPrint;
 };
 
 extern TRichTextActionsDM *RichTextActionsDM;

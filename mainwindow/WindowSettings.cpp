@@ -5,6 +5,7 @@
 
 #include "mainwindow/MainForm.h"
 
+#include "editor/RichTextActions.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
@@ -210,4 +211,6 @@ void TMainFrm::SaveRunSettings()
         return;
     SaveSessionSettings(SettingsInRegistry());
     SaveMultimediaSettings(SettingsInRegistry(), Multimedia);
+    if (RichTextActionsDM)
+        RichTextActionsDM->SaveChangedSettingsGroups(SettingsInRegistry());
 }
