@@ -885,7 +885,38 @@ void TEntryEditorPage::dxBarButtonShowRulerClick(QAction *sender)
 
 void TEntryEditorPage::dxBarButtonEmotionsClick()
 {
-    emoticonPanel->setVisible(dxBarButtonEmotions->isChecked());
+    const bool show = dxBarButtonEmotions->isChecked();
+    if (!show)
+        m_emotionsHeight = EmotionsHeight();
+    emoticonPanel->setVisible(show);
+    if (show)
+        placeEmoticonPanel();
+}
+
+int TEntryEditorPage::EmotionsHeight() const
+{
+    return emoticonPanel->isHidden() ? m_emotionsHeight : emoticonPanel->height();
+}
+
+void TEntryEditorPage::SetEmotionsHeight(int height)
+{
+    m_emotionsHeight = qMax(emoticonPanel->minimumHeight(), height);
+    if (!emoticonPanel->isHidden())
+        placeEmoticonPanel();
+}
+
+// The splitter gives the panel its height and the editor the rest; the
+// editor keeps at least its own minimum.
+void TEntryEditorPage::placeEmoticonPanel()
+{
+    const int total = editorSplitter->height() - editorSplitter->handleWidth();
+    if (total <= 0) {
+        editorSplitter->setSizes({editorPanel->minimumHeight() + m_emotionsHeight, m_emotionsHeight});
+        return;
+    }
+    const int height = qBound(emoticonPanel->minimumHeight(), m_emotionsHeight,
+                              qMax(emoticonPanel->minimumHeight(), total - editorPanel->minimumHeight()));
+    editorSplitter->setSizes({total - height, height});
 }
 
 void TEntryEditorPage::dxBarButtonAutomaticSpellCheckingClick()

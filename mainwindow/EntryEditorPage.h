@@ -131,6 +131,10 @@ public:
     void RVRuler1MouseDown(Qt::MouseButton button, const QPoint &pos);
     void dxBarButtonShowRulerClick(QAction *sender);
     void dxBarButtonEmotionsClick();
+    // The emoticon panel's height: its present one while it is shown, else
+    // the one it comes back with.
+    [[nodiscard]] int EmotionsHeight() const;
+    void SetEmotionsHeight(int height);
     void dxBarButtonAutomaticSpellCheckingClick();
     void dxBarButtonAutoCorrectClick();
     // Adds the word to the user dictionary (written at once); false when
@@ -162,6 +166,8 @@ private:
     [[nodiscard]] QAction *colorButtonOf(const QMenu *menu) const;
 
     QHash<QString, QAction *> m_items;
+    void placeEmoticonPanel();
     bool m_bound = false;
+    int m_emotionsHeight = 80;
     bool m_inEnter = false;
 };

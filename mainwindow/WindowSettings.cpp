@@ -62,8 +62,7 @@ settings::TreeSettings TMainFrm::treeSettings() const
     t.Descending = down("dxBarButtonFDescending");
     t.DiaryCalendarVisible = !navigatorCalendar->isHidden();
     t.EmotionsVisible = !EntryEditorPage->emoticonPanel->isHidden();
-    const QWidget *emoticons = EntryEditorPage->emoticonPanel;
-    t.EmotionsHeight = emoticons->isHidden() ? EmotionsHeight : emoticons->height();
+    t.EmotionsHeight = EntryEditorPage->EmotionsHeight();
     return t;
 }
 
@@ -115,9 +114,7 @@ void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, 
 
 void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar)
 {
-    QWidget *emoticons = EntryEditorPage->emoticonPanel;
-    EmotionsHeight = tree.EmotionsHeight;
-    emoticons->resize(emoticons->width(), EmotionsHeight);
+    EntryEditorPage->SetEmotionsHeight(tree.EmotionsHeight);
     if (tree.EmotionsVisible) {
         EntryEditorPage->dxBarButtonEmotions->setChecked(true);
         EntryEditorPage->dxBarButtonEmotionsClick();

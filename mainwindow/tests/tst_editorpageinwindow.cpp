@@ -12,6 +12,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
+#include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "tests/support/TestProfile.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
+#include <QSplitter>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -118,6 +120,36 @@ private Q_SLOTS:
         languages.value(0)->trigger();
         QCOMPARE(hintsAlong(ruler, ruler->height() - 2),
                  QStringList({"Left margin", "Left Indent", "Center aligned tab", "Right Indent"}));
+    }
+
+    // A stored emoticon panel shows at its stored height at the first
+    // showing; hidden and shown again it keeps the height the user gave it,
+    // which the session then stores.
+    void emoticonPanelKeepsItsHeight()
+    {
+        {
+            settings::SettingsGroup form(true, QStringLiteral("MainForm"));
+            form.writeBool(QStringLiteral("EmotionsVisible"), true);
+            form.writeInteger(QStringLiteral("EmotionsHeight"), 150);
+        }
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        QVERIFY(page->dxBarButtonEmotions->isChecked());
+        QVERIFY(page->emoticonPanel->isVisible());
+        QTRY_COMPARE(page->emoticonPanel->height(), 150);
+
+        const QList<int> sizes = page->editorSplitter->sizes();
+        page->editorSplitter->setSizes({sizes.at(0) + sizes.at(1) - 120, 120});
+        page->dxBarButtonEmotions->trigger();
+        QVERIFY(!page->emoticonPanel->isVisible());
+        page->dxBarButtonEmotions->trigger();
+        QTRY_COMPARE(page->emoticonPanel->height(), 120);
+        page->dxBarButtonEmotions->trigger();
+        MainFrm->close();
+        const settings::SettingsGroup form(true, QStringLiteral("MainForm"));
+        QCOMPARE(form.readInteger(QStringLiteral("EmotionsHeight"), 0), 120);
+        QVERIFY(!form.readBool(QStringLiteral("EmotionsVisible"), true));
     }
 
 private:
