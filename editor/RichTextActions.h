@@ -139,12 +139,19 @@ public:
 
     // Autocorrection and web addresses when a word ends (Space, Tab, Enter).
     void HandleEditorKey(richtext::RichEditor *editor, int key);
+    // The word as autocorrection leaves it: a replacement of the list, the
+    // caps-lock, initial-capitals and sentence-start corrections, or the
+    // checker's first suggestion for a misspelt word, each as its option
+    // says; before is the paragraph's text in front of the word.
+    [[nodiscard]] static QString AutoCorrectedWord(const spell::SpellChecker &checker, const QString &word,
+                                                   const QString &before);
     [[nodiscard]] static QString WebAddressTarget(const QString &word);
 
     // Live spelling of one editor, and of all when the switch changes.
     void StartLiveSpelling(richtext::RichEditor *editor);
     // Misspelled for live checking: unknown, and not skipped by the options
-    // (web and mail addresses, words with digits, words in capitals).
+    // (web and mail addresses, words with digits, words in capitals, words
+    // of mixed case).
     [[nodiscard]] static bool IsMisspelled(const spell::SpellChecker &checker, const QString &word);
     void ClearLiveSpelling(richtext::RichEditor *editor);
 

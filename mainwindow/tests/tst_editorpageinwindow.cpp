@@ -9,6 +9,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/spell/SpellChecker.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
@@ -18,6 +19,12 @@
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -27,6 +34,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QToolTip>
+
+using richtext::RichEditor;
 
 class TestEditorPageInWindow : public QObject
 {
@@ -152,7 +161,111 @@ private Q_SLOTS:
         QVERIFY(!form.readBool(QStringLiteral("EmotionsVisible"), true));
     }
 
+    // Each switch of the AutoCorrect Options and the Spelling Options, set
+    // alone in its dialog and confirmed, changes what typing in the entry
+    // editor does: the corrected text, or whether the word is marked.
+    void switchesChangeTheEditor_data()
+    {
+        QTest::addColumn<bool>("autocorrect");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("whenOn");
+        QTest::addColumn<QString>("whenOff");
+        QTest::newRow("two initial capitals") << true << "CorrectInitialCaps"
+                                              << "so THis "
+                                              << "so This "
+                                              << "so THis ";
+        QTest::newRow("sentence start") << true << "CorrectSentenceCaps"
+                                        << "one. two "
+                                        << "One. Two "
+                                        << "one. two ";
+        QTest::newRow("caps lock") << true << "CorrectCapsLock"
+                                   << "so tHIS "
+                                   << "so This "
+                                   << "so tHIS ";
+        QTest::newRow("replacement list") << true << "ReplaceTextAsYouType"
+                                          << "a dog "
+                                          << "a cat "
+                                          << "a dog ";
+        QTest::newRow("checker's suggestion") << true << "AutomaticallyUseSuggestions"
+                                              << "a recieve "
+                                              << "a %1 "
+                                              << "a recieve ";
+        QTest::newRow("words in capitals") << false << "IgnoreUpperCaseWords"
+                                           << "QWXZV "
+                                           << ""
+                                           << "QWXZV";
+        QTest::newRow("words with digits") << false << "IgnoreWordsWithNumbers"
+                                           << "qwx9zv "
+                                           << ""
+                                           << "qwx9zv";
+        QTest::newRow("mixed case") << false << "IgnoreMixedCaseWords"
+                                    << "qwXzv "
+                                    << ""
+                                    << "qwXzv";
+    }
+    void switchesChangeTheEditor()
+    {
+        QFETCH(bool, autocorrect);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, whenOn);
+        QFETCH(QString, whenOff);
+        const QString dictionaries = vcl::ProgramPath(QStringLiteral("Dictionaries"));
+        QDir().mkpath(dictionaries);
+        for (const char *file : {"/en_US.aff", "/en_US.dic"})
+            QVERIFY(QFile::copy(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries")
+                                    + QLatin1String(file),
+                                dictionaries + QLatin1String(file)));
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        spell::SpellChecker *checker = page->entrySpellChecker;
+        QVERIFY(checker->isCorrect(QStringLiteral("receive")));
+        checker->AutoCorrect.Replacements = {{QStringLiteral("dog"), QStringLiteral("cat")}};
+        if (page->dxBarButtonAutoCorrect->isChecked() != autocorrect)
+            page->dxBarButtonAutoCorrect->trigger();
+        QCOMPARE(checker->AutoCorrect.Active, autocorrect);
+        QAction *options = autocorrect ? page->dxBarButtonAutoCorrectOptions : page->dxBarButtonSpellingOptions;
+        RichEditor *editor = page->entryRichEditor;
+        const QString suggestion = checker->suggestions(QStringLiteral("recieve"), 1).value(0);
+        QVERIFY(!suggestion.isEmpty());
+
+        for (const bool on : {true, false}) {
+            setOnlySwitch(options, on ? box : QString());
+            editor->clear();
+            editor->setFocus();
+            QTest::keyClicks(editor, typed);
+            const QString expected = (on ? whenOn : whenOff).arg(suggestion);
+            if (autocorrect)
+                QCOMPARE(editor->toPlainText(), expected);
+            else
+                QCOMPARE(editor->misspelledWordAt(1), expected);
+        }
+    }
+
 private:
+    // Answers the dialog the command opens: only that box checked, then OK.
+    static void setOnlySwitch(QAction *command, const QString &box)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, command, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            const QList<QCheckBox *> boxes = dialog->findChildren<QCheckBox *>();
+            QVERIFY(boxes.size() >= 3);
+            for (QCheckBox *each : boxes)
+                each->setChecked(each->objectName() == box);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            answered = true;
+        });
+        command->trigger();
+        QVERIFY(answered);
+        // The desktop gives the window back its activation.
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+    }
+
     // The program's order: options, data module, main window, editing
     // actions, drop-down panels.
     void startRun()
