@@ -1446,9 +1446,10 @@ QString TRichTextActionsDM::AutoCorrectedWord(const spell::SpellChecker &checker
     if (options.CorrectSentenceCaps && corrected.at(0).isLower()
         && startsSentence(before, options.FirstLetterExceptions))
         corrected[0] = corrected.at(0).toUpper();
+    // Only a suggestion the checker is sure of: the one it has.
     if (corrected == word && options.AutomaticallyUseSuggestions && IsMisspelled(checker, word)) {
-        const QStringList suggestions = checker.suggestions(word, 1);
-        if (!suggestions.isEmpty())
+        const QStringList suggestions = checker.suggestions(word, 2);
+        if (suggestions.size() == 1)
             return suggestions.first();
     }
     return corrected;

@@ -141,7 +141,7 @@ public:
     void HandleEditorKey(richtext::RichEditor *editor, int key);
     // The word as autocorrection leaves it: a replacement of the list, the
     // caps-lock, initial-capitals and sentence-start corrections, or the
-    // checker's first suggestion for a misspelt word, each as its option
+    // checker's suggestion for a misspelt word when it has only one, each as its option
     // says; before is the paragraph's text in front of the word.
     [[nodiscard]] static QString AutoCorrectedWord(const spell::SpellChecker &checker, const QString &word,
                                                    const QString &before);

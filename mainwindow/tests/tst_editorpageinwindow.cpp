@@ -187,10 +187,14 @@ private Q_SLOTS:
                                           << "a dog "
                                           << "a cat "
                                           << "a dog ";
-        QTest::newRow("checker's suggestion") << true << "AutomaticallyUseSuggestions"
-                                              << "a recieve "
-                                              << "a %1 "
-                                              << "a recieve ";
+        QTest::newRow("checker's one suggestion") << true << "AutomaticallyUseSuggestions"
+                                                  << "a goverment "
+                                                  << "a government "
+                                                  << "a goverment ";
+        QTest::newRow("checker unsure") << true << "AutomaticallyUseSuggestions"
+                                        << "a recieve "
+                                        << "a recieve "
+                                        << "a recieve ";
         QTest::newRow("words in capitals") << false << "IgnoreUpperCaseWords"
                                            << "QWXZV "
                                            << ""
@@ -221,22 +225,20 @@ private Q_SLOTS:
         showWindow();
         TEntryEditorPage *page = MainFrm->EntryEditorPage;
         spell::SpellChecker *checker = page->entrySpellChecker;
-        QVERIFY(checker->isCorrect(QStringLiteral("receive")));
+        QVERIFY(checker->isCorrect(QStringLiteral("government")));
         checker->AutoCorrect.Replacements = {{QStringLiteral("dog"), QStringLiteral("cat")}};
         if (page->dxBarButtonAutoCorrect->isChecked() != autocorrect)
             page->dxBarButtonAutoCorrect->trigger();
         QCOMPARE(checker->AutoCorrect.Active, autocorrect);
         QAction *options = autocorrect ? page->dxBarButtonAutoCorrectOptions : page->dxBarButtonSpellingOptions;
         RichEditor *editor = page->entryRichEditor;
-        const QString suggestion = checker->suggestions(QStringLiteral("recieve"), 1).value(0);
-        QVERIFY(!suggestion.isEmpty());
 
         for (const bool on : {true, false}) {
             setOnlySwitch(options, on ? box : QString());
             editor->clear();
             editor->setFocus();
             QTest::keyClicks(editor, typed);
-            const QString expected = (on ? whenOn : whenOff).arg(suggestion);
+            const QString &expected = on ? whenOn : whenOff;
             if (autocorrect)
                 QCOMPARE(editor->toPlainText(), expected);
             else
