@@ -169,6 +169,10 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     connectActions();
     RegisterLanguageClient(LanguageSlot::RichTextActionsDM, this, [this] { ApplyLanguage(); });
     ApplyLanguage();
+    settings::SetEditingGroupsSaver([this](bool UseRegistry) {
+        SaveSearchSettings(UseRegistry);
+        SavePrintSettings(UseRegistry);
+    });
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
         connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TRichTextActionsDM::UpdateActions);
@@ -180,6 +184,10 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
 
 TRichTextActionsDM::~TRichTextActionsDM()
 {
+    if (RichTextActionsDM == this) {
+        settings::SetEditingGroupsSaver({});
+        SaveChangedSettingsGroups(SettingsInRegistry());
+    }
     for (const auto &binding : std::as_const(m_bindings))
         for (const auto &connection : std::as_const(binding->connections))
             disconnect(connection);
@@ -453,6 +461,44 @@ void TRichTextActionsDM::LoadSettingsGroups()
     AllFolders = search.AllFolders;
     ApplyPrintSettings(LoadPrintSettings(registry, PrintSettings()));
     DefaultTableType = LoadDefaultTableType(registry);
+    m_storedSearch = std::make_unique<settings::SearchSettings>(SearchSettings());
+    m_storedPrint = std::make_unique<settings::PrintSettings>(PrintSettings());
+}
+
+settings::SearchSettings TRichTextActionsDM::SearchSettings() const
+{
+    settings::SearchSettings search;
+    search.CaseSensitive = CaseSensitive;
+    search.WholeWords = WholeWords;
+    search.RegularExpressions = RegularExpressions;
+    search.AllFolders = AllFolders;
+    search.SearchHistory = SearchHistory;
+    search.ReplaceHistory = ReplaceHistory;
+    return search;
+}
+
+void TRichTextActionsDM::SaveSearchSettings(bool UseRegistry)
+{
+    if (!m_storedSearch)
+        return;
+    *m_storedSearch = SearchSettings();
+    ::SaveSearchSettings(UseRegistry, *m_storedSearch);
+}
+
+void TRichTextActionsDM::SavePrintSettings(bool UseRegistry)
+{
+    if (!m_storedPrint)
+        return;
+    *m_storedPrint = PrintSettings();
+    ::SavePrintSettings(UseRegistry, *m_storedPrint);
+}
+
+void TRichTextActionsDM::SaveChangedSettingsGroups(bool UseRegistry)
+{
+    if (m_storedSearch && *m_storedSearch != SearchSettings())
+        SaveSearchSettings(UseRegistry);
+    if (m_storedPrint && *m_storedPrint != PrintSettings())
+        SavePrintSettings(UseRegistry);
 }
 
 settings::PrintSettings TRichTextActionsDM::PrintSettings() const
@@ -1307,17 +1353,19 @@ void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
     if (styles.isValid(styleNo) && styles.at(styleNo).hyperlink)
         return;
 
-    if (SpellChecker && SpellChecker->AutoCorrect.Active && SpellChecker->AutoCorrect.ReplaceTextAsYouType) {
-        for (const auto &[typed, replacement] : std::as_const(SpellChecker->AutoCorrect.Replacements)) {
-            if (typed == word && !replacement.isEmpty() && replacement != word) {
-                const QTextCursor keep = editor->textCursor();
-                editor->beginUndoGroup();
-                editor->setTextCursor(range);
-                editor->insertText(replacement);
-                editor->endUndoGroup();
-                Q_UNUSED(keep);
-                return;
-            }
+    if (SpellChecker && SpellChecker->AutoCorrect.Active) {
+        const QString corrected = AutoCorrectedWord(*SpellChecker, word, text.left(start));
+        if (corrected != word) {
+            // The caret stays behind what ended the word (a full stop, say).
+            const int caret = cursor.position() + int(corrected.size()) - trimmed;
+            editor->beginUndoGroup();
+            editor->setTextCursor(range);
+            editor->insertText(corrected);
+            QTextCursor back(editor->document());
+            back.setPosition(caret);
+            editor->setTextCursor(back);
+            editor->endUndoGroup();
+            return;
         }
     }
 
@@ -1338,6 +1386,75 @@ void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
     editor->endUndoGroup();
 }
 
+namespace {
+
+bool hasLetter(const QString &text, bool (QChar::*test)() const)
+{
+    return std::any_of(text.begin(), text.end(), [test](QChar c) { return (c.*test)(); });
+}
+
+// "tHIS": typed with the caps lock on.
+bool typedWithCapsLock(const QString &word)
+{
+    return word.size() >= 2 && word.at(0).isLower() && hasLetter(word.mid(1), &QChar::isUpper)
+        && !hasLetter(word.mid(1), &QChar::isLower);
+}
+
+// "THis": two capitals, then small letters only.
+bool twoInitialCapitals(const QString &word)
+{
+    return word.size() >= 3 && word.at(0).isUpper() && word.at(1).isUpper() && hasLetter(word.mid(2), &QChar::isLower)
+        && !hasLetter(word.mid(2), &QChar::isUpper);
+}
+
+// The word after this text starts a sentence: the paragraph starts there, or
+// the text ends with . ! or ? after a word that is no listed abbreviation.
+bool startsSentence(const QString &before, const QStringList &abbreviations)
+{
+    const QString text = before.trimmed();
+    if (text.isEmpty())
+        return true;
+    if (!QStringLiteral(".!?").contains(text.back()))
+        return false;
+    const QString last = text.mid(text.lastIndexOf(QRegularExpression(QStringLiteral("\\s"))) + 1);
+    QString bare = last;
+    bare.chop(1);
+    return !std::any_of(abbreviations.begin(), abbreviations.end(), [&](const QString &abbreviation) {
+        return abbreviation.compare(last, Qt::CaseInsensitive) == 0
+            || abbreviation.compare(bare, Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+QString TRichTextActionsDM::AutoCorrectedWord(const spell::SpellChecker &checker, const QString &word,
+                                              const QString &before)
+{
+    const spell::AutoCorrectOptions &options = checker.AutoCorrect;
+    if (options.ReplaceTextAsYouType)
+        for (const auto &[typed, replacement] : options.Replacements)
+            if (typed == word && !replacement.isEmpty())
+                return replacement;
+    if (word.isEmpty() || !WebAddressTarget(word).isEmpty())
+        return word;
+    QString corrected = word;
+    if (options.CorrectCapsLock && typedWithCapsLock(corrected))
+        corrected = corrected.at(0).toUpper() + corrected.mid(1).toLower();
+    else if (options.CorrectInitialCaps && twoInitialCapitals(corrected)
+             && !options.InitialCapsExceptions.contains(corrected))
+        corrected[1] = corrected.at(1).toLower();
+    if (options.CorrectSentenceCaps && corrected.at(0).isLower()
+        && startsSentence(before, options.FirstLetterExceptions))
+        corrected[0] = corrected.at(0).toUpper();
+    // Only a suggestion the checker is sure of: the one it has.
+    if (corrected == word && options.AutomaticallyUseSuggestions && IsMisspelled(checker, word)) {
+        const QStringList suggestions = checker.suggestions(word, 2);
+        if (suggestions.size() == 1)
+            return suggestions.first();
+    }
+    return corrected;
+}
+
 bool TRichTextActionsDM::IsMisspelled(const spell::SpellChecker &checker, const QString &word)
 {
     const spell::SpellingOptions &options = checker.Options;
@@ -1347,6 +1464,8 @@ bool TRichTextActionsDM::IsMisspelled(const spell::SpellChecker &checker, const 
     if (options.IgnoreWordsWithNumbers && std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
         return false;
     if (options.IgnoreUpperCaseWords && word.size() > 1 && word == word.toUpper() && word != word.toLower())
+        return false;
+    if (options.IgnoreMixedCaseWords && hasLetter(word.mid(1), &QChar::isUpper) && hasLetter(word, &QChar::isLower))
         return false;
     return !checker.isCorrect(word);
 }

@@ -25,7 +25,8 @@ class RichEditor;
 }
 namespace settings {
 struct PrintSettings;
-}
+struct SearchSettings;
+} // namespace settings
 namespace spell {
 class SpellChecker;
 }
@@ -138,12 +139,19 @@ public:
 
     // Autocorrection and web addresses when a word ends (Space, Tab, Enter).
     void HandleEditorKey(richtext::RichEditor *editor, int key);
+    // The word as autocorrection leaves it: a replacement of the list, the
+    // caps-lock, initial-capitals and sentence-start corrections, or the
+    // checker's suggestion for a misspelt word when it has only one, each as its option
+    // says; before is the paragraph's text in front of the word.
+    [[nodiscard]] static QString AutoCorrectedWord(const spell::SpellChecker &checker, const QString &word,
+                                                   const QString &before);
     [[nodiscard]] static QString WebAddressTarget(const QString &word);
 
     // Live spelling of one editor, and of all when the switch changes.
     void StartLiveSpelling(richtext::RichEditor *editor);
     // Misspelled for live checking: unknown, and not skipped by the options
-    // (web and mail addresses, words with digits, words in capitals).
+    // (web and mail addresses, words with digits, words in capitals, words
+    // of mixed case).
     [[nodiscard]] static bool IsMisspelled(const spell::SpellChecker &checker, const QString &word);
     void ClearLiveSpelling(richtext::RichEditor *editor);
 
@@ -200,6 +208,15 @@ public:
     // The page setup as the print settings group holds it, and back.
     [[nodiscard]] settings::PrintSettings PrintSettings() const;
     void ApplyPrintSettings(const settings::PrintSettings &print);
+    // The search request as the search group holds it (the current texts
+    // are not stored).
+    [[nodiscard]] settings::SearchSettings SearchSettings() const;
+    // Store the search request and the page setup; nothing before they
+    // were loaded, so the defaults never overwrite what the store holds.
+    void SaveSearchSettings(bool UseRegistry);
+    void SavePrintSettings(bool UseRegistry);
+    // Stores each of the two that changed since it was loaded or stored.
+    void SaveChangedSettingsGroups(bool UseRegistry);
 
     // Inserts a table of the size; its width follows DefaultTableType.
     void InsertDefaultTable(richtext::RichEditor *editor, int columns, int rows, int tableType, int width);
@@ -242,6 +259,9 @@ private:
     // (its own destructors have run), and target() gives null then.
     QPointer<QObject> m_target;
     bool m_updating = false;
+    // What the store holds of the search request and the page setup.
+    std::unique_ptr<settings::SearchSettings> m_storedSearch;
+    std::unique_ptr<settings::PrintSettings> m_storedPrint;
 };
 
 extern TRichTextActionsDM *RichTextActionsDM;

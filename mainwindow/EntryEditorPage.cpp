@@ -410,27 +410,31 @@ void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
     dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
     auto *form = new QVBoxLayout(&dialog);
     QList<QPair<QCheckBox *, bool *>> boxes;
-    auto add = [&](const QString &caption, bool &value) {
+    // Each box is named after the setting that stores its switch.
+    auto add = [&](const char *name, const QString &caption, bool &value) {
         auto *box = new QCheckBox(caption, &dialog);
+        box->setObjectName(QLatin1String(name));
         box->setChecked(value);
         form->addWidget(box);
         boxes.append({box, &value});
     };
     spell::SpellChecker &c = *entrySpellChecker;
     if (autocorrect) {
-        add(QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
-        add(QStringLiteral("Capitalize first letter of sentences"), c.AutoCorrect.CorrectSentenceCaps);
-        add(QStringLiteral("Correct accidental usage of cAPS LOCK key"), c.AutoCorrect.CorrectCapsLock);
-        add(QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
-        add(QStringLiteral("Automatically use suggestions from the spelling checker"),
+        add("CorrectInitialCaps", QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
+        add("CorrectSentenceCaps", QStringLiteral("Capitalize first letter of sentences"),
+            c.AutoCorrect.CorrectSentenceCaps);
+        add("CorrectCapsLock", QStringLiteral("Correct accidental usage of cAPS LOCK key"),
+            c.AutoCorrect.CorrectCapsLock);
+        add("ReplaceTextAsYouType", QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
+        add("AutomaticallyUseSuggestions", QStringLiteral("Automatically use suggestions from the spelling checker"),
             c.AutoCorrect.AutomaticallyUseSuggestions);
     } else {
-        add(QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
-        add(QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
-        add(QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
-        add(QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
-        add(QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
-        add(QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
+        add("IgnoreUpperCaseWords", QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
+        add("IgnoreWordsWithNumbers", QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
+        add("IgnoreMixedCaseWords", QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
+        add("IgnoreUrls", QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
+        add("IgnoreEmails", QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
+        add("IgnoreRepeatedWords", QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addWidget(buttons);
@@ -446,6 +450,9 @@ void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
     for (const auto &[box, value] : boxes)
         *value = box->isChecked();
     SaveAutoCorrectOptions(SettingsInRegistry(), c);
+    // The marks follow the new spelling switches at once.
+    if (!autocorrect && c.CheckAsYouType)
+        c.refreshEditors();
 }
 
 void TEntryEditorPage::createMenus()
@@ -620,6 +627,16 @@ void TEntryEditorPage::showEvent(QShowEvent *event)
 QMenu *TEntryEditorPage::variant(QMenu *bar, QMenu *ribbon) const
 {
     return !ClassicStyle || ClassicStyle() ? bar : ribbon;
+}
+
+void TEntryEditorPage::TakeModuleColors()
+{
+    if (const TRichTextActionsDM *dm = RichTextActionsDM) {
+        SetColorTag(dxBarButtonFontColor, dm->FontColor);
+        SetColorTag(dxBarButtonHighlight, dm->HighlightColor);
+        SetColorTag(dxBarButtonCellColor, dm->CellColor);
+    }
+    UpdateDropDownMenus();
 }
 
 void TEntryEditorPage::UpdateDropDownMenus()
@@ -875,7 +892,38 @@ void TEntryEditorPage::dxBarButtonShowRulerClick(QAction *sender)
 
 void TEntryEditorPage::dxBarButtonEmotionsClick()
 {
-    emoticonPanel->setVisible(dxBarButtonEmotions->isChecked());
+    const bool show = dxBarButtonEmotions->isChecked();
+    if (!show)
+        m_emotionsHeight = EmotionsHeight();
+    emoticonPanel->setVisible(show);
+    if (show)
+        placeEmoticonPanel();
+}
+
+int TEntryEditorPage::EmotionsHeight() const
+{
+    return emoticonPanel->isHidden() ? m_emotionsHeight : emoticonPanel->height();
+}
+
+void TEntryEditorPage::SetEmotionsHeight(int height)
+{
+    m_emotionsHeight = qMax(emoticonPanel->minimumHeight(), height);
+    if (!emoticonPanel->isHidden())
+        placeEmoticonPanel();
+}
+
+// The splitter gives the panel its height and the editor the rest; the
+// editor keeps at least its own minimum.
+void TEntryEditorPage::placeEmoticonPanel()
+{
+    const int total = editorSplitter->height() - editorSplitter->handleWidth();
+    if (total <= 0) {
+        editorSplitter->setSizes({editorPanel->minimumHeight() + m_emotionsHeight, m_emotionsHeight});
+        return;
+    }
+    const int height = qBound(emoticonPanel->minimumHeight(), m_emotionsHeight,
+                              qMax(emoticonPanel->minimumHeight(), total - editorPanel->minimumHeight()));
+    editorSplitter->setSizes({total - height, height});
 }
 
 void TEntryEditorPage::dxBarButtonAutomaticSpellCheckingClick()

@@ -49,6 +49,9 @@ public:
     std::function<bool()> ClassicStyle;
     // Gives the five split buttons the menus of the window style.
     void UpdateDropDownMenus();
+    // The colour buttons take the colours last chosen in the editing
+    // actions, then their menus and swatches follow.
+    void TakeModuleColors();
 
     // The bar item of that name (module-bound items and the page's own).
     [[nodiscard]] QAction *BarItem(const QString &name) const;
@@ -128,6 +131,10 @@ public:
     void RVRuler1MouseDown(Qt::MouseButton button, const QPoint &pos);
     void dxBarButtonShowRulerClick(QAction *sender);
     void dxBarButtonEmotionsClick();
+    // The emoticon panel's height: its present one while it is shown, else
+    // the one it comes back with.
+    [[nodiscard]] int EmotionsHeight() const;
+    void SetEmotionsHeight(int height);
     void dxBarButtonAutomaticSpellCheckingClick();
     void dxBarButtonAutoCorrectClick();
     // Adds the word to the user dictionary (written at once); false when
@@ -159,6 +166,8 @@ private:
     [[nodiscard]] QAction *colorButtonOf(const QMenu *menu) const;
 
     QHash<QString, QAction *> m_items;
+    void placeEmoticonPanel();
     bool m_bound = false;
+    int m_emotionsHeight = 80;
     bool m_inEnter = false;
 };

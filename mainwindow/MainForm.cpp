@@ -208,6 +208,8 @@ QMenu *TMainFrm::createMainMenus()
 
 TMainFrm::~TMainFrm()
 {
+    // Removing the editor's spelling marks as it goes is no change of the entry.
+    entryEditor->disconnect(this);
     SaveRunSettings();
     if (settings::mainWindowSettingsSource() == this)
         settings::SetMainWindowSettingsSource(nullptr);
@@ -234,6 +236,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     AssignMenuAccelerators(menuBar()->actions());
+    TranslateRulerHints(EntryEditorPage->entryRuler->Hints);
     PaintEntryCategories();
 }
 

@@ -117,12 +117,11 @@ public:
     // The attachment details panel: collapsed, and its height when open.
     bool AttachmentsMinimized = false;
     int AttachmentsHeight = 104;
-    // The emoticon panel's height, also while it is hidden.
-    int EmotionsHeight = 80;
     // The skin and palette as loaded; the bars give the rest of the interface part.
     settings::InterfaceSettings LoadedInterface;
     // Runs at every showing; the first one places the window and its side bar.
     void FormShow();
+    void AlignRecordButtons();
     void ApplyTreeSettings(const settings::TreeSettings &tree);
     void ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen);
     void ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar);

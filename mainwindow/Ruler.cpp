@@ -2,8 +2,10 @@
 
 #include "platform/richtext/RichEditor.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTextDocument>
 
 using richtext::RichEditor;
@@ -25,19 +27,93 @@ void TRuler::SetEditor(RichEditor *editor)
         connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
 }
 
-QList<int> TRuler::TabPositions() const
+int TRuler::origin() const
 {
-    QList<int> result;
+    return m_editor ? int(m_editor->document()->documentMargin()) + m_editor->frameWidth() : 0;
+}
+
+int TRuler::textRight() const
+{
+    return m_editor
+        ? m_editor->viewport()->width() + m_editor->frameWidth() - int(m_editor->document()->documentMargin())
+        : width();
+}
+
+std::optional<TRuler::Marks> TRuler::marks() const
+{
     if (!m_editor)
-        return result;
+        return std::nullopt;
     const auto &paras = m_editor->styles().paraStyles;
     const int para = m_editor->currentParaStyle();
     if (!paras.isValid(para))
-        return result;
-    const int origin = int(m_editor->document()->documentMargin()) + m_editor->frameWidth();
-    for (const richtext::TabStop &tab : paras.at(para).tabs)
-        result.append(origin + tab.position);
+        return std::nullopt;
+    const richtext::ParaStyle &style = paras.at(para);
+    Marks m;
+    m.first = origin() + style.leftIndent + style.firstIndent;
+    m.left = origin() + style.leftIndent;
+    m.right = textRight() - style.rightIndent;
+    for (const richtext::TabStop &tab : style.tabs)
+        m.tabs.append({origin() + tab.position, int(tab.align)});
+    return m;
+}
+
+QList<int> TRuler::TabPositions() const
+{
+    QList<int> result;
+    if (const std::optional<Marks> m = marks())
+        for (const auto &[position, align] : m->tabs)
+            result.append(position);
     return result;
+}
+
+QString TRuler::HintAt(const QPoint &pos) const
+{
+    const int x = pos.x();
+    const bool bottom = pos.y() >= height() - 8;
+    if (const std::optional<Marks> m = marks()) {
+        for (const auto &[position, align] : m->tabs) {
+            if (bottom && position - 1 <= x && x <= position + 5) {
+                switch (richtext::TabAlign(align)) {
+                case richtext::TabAlign::Left:
+                    return Hints.LeftTab;
+                case richtext::TabAlign::Right:
+                    return Hints.RightTab;
+                case richtext::TabAlign::Center:
+                    return Hints.CenterTab;
+                case richtext::TabAlign::Decimal:
+                    return Hints.DecimalTab;
+                case richtext::TabAlign::Bar:
+                    return Hints.WordBarTab;
+                }
+            }
+        }
+        if (pos.y() <= 6 && qAbs(x - m->first) <= 4)
+            return Hints.FirstIndent;
+        if (bottom && qAbs(x - m->left) <= 4)
+            return Hints.LeftIndent;
+        if (bottom && qAbs(x - m->right) <= 4)
+            return Hints.RightIndent;
+    }
+    if (m_editor && x < origin())
+        return Hints.LeftMargin;
+    if (m_editor && x > textRight())
+        return Hints.RightMargin;
+    return {};
+}
+
+bool TRuler::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QString hint = HintAt(help->pos());
+    if (hint.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), hint, this);
+    }
+    return true;
 }
 
 void TRuler::paintEvent(QPaintEvent *)
@@ -46,7 +122,7 @@ void TRuler::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::white);
     painter.setPen(QColor(160, 160, 160));
     painter.drawLine(0, height() - 1, width(), height() - 1);
-    const int origin = m_editor ? int(m_editor->document()->documentMargin()) + m_editor->frameWidth() : 0;
+    const int origin = this->origin();
     const double unit = MetricUnits ? logicalDpiX() / 2.54 : logicalDpiX();
     const int steps = MetricUnits ? 2 : 8;
     QFont small = font();
@@ -62,26 +138,17 @@ void TRuler::paintEvent(QPaintEvent *)
             painter.drawLine(x, height() - 4, x, height() - 1);
         }
     }
-    if (!m_editor)
+    const std::optional<Marks> m = marks();
+    if (!m)
         return;
-    const auto &paras = m_editor->styles().paraStyles;
-    const int para = m_editor->currentParaStyle();
-    if (paras.isValid(para)) {
-        const richtext::ParaStyle &style = paras.at(para);
-        painter.setBrush(QColor(120, 120, 120));
-        painter.setPen(Qt::NoPen);
-        const int first = origin + style.leftIndent + style.firstIndent;
-        const int left = origin + style.leftIndent;
-        painter.drawPolygon(QPolygon({QPoint(first - 4, 0), QPoint(first + 4, 0), QPoint(first, 5)}));
+    painter.setBrush(QColor(120, 120, 120));
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(QPolygon({QPoint(m->first - 4, 0), QPoint(m->first + 4, 0), QPoint(m->first, 5)}));
+    for (const int x : {m->left, m->right})
         painter.drawPolygon(
-            QPolygon({QPoint(left - 4, height() - 1), QPoint(left + 4, height() - 1), QPoint(left, height() - 6)}));
-        const int right = m_editor->viewport()->width() + m_editor->frameWidth()
-            - int(m_editor->document()->documentMargin()) - style.rightIndent;
-        painter.drawPolygon(
-            QPolygon({QPoint(right - 4, height() - 1), QPoint(right + 4, height() - 1), QPoint(right, height() - 6)}));
-    }
+            QPolygon({QPoint(x - 4, height() - 1), QPoint(x + 4, height() - 1), QPoint(x, height() - 6)}));
     painter.setPen(QPen(Qt::black, 2));
-    for (int x : TabPositions())
+    for (const auto &[x, align] : m->tabs)
         painter.drawLine(x, height() - 7, x, height() - 2), painter.drawLine(x, height() - 2, x + 5, height() - 2);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "shell/Localization_functions.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace richtext {
 class RichEditor;
@@ -23,13 +26,30 @@ public:
     [[nodiscard]] QList<int> TabPositions() const;
     bool MetricUnits = true;
     int Tag = -1;
+    // The texts the ruler's marks and margins show as tooltips.
+    RulerHints Hints;
+    // The hint of the mark or margin at pos; empty elsewhere.
+    [[nodiscard]] QString HintAt(const QPoint &pos) const;
 
     std::function<void(Qt::MouseButton button, const QPoint &pos)> OnMouseDown;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Where the marks of the paragraph at the caret lie; null without one.
+    struct Marks
+    {
+        int first = 0;
+        int left = 0;
+        int right = 0;
+        QList<QPair<int, int>> tabs; // position, alignment
+    };
+    [[nodiscard]] int origin() const;
+    [[nodiscard]] int textRight() const;
+    [[nodiscard]] std::optional<Marks> marks() const;
+
     QPointer<richtext::RichEditor> m_editor;
 };

@@ -5,17 +5,23 @@
 
 #include "mainwindow/MainForm.h"
 
+#include "editor/RichTextActions.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/widgets/DrawPanel.h"
 #include "settings/Registry_functions.h"
 #include "shell/Helpers.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -56,8 +62,7 @@ settings::TreeSettings TMainFrm::treeSettings() const
     t.Descending = down("dxBarButtonFDescending");
     t.DiaryCalendarVisible = !navigatorCalendar->isHidden();
     t.EmotionsVisible = !EntryEditorPage->emoticonPanel->isHidden();
-    const QWidget *emoticons = EntryEditorPage->emoticonPanel;
-    t.EmotionsHeight = emoticons->isHidden() ? EmotionsHeight : emoticons->height();
+    t.EmotionsHeight = EntryEditorPage->EmotionsHeight();
     return t;
 }
 
@@ -109,9 +114,7 @@ void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, 
 
 void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar)
 {
-    QWidget *emoticons = EntryEditorPage->emoticonPanel;
-    EmotionsHeight = tree.EmotionsHeight;
-    emoticons->resize(emoticons->width(), EmotionsHeight);
+    EntryEditorPage->SetEmotionsHeight(tree.EmotionsHeight);
     if (tree.EmotionsVisible) {
         EntryEditorPage->dxBarButtonEmotions->setChecked(true);
         EntryEditorPage->dxBarButtonEmotionsClick();
@@ -150,6 +153,13 @@ void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const se
 
 void TMainFrm::FormShow()
 {
+    AlignRecordButtons();
+    AdjustDateNavigator(false);
+    EntryEditorPage->ConnectEditingActions();
+    EntryEditorPage->TakeModuleColors();
+    if (entryPageControl->currentIndex() == 0)
+        EntryEditorPage->entryRichEditor->setFocus();
+    // The bars repaint themselves when the window is shown; nothing to force.
     if (FirstShowPending) {
         FirstShowPending = false;
         const QScreen *primary = QGuiApplication::primaryScreen();
@@ -159,11 +169,31 @@ void TMainFrm::FormShow()
         const settings::SideBarSettings sideBar = LoadSideBarSettings(SettingsInRegistry(), tree, sideBarSettings());
         ApplySideBarSettings(tree, sideBar);
     }
-    AdjustDateNavigator(false);
     // Back from the tray: the height it had when it went there.
     if (!isMaximized() && RestoreHeight > 0 && height() != RestoreHeight)
         resize(width(), RestoreHeight);
     RestoreHeight = 0;
+}
+
+// The record buttons end where the editor ends. They sit at the right of the
+// page strip's layout, so the strip's right margin takes the difference and
+// they stay aligned when the window is resized.
+void TMainFrm::AlignRecordButtons()
+{
+    const QWidget *editor = EntryEditorPage->entryRichEditor;
+    QLayout *strip = pageStripDrawPanel->layout();
+    if (!strip || !editor->isVisible() || !cxButtonLast->isVisible())
+        return;
+    strip->activate();
+    const int editorRight = editor->mapTo(this, QPoint(editor->width(), 0)).x();
+    const int lastRight = cxButtonLast->mapTo(this, QPoint(cxButtonLast->width(), 0)).x();
+    const int shift = editorRight - lastRight;
+    if (shift == 0)
+        return;
+    QMargins margins = strip->contentsMargins();
+    margins.setRight(qMax(0, margins.right() - shift));
+    strip->setContentsMargins(margins);
+    strip->activate();
 }
 
 void TMainFrm::showEvent(QShowEvent *event)
@@ -178,4 +208,6 @@ void TMainFrm::SaveRunSettings()
         return;
     SaveSessionSettings(SettingsInRegistry());
     SaveMultimediaSettings(SettingsInRegistry(), Multimedia);
+    if (RichTextActionsDM)
+        RichTextActionsDM->SaveChangedSettingsGroups(SettingsInRegistry());
 }

@@ -53,6 +53,25 @@ void saveBars(QMainWindow *window, bool UseRegistry, const settings::BarLayoutPl
 
 } // namespace
 
+namespace settings {
+
+namespace {
+std::function<void(bool UseRegistry)> g_editingGroupsSaver;
+} // namespace
+
+void SetEditingGroupsSaver(std::function<void(bool UseRegistry)> saver)
+{
+    g_editingGroupsSaver = std::move(saver);
+}
+
+void SaveEditingGroups(bool UseRegistry)
+{
+    if (g_editingGroupsSaver)
+        g_editingGroupsSaver(UseRegistry);
+}
+
+} // namespace settings
+
 settings::SearchSettings LoadSearchSettings(bool UseRegistry)
 {
     settings::SearchSettings s;

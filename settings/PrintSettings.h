@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QMainWindow;
 
 // The search request shared by the search windows, the page setup of
@@ -51,6 +53,12 @@ inline const BarLayoutPlace PrintPreviewBars{QStringLiteral("PrintPreview\\Toolb
                                              QStringLiteral("PrintPreviewFrm1.dxBarManagerRTF")};
 inline const BarLayoutPlace PrintTemplatesBars{QStringLiteral("PrintTemplates\\Toolbars"),
                                                QStringLiteral("PrintTemplatesFrm.dxBarManagerRTF")};
+
+// The editing actions hold the search request and the page setup for the
+// whole run; the options dialog's OK stores them through the saver they set.
+void SetEditingGroupsSaver(std::function<void(bool UseRegistry)> saver);
+// Nothing while no saver is set.
+void SaveEditingGroups(bool UseRegistry);
 
 } // namespace settings
 

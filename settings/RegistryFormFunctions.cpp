@@ -222,6 +222,7 @@ void saveHeldGroups(bool useRegistry)
         if (spell::SpellChecker *checker = source->spellChecker())
             SaveAutoSpellCheck(useRegistry, false, *checker);
     }
+    settings::SaveEditingGroups(useRegistry);
     if (!settings::CurrentLanguageName().isEmpty())
         SaveLanguage(settings::CurrentLanguageName(), useRegistry);
     SaveEmailSettings(useRegistry, OptionsFrm->Email);

@@ -3,20 +3,24 @@
 
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
+#include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/WindowLife.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFile.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
+#include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QFile>
+#include <QRadioButton>
 #include <QTest>
 
 class TestWindowState : public QObject
@@ -88,6 +92,56 @@ private Q_SLOTS:
         QTRY_COMPARE(MainFrm->geometry(), placed);
     }
 
+    // The search request and the page setup the editing module holds are
+    // stored when the session is saved, come back at the next start, and go
+    // with the options' switch of the storage mode into the new store.
+    void editingGroupsSurviveARestart_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("registry store") << false;
+        QTest::newRow("portable INI files") << true;
+    }
+    void editingGroupsSurviveARestart()
+    {
+        QFETCH(bool, portable);
+        if (portable) {
+            QFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+        }
+        startRun();
+        TRichTextActionsDM *dm = RichTextActionsDM;
+        dm->SearchHistory = {QStringLiteral("harbour"), QStringLiteral("rain")};
+        dm->ReplaceHistory = {QStringLiteral("sun")};
+        dm->CaseSensitive = true;
+        dm->AllFolders = true;
+        dm->PageMargins.Top = 15;
+        dm->HeaderText = QStringLiteral("Diary &p");
+        dm->FooterOnFirstPage = false;
+        MainFrm->close();
+        endRun();
+        QCOMPARE(LoadSearchSettings(!portable).ReplaceHistory, QStringList{QStringLiteral("sun")});
+
+        startRun();
+        dm = RichTextActionsDM;
+        QCOMPARE(dm->SearchHistory, (QStringList{QStringLiteral("harbour"), QStringLiteral("rain")}));
+        QCOMPARE(dm->ReplaceHistory, QStringList{QStringLiteral("sun")});
+        QVERIFY(dm->CaseSensitive && dm->AllFolders && !dm->WholeWords);
+        QCOMPARE(dm->PageMargins.Top, 15);
+        QCOMPARE(dm->HeaderText, QStringLiteral("Diary &p"));
+        QVERIFY(!dm->FooterOnFirstPage && dm->HeaderOnFirstPage);
+
+        dm->SearchHistory.prepend(QStringLiteral("tide"));
+        dm->PageMargins.Left = 33;
+        (portable ? OptionsFrm->registryRadioButton : OptionsFrm->portableRadioButton)->setChecked(true);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        OptionsFrm->acceptOptions();
+        QCOMPARE(SettingsInRegistry(), portable);
+        QCOMPARE(LoadSearchSettings(portable).SearchHistory,
+                 (QStringList{QStringLiteral("tide"), QStringLiteral("harbour"), QStringLiteral("rain")}));
+        QCOMPARE(LoadPrintSettings(portable, settings::PrintSettings{}).LeftMargin, 33);
+        QCOMPARE(LoadPrintSettings(portable, settings::PrintSettings{}).HeaderText, QStringLiteral("Diary &p"));
+    }
+
     void placementOffTheScreenIsCentred()
     {
         startRun();
@@ -130,6 +184,7 @@ private:
         (new TDatabasesDM)->DataModuleCreate();
         (new TMainFrm)->FormCreate();
         QVERIFY(MainFrm->SettingsLoaded);
+        new TRichTextActionsDM;
         MainFrm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
     }
@@ -137,6 +192,7 @@ private:
     // Freed in the program's order, as at its end.
     void endRun()
     {
+        delete RichTextActionsDM;
         delete MainFrm;
         delete DatabasesDM;
         delete OptionsFrm;
