@@ -12,6 +12,7 @@
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
 #include <QAction>
@@ -115,15 +116,27 @@ const QStringList dialogActions = {
     QStringLiteral("rvActionAddDictionary1"),
 };
 
-QString hintOf(const QString &caption)
+QString withoutEllipsis(QString hint)
 {
-    QString hint = caption;
-    hint.remove(QLatin1Char('&'));
     if (hint.endsWith(QLatin1String("...")))
         hint.chop(3);
     if (hint.startsWith(QLatin1Char(' ')))
         hint.remove(0, 1);
     return hint;
+}
+
+// The key a caption has in the language file: every "&" dropped.
+QString hintOf(const QString &caption)
+{
+    QString hint = caption;
+    hint.remove(QLatin1Char('&'));
+    return withoutEllipsis(hint);
+}
+
+// The hint shown for a command: its caption as it reads ("&&" is one "&").
+QString statusHintOf(const QString &caption)
+{
+    return withoutEllipsis(PlainCaption(caption));
 }
 
 QColor textColor(vcl::TColor color)
@@ -389,7 +402,7 @@ void TRichTextActionsDM::ApplyLanguage()
             action->setText(AddEllipsis(GetLanguageCaption(section, key)));
         else
             action->setText(GetLanguageCaption(section, key));
-        action->setStatusTip(info.hasHint ? hintOf(action->text()) : QString());
+        action->setStatusTip(info.hasHint ? statusHintOf(action->text()) : QString());
         action->setToolTip(action->statusTip());
     }
 }
@@ -407,7 +420,7 @@ void TRichTextActionsDM::createActions()
         action->setObjectName(name);
         action->setProperty("Category", QString::fromUtf8(info.category));
         // The hint; a tool tip without one shows the caption.
-        action->setStatusTip(info.hasHint ? hintOf(action->text()) : QString());
+        action->setStatusTip(info.hasHint ? statusHintOf(action->text()) : QString());
         action->setToolTip(info.hasHint ? action->statusTip() : QString());
         QList<QKeySequence> keys;
         if (*info.shortcut)
@@ -1475,7 +1488,9 @@ void TRichTextActionsDM::StartLiveSpelling(RichEditor *editor)
     if (!editor || !SpellChecker)
         return;
     QPointer<spell::SpellChecker> checker = SpellChecker;
-    editor->setLiveSpellCheck([checker](const QString &word) { return checker && IsMisspelled(*checker, word); });
+    editor->setLiveSpellCheck(
+        RichEditor::SpellingCheck{[checker](const QString &word) { return checker && IsMisspelled(*checker, word); },
+                                  [checker] { return checker && !checker->Options.IgnoreRepeatedWords; }});
 }
 
 void TRichTextActionsDM::ClearLiveSpelling(RichEditor *editor)

@@ -207,6 +207,19 @@ private Q_SLOTS:
                                     << "qwXzv "
                                     << ""
                                     << "qwXzv";
+        // Without the space that would make them links, which are never marked.
+        QTest::newRow("web addresses") << false << "IgnoreUrls"
+                                       << "www.qwxzv.com"
+                                       << ""
+                                       << "www.qwxzv.com";
+        QTest::newRow("e-mail addresses") << false << "IgnoreEmails"
+                                          << "qw@xzv.com"
+                                          << ""
+                                          << "qw@xzv.com";
+        QTest::newRow("repeated words") << false << "IgnoreRepeatedWords"
+                                        << "so so "
+                                        << ""
+                                        << "so";
     }
     void switchesChangeTheEditor()
     {
@@ -242,7 +255,8 @@ private Q_SLOTS:
             if (autocorrect)
                 QCOMPARE(editor->toPlainText(), expected);
             else
-                QCOMPARE(editor->misspelledWordAt(1), expected);
+                // The last word typed, which is the repeat in a row of repeats.
+                QCOMPARE(editor->misspelledWordAt(int(typed.size()) - 2), expected);
         }
     }
 

@@ -17,10 +17,17 @@ namespace richtext {
 
 namespace {
 
+// A stretch of a paragraph that live spelling marks.
+struct MarkedWord
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
 class LiveSpelling final : public QSyntaxHighlighter
 {
 public:
-    LiveSpelling(QTextDocument *document, std::function<bool(const QString &)> check)
+    LiveSpelling(QTextDocument *document, RichEditor::SpellingCheck check)
         : QSyntaxHighlighter(static_cast<QObject *>(nullptr))
         , m_check(std::move(check))
     {
@@ -30,31 +37,74 @@ public:
         m_format.setUnderlineColor(Qt::red);
     }
 
-    [[nodiscard]] bool isMisspelled(const QString &word) const { return m_check && m_check(word); }
-
     static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'\'' || c == u'\u2019'; }
 
-protected:
-    void highlightBlock(const QString &text) override
+    // The words of the paragraph `block` to mark: misspelled words, web and
+    // e-mail addresses the check does not skip (each as one word), and a word
+    // that repeats the one before it when the check marks repeats.
+    [[nodiscard]] QList<MarkedWord> markedWords(const QTextBlock &block) const
     {
-        qsizetype start = -1;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool inWord = i < text.size() && isWordCharacter(text.at(i));
-            if (inWord && start < 0) {
-                start = i;
-            } else if (!inWord && start >= 0) {
-                if (!inLink(start) && isMisspelled(text.mid(start, i - start)))
-                    setFormat(int(start), int(i - start), m_format);
-                start = -1;
+        QList<MarkedWord> marked;
+        const QString text = block.text();
+        const bool markRepeats = m_check.marksRepeatedWords && m_check.marksRepeatedWords();
+        QString previous;
+        qsizetype previousEnd = -1;
+        qsizetype i = 0;
+        while (i < text.size()) {
+            if (!isWordCharacter(text.at(i))) {
+                ++i;
+                continue;
             }
+            const qsizetype address = addressLength(text, i);
+            qsizetype end = i + address;
+            if (address == 0)
+                while (end < text.size() && isWordCharacter(text.at(end)))
+                    ++end;
+            const QString word = text.mid(i, end - i);
+            if (!inLink(block, i)) {
+                const bool repeated = markRepeats && address == 0 && previousEnd >= 0
+                    && word.compare(previous, Qt::CaseInsensitive) == 0
+                    && text.mid(previousEnd, i - previousEnd).trimmed().isEmpty();
+                if (repeated || (m_check.isMisspelled && m_check.isMisspelled(word)))
+                    marked.append({i, end - i});
+            }
+            previous = address == 0 ? word : QString();
+            previousEnd = end;
+            i = end;
         }
+        return marked;
+    }
+
+protected:
+    void highlightBlock(const QString &) override
+    {
+        for (const MarkedWord &word : markedWords(currentBlock()))
+            setFormat(int(word.start), int(word.length), m_format);
     }
 
 private:
-    // Link texts are addresses, not words.
-    [[nodiscard]] bool inLink(qsizetype offset) const
+    // The length of the web or e-mail address that starts at `start` (up to
+    // the next space, without the punctuation that ends a sentence), or 0.
+    static qsizetype addressLength(const QString &text, qsizetype start)
     {
-        const QTextBlock block = currentBlock();
+        if (start > 0 && !text.at(start - 1).isSpace() && text.at(start - 1) != u'(' && text.at(start - 1) != u'<'
+            && text.at(start - 1) != u'"')
+            return 0;
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        while (end > start && QStringView(u".,;:!?)>\"'").contains(text.at(end - 1)))
+            --end;
+        const QStringView token = QStringView(text).mid(start, end - start);
+        const bool web = token.contains(u"://") || token.startsWith(u"www.", Qt::CaseInsensitive);
+        const qsizetype at = token.indexOf(u'@');
+        const bool mail = at > 0 && token.indexOf(u'.', at) > at + 1;
+        return web || mail ? token.size() : 0;
+    }
+
+    // Link texts are addresses, not words.
+    [[nodiscard]] static bool inLink(const QTextBlock &block, qsizetype offset)
+    {
         const int position = block.position() + int(offset);
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
             if (const QTextFragment fragment = it.fragment(); fragment.contains(position))
@@ -62,7 +112,7 @@ private:
         return false;
     }
 
-    std::function<bool(const QString &)> m_check;
+    RichEditor::SpellingCheck m_check;
     QTextCharFormat m_format;
 };
 
@@ -902,18 +952,23 @@ void RichEditor::keyPressEvent(QKeyEvent *event)
 
 void RichEditor::setLiveSpellCheck(std::function<bool(const QString &)> isMisspelled)
 {
+    setLiveSpellCheck(SpellingCheck{std::move(isMisspelled), {}});
+}
+
+void RichEditor::setLiveSpellCheck(SpellingCheck check)
+{
     // Underlining is no change of the document.
     const QSignalBlocker blocker(textDocument());
     m_spelling.reset();
-    if (isMisspelled) {
-        m_spelling = std::make_unique<LiveSpelling>(textDocument(), std::move(isMisspelled));
+    if (check.isMisspelled) {
+        m_spelling = std::make_unique<LiveSpelling>(textDocument(), std::move(check));
         m_spelling->rehighlight();
     }
 }
 
 void RichEditor::clearLiveSpelling()
 {
-    setLiveSpellCheck({});
+    setLiveSpellCheck(SpellingCheck{});
 }
 
 QString RichEditor::misspelledWordAt(int position) const
@@ -922,15 +977,11 @@ QString RichEditor::misspelledWordAt(int position) const
     if (!spelling)
         return {};
     const QTextBlock block = textDocument()->findBlock(position);
-    const QString text = block.text();
-    qsizetype start = position - block.position();
-    qsizetype end = start;
-    while (start > 0 && LiveSpelling::isWordCharacter(text.at(start - 1)))
-        --start;
-    while (end < text.size() && LiveSpelling::isWordCharacter(text.at(end)))
-        ++end;
-    const QString word = text.mid(start, end - start);
-    return !word.isEmpty() && spelling->isMisspelled(word) ? word : QString();
+    const qsizetype offset = position - block.position();
+    for (const MarkedWord &word : spelling->markedWords(block))
+        if (offset >= word.start && offset <= word.start + word.length)
+            return block.text().mid(word.start, word.length);
+    return {};
 }
 
 } // namespace richtext

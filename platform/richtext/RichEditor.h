@@ -98,8 +98,16 @@ public:
     // paste (the handler may paste itself through pasteAs() or paste()).
     void setPasteHandler(std::function<bool()> handler);
 
-    // Live spell checking: the function tells whether a word is misspelled;
-    // such words are underlined while the function is set.
+    // Live spell checking: `isMisspelled` tells whether a word (or a whole
+    // web or e-mail address) is misspelled; such words are underlined while
+    // it is set. When `marksRepeatedWords` says so, a word that repeats the
+    // word before it is underlined too.
+    struct SpellingCheck
+    {
+        std::function<bool(const QString &word)> isMisspelled;
+        std::function<bool()> marksRepeatedWords;
+    };
+    void setLiveSpellCheck(SpellingCheck check);
     void setLiveSpellCheck(std::function<bool(const QString &word)> isMisspelled);
     void clearLiveSpelling();
     [[nodiscard]] QString misspelledWordAt(int position) const;
