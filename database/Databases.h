@@ -19,6 +19,7 @@ class QFontMetrics;
 class QMenu;
 class QProgressBar;
 class QTimer;
+struct ValidationResult;
 
 // The data module: the connection to the open diary with its transactions,
 // the rights of the current login, the categories cache, and what opens,
@@ -143,6 +144,12 @@ Q_SIGNALS:
 
 private:
     void disconnectMain();
+    // The steps of ValidateDatabase: the check of the file, the rebuild into
+    // a fresh one and the rename of that over the damaged diary.
+    [[nodiscard]] ValidationResult checkDiaryFile(const fb::ConnectionParams &params, const QString &key);
+    [[nodiscard]] bool rebuildDatabase(const fb::ConnectionParams &params, const QStringList &damagedTables,
+                                       const QString &key);
+    [[nodiscard]] bool replaceWithRebuilt(const QString &path, const QString &rebuilt, bool keepOriginal);
     void setAutoBackupOptionsEnabled();
     void showDatabaseButton(const TDatabaseObject &db);
 
@@ -170,6 +177,9 @@ struct ValidationResult
     QStringList damagedTables;
 };
 [[nodiscard]] ValidationResult ParseValidationOutput(const QStringList &lines);
+// Reads every row of every table of the diary through the connection; a
+// table the engine cannot read counts as damaged.
+[[nodiscard]] ValidationResult CheckTablesByReading(fb::Connection &connection);
 
 // How an attach failed, from the engine's GDS codes.
 enum class AttachFailure { CryptKey, Login, NotFound, InUse, Other };
