@@ -91,7 +91,8 @@ bool KeepFileAs(const QString &path, const QString &copy)
     const QByteArray to = QFile::encodeName(copy);
     if (::link(from.constData(), to.constData()) == 0) {
         (void)syncFolderOf(copy);
-        return true;
+        // A diary from before private files is tightened under its new name too.
+        return RestrictToOwner(copy);
     }
     if (errno == EEXIST)
         return false;
