@@ -7,11 +7,16 @@
 #include "shell/FileCopyThread.h"
 #include "shell/FileReplace.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,12 +52,79 @@ mode_t fileMode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
+void damageCategories(TDatabasesDM &dm, const QString &path)
+{
+    fb::Connection c;
+    c.open(dm.connection.LocalParams(path));
+    const int page = int(Scalar(c,
+                                QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join "
+                                               "rdb$relations r on r.rdb$relation_id = p.rdb$relation_id "
+                                               "where p.rdb$page_type = 4 and r.rdb$relation_name = "
+                                               "'CATEGORIES'"))
+                             .toLongLong());
+    Exec(c, QStringLiteral("insert into categories (name, color, r_no) values ('c', 1, 1)"));
+    c.close();
+    if (!DamageTable(path, page))
+        throw vcl::Exception(QStringLiteral("cannot damage ") + path);
+}
+
+// Runs the operation as the program does, on the diary at the path.
+void runOperation(TDatabasesDM &dm, Operation operation, const QString &path, const QString &source)
+{
+    switch (operation) {
+    case Operation::Create:
+        try {
+            dm.CreateDatabase(QString(), QString(), path, true);
+        } catch (const vcl::Exception &) {
+            // The stopped step.
+        }
+        break;
+    case Operation::Rebuild: {
+        for (int i = 0; i < 3; ++i)
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("Local");
+        db.Database = path;
+        dm.OpenDatabase(&db, true, true, false);
+        dm.ConnectWithParams(nullptr, {}, {});
+        break;
+    }
+    case Operation::Copy: {
+        QPointer<TFileCopyThread> thread = new TFileCopyThread(true);
+        thread->SourceFileName = source;
+        thread->DestFileName = path;
+        thread->Resume();
+        QElapsedTimer waited;
+        waited.start();
+        while (!thread.isNull() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        break;
+    }
+    }
+}
+
+// The child side of a killed replacement: the operation on the parent's
+// files, killed (SIGKILL, no clean-up) when it reaches the step.
+int runKilledChild()
+{
+    const QString step = qEnvironmentVariable("QUILLORA_KILL_AT_STEP");
+    const auto operation = Operation(qEnvironmentVariableIntValue("QUILLORA_KILL_OPERATION"));
+    DiaryTestEnv env;
+    SetFileStepHook([step](const QString &at) {
+        if (at == step)
+            ::kill(::getpid(), SIGKILL);
+    });
+    runOperation(*env.dm, operation, qEnvironmentVariable("QUILLORA_KILL_DIARY"),
+                 qEnvironmentVariable("QUILLORA_KILL_SOURCE"));
+    return 3; // never reached the step
+}
+
 } // namespace
 
 // Every way the program puts a diary file in the place of another (a new
 // diary over an old one, the rebuild of a damaged one, a copy over an older
-// copy) is stopped at each of its steps, by a failure or by what a kill
-// would leave on disk there; the path must always hold a diary that opens
+// copy) is stopped at each of its steps, by a failure, or by killing a
+// child process that runs it; the path must always hold a diary that opens
 // with its entries.
 class TestDiaryFiles : public QObject
 {
@@ -114,29 +186,33 @@ private Q_SLOTS:
             addEntries(dm, source, 3);
         }
         if (operation == Operation::Rebuild)
-            QVERIFY(damageCategories());
-
-        const QString leftByKill = m_env->path(QStringLiteral("killed.qlrn"));
-        QStringList reached;
-        SetFileStepHook([&](const QString &at) {
-            reached.append(at);
-            if (at != step)
-                return;
-            if (!kill)
-                throw vcl::Exception(QStringLiteral("stopped at ") + at);
-            QFile::remove(leftByKill);
-            QFile::copy(m_path, leftByKill);
-        });
-        run(operation, source);
-        SetFileStepHook({});
-        QVERIFY2(reached.contains(step), qPrintable(reached.join(u' ')));
+            damageCategories(dm, m_path);
 
         if (kill) {
-            QCOMPARE(entries(dm, leftByKill), qint64(OldEntries));
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QUILLORA_KILL_AT_STEP"), step);
+            environment.insert(QStringLiteral("QUILLORA_KILL_OPERATION"), QString::number(int(operation)));
+            environment.insert(QStringLiteral("QUILLORA_KILL_DIARY"), m_path);
+            environment.insert(QStringLiteral("QUILLORA_KILL_SOURCE"), source);
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         } else {
-            QCOMPARE(entries(dm, m_path), qint64(OldEntries));
+            QStringList reached;
+            SetFileStepHook([&](const QString &at) {
+                reached.append(at);
+                if (at == step)
+                    throw vcl::Exception(QStringLiteral("stopped at ") + at);
+            });
+            runOperation(dm, operation, m_path, source);
+            SetFileStepHook({});
+            QVERIFY2(reached.contains(step), qPrintable(reached.join(u' ')));
             QVERIFY(!dm.connection.diary.isConnected());
         }
+        QCOMPARE(entries(dm, m_path), qint64(OldEntries));
     }
 
     // Unstopped, each replacement leaves its own result, private to its owner.
@@ -160,10 +236,9 @@ private Q_SLOTS:
             addEntries(dm, source, 3);
         }
         if (operation == Operation::Rebuild)
-            QVERIFY(damageCategories());
+            damageCategories(dm, m_path);
         ::chmod(QFile::encodeName(m_path).constData(), 0660);
-        run(operation, source);
-        dm.ConnectWithParams(nullptr, {}, {});
+        runOperation(dm, operation, m_path, source);
         QCOMPARE(entries(dm, m_path), expected);
         QCOMPARE(fileMode(m_path), mode_t(0600));
     }
@@ -171,62 +246,15 @@ private Q_SLOTS:
 private:
     static constexpr int OldEntries = 40;
 
-    bool damageCategories()
-    {
-        fb::Connection c;
-        c.open(m_env->dm->connection.LocalParams(m_path));
-        const int page = int(Scalar(c,
-                                    QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join "
-                                                   "rdb$relations r on r.rdb$relation_id = p.rdb$relation_id "
-                                                   "where p.rdb$page_type = 4 and r.rdb$relation_name = "
-                                                   "'CATEGORIES'"))
-                                 .toLongLong());
-        Exec(c, QStringLiteral("insert into categories (name, color, r_no) values ('c', 1, 1)"));
-        c.close();
-        return DamageTable(m_path, page);
-    }
-
-    void run(Operation operation, const QString &source)
-    {
-        TDatabasesDM &dm = *m_env->dm;
-        switch (operation) {
-        case Operation::Create:
-            try {
-                dm.CreateDatabase(QString(), QString(), m_path, true);
-            } catch (const vcl::Exception &) {
-                // The stopped step.
-            }
-            break;
-        case Operation::Rebuild: {
-            for (int i = 0; i < 3; ++i)
-                vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-            m_db.Protocol = QStringLiteral("Local");
-            m_db.Database = m_path;
-            dm.OpenDatabase(&m_db, true, true, false);
-            break;
-        }
-        case Operation::Copy: {
-            bool finished = false;
-            QPointer<TFileCopyThread> thread = new TFileCopyThread(true);
-            thread->SourceFileName = source;
-            thread->DestFileName = m_path;
-            thread->OnFinished = [&finished](bool, bool) { finished = true; };
-            thread->Resume();
-            QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
-            QVERIFY(finished);
-            break;
-        }
-        }
-    }
-
     std::unique_ptr<DiaryTestEnv> m_env;
     QString m_path;
-    TDatabaseObject m_db;
 };
 
 int main(int argc, char **argv)
 {
     vcl::TApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("QUILLORA_KILL_AT_STEP"))
+        return runKilledChild();
     TestDiaryFiles test;
     return QTest::qExec(&test, argc, argv);
 }
