@@ -1,5 +1,6 @@
 #include "admin/OptimizeDatabaseForm.h"
 
+#include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"
@@ -11,6 +12,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <climits>
 
 TOptimizeDatabaseFrm *OptimizeDatabaseFrm = nullptr;
 
@@ -67,6 +70,11 @@ void TOptimizeDatabaseFrm::Timer1Timer()
     try {
         DatabasesDM->CopyDatabaseContent(DamagedTables);
         DatabasesDM->CopyProgress = nullptr;
+        // The rebuilt diary takes the original's place only encrypted as it was.
+        EncryptRebuiltDatabase(*DatabasesDM, EncryptionKey, [this](const CryptProgress &progress) {
+            progressBar->setMaximum(int(qBound(qint64(0), progress.pages, qint64(INT_MAX))));
+            progressBar->setValue(int(qBound(qint64(0), progress.page, progress.pages)));
+        });
         accept();
     } catch (const vcl::Exception &e) {
         // The copy failed: the window ends without OK, so the damaged diary stays in place.

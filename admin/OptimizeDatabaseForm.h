@@ -8,7 +8,8 @@ class QProgressBar;
 class QTimer;
 
 // The progress window of a diary's rebuild: copies the content of the damaged
-// diary into the new file and ends with OK when the copy is complete.
+// diary into the new file, encrypts it with the original's key when it has
+// one, and ends with OK when both are complete.
 class TOptimizeDatabaseFrm final : public QDialog
 {
     Q_OBJECT

@@ -4,6 +4,11 @@
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
 
+#include "shell/FileReplace.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <limits>
@@ -109,5 +114,35 @@ void TDatabasesDM::CryptTimerTimer()
     } catch (const vcl::Exception &) {
         // The connection is gone: nothing is left to wait for.
         CryptTimer->stop();
+    }
+}
+
+void EncryptRebuiltDatabase(TDatabasesDM &dm, const QString &key,
+                            const std::function<void(const CryptProgress &progress)> &onProgress)
+{
+    if (key.isEmpty())
+        return;
+    FileStep(QStringLiteral("rebuild.encrypt"));
+    dm.EncryptDatabase(key, nullptr, nullptr);
+    // The engine works in the background; a page counter that stands still
+    // for a minute means it has given up.
+    constexpr qint64 StallMs = 60000;
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    qint64 lastPage = -1;
+    for (;;) {
+        const CryptProgress progress = ReadCryptProgress(dm.connection);
+        if (onProgress)
+            onProgress(progress);
+        if (CryptWorkFinished(progress, true))
+            return;
+        if (progress.page != lastPage) {
+            lastPage = progress.page;
+            sinceChange.restart();
+        } else if (sinceChange.elapsed() > StallMs) {
+            throw vcl::Exception(QStringLiteral("The encryption of the rebuilt database does not finish."));
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
     }
 }

@@ -2,7 +2,11 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class DiaryConnection;
+class QString;
+class TDatabasesDM;
 
 // Where the engine's background encryption or decryption of the open diary
 // stands: the page it works on (MON$CRYPT_PAGE, 0 when idle, also before it
@@ -27,3 +31,10 @@ struct CryptProgress
 // The work is over only when the engine reports it idle with the database in
 // the state asked for: a page counter of 0 alone also means "not begun yet".
 [[nodiscard]] bool CryptWorkFinished(const CryptProgress &progress, bool encrypting);
+
+// Encrypts the diary open on the main connection with the key and returns
+// once the engine has finished, reporting the progress on the way; nothing
+// for an empty key. A rebuilt diary is encrypted again this way before it
+// takes the place of the original.
+void EncryptRebuiltDatabase(TDatabasesDM &dm, const QString &key,
+                            const std::function<void(const CryptProgress &progress)> &onProgress);

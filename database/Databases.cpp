@@ -1,12 +1,15 @@
 #include "database/Databases.h"
 
 #include "database/CryptKey.h"
+#include "database/DatabaseEncryption.h"
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Schema.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
+#include "shell/FileReplace.h"
 #include "shell/Localization_functions.h"
 
 #include <QDateTime>
@@ -15,33 +18,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstdio>
-
 TDatabasesDM *DatabasesDM = nullptr;
 
 namespace {
-
-// Puts `source` in the place of `target`, replacing it only once the new file
-// is complete: a rename where both share a file system, else a copy beside
-// the target renamed over it.
-bool ReplaceFile(const QString &source, const QString &target)
-{
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part))
-        return false;
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    QFile::remove(source);
-    return true;
-}
 
 // A number right before `word` in the line, read back to the nearest blank.
 std::optional<int> numberBefore(const QString &line, const QString &word)
@@ -199,8 +178,15 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     const int categoriesAt = int(statements.size());
     statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
 
+    const bool local = params.protocol == fb::Protocol::Local;
     try {
+        FileStep(QStringLiteral("create.engine"));
         createDiaryFile(params, server);
+        // The engine makes its files group-readable; a diary is its owner's alone.
+        FileStep(QStringLiteral("create.restrict"));
+        if (local && !RestrictToOwner(working))
+            throw vcl::Exception(QStringLiteral("Cannot make %1 private to its owner.").arg(working));
+        FileStep(QStringLiteral("create.schema"));
         auto run = [this](const QString &sql, const QString &name = {}) {
             connection.otherDiaryTransaction.start();
             fb::Statement command(connection.otherDiaryTransaction, sql);
@@ -217,12 +203,17 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
             if (!statements.at(i).isEmpty())
                 run(statements.at(i));
         }
+        FileStep(QStringLiteral("create.close"));
         connection.otherDiary.close();
+        FileStep(QStringLiteral("create.sync"));
+        if (local && !SyncFile(working))
+            throw vcl::Exception(QStringLiteral("Cannot write %1 to the disk.").arg(working));
+        // The old file goes only now that the new one is complete.
+        FileStep(QStringLiteral("create.replace"));
     } catch (...) {
         connection.otherDiary.close();
         throw;
     }
-    // The old file goes only now that the new one is complete.
     if (!ReplaceFile(working, path))
         throw vcl::Exception(QStringLiteral("Cannot move the new diary to %1.").arg(path));
     return true;
@@ -288,11 +279,47 @@ void TDatabasesDM::RepairGenerators()
     }
 }
 
-bool TDatabasesDM::ValidateDatabase(const QString &key)
+ValidationResult CheckTablesByReading(fb::Connection &connection)
 {
-    const fb::ConnectionParams params = connection.diaryParams;
-    disconnectMain();
+    const fb::ConnectionParams params = connection.params();
+    static const char *const tables[]
+        = {"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"};
+    ValidationResult result;
+    result.finished = true;
+    for (const char *table : tables) {
+        try {
+            fb::Transaction read(connection, fb::TransactionKind::ReadCommittedReadOnly);
+            read.start();
+            fb::Statement rows(read, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+            rows.open();
+            while (rows.next()) {}
+            read.commit();
+        } catch (const fb::Error &) {
+            result.damagedTables.append(QLatin1String(table));
+            ++result.errors;
+            // A damaged page stops the engine's work on this database ("can't
+            // continue after bugcheck") until it is attached afresh.
+            try {
+                connection.close();
+            } catch (const fb::Error &) {
+                // Gone either way.
+            }
+            connection.open(params);
+        }
+    }
+    return result;
+}
 
+ValidationResult TDatabasesDM::checkDiaryFile(const fb::ConnectionParams &params, const QString &key)
+{
+    // The engine's validation service attaches without the client's key, so
+    // an encrypted diary is checked through the keyed attachment just made.
+    if (!key.isEmpty() && ReadCryptProgress(connection).encrypted()) {
+        const ValidationResult result = CheckTablesByReading(connection.diary);
+        disconnectMain();
+        return result;
+    }
+    disconnectMain();
     fb::ServiceParams service;
     service.userName = params.userName;
     service.password = params.password;
@@ -301,7 +328,13 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
         service.server = params.server;
         service.port = params.port;
     }
-    const ValidationResult result = ParseValidationOutput(fb::Services(service).validate(params.database));
+    return ParseValidationOutput(fb::Services(service).validate(params.database));
+}
+
+bool TDatabasesDM::ValidateDatabase(const QString &key)
+{
+    const fb::ConnectionParams params = connection.diaryParams;
+    const ValidationResult result = checkDiaryFile(params, key);
     if (!result.finished) {
         // An unreadable result must never pass as a sound diary.
         ShowDatabaseMessage(
@@ -331,58 +364,77 @@ bool TDatabasesDM::ValidateDatabase(const QString &key)
                 vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
             != vcl::MsgResult::Ok)
             return false;
-
-        const QFileInfo info(params.database);
-        const QString rebuilt = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".tmp");
-        QFile::remove(rebuilt);
-        CreateDatabase(QString(), QString(), rebuilt, false);
-
-        bool ok = false;
-        try {
-            connection.otherDiary.open(params);
-            connection.diaryParams = connection.LocalParams(rebuilt);
-            connection.diary.open(connection.diaryParams);
-            connection.readTransaction.start();
-            connection.otherDiaryReadTransaction.start();
-            if (ShowOptimizeWindow)
-                ok = ShowOptimizeWindow(result.damagedTables, key);
-            else {
-                CopyDatabaseContent(result.damagedTables);
-                ok = true;
-            }
-        } catch (const vcl::Exception &e) {
-            DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-            ok = false;
-        }
-        disconnectMain();
-        if (connection.otherDiaryReadTransaction.isActive())
-            connection.otherDiaryReadTransaction.commit();
-        connection.otherDiary.close();
-        connection.diaryParams = params;
-        if (!ok)
+        if (!rebuildDatabase(params, result.damagedTables, key))
             return false;
-        // Rows of a damaged table were left out: keep the original beside the rebuilt diary.
-        bool moved = false;
-        if (!result.damagedTables.isEmpty()) {
-            const QString keep = info.path() + QLatin1Char('/') + info.completeBaseName()
-                + QStringLiteral(" (damaged %1).qlrn.bad")
-                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
-            moved = QFile::rename(params.database, keep);
-        } else {
-            moved = QFile::remove(params.database);
-        }
-        if (!moved || !ReplaceFile(rebuilt, params.database)) {
-            DatabaseUi().ShowMessage(
-                QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
-                vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-            return false;
-        }
     }
 
     connection.diary.open(params);
     connection.readTransaction.start();
     RepairGenerators();
     return true;
+}
+
+bool TDatabasesDM::rebuildDatabase(const fb::ConnectionParams &params, const QStringList &damagedTables,
+                                   const QString &key)
+{
+    const QFileInfo info(params.database);
+    const QString rebuilt = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".tmp");
+    FileStep(QStringLiteral("rebuild.create"));
+    QFile::remove(rebuilt);
+    CreateDatabase(QString(), QString(), rebuilt, false);
+
+    bool ok = false;
+    try {
+        connection.otherDiary.open(params);
+        connection.diaryParams = connection.LocalParams(rebuilt);
+        connection.diary.open(connection.diaryParams);
+        connection.readTransaction.start();
+        connection.otherDiaryReadTransaction.start();
+        FileStep(QStringLiteral("rebuild.copy"));
+        if (ShowOptimizeWindow)
+            ok = ShowOptimizeWindow(damagedTables, key);
+        else {
+            CopyDatabaseContent(damagedTables);
+            EncryptRebuiltDatabase(*this, key, {});
+            ok = true;
+        }
+    } catch (const vcl::Exception &e) {
+        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+        ok = false;
+    }
+    disconnectMain();
+    if (connection.otherDiaryReadTransaction.isActive())
+        connection.otherDiaryReadTransaction.commit();
+    connection.otherDiary.close();
+    connection.diaryParams = params;
+    if (!ok)
+        return false;
+    if (!replaceWithRebuilt(params.database, rebuilt, !damagedTables.isEmpty())) {
+        DatabaseUi().ShowMessage(QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
+                                 vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool TDatabasesDM::replaceWithRebuilt(const QString &path, const QString &rebuilt, bool keepOriginal)
+{
+    // Rows of a damaged table were left out: the original stays beside the
+    // rebuilt diary under a second name, and its path never names nothing.
+    if (keepOriginal) {
+        FileStep(QStringLiteral("rebuild.keep"));
+        const QFileInfo info(path);
+        const QString keep = info.path() + QLatin1Char('/') + info.completeBaseName()
+            + QStringLiteral(" (damaged %1).qlrn.bad")
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+        if (!KeepFileAs(path, keep))
+            return false;
+    }
+    FileStep(QStringLiteral("rebuild.sync"));
+    if (!SyncFile(rebuilt))
+        return false;
+    FileStep(QStringLiteral("rebuild.replace"));
+    return RenameOver(rebuilt, path);
 }
 
 bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption)

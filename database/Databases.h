@@ -19,6 +19,7 @@ class QFontMetrics;
 class QMenu;
 class QProgressBar;
 class QTimer;
+struct ValidationResult;
 
 // The data module: the connection to the open diary with its transactions,
 // the rights of the current login, the categories cache, and what opens,
@@ -147,6 +148,12 @@ private:
     // server as its administrator, asking for the password when none is
     // stored or the server refuses it, and storing one that worked.
     void createDiaryFile(fb::ConnectionParams params, const QString &server);
+    // The steps of ValidateDatabase: the check of the file, the rebuild into
+    // a fresh one and the rename of that over the damaged diary.
+    [[nodiscard]] ValidationResult checkDiaryFile(const fb::ConnectionParams &params, const QString &key);
+    [[nodiscard]] bool rebuildDatabase(const fb::ConnectionParams &params, const QStringList &damagedTables,
+                                       const QString &key);
+    [[nodiscard]] bool replaceWithRebuilt(const QString &path, const QString &rebuilt, bool keepOriginal);
     void setAutoBackupOptionsEnabled();
     void showDatabaseButton(const TDatabaseObject &db);
 
@@ -174,6 +181,9 @@ struct ValidationResult
     QStringList damagedTables;
 };
 [[nodiscard]] ValidationResult ParseValidationOutput(const QStringList &lines);
+// Reads every row of every table of the diary through the connection; a
+// table the engine cannot read counts as damaged.
+[[nodiscard]] ValidationResult CheckTablesByReading(fb::Connection &connection);
 
 // How an attach failed, from the engine's GDS codes.
 enum class AttachFailure { CryptKey, Login, NotFound, InUse, Other };

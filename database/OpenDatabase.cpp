@@ -237,10 +237,8 @@ bool TDatabasesDM::admitOpened(const OpenAttempt &open)
 {
     const TDatabaseObject &db = *open.db;
     const bool local = !IsServerProtocol(db.Protocol);
-    // The validation service cannot pass the key on: an encrypted diary
-    // is not checked before it opens.
-    if (!open.switchedBack && local && open.key.isEmpty() && settings::OptionsHeld()
-        && settings::Options().databaseCheck && !ValidateDatabase(open.key)) {
+    if (!open.switchedBack && local && settings::OptionsHeld() && settings::Options().databaseCheck
+        && !ValidateDatabase(open.key)) {
         connection.diaryParams = {};
         reconnectPrevious(open);
         return false;

@@ -1,5 +1,7 @@
 #include "shell/FileCopyThread.h"
 
+#include "shell/FileReplace.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -35,6 +37,10 @@ bool TFileCopyThread::copyFile(bool &cancelled)
     QSaveFile dest(DestFileName);
     if (!dest.open(QIODevice::WriteOnly))
         return false;
+    // A copy of a diary is as private as the diary, from its first byte on.
+    FileStep(QStringLiteral("copy.restrict"));
+    if (!dest.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     const qint64 total = source.size();
     qint64 transferred = 0;
     QByteArray buffer;
@@ -56,10 +62,12 @@ bool TFileCopyThread::copyFile(bool &cancelled)
                 return false;
             break;
         }
+        FileStep(QStringLiteral("copy.write"));
         if (dest.write(buffer) != buffer.size())
             return false;
         transferred += buffer.size();
     }
+    FileStep(QStringLiteral("copy.commit"));
     return dest.commit();
 }
 
@@ -68,7 +76,13 @@ void TFileCopyThread::run()
     Cancel = 0;
     Percent = 0;
     bool cancelled = false;
-    const bool succeeded = copyFile(cancelled);
+    bool succeeded = false;
+    try {
+        succeeded = copyFile(cancelled);
+    } catch (const std::exception &) {
+        // A step that failed: the unfinished copy is discarded with its QSaveFile.
+        succeeded = false;
+    }
     synchronize(OnFinished ? std::function<void()>([this, succeeded, cancelled] { OnFinished(succeeded, cancelled); })
                            : std::function<void()>());
 }

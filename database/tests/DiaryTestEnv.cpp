@@ -36,24 +36,34 @@ QString DiaryTestEnv::programDir() const
     return m_profile->programDir();
 }
 
-bool DamageTable(const QString &databasePath, int pointerPage)
+namespace {
+constexpr qint64 PageSize = 16384;
+}
+
+quint32 FirstDataPage(const QString &databasePath, int pointerPage)
 {
     QFile file(databasePath);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    constexpr qint64 PageSize = 16384;
     // The first slot of a pointer page, at byte 32, names the table's first data page.
-    if (!file.seek(pointerPage * PageSize + 32))
-        return false;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(pointerPage * PageSize + 32))
+        return 0;
     const QByteArray slot = file.read(4);
     if (slot.size() != 4)
-        return false;
-    const quint32 dataPage
-        = quint8(slot[0]) | quint8(slot[1]) << 8 | quint8(slot[2]) << 16 | quint32(quint8(slot[3])) << 24;
-    if (dataPage == 0 || !file.seek(dataPage * PageSize + 24))
+        return 0;
+    return quint8(slot[0]) | quint8(slot[1]) << 8 | quint8(slot[2]) << 16 | quint32(quint8(slot[3])) << 24;
+}
+
+bool DamagePage(const QString &databasePath, quint32 dataPage)
+{
+    QFile file(databasePath);
+    if (dataPage == 0 || !file.open(QIODevice::ReadWrite) || !file.seek(dataPage * PageSize + 24))
         return false;
     const QByteArray junk(PageSize / 2, '\xA5');
     return file.write(junk) == junk.size();
+}
+
+bool DamageTable(const QString &databasePath, int pointerPage)
+{
+    return DamagePage(databasePath, FirstDataPage(databasePath, pointerPage));
 }
 
 void Exec(fb::Connection &connection, const QString &sql)

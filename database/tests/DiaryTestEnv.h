@@ -35,6 +35,11 @@ private:
 // Overwrites the first data page of a table, found through the table's
 // pointer page, so that the engine's validation reports the table damaged.
 bool DamageTable(const QString &databasePath, int pointerPage);
+// The two halves of DamageTable: the first data page named by a pointer page
+// (read while the file is not encrypted; 0 when there is none), and the
+// overwriting of a data page.
+[[nodiscard]] quint32 FirstDataPage(const QString &databasePath, int pointerPage);
+bool DamagePage(const QString &databasePath, quint32 dataPage);
 
 // Runs one statement in a transaction of its own and commits.
 void Exec(fb::Connection &connection, const QString &sql);

@@ -1,5 +1,8 @@
 #include "DiaryTestEnv.h"
 
+#include "admin/OptimizeDatabaseForm.h"
+#include "database/CryptKey.h"
+#include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
@@ -12,6 +15,22 @@
 #include <sys/stat.h>
 
 namespace {
+
+const QByteArray Marker = QByteArrayLiteral("QuilloraPlainMarker-0815");
+const QString Password = QStringLiteral("valid8 me");
+
+bool fileContains(const QString &path, const QByteArray &needle)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(needle);
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat info
+    {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
 
 // The first pointer page of a table: damaging it makes the table unreadable.
 int pointerPage(fb::Connection &connection, const QString &table)
@@ -164,6 +183,55 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("disk full"));
         QVERIFY(!m_env->dm->connection.diary.isConnected());
         QCOMPARE(fileIdentity(m_path), before);
+    }
+
+    // The check and the rebuild through the optimisation window, as the
+    // program runs them, for a diary protected by a password.
+    void encryptedDiaryIsCheckedAndRebuiltEncrypted()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        {
+            fb::Connection c;
+            c.open(dm.connection.LocalParams(m_path));
+            Exec(c,
+                 QStringLiteral("insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
+                                "(next value for g_diary_id, 0, 1, 'Marked', '%1', 'u1;')")
+                     .arg(QString::fromLatin1(Marker)));
+        }
+        // The page's place is read while the file is plain; encryption keeps pages where they are.
+        const quint32 categoriesData = FirstDataPage(m_path, m_categoriesPage);
+        QVERIFY(categoriesData > 0);
+        open();
+        QVERIFY(dm.connection.diary.isConnected());
+        dm.EncryptDatabase(Password, nullptr, dm.CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
+        dm.ConnectWithParams(nullptr, {}, {});
+        QVERIFY(!fileContains(m_path, Marker));
+        QVERIFY(DamagePage(m_path, categoriesData));
+
+        dm.ShowOptimizeWindow = &RunOptimizeDatabase;
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_env->dm->OpenDatabase(&m_db, false, true, false);
+        QVERIFY2(dm.connection.diary.isConnected(), qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")));
+        QCOMPARE(Scalar(dm.connection.diary, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(2501));
+        QVERIFY(ReadCryptProgress(dm.connection).encrypted());
+        dm.ConnectWithParams(nullptr, {}, {});
+        QVERIFY(!fileContains(m_path, Marker));
+        QCOMPARE(fileMode(m_path), mode_t(0600));
+
+        // Without the key the rebuilt diary does not open; with it, it does.
+        HandCryptKeyToClient(QString());
+        fb::Connection c;
+        QVERIFY_THROWS_EXCEPTION(fb::Error, c.open(dm.connection.LocalParams(m_path)));
+        HandCryptKeyToClient(Password);
+        c.open(dm.connection.LocalParams(m_path));
+        QCOMPARE(
+            Scalar(
+                c,
+                QStringLiteral("select count(*) from diary where diary_text = '%1'").arg(QString::fromLatin1(Marker)))
+                .toLongLong(),
+            qint64(1));
     }
 
 private:

@@ -311,6 +311,20 @@ const unsigned char *Xpb::buffer()
     return p;
 }
 
+QStringList attachmentConfig(const ConnectionParams &params)
+{
+    QStringList lines = params.configLines;
+    if (params.protocol == Protocol::Local)
+        lines.append(EmbeddedOnly);
+    return lines;
+}
+
+void requireLocalPath(Protocol protocol, const QString &database)
+{
+    if (protocol == Protocol::Local && !database.startsWith(QLatin1Char('/')))
+        throw Error(QStringLiteral("A local database must be named by its full path, not \"%1\".").arg(database));
+}
+
 Ref<Firebird::IProvider> dispatcher(Status &status)
 {
     Ref<Firebird::IProvider> provider(master()->getDispatcher());

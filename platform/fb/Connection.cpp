@@ -49,6 +49,7 @@ void Connection::create(const ConnectionParams &params, int pageSize)
 void Connection::attach(const ConnectionParams &params, bool create, int pageSize)
 {
     close();
+    detail::requireLocalPath(params.protocol, params.database);
     Status status;
     Xpb dpb(status, IXpbBuilder::DPB);
     if (!params.userName.isEmpty())
@@ -58,8 +59,9 @@ void Connection::attach(const ConnectionParams &params, bool create, int pageSiz
     dpb.string(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
     if (!params.role.isEmpty())
         dpb.string(isc_dpb_sql_role_name, params.role);
-    if (!params.configLines.isEmpty())
-        dpb.string(isc_dpb_config, params.configLines.join(QLatin1Char('\n')));
+    const QStringList configLines = detail::attachmentConfig(params);
+    if (!configLines.isEmpty())
+        dpb.string(isc_dpb_config, configLines.join(QLatin1Char('\n')));
     if (create) {
         dpb.integer(isc_dpb_page_size, pageSize);
         dpb.integer(isc_dpb_sql_dialect, SQL_DIALECT_V6);

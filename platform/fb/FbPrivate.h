@@ -75,6 +75,14 @@ private:
     Owned<Firebird::IXpbBuilder> m_builder;
 };
 
+// A local file goes to the embedded engine only: its attachment's
+// configuration names no other provider, so a name such as "host:path" can
+// never reach a server with the administrator's password.
+inline const QString EmbeddedOnly = QStringLiteral("Providers = Engine12");
+[[nodiscard]] QStringList attachmentConfig(const ConnectionParams &params);
+// Throws unless a local database is named by an absolute path.
+void requireLocalPath(Protocol protocol, const QString &database);
+
 // The dispatcher with the crypt-key callback of the client installed.
 [[nodiscard]] Ref<Firebird::IProvider> dispatcher(Status &status);
 

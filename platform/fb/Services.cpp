@@ -17,13 +17,16 @@ namespace {
 class ServiceSession final
 {
 public:
-    explicit ServiceSession(const ServiceParams &params)
+    ServiceSession(const ServiceParams &params, const QString &database)
     {
+        detail::requireLocalPath(params.protocol, database);
         Xpb spb(m_status, IXpbBuilder::SPB_ATTACH);
         if (!params.userName.isEmpty())
             spb.string(isc_spb_user_name, params.userName);
         if (!params.password.isEmpty())
             spb.string(isc_spb_password, params.password);
+        if (params.protocol == Protocol::Local)
+            spb.string(isc_spb_config, detail::EmbeddedOnly);
         const QString name = params.protocol == Protocol::Local
             ? QStringLiteral("service_mgr")
             : QStringLiteral("%1/%2:service_mgr").arg(params.server).arg(params.port);
@@ -101,7 +104,7 @@ Services::Services(ServiceParams params)
 void Services::backup(const QString &database, const QString &backupFile,
                       const std::function<void(const QString &)> &onLine)
 {
-    ServiceSession session(m_params);
+    ServiceSession session(m_params, database);
     Xpb spb(session.status(), IXpbBuilder::SPB_START);
     spb.tag(isc_action_svc_backup);
     spb.string(isc_spb_dbname, database);
@@ -115,7 +118,7 @@ void Services::backup(const QString &database, const QString &backupFile,
 void Services::restore(const QString &backupFile, const QString &database, bool replace, int pageSize,
                        const std::function<void(const QString &)> &onLine)
 {
-    ServiceSession session(m_params);
+    ServiceSession session(m_params, database);
     Xpb spb(session.status(), IXpbBuilder::SPB_START);
     spb.tag(isc_action_svc_restore);
     spb.string(isc_spb_bkp_file, backupFile);
@@ -130,7 +133,7 @@ void Services::restore(const QString &backupFile, const QString &database, bool 
 
 QStringList Services::validate(const QString &database)
 {
-    ServiceSession session(m_params);
+    ServiceSession session(m_params, database);
     Xpb spb(session.status(), IXpbBuilder::SPB_START);
     spb.tag(isc_action_svc_validate);
     spb.string(isc_spb_dbname, database);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct CopyRun
@@ -52,6 +54,11 @@ private Q_SLOTS:
         QFile copy(dest);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), m_bytes);
+        // A copy of a diary is the owner's alone, whatever the umask says.
+        struct stat info
+        {};
+        QCOMPARE(::stat(QFile::encodeName(dest).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
     }
 
     void emptyFileIsComplete()

@@ -66,6 +66,8 @@ private Q_SLOTS:
 
     void createdDatabaseHasPageSizeDialectAndCharset();
     void configLinesReachTheEngine();
+    void localNameMustBeAFullPath_data();
+    void localNameMustBeAFullPath();
     void typesRoundTrip_data();
     void typesRoundTrip();
     void namedParameters();
@@ -133,6 +135,34 @@ void TestFb::configLinesReachTheEngine()
     Statement buffers(read, QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE"));
     buffers.execute();
     QCOMPARE(buffers.value(0).toInt(), 321);
+}
+
+void TestFb::localNameMustBeAFullPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("host and path") << QStringLiteral("127.0.0.1:/tmp/x.qlrn");
+    QTest::newRow("inet url") << QStringLiteral("inet://127.0.0.1//tmp/x.qlrn");
+    QTest::newRow("relative") << QStringLiteral("x.qlrn");
+}
+
+void TestFb::localNameMustBeAFullPath()
+{
+    QFETCH(QString, name);
+    ConnectionParams params = m_db->params();
+    params.database = name;
+    Connection other;
+    try {
+        other.open(params);
+        QFAIL("attached");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("full path")), qPrintable(e.message()));
+    }
+    try {
+        (void)Services(ServiceParams{}).validate(name);
+        QFAIL("validated");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("full path")), qPrintable(e.message()));
+    }
 }
 
 void TestFb::typesRoundTrip_data()
