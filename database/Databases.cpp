@@ -200,7 +200,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     statements << schema::DomainStatements() << schema::GeneratorStatements(withDefaultCategories)
                << schema::TableStatements();
     const int categoriesAt = int(statements.size());
-    statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
+    statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements()
+               << schema::UsersGuardStatements();
 
     try {
         connection.otherDiary.create(params, schema::PageSize);
@@ -233,6 +234,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
+    schema::AddMissingUsersGuard(connection.readTransaction, connection.commonTransaction);
     const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))
