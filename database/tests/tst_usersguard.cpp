@@ -23,10 +23,12 @@ struct Login
     const char *name;
     int id;
     int level;
+    bool changeData = true;
 };
 constexpr Login Plain{"quillora_plain", 30, 0};
 constexpr Login Reader{"quillora_reader", 31, 1};
 constexpr Login Keeper{"quillora_keeper", 32, 2};
+constexpr Login Viewer{"quillora_viewer", 33, 1, false};
 const QString LoginPassword = QStringLiteral("pw123");
 
 } // namespace
@@ -53,16 +55,17 @@ private Q_SLOTS:
         m_env->dm->DatabaseList.append(m_admin);
         m_env->dm->OpenDatabase(m_admin, true, false, false);
         QVERIFY(m_env->dm->connection.diary.isConnected());
-        for (const Login &login : {Plain, Reader, Keeper}) {
+        for (const Login &login : {Plain, Reader, Keeper, Viewer}) {
             asLogin(QStringLiteral("SYSDBA"),
                     QStringLiteral("create or alter user %1 password '%2' using plugin Srp")
                         .arg(QLatin1String(login.name), LoginPassword));
             asLogin(QStringLiteral("SYSDBA"),
                     QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, Change_Categories, "
-                                   "\"ACTIVE\") values (%1, '%2', %3, TRUE, FALSE, TRUE)")
+                                   "\"ACTIVE\") values (%1, '%2', %3, %4, FALSE, TRUE)")
                         .arg(login.id)
                         .arg(QLatin1String(login.name))
-                        .arg(login.level));
+                        .arg(login.level)
+                        .arg(QLatin1String(login.changeData ? "TRUE" : "FALSE")));
         }
     }
 
@@ -133,15 +136,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("administrator");
-        QTest::newRow("level 0") << QString::fromLatin1(Plain.name) << false;
-        QTest::newRow("level 1") << QString::fromLatin1(Reader.name) << false;
-        QTest::newRow("level 2") << QString::fromLatin1(Keeper.name) << true;
+        QTest::addColumn<bool>("changeData");
+        QTest::newRow("level 0") << QString::fromLatin1(Plain.name) << false << true;
+        QTest::newRow("level 1") << QString::fromLatin1(Reader.name) << false << true;
+        QTest::newRow("level 1, read only") << QString::fromLatin1(Viewer.name) << false << false;
+        QTest::newRow("level 2") << QString::fromLatin1(Keeper.name) << true << true;
     }
 
     void programOfEveryLevel()
     {
         QFETCH(QString, login);
         QFETCH(bool, administrator);
+        QFETCH(bool, changeData);
         TDatabasesDM &dm = *m_env->dm;
         auto *db = new TDatabaseObject(entry(login, LoginPassword));
         dm.DatabaseList.append(db);
@@ -152,25 +158,30 @@ private Q_SLOTS:
         QCOMPARE(dm.rights.CurrentUserName, login);
         m_window->show();
 
-        m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-2));
-        m_window->entryEditor->insertText(QStringLiteral("Written by ") + login);
-        m_window->dxBarButtonSave->trigger();
-        QVERIFY(!m_window->CurrentEntryID.isEmpty());
-        QCOMPARE(asLogin(QStringLiteral("SYSDBA"),
-                         QStringLiteral("select count(*) from Diary where Diary_Text containing '%1'").arg(login)),
-                 qint64(1));
+        if (changeData) {
+            m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-2));
+            m_window->entryEditor->insertText(QStringLiteral("Written by ") + login);
+            m_window->dxBarButtonSave->trigger();
+            QVERIFY(!m_window->CurrentEntryID.isEmpty());
+            QCOMPARE(asLogin(QStringLiteral("SYSDBA"),
+                             QStringLiteral("select count(*) from Diary where Diary_Text containing '%1'").arg(login)),
+                     qint64(1));
+        }
+        QCOMPARE(m_window->dxTreeDiary->IsReadOnly(), !changeData);
 
         // The rights of the server branch: access items fixed in the bars,
         // users manager and backup for administrators only.
         auto action
             = [this](const char *name) { return qobject_cast<QAction *>(m_window->FindControl(QLatin1String(name))); };
         for (const char *name : {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"}) {
-            QVERIFY2(action(name)->isVisible() && action(name)->isEnabled(), name);
+            QVERIFY2(action(name)->isVisible(), name);
+            QCOMPARE(action(name)->isEnabled(), changeData);
             QCOMPARE(action(name)->property("customizable").toBool(), false);
         }
         QVERIFY(action("dxBarSubItemAccess")->isVisible());
         QVERIFY(action("dxBarButtonInfo")->isVisible());
         QCOMPARE(action("dxBarButtonUsersManagement")->isVisible(), administrator);
+        QCOMPARE(action("dxBarButtonNew")->isEnabled(), changeData);
         for (const char *name : {"dxBarButtonBackup", "dxBarButtonRestore", "dxBarButtonPasswordProtection"})
             QCOMPARE(action(name)->isEnabled(), administrator);
 
