@@ -176,7 +176,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     statements << schema::DomainStatements() << schema::GeneratorStatements(withDefaultCategories)
                << schema::TableStatements();
     const int categoriesAt = int(statements.size());
-    statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements();
+    statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements()
+               << schema::UsersGuardStatements();
 
     const bool local = params.protocol == fb::Protocol::Local;
     try {
@@ -221,6 +222,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
+    schema::AddMissingUsersGuard(connection.readTransaction, connection.commonTransaction);
     const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))

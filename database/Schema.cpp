@@ -1,5 +1,7 @@
 #include "database/Schema.h"
 
+#include "platform/fb/Fb.h"
+
 namespace schema {
 
 namespace {
@@ -220,6 +222,66 @@ QStringList TriggerStatements()
         postTrigger("USERS_AIUD0", "USERS", "DIARY_USERS"),
         idTrigger("USERS", "G_USERS_ID"),
     };
+}
+
+QStringList UsersGuardStatements()
+{
+    // The trigger fills no ID, so it follows USERS_BI0 at position 1.
+    return {
+        QStringLiteral("CREATE OR ALTER EXCEPTION %1 '%2'")
+            .arg(QLatin1String(UsersGuardException),
+                 QString::fromLatin1(UsersGuardMessage).replace(QLatin1Char('\''), QStringLiteral("''"))),
+        QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR USERS\n"
+                       "ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 1\n"
+                       "AS\n"
+                       "BEGIN\n"
+                       "  IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN\n"
+                       "    EXIT;\n"
+                       "  IF (EXISTS (SELECT 1 FROM USERS A WHERE LOWER(A.NAME) = LOWER(CURRENT_USER)\n"
+                       "              AND A.ACCESS_LEVEL = 2 AND A.\"ACTIVE\" IS TRUE)) THEN\n"
+                       "    EXIT;\n"
+                       "  IF (UPDATING) THEN\n"
+                       "  BEGIN\n"
+                       "    IF (LOWER(OLD.NAME) = LOWER(CURRENT_USER) AND NEW.ID = OLD.ID AND NEW.NAME = OLD.NAME\n"
+                       "        AND NEW.ACCESS_LEVEL IS NOT DISTINCT FROM OLD.ACCESS_LEVEL\n"
+                       "        AND NEW.CHANGE_DATA IS NOT DISTINCT FROM OLD.CHANGE_DATA\n"
+                       "        AND NEW.CHANGE_CATEGORIES IS NOT DISTINCT FROM OLD.CHANGE_CATEGORIES\n"
+                       "        AND NEW.\"ACTIVE\" IS NOT DISTINCT FROM OLD.\"ACTIVE\") THEN\n"
+                       "      EXIT;\n"
+                       "  END\n"
+                       "  EXCEPTION %2;\n"
+                       "END")
+            .arg(QLatin1String(UsersGuardTrigger), QLatin1String(UsersGuardException)),
+        // Every login runs the trigger, and with it the exception.
+        QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO TRIGGER %2")
+            .arg(QLatin1String(UsersGuardException), QLatin1String(UsersGuardTrigger)),
+    };
+}
+
+QString UsersGuardPresenceQuery()
+{
+    return QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
+        .arg(QLatin1String(UsersGuardTrigger));
+}
+
+void AddMissingUsersGuard(fb::Transaction &read, fb::Transaction &ddl)
+{
+    {
+        fb::Statement query(read, UsersGuardPresenceQuery());
+        query.open();
+        if (query.next() && query.value(0).toLongLong() != 0)
+            return;
+    }
+    constexpr qint64 NoDdlPrivilege = 335545094; // isc_dyn_no_priv
+    ddl.start();
+    try {
+        fb::RunScript(ddl, UsersGuardStatements());
+        ddl.commit();
+    } catch (const fb::Error &e) {
+        ddl.rollback();
+        if (!e.hasCode(fb::gds::no_priv) && !e.hasCode(NoDdlPrivilege))
+            throw;
+    }
 }
 
 QStringList PublicGrantStatements()

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace fb {
+class Transaction;
+}
+
 // The diary file's schema, as the ordered statements that create it.
 namespace schema {
 
@@ -29,6 +33,22 @@ inline constexpr DefaultCategory DefaultCategories[DefaultCategoryCount] = {
 [[nodiscard]] QString AdministratorRowInsert();
 [[nodiscard]] QStringList PrimaryKeyStatements();
 [[nodiscard]] QStringList TriggerStatements();
+// The exception and the trigger that keep the users table in the hands of
+// the diary's administrators: a login that is neither SYSDBA nor an active
+// level-2 user may change only its own full name and stamp.
+[[nodiscard]] QStringList UsersGuardStatements();
+// Counts the guard's trigger (0 in a diary made before it existed).
+[[nodiscard]] QString UsersGuardPresenceQuery();
+// Adds the guard to a diary made before it existed. Only the diary's owner
+// may: the program of another server login goes on without it until the
+// owner opens the diary.
+void AddMissingUsersGuard(fb::Transaction &read, fb::Transaction &ddl);
+inline constexpr const char *UsersGuardTrigger = "USERS_BIUD1";
+inline constexpr const char *UsersGuardException = "E_USERS_RIGHTS";
+inline constexpr const char *UsersGuardMessage
+    = "Only an administrator of this diary may add or remove users, change another user's details or change "
+      "access levels and rights.";
+
 // The grants of a server diary to PUBLIC, in order.
 [[nodiscard]] QStringList PublicGrantStatements();
 

@@ -3,7 +3,6 @@
 #include "database/DatabaseList.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
-#include "shell/DialogForms.h"
 #include "shell/Localization_functions.h"
 
 #include <QComboBox>
@@ -49,7 +48,7 @@ QString translated(const char *section, const char *key, const char *english, bo
 } // namespace
 
 TDatabaseConnectionFrm::TDatabaseConnectionFrm(QWidget *parent)
-    : QDialog(parent)
+    : TDialogForm(parent, 20, false)
 {
     setObjectName(QStringLiteral("DatabaseConnectionFrm"));
     setWindowTitle(QStringLiteral("Database Connection"));
@@ -103,9 +102,9 @@ TDatabaseConnectionFrm::~TDatabaseConnectionFrm()
         DatabaseConnectionFrm = nullptr;
 }
 
-void TDatabaseConnectionFrm::ApplyFormColor()
+int TDatabaseConnectionFrm::HelpTopic() const
 {
-    setAutoFillBackground(true);
+    return connectionTypeComboBox->currentIndex() == 1 ? 34 : 20;
 }
 
 void TDatabaseConnectionFrm::ApplyLanguage()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogForms.h"
 
 class QComboBox;
 class QLabel;
@@ -10,7 +10,7 @@ class QToolButton;
 
 // The dialog in which the user describes a known diary: a local file used by
 // one user at a time, or a file on a Firebird server shared by several.
-class TDatabaseConnectionFrm final : public QDialog
+class TDatabaseConnectionFrm final : public TDialogForm
 {
     Q_OBJECT
 
@@ -21,8 +21,9 @@ public:
     // Asks for the path of a diary that is still to be created.
     bool NewDatabaseMode = false;
 
-    void ApplyFormColor();
     void ApplyLanguage();
+    // F1: the server topic while a server connection is chosen.
+    [[nodiscard]] int HelpTopic() const override;
 
     // The connection type chosen: the server box only for a server.
     void cxComboBox4PropertiesChange();

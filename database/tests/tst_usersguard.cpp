@@ -1,0 +1,283 @@
+// Server logins reaching the users table with another SQL tool: only an
+// administrator of the diary may change users and rights, while the program
+// of every level keeps working.
+
+#include "DiaryTestEnv.h"
+
+#include "database/Databases.h"
+#include "database/Schema.h"
+#include "mainwindow/MainForm.h"
+#include "platform/fb/Fb.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/vcl/MessageBox.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QTest>
+
+namespace {
+
+struct Login
+{
+    const char *name;
+    int id;
+    int level;
+    bool changeData = true;
+};
+constexpr Login Plain{"quillora_plain", 30, 0};
+constexpr Login Reader{"quillora_reader", 31, 1};
+constexpr Login Keeper{"quillora_keeper", 32, 2};
+constexpr Login Viewer{"quillora_viewer", 33, 1, false};
+const QString LoginPassword = QStringLiteral("pw123");
+
+} // namespace
+
+class tst_UsersGuard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        const auto server = ServerFixture::load();
+        if (!server)
+            QFAIL("no test server: run the test through ctest (fixture fbserver)");
+        m_server = *server;
+        m_env = std::make_unique<DiaryTestEnv>();
+        m_env->dm->connection.administratorPassword = m_server.password;
+        m_path = m_env->path(QStringLiteral("shared.qlrn"));
+        vcl::MessageBox::clearNextAnswer();
+        QVERIFY(m_env->dm->CreateDatabase(
+            QStringLiteral("TCPIP"), QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path, false));
+        // The administrator's first open grants the program's rights to every login.
+        m_admin = new TDatabaseObject(entry(QStringLiteral("SYSDBA"), m_server.password));
+        m_env->dm->DatabaseList.append(m_admin);
+        m_env->dm->OpenDatabase(m_admin, true, false, false);
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        for (const Login &login : {Plain, Reader, Keeper, Viewer}) {
+            asLogin(QStringLiteral("SYSDBA"),
+                    QStringLiteral("create or alter user %1 password '%2' using plugin Srp")
+                        .arg(QLatin1String(login.name), LoginPassword));
+            asLogin(QStringLiteral("SYSDBA"),
+                    QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, Change_Categories, "
+                                   "\"ACTIVE\") values (%1, '%2', %3, %4, FALSE, TRUE)")
+                        .arg(login.id)
+                        .arg(QLatin1String(login.name))
+                        .arg(login.level)
+                        .arg(QLatin1String(login.changeData ? "TRUE" : "FALSE")));
+        }
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_env.reset();
+    }
+
+    void writesOfAnotherSqlTool_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("allowed");
+        auto row = [](const char *name, const Login &login, const QString &sql, bool allowed) {
+            QTest::newRow(name) << QString::fromLatin1(login.name) << sql << allowed;
+        };
+        row("level 0 makes itself administrator", Plain,
+            QStringLiteral("update Users set Access_Level = 2 where ID = 30"), false);
+        row("level 0 gives itself the categories", Plain,
+            QStringLiteral("update Users set Change_Categories = TRUE where ID = 30"), false);
+        row("level 0 takes an administrator's name", Plain,
+            QStringLiteral("update Users set Name = 'quillora_keeper' where ID = 30"), false);
+        row("level 0 changes another user's row", Plain,
+            QStringLiteral("update Users set Full_Name = 'Someone' where ID = 31"), false);
+        row("level 0 adds an administrator", Plain,
+            QStringLiteral("insert into Users (Name, Access_Level, \"ACTIVE\") values ('quillora_ghost', 2, TRUE)"),
+            false);
+        row("level 0 removes a user", Plain, QStringLiteral("delete from Users where ID = 31"), false);
+        row("level 0 names itself", Plain, QStringLiteral("update Users set Full_Name = 'Plain P.' where ID = 30"),
+            true);
+        row("level 0 stamps its row", Plain,
+            QStringLiteral("update Users set Modified = CURRENT_TIMESTAMP where ID = 30"), true);
+        row("level 1 makes itself administrator", Reader,
+            QStringLiteral("update Users set Access_Level = 2 where ID = 31"), false);
+        row("administrator changes a level", Keeper, QStringLiteral("update Users set Access_Level = 1 where ID = 30"),
+            true);
+        row("administrator adds a user", Keeper,
+            QStringLiteral("insert into Users (Name, Access_Level, \"ACTIVE\") values ('quillora_ghost', 0, TRUE)"),
+            true);
+        row("administrator removes a user", Keeper, QStringLiteral("delete from Users where ID = 31"), true);
+    }
+
+    void writesOfAnotherSqlTool()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, sql);
+        QFETCH(bool, allowed);
+        const QString before = usersTable();
+        QString refusal;
+        try {
+            QCOMPARE(asLogin(login, sql), qint64(1));
+        } catch (const fb::Error &e) {
+            refusal = e.message();
+        }
+        if (allowed) {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QVERIFY(usersTable() != before);
+        } else {
+            QVERIFY2(refusal.contains(QLatin1String(schema::UsersGuardMessage)), qPrintable(refusal));
+            QCOMPARE(usersTable(), before);
+        }
+    }
+
+    // The program of each level opens the diary, saves an entry and shows
+    // the commands its rights allow.
+    void programOfEveryLevel_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<bool>("changeData");
+        QTest::newRow("level 0") << QString::fromLatin1(Plain.name) << false << true;
+        QTest::newRow("level 1") << QString::fromLatin1(Reader.name) << false << true;
+        QTest::newRow("level 1, read only") << QString::fromLatin1(Viewer.name) << false << false;
+        QTest::newRow("level 2") << QString::fromLatin1(Keeper.name) << true << true;
+    }
+
+    void programOfEveryLevel()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, administrator);
+        QFETCH(bool, changeData);
+        TDatabasesDM &dm = *m_env->dm;
+        auto *db = new TDatabaseObject(entry(login, LoginPassword));
+        dm.DatabaseList.append(db);
+        m_window = std::make_unique<TMainFrm>();
+        m_window->FormCreate(m_path);
+        dm.OpenDatabase(db, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(db));
+        QCOMPARE(dm.rights.CurrentUserName, login);
+        m_window->show();
+
+        if (changeData) {
+            m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-2));
+            m_window->entryEditor->insertText(QStringLiteral("Written by ") + login);
+            m_window->dxBarButtonSave->trigger();
+            QVERIFY(!m_window->CurrentEntryID.isEmpty());
+            QCOMPARE(asLogin(QStringLiteral("SYSDBA"),
+                             QStringLiteral("select count(*) from Diary where Diary_Text containing '%1'").arg(login)),
+                     qint64(1));
+        }
+        QCOMPARE(m_window->dxTreeDiary->IsReadOnly(), !changeData);
+
+        // The rights of the server branch: access items fixed in the bars,
+        // users manager and backup for administrators only.
+        auto action
+            = [this](const char *name) { return qobject_cast<QAction *>(m_window->FindControl(QLatin1String(name))); };
+        for (const char *name : {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"}) {
+            QVERIFY2(action(name)->isVisible(), name);
+            QCOMPARE(action(name)->isEnabled(), changeData);
+            QCOMPARE(action(name)->property("customizable").toBool(), false);
+        }
+        QVERIFY(action("dxBarSubItemAccess")->isVisible());
+        QVERIFY(action("dxBarButtonInfo")->isVisible());
+        QCOMPARE(action("dxBarButtonUsersManagement")->isVisible(), administrator);
+        QCOMPARE(action("dxBarButtonNew")->isEnabled(), changeData);
+        for (const char *name : {"dxBarButtonBackup", "dxBarButtonRestore", "dxBarButtonPasswordProtection"})
+            QCOMPARE(action(name)->isEnabled(), administrator);
+
+        // A second open runs the schema checks again under this login.
+        dm.OpenDatabase(db, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(db));
+    }
+
+    // A diary made before the guard existed gets it from the first open by
+    // its owner; another login's open goes on without it.
+    void olderDiaryIsGuardedAfterTheUpgrade()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        dm.ConnectWithParams(nullptr, {}, QString());
+        asLogin(QStringLiteral("SYSDBA"),
+                QStringLiteral("drop trigger %1").arg(QLatin1String(schema::UsersGuardTrigger)));
+        asLogin(QStringLiteral("SYSDBA"),
+                QStringLiteral("drop exception %1").arg(QLatin1String(schema::UsersGuardException)));
+        QCOMPARE(guards(), qint64(0));
+
+        TDatabaseObject plain = entry(QString::fromLatin1(Plain.name), LoginPassword);
+        dm.OpenDatabase(&plain, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(&plain));
+        QCOMPARE(guards(), qint64(0));
+
+        dm.OpenDatabase(m_admin, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(m_admin));
+        QCOMPARE(guards(), qint64(1));
+        QVERIFY_THROWS_EXCEPTION(fb::Error,
+                                 asLogin(QString::fromLatin1(Plain.name),
+                                         QStringLiteral("update Users set Access_Level = 2 where ID = 30")));
+        QCOMPARE(asLogin(QStringLiteral("SYSDBA"), QStringLiteral("select Access_Level from Users where ID = 30")),
+                 qint64(0));
+    }
+
+private:
+    TDatabaseObject entry(const QString &user, const QString &password) const
+    {
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("TCPIP");
+        db.Server = m_server.host;
+        db.Port = QString::number(m_server.port);
+        db.Database = m_path;
+        db.User_Name = user;
+        db.Password = password;
+        db.RememberPassword = true;
+        return db;
+    }
+
+    // One statement through a connection of its own, as that login would
+    // run it in isql: the rows it changed, or the first column it selected.
+    qint64 asLogin(const QString &user, const QString &sql)
+    {
+        const QString password = user == QLatin1String("SYSDBA") ? m_server.password : LoginPassword;
+        fb::Connection connection;
+        connection.open(m_env->dm->connection.ParamsFor(entry(user, password)));
+        fb::Transaction t(connection, fb::TransactionKind::Snapshot);
+        t.start();
+        fb::Statement statement(t, sql);
+        qint64 result = 0;
+        if (sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+            statement.open();
+            result = statement.next() ? statement.value(0).toLongLong() : -1;
+        } else {
+            statement.execute();
+            result = statement.rowsAffected();
+        }
+        t.commit();
+        return result;
+    }
+
+    QString usersTable()
+    {
+        fb::Connection connection;
+        connection.open(m_env->dm->connection.ParamsFor(entry(QStringLiteral("SYSDBA"), m_server.password)));
+        fb::Transaction t(connection, fb::TransactionKind::ReadCommittedReadOnly);
+        t.start();
+        fb::Statement query(t,
+                            QStringLiteral("select ID || ':' || Name || ':' || coalesce(Access_Level, -1) || ':' "
+                                           "|| coalesce(Change_Categories, FALSE) || ':' || coalesce(Full_Name, '') "
+                                           "|| ':' || coalesce(Modified, '') from Users order by ID"));
+        query.open();
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString();
+        return rows.join(QLatin1Char('\n'));
+    }
+
+    qint64 guards() { return asLogin(QStringLiteral("SYSDBA"), schema::UsersGuardPresenceQuery()); }
+
+    ServerFixture m_server;
+    std::unique_ptr<DiaryTestEnv> m_env;
+    std::unique_ptr<TMainFrm> m_window;
+    TDatabaseObject *m_admin = nullptr;
+    QString m_path;
+};
+
+QTEST_MAIN(tst_UsersGuard)
+#include "tst_usersguard.moc"
