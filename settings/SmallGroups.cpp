@@ -2,12 +2,12 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/secrets/Secrets.h"
+#include "platform/vcl/ChildProcess.h"
 #include "platform/vcl/Exception.h"
 #include "settings/ProgramOptions.h"
 #include "settings/SettingsGroup.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 using settings::SettingsGroup;
 
@@ -31,7 +31,7 @@ bool startCompanion(const QString &key)
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile() || !file.isExecutable())
         return false;
-    QProcess::startDetached(file.absoluteFilePath(), {});
+    vcl::StartDetached(file.absoluteFilePath(), {});
     return true;
 }
 

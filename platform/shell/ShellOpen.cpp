@@ -1,10 +1,11 @@
 #include "platform/shell/ShellOpen.h"
 
+#include "platform/vcl/ChildProcess.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -20,6 +21,7 @@ bool desktopOpen(const QUrl &url)
 {
     if (g_testOpener)
         return g_testOpener(url);
+    vcl::KeepDescriptorsFromChildren();
     return QDesktopServices::openUrl(url);
 }
 
@@ -148,7 +150,7 @@ bool OpenHelpFile(const QString &file, int topic)
     // The viewers on this platform take no context numbers: every topic
     // opens the file at its default page.
     Q_UNUSED(topic);
-    return QProcess::startDetached(viewer, {file});
+    return vcl::StartDetached(viewer, {file});
 }
 
 void SetHelpViewerForTesting(const QString &program)
