@@ -8,6 +8,7 @@
 #include "platform/widgets/ControlContainerItem.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
+#include "records/Navigation.h"
 #include "settings/ColorDialog.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
@@ -567,6 +568,8 @@ void TEntryEditorPage::ConnectEditingActions()
     controls.FontControlsUpdating = &FontControlsUpdating;
     controls.SpellOnFocusOnly = true;
     dm->BindEditor(entryRichEditor, controls);
+    // Entry links of every editor lead to their record in the main window.
+    dm->OpenEntryLink = [](const QString &recordId) { GoToRecord(recordId); };
 
     for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it) {
         QAction *action = dm->Action(ActionNameOf(it.key()));

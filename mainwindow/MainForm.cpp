@@ -215,6 +215,8 @@ TMainFrm::~TMainFrm()
         settings::SetMainWindowSettingsSource(nullptr);
     if (DatabasesDM && DatabasesDM->Host == this)
         DatabasesDM->Host = nullptr;
+    if (MainFrm == this)
+        SetRecordWindowHooks({});
     UnregisterLanguageClient(this);
     ClearTempFiles();
     if (MainFrm == this) {

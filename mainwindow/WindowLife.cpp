@@ -9,6 +9,7 @@
 #include "database/Databases.h"
 #include "platform/vcl/MessageShowing.h"
 #include "platform/vcl/MessageBox.h"
+#include "records/Navigation.h"
 #include "records/OpenEntry.h"
 #include "settings/ProgramOptions.h"
 #include "shell/Helpers.h"
@@ -29,6 +30,12 @@ void TMainFrm::CreateWindowLife()
     setMinimumSize(800, 600);
     Tray = new MainTray(this);
     Timers = new MainTimers(this);
+    // Going to a record brings the window back from the tray and to the front.
+    SetRecordWindowHooks({[this] { return isVisible(); }, [this] { dxBarButtonOpenDiaryClick(); },
+                          [this] {
+                              raise();
+                              activateWindow();
+                          }});
 }
 
 MainTray::MainTray(TMainFrm *window)

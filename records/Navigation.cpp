@@ -1,11 +1,18 @@
 #include "records/Navigation.h"
 
+#include "database/DatabaseMessages.h"
 #include "database/Databases.h"
 #include "records/DiaryView.h"
 #include "records/MarkerList.h"
+#include "records/OpenEntry.h"
+#include "records/RecordMessages.h"
+#include "records/TreeLoading.h"
 
 #include <QAction>
 #include <QComboBox>
+
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -35,7 +42,101 @@ TDiaryTreeNode *firstEntry(const TDiaryTreeNode *folder)
     return node;
 }
 
+RecordWindowHooks &recordWindow()
+{
+    static RecordWindowHooks hooks;
+    return hooks;
+}
+
+// A record ID as a link carries it: decimal digits after an optional minus
+// sign, within the 32 bits every record ID of the program fits in. Anything
+// else names no record: a longer number is never cut down to another ID.
+std::optional<qint32> parseRecordId(const QString &text)
+{
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == first)
+        return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+struct VisibleRecord
+{
+    bool entry = false;
+    QStringList categories;
+};
+
+// The record's kind and categories when its row exists and the current user may see it.
+std::optional<VisibleRecord> readVisibleRecord(qint32 id)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    QString sql = QStringLiteral("Select Type, Category from Diary where ID = :ID");
+    if (!dm.rights.CanSeeAllUsersData)
+        sql += QStringLiteral(" and (") + VisibleToUserCondition(dm.rights.CurrentUserID) + QLatin1Char(')');
+    fb::Statement query(dm.connection.readTransaction, sql);
+    query.setParam(QStringLiteral("ID"), id);
+    query.open();
+    if (!query.next())
+        return std::nullopt;
+    VisibleRecord record{query.value(0).toInt() != int(RecordType::Folder), ReadMarkerList(query.value(1).toString())};
+    query.close();
+    return record;
+}
+
+// The Filter by Category command, which switches an active filter off and reloads the tree.
+void switchCategoryFilterOff()
+{
+    if (QAction *filter = DiaryView->Command(QStringLiteral("dxBarButtonFilterByCategory")))
+        filter->trigger();
+    if (!DatabasesDM->categories.filter.isEmpty())
+        DatabasesDM->ClearCategoryFilter();
+}
+
 } // namespace
+
+void SetRecordWindowHooks(RecordWindowHooks hooks)
+{
+    recordWindow() = std::move(hooks);
+}
+
+void GoToRecord(const QString &recordId)
+{
+    if (!DiaryView || !DatabasesDM || !DatabasesDM->connection.diary.isConnected())
+        return;
+    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
+        return;
+    const std::optional<qint32> id = parseRecordId(recordId);
+    std::optional<VisibleRecord> record;
+    if (!id || (*id != RootFolderId && *id != DeletedItemsFolderId)) {
+        if (id)
+            record = readVisibleRecord(*id);
+        if (!record) {
+            ShowDatabaseMessage(RecordNotFoundKey, RecordNotFoundText, vcl::MsgIcon::Warning);
+            return;
+        }
+    }
+    const RecordWindowHooks &window = recordWindow();
+    if (window.IsShown && !window.IsShown()) {
+        if (window.Open)
+            window.Open();
+        // The diary's password was asked before showing and not given.
+        if (!window.IsShown())
+            return;
+    }
+    if (record && record->entry && !DatabasesDM->categories.filter.isEmpty()
+        && !MatchesCategoryFilter(record->categories))
+        switchCategoryFilterOff();
+    if (TDiaryTreeNode *node = FindTreeNodeById(QString::number(*id)))
+        DiaryView->dxTreeDiary->SelectOnly(node);
+    if (window.BringToFront)
+        window.BringToFront();
+}
 
 TDiaryTreeNode *GetCurrentFolderNode()
 {
