@@ -5,12 +5,19 @@
 //   - a folder of 10,000 entries in "Deleted Items" deleted for good
 //     (DeleteFolderPermanently).
 //
-//   bench_treeops <benchmark diary made by bench_diary> [runs]
+//   bench_treeops [--window] <benchmark diary made by bench_diary> [runs]
+//
+// With --window the main window does both through its Delete and Delete
+// Folder commands (the confirmation answered with OK), its focus handler
+// included.
 //
 // Every run works on fresh copies of the diary; the diary given is only read.
 
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
+#include "editor/RichTextActions.h"
+#include "mainwindow/DeleteConfirmationForm.h"
+#include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "records/AccessLists.h"
@@ -20,6 +27,7 @@
 #include "records/RecordQueries.h"
 #include "records/TreeLoading.h"
 #include "settings/OptionsForm.h"
+#include "settings/ProgramOptions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,7 +36,9 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -231,6 +241,59 @@ RunFigures runInProcess(TDatabasesDM &dm, const QString &path)
     return figures;
 }
 
+// The same through the main window's commands.
+RunFigures runInWindow(TDatabasesDM &dm, const QString &path)
+{
+    RunFigures figures;
+    auto *window = new TMainFrm;
+    window->FormCreate(path);
+    window->show();
+    QCoreApplication::processEvents();
+    TDiaryTree &tree = *window->dxTreeDiary;
+    TDiaryTreeNode *folder = FindTreeNodeById(QString::number(MovedFolderId));
+    TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1"));
+    const int binBefore = bin->Count();
+    tree.SelectOnly(folder->GetFirstChild());
+    window->dxTreeDiaryFocusedNodeChanged();
+    tree.selectionModel()->select(
+        QItemSelection(tree.Model()->indexOf(folder->GetFirstChild()), tree.Model()->indexOf(folder->GetLastChild())),
+        QItemSelectionModel::Select);
+    QCoreApplication::processEvents();
+    bool ok = check(tree.SelectedNodes().size() == BatchEntries, "10,000 entries selected");
+
+    settings::Options().deleteConfirmation = false;
+    QElapsedTimer timer;
+    timer.start();
+    window->dxBarButtonDeleteClick();
+    QCoreApplication::processEvents();
+    figures.move = timer.nsecsElapsed();
+    ok = check(bin->Count() == binBefore + BatchEntries, "the entries are in the bin") && ok;
+
+    tree.SelectOnly(FindTreeNodeById(QString::number(DeletedFolderId)));
+    window->dxTreeDiaryFocusedNodeChanged();
+    QCoreApplication::processEvents();
+    // Timed from the OK of the confirmation.
+    QTimer::singleShot(0, qApp, [&timer] {
+        timer.restart();
+        DeleteConfirmationFrm->okButton->click();
+    });
+    window->dxBarButtonDeleteFolderClick();
+    QCoreApplication::processEvents();
+    figures.remove = timer.nsecsElapsed();
+    ok = check(!FindTreeNodeById(QString::number(DeletedFolderId)), "the folder left the tree") && ok;
+    ok = check(!RecordExists(QString::number(FirstDeletedEntry)), "its entries left the diary") && ok;
+    window->close();
+    delete window;
+    QCoreApplication::processEvents();
+    if (dm.connection.diary.isConnected()) {
+        dm.connection.readTransaction.commit();
+        dm.connection.diary.close();
+    }
+    if (!ok)
+        std::exit(1);
+    return figures;
+}
+
 double median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -242,12 +305,14 @@ double median(QList<qint64> values)
 int main(int argc, char **argv)
 {
     vcl::TApplication app(argc, argv);
-    if (argc < 2) {
-        out << "usage: bench_treeops <benchmark diary> [runs]\n";
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool inWindow = arguments.removeAll(QStringLiteral("--window")) > 0;
+    if (arguments.isEmpty()) {
+        out << "usage: bench_treeops [--window] <benchmark diary> [runs]\n";
         return 2;
     }
-    const QString source = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+    const QString source = QFileInfo(arguments.at(0)).absoluteFilePath();
+    const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
     if (!QFileInfo::exists(source)) {
         out << source << " does not exist: make it with bench_diary first\n";
         return 2;
@@ -257,6 +322,8 @@ int main(int argc, char **argv)
     InstallDatabaseUi();
     TDatabasesDM dm;
     dm.DataModuleCreate();
+    if (inWindow)
+        new TRichTextActionsDM;
     QTemporaryDir dir;
 
     QList<qint64> move;
@@ -265,7 +332,8 @@ int main(int argc, char **argv)
     QList<qint64> sqlRemove;
     QList<qint64> attach;
     for (int i = 0; i < runs; ++i) {
-        const RunFigures figures = runInProcess(dm, freshCopy(source, dir, dm.connection));
+        const QString work = freshCopy(source, dir, dm.connection);
+        const RunFigures figures = inWindow ? runInWindow(dm, work) : runInProcess(dm, work);
         move.append(figures.move);
         remove.append(figures.remove);
 
