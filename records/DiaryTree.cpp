@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -167,9 +168,109 @@ bool TDiaryTree::MoveNode(TDiaryTreeNode *node, TDiaryTreeNode *parent)
     return true;
 }
 
-void TDiaryTree::renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list)
+void TDiaryTree::MoveNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *parent)
 {
-    for (size_t i = 0; i < list.size(); ++i)
+    changeLayout([&] {
+        auto &to = parent ? parent->m_children : m_model->m_top;
+        QSet<std::vector<std::unique_ptr<TDiaryTreeNode>> *> sources;
+        QSet<const TDiaryTreeNode *> taken;
+        for (TDiaryTreeNode *node : nodes) {
+            if (!node || node->m_parent == parent || taken.contains(node))
+                continue;
+            const TDiaryTreeNode *p = parent;
+            while (p && p != node)
+                p = p->Parent();
+            if (p)
+                continue;
+            taken.insert(node);
+            // The emptied place is closed once per list below.
+            auto &from = *node->m_siblings;
+            sources.insert(&from);
+            std::unique_ptr<TDiaryTreeNode> owned = std::move(from[size_t(node->m_index)]);
+            owned->m_parent = parent;
+            owned->m_siblings = &to;
+            owned->m_index = int(to.size());
+            to.push_back(std::move(owned));
+        }
+        for (auto *from : std::as_const(sources)) {
+            std::erase_if(*from, [](const auto &n) { return !n; });
+            renumber(*from);
+        }
+    });
+}
+
+void TDiaryTree::DeleteNodes(const QList<TDiaryTreeNode *> &nodes)
+{
+    const QSet<const TDiaryTreeNode *> given(nodes.cbegin(), nodes.cend());
+    const auto below = [&given](const TDiaryTreeNode *node) {
+        for (const TDiaryTreeNode *p = node->Parent(); p; p = p->Parent())
+            if (given.contains(p))
+                return true;
+        return false;
+    };
+    // The rows to remove, by the list that holds them.
+    QHash<std::vector<std::unique_ptr<TDiaryTreeNode>> *, QList<int>> rows;
+    QHash<std::vector<std::unique_ptr<TDiaryTreeNode>> *, TDiaryTreeNode *> parents;
+    QSet<const TDiaryTreeNode *> seen;
+    for (TDiaryTreeNode *node : nodes) {
+        if (!node || below(node) || seen.contains(node))
+            continue;
+        seen.insert(node);
+        rows[node->m_siblings].append(node->m_index);
+        parents.insert(node->m_siblings, node->m_parent);
+        Q_EMIT nodeDeleting(node);
+    }
+    m_selectionOrder.removeIf([&](TDiaryTreeNode *selected) { return given.contains(selected) || below(selected); });
+    const bool notify = !IsUpdating();
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        auto &list = *it.key();
+        QList<int> &doomed = it.value();
+        std::sort(doomed.begin(), doomed.end());
+        const QModelIndex parentIndex = notify ? m_model->indexOf(parents.value(it.key())) : QModelIndex();
+        // From the last run to the first, so that the rows still to go keep
+        // their numbers.
+        qsizetype end = doomed.size();
+        while (end > 0) {
+            qsizetype start = end - 1;
+            while (start > 0 && doomed.at(start - 1) == doomed.at(start) - 1)
+                --start;
+            const int first = doomed.at(start);
+            const int last = doomed.at(end - 1);
+            if (notify)
+                m_model->beginRemoveRows(parentIndex, first, last);
+            list.erase(list.begin() + first, list.begin() + last + 1);
+            renumber(list, size_t(first));
+            if (notify)
+                m_model->endRemoveRows();
+            end = start;
+        }
+    }
+}
+
+void TDiaryTree::changeLayout(const std::function<void()> &change)
+{
+    const bool notify = !IsUpdating();
+    if (notify)
+        Q_EMIT m_model->layoutAboutToBeChanged();
+    const QModelIndexList before = notify ? m_model->persistentIndexList() : QModelIndexList();
+    QList<TDiaryTreeNode *> nodesBefore;
+    nodesBefore.reserve(before.size());
+    for (const QModelIndex &index : before)
+        nodesBefore.append(m_model->nodeAt(index));
+    change();
+    if (notify) {
+        QModelIndexList after;
+        after.reserve(nodesBefore.size());
+        for (TDiaryTreeNode *n : std::as_const(nodesBefore))
+            after.append(m_model->indexOf(n));
+        m_model->changePersistentIndexList(before, after);
+        Q_EMIT m_model->layoutChanged();
+    }
+}
+
+void TDiaryTree::renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list, size_t from)
+{
+    for (size_t i = from; i < list.size(); ++i)
         list[i]->m_index = int(i);
 }
 
@@ -224,14 +325,6 @@ bool TDiaryTree::IsExpanded(const TDiaryTreeNode *node) const
 void TDiaryTree::SortChildren(TDiaryTreeNode *node, bool recursive,
                               const std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> &less)
 {
-    const bool notify = !IsUpdating();
-    if (notify)
-        Q_EMIT m_model->layoutAboutToBeChanged();
-    const QModelIndexList before = notify ? m_model->persistentIndexList() : QModelIndexList();
-    QList<TDiaryTreeNode *> nodesBefore;
-    for (const QModelIndex &index : before)
-        nodesBefore.append(m_model->nodeAt(index));
-
     std::function<void(std::vector<std::unique_ptr<TDiaryTreeNode>> &, bool)> sortList
         = [&](std::vector<std::unique_ptr<TDiaryTreeNode>> &list, bool descend) {
               std::stable_sort(list.begin(), list.end(),
@@ -241,19 +334,13 @@ void TDiaryTree::SortChildren(TDiaryTreeNode *node, bool recursive,
                   for (auto &child : list)
                       sortList(child->m_children, true);
           };
-    if (node)
-        sortList(node->m_children, recursive);
-    else
-        for (auto &top : m_model->m_top)
-            sortList(top->m_children, true);
-
-    if (notify) {
-        QModelIndexList after;
-        for (TDiaryTreeNode *n : std::as_const(nodesBefore))
-            after.append(m_model->indexOf(n));
-        m_model->changePersistentIndexList(before, after);
-        Q_EMIT m_model->layoutChanged();
-    }
+    changeLayout([&] {
+        if (node)
+            sortList(node->m_children, recursive);
+        else
+            for (auto &top : m_model->m_top)
+                sortList(top->m_children, true);
+    });
 }
 
 void TDiaryTree::NodeChanged(TDiaryTreeNode *node)

@@ -36,8 +36,15 @@ public:
     // Makes the node the last child of `parent`; refused for a parent inside
     // the node's own subtree.
     bool MoveNode(TDiaryTreeNode *node, TDiaryTreeNode *parent);
+    // MoveNode for many nodes at once, in their order, with one layout change
+    // of the view; nodes that would go into their own subtree stay.
+    void MoveNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *parent);
+    // DeleteNode for many nodes at once: one removal for every run of
+    // neighbouring siblings. A node below another one given goes with it.
+    void DeleteNodes(const QList<TDiaryTreeNode *> &nodes);
     [[nodiscard]] int TopCount() const { return int(m_model->m_top.size()); }
     [[nodiscard]] TDiaryTreeNode *Root() const;
+    [[nodiscard]] TDiaryTreeNode *TopItem(int index) const { return m_model->m_top.at(size_t(index)).get(); }
 
     // All nodes in absolute (pre-order) order.
     [[nodiscard]] int AbsoluteCount() const;
@@ -112,7 +119,10 @@ private:
     [[nodiscard]] bool askCanFocus(TDiaryTreeNode *node);
     void onSelectionChanged();
     void applyExpanded(TDiaryTreeNode *node);
-    static void renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list);
+    static void renumber(std::vector<std::unique_ptr<TDiaryTreeNode>> &list, size_t from = 0);
+    // Runs `change` between the view's layout signals, keeping its
+    // persistent indexes on their nodes.
+    void changeLayout(const std::function<void()> &change);
 
     TDiaryTreeModel *m_model;
     QList<TDiaryTreeNode *> m_selectionOrder;

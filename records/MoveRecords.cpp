@@ -9,6 +9,7 @@
 #include "records/RecordQueries.h"
 #include "records/TreeLoading.h"
 
+#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -53,11 +54,12 @@ TDiaryTreeNode *focusAfterBinMove(const QList<TDiaryTreeNode *> &nodes, bool fol
     TDiaryTreeNode *focused = DiaryView->dxTreeDiary->FocusedNode();
     if (focused && focused->IsFolder())
         return focused;
+    const QSet<TDiaryTreeNode *> moved(nodes.cbegin(), nodes.cend());
     for (TDiaryTreeNode *n = first->GetNextSibling(); n; n = n->GetNextSibling())
-        if (!nodes.contains(n))
+        if (!moved.contains(n))
             return n;
     for (TDiaryTreeNode *n = first->GetPrevSibling(); n; n = n->GetPrevSibling())
-        if (!nodes.contains(n))
+        if (!moved.contains(n))
             return n;
     return first->Parent();
 }
@@ -189,8 +191,7 @@ void moveNodesInTree(TDiaryView &view, const QList<TDiaryTreeNode *> &nodes, TDi
         binCollapsed = !tree.IsExpanded(bin);
     }
     tree.Tag = 1;
-    for (TDiaryTreeNode *node : nodes)
-        tree.MoveNode(node, targetFolder);
+    tree.MoveNodes(nodes, targetFolder);
     if (intoBin) {
         if (binCollapsed)
             tree.Collapse(bin);

@@ -10,6 +10,7 @@
 #include "records/TreeLoading.h"
 
 #include <QAction>
+#include <QSet>
 
 namespace {
 
@@ -75,16 +76,17 @@ bool RemoveDeletedEntriesFromView(const QList<int> &ids)
 {
     TDiaryView &view = *DiaryView;
     TDiaryTree &tree = *view.dxTreeDiary;
-    bool openEntry = false;
+    QSet<QString> removed;
+    removed.reserve(ids.size());
+    for (int id : ids)
+        removed.insert(QString::number(id));
+    const bool openEntry = removed.contains(view.CurrentEntryID);
     view.calendarStorage.BeginUpdate();
+    view.calendarStorage.Remove(removed);
+    QList<TDiaryTreeNode *> entries = FindTreeNodesByIds(ids);
+    entries.removeIf([](const TDiaryTreeNode *node) { return !node->IsEntry(); });
     tree.Tag = 1;
-    for (int id : ids) {
-        const QString text = QString::number(id);
-        openEntry = openEntry || text == view.CurrentEntryID;
-        view.calendarStorage.Remove(text);
-        if (TDiaryTreeNode *node = FindTreeNodeById(text); node && node->IsEntry())
-            tree.DeleteNode(node);
-    }
+    tree.DeleteNodes(entries);
     tree.Tag = 0;
     view.calendarStorage.EndUpdate();
     if (openEntry)
@@ -141,9 +143,12 @@ void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
         clearEditorModified();
         TDiaryTree &t = tree ? *tree : *view.dxTreeDiary;
         if (emptyRecycleBin) {
-            if (TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1")))
-                while (bin->HasChildren())
-                    t.DeleteNode(bin->GetLastChild());
+            if (TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1"))) {
+                QList<TDiaryTreeNode *> children;
+                for (int i = 0; i < bin->Count(); ++i)
+                    children.append(bin->Item(i));
+                t.DeleteNodes(children);
+            }
         } else if (TDiaryTreeNode *focused = FindTreeNodeById(folderId)) {
             t.DeleteNode(focused);
         }

@@ -23,6 +23,8 @@ void TSchedulerStorage::EndUpdate()
 void TSchedulerStorage::Clear()
 {
     m_events.clear();
+    m_positions.clear();
+    m_positionsValid = true;
     m_dirty = true;
     if (!m_updating)
         EndUpdate();
@@ -38,6 +40,8 @@ void TSchedulerStorage::FullRefresh()
 TSchedulerEvent &TSchedulerStorage::Add(TSchedulerEvent event)
 {
     m_events.push_back(std::move(event));
+    if (m_positionsValid && !m_positions.contains(m_events.back().RecordID))
+        m_positions.insert(m_events.back().RecordID, m_events.size() - 1);
     m_dirty = true;
     if (!m_updating)
         EndUpdate();
@@ -47,6 +51,18 @@ TSchedulerEvent &TSchedulerStorage::Add(TSchedulerEvent event)
 void TSchedulerStorage::Remove(const QString &recordId)
 {
     std::erase_if(m_events, [&recordId](const TSchedulerEvent &e) { return e.RecordID == recordId; });
+    m_positionsValid = false;
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
+}
+
+void TSchedulerStorage::Remove(const QSet<QString> &recordIds)
+{
+    if (recordIds.isEmpty())
+        return;
+    std::erase_if(m_events, [&recordIds](const TSchedulerEvent &e) { return recordIds.contains(e.RecordID); });
+    m_positionsValid = false;
     m_dirty = true;
     if (!m_updating)
         EndUpdate();
@@ -54,10 +70,16 @@ void TSchedulerStorage::Remove(const QString &recordId)
 
 TSchedulerEvent *TSchedulerStorage::Find(const QString &recordId)
 {
-    for (TSchedulerEvent &event : m_events)
-        if (event.RecordID == recordId)
-            return &event;
-    return nullptr;
+    if (!m_positionsValid) {
+        m_positions.clear();
+        m_positions.reserve(qsizetype(m_events.size()));
+        // The first event of a record is the one found.
+        for (size_t i = m_events.size(); i-- > 0;)
+            m_positions.insert(m_events[i].RecordID, i);
+        m_positionsValid = true;
+    }
+    const auto found = m_positions.constFind(recordId);
+    return found == m_positions.constEnd() ? nullptr : &m_events[*found];
 }
 
 bool TSchedulerStorage::passes(const TSchedulerEvent &event) const

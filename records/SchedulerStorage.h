@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -35,6 +37,8 @@ public:
     void FullRefresh();
     TSchedulerEvent &Add(TSchedulerEvent event);
     void Remove(const QString &recordId);
+    // Removes the events of all these records in one pass.
+    void Remove(const QSet<QString> &recordIds);
     [[nodiscard]] int EventCount() const { return int(m_events.size()); }
     [[nodiscard]] const TSchedulerEvent &Event(int i) const { return m_events.at(size_t(i)); }
     [[nodiscard]] TSchedulerEvent *Find(const QString &recordId);
@@ -54,6 +58,10 @@ private:
     [[nodiscard]] bool passes(const TSchedulerEvent &event) const;
 
     std::vector<TSchedulerEvent> m_events;
+    // Record ID -> position of its first event; rebuilt on the first look-up
+    // after events were removed.
+    QHash<QString, size_t> m_positions;
+    bool m_positionsValid = false;
     int m_ownerFilter = -1;
     QString m_ownerFilterText = QStringLiteral("-1");
     bool m_updating = false;

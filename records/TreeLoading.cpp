@@ -219,14 +219,71 @@ void ReloadDiaryTree(fb::Transaction *read)
     view.calendarSelectionChanged(view.SelectedDate);
 }
 
+namespace {
+
+// Visits the nodes in absolute order until `visit` returns true.
+bool walkTree(const TDiaryTreeNode *node, const std::function<bool(TDiaryTreeNode *)> &visit)
+{
+    for (int i = 0; i < node->Count(); ++i) {
+        TDiaryTreeNode *child = node->Item(i);
+        if (visit(child) || walkTree(child, visit))
+            return true;
+    }
+    return false;
+}
+
+bool walkTree(const TDiaryTree &tree, const std::function<bool(TDiaryTreeNode *)> &visit)
+{
+    for (int i = 0; i < tree.TopCount(); ++i) {
+        TDiaryTreeNode *top = tree.TopItem(i);
+        if (visit(top) || walkTree(top, visit))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TDiaryTreeNode *FindTreeNodeById(const QString &id)
 {
     if (!DiaryView)
         return nullptr;
-    for (TDiaryTreeNode *node : DiaryView->dxTreeDiary->AllNodes())
-        if (QString::number(node->Data.ID) == id)
-            return node;
-    return nullptr;
+    // Only the decimal text of an ID names its node ("05" names none).
+    bool isNumber = false;
+    const int number = id.toInt(&isNumber);
+    if (!isNumber || QString::number(number) != id)
+        return nullptr;
+    TDiaryTreeNode *found = nullptr;
+    walkTree(*DiaryView->dxTreeDiary, [&](TDiaryTreeNode *node) {
+        if (node->Data.ID != number)
+            return false;
+        found = node;
+        return true;
+    });
+    return found;
+}
+
+QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<int> &ids)
+{
+    QList<TDiaryTreeNode *> nodes;
+    if (!DiaryView || ids.isEmpty())
+        return nodes;
+    QHash<int, TDiaryTreeNode *> byId;
+    for (int id : ids)
+        byId.insert(id, nullptr);
+    qsizetype missing = byId.size();
+    walkTree(*DiaryView->dxTreeDiary, [&](TDiaryTreeNode *node) {
+        const auto found = byId.find(node->Data.ID);
+        if (found != byId.end() && !*found) {
+            *found = node;
+            --missing;
+        }
+        return missing == 0;
+    });
+    for (int id : ids)
+        if (TDiaryTreeNode *node = byId.value(id))
+            nodes.append(node);
+    return nodes;
 }
 
 bool MatchesCategoryFilter(const QStringList &categories)

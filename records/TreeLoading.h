@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
 void ReloadDiaryTree(fb::Transaction *read = nullptr);
 
 [[nodiscard]] TDiaryTreeNode *FindTreeNodeById(const QString &id);
+// The shown nodes of these records in the order of the IDs, in one walk of
+// the tree; IDs without a node are left out.
+[[nodiscard]] QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<int> &ids);
 [[nodiscard]] bool MatchesCategoryFilter(const QStringList &categories);
 [[nodiscard]] bool IsInRecycleBin(const TDiaryTreeNode *node);
 // Remembers the focused folder as the current user's node.
