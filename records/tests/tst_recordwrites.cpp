@@ -38,6 +38,18 @@ void addAttachment(fb::Connection &connection, int owner)
     Exec(connection, QStringLiteral("update Diary set Has_Attachment = TRUE where ID = %1").arg(owner));
 }
 
+// The window side that notes which sticker windows the record functions close.
+class StickerView final : public TDiaryView
+{
+public:
+    void RefreshSticker(const QString &entryId, bool closeWhenHidden) override
+    {
+        if (closeWhenHidden)
+            closed.append(entryId);
+    }
+    QStringList closed;
+};
+
 } // namespace
 
 // Writes of entries together with their attachments: the batches of a large
@@ -84,6 +96,32 @@ private Q_SLOTS:
         QCOMPARE(m.column(perStatement.arg(QLatin1String("Attachments"))), QList<int>({1000, 1000, 500}));
         QCOMPARE(m.column(perStatement.arg(QLatin1String("Diary"))), QList<int>({1000, 1000, 500, 1}));
         QVERIFY(!FindTreeNodeById(QStringLiteral("40")));
+    }
+
+    // Removed entries close their sticker windows, which drop their rows.
+    void removedEntriesCloseTheirStickers()
+    {
+        DiaryTestEnv env;
+        StickerView view;
+        TDatabasesDM &dm = *env.dm;
+        dm.Host = &view;
+        const auto unhost = qScopeGuard([&dm] { dm.Host = nullptr; });
+        dm.OpenDatabase(createDiary(env, QStringLiteral("stickers.qlrn")), true, true, false);
+        dm.rights.CanSeeAllUsersData = true;
+        fb::Connection &db = dm.connection.diary;
+        InsertRecord(db, {11, 0, 1, QStringLiteral("loose")});
+        InsertRecord(db, {30, -1, 0, QStringLiteral("binned"), {}, true});
+        InsertRecord(db, {31, 30, 1, QStringLiteral("binned entry"), {}, true});
+        InsertRecord(db, {32, 30, 0, QStringLiteral("binned sub"), {}, true});
+        InsertRecord(db, {33, 32, 1, QStringLiteral("deep entry"), {}, true});
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("11"));
+
+        DeleteFolderPermanently(view.dxTreeDiary, true);
+        QCOMPARE(view.closed, QStringList({QStringLiteral("31"), QStringLiteral("33")}));
+        view.closed.clear();
+        DeleteEntriesPermanently({TreeNode(11)});
+        QCOMPARE(view.closed, QStringList({QStringLiteral("11")}));
+        QCOMPARE(Scalar(db, QStringLiteral("select count(*) from Diary")).toInt(), 0);
     }
 
     // A failure of either table's statement or of the commit leaves both
