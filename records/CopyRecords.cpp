@@ -59,11 +59,11 @@ bool readSourceEntry(int sourceId, SourceEntry &source)
 }
 
 // The copy's row in the folder; returns its ID.
-int insertCopy(fb::Transaction &diary, const SourceEntry &source, int ownerId, int sortNo, bool intoBin)
+int insertCopy(fb::Transaction &transaction, const SourceEntry &source, int ownerId, int sortNo, bool intoBin)
 {
     const QDateTime now = QDateTime::currentDateTime();
     fb::Statement insert(
-        diary,
+        transaction,
         QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
                        "Deleted_By, "
                        "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, "
@@ -97,9 +97,9 @@ int insertCopy(fb::Transaction &diary, const SourceEntry &source, int ownerId, i
 }
 
 // The source's attached files and recordings, copied to the new row.
-void copyAttachments(fb::Transaction &attachments, int sourceId, int newId)
+void copyAttachments(fb::Transaction &transaction, int sourceId, int newId)
 {
-    fb::Statement copy(attachments,
+    fb::Statement copy(transaction,
                        QStringLiteral("INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, "
                                       "Att_Size, Att_Date) SELECT NEXT VALUE "
                                       "FOR G_ATTACHMENTS_ID, :Owner_ID, Type, Name,Info_1, Info_2, Att_Size, "
@@ -163,8 +163,8 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
     TDiaryTreeNode *targetFolder = target->Data.Kind == 1 ? target->Parent() : target;
     const int ownerId = targetFolder ? targetFolder->Data.ID : RootFolderId;
     const QString ownerText = QString::number(ownerId);
-    fb::Transaction &diary = dm.connection.diaryTransaction;
-    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
+    // The copy's row and its attachment rows go in one transaction.
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     // Also a failed read of the source must not escape into the event loop.
     try {
         if (dm.IsServerConnection && ownerId != RootFolderId && ownerId != DeletedItemsFolderId
@@ -184,15 +184,13 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
         // or the next tree load would find it in no folder it may be shown in.
         const bool intoBin = ownerId == DeletedItemsFolderId || (targetFolder && IsInRecycleBin(targetFolder));
 
-        diary.start();
-        attachments.start();
-        const int newId = insertCopy(diary, entry, ownerId, sortNo, intoBin);
+        transaction.start();
+        const int newId = insertCopy(transaction, entry, ownerId, sortNo, intoBin);
         if (entry.hasAttachment || entry.hasMultimedia)
-            copyAttachments(attachments, sourceId, newId);
+            copyAttachments(transaction, sourceId, newId);
         if (ownerId != RootFolderId && ownerId != DeletedItemsFolderId)
             ExtendAncestorUsers(ownerId, ancestorUsers);
-        diary.commit();
-        attachments.commit();
+        transaction.commit();
 
         // The tree and the calendar show the copy as a load would: only
         // when the category filter passes it.
@@ -200,10 +198,8 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
             showCopy(view, targetFolder, entry, ownerText, newId, sortNo);
     } catch (const vcl::Exception &) {
         tree.Tag = 0;
-        if (diary.isActive())
-            diary.rollback();
-        if (attachments.isActive())
-            attachments.rollback();
+        if (transaction.isActive())
+            transaction.rollback();
         ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
     }
 }

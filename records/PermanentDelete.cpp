@@ -14,12 +14,19 @@
 
 namespace {
 
-void rollbackBoth(fb::Transaction &first, fb::Transaction &second)
+void rollback(fb::Transaction &transaction)
 {
-    if (first.isActive())
-        first.rollback();
-    if (second.isActive())
-        second.rollback();
+    if (transaction.isActive())
+        transaction.rollback();
+}
+
+// An open sticker window of a removed entry closes, and its sticker rows go.
+void closeStickers(const QList<int> &ids)
+{
+    if (!DiaryView)
+        return;
+    for (int id : ids)
+        DiaryView->RefreshSticker(QString::number(id), true);
 }
 
 void showDeleteFailed()
@@ -38,10 +45,10 @@ void clearEditorModified()
             action->setEnabled(false);
 }
 
-void deleteBatches(fb::Transaction &transaction, const QString &head, const QList<int> &ids, const QString &tail = {})
+void deleteBatches(fb::Transaction &transaction, const QString &head, const QList<int> &ids)
 {
     for (const QString &batch : IdBatches(ids)) {
-        fb::Statement command(transaction, head + batch + QLatin1Char(')') + tail);
+        fb::Statement command(transaction, head + batch + QLatin1Char(')'));
         command.execute();
     }
 }
@@ -51,16 +58,22 @@ void deleteBatches(fb::Transaction &transaction, const QString &head, const QLis
 void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
 {
     TDatabasesDM &dm = *DatabasesDM;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     if (!onlyInRecycleBin) {
-        deleteBatches(dm.connection.attachmentsTransaction,
-                      QStringLiteral("DELETE from Attachments where Owner_ID IN ("), ids);
-        deleteBatches(dm.connection.diaryTransaction, QStringLiteral("DELETE from Diary where ID IN ("), ids);
+        // Batch by batch, the attachments first and then their entries.
+        for (const QString &batch : IdBatches(ids)) {
+            fb::Statement(transaction,
+                          QStringLiteral("DELETE from Attachments where Owner_ID IN (") + batch + QLatin1Char(')'))
+                .execute();
+            fb::Statement(transaction, QStringLiteral("DELETE from Diary where ID IN (") + batch + QLatin1Char(')'))
+                .execute();
+        }
         return;
     }
     // Only rows that still lie in the recycle bin: one restored meanwhile stays.
     QList<int> binned;
     for (const QString &batch : IdBatches(ids)) {
-        fb::Statement query(dm.connection.diaryTransaction,
+        fb::Statement query(transaction,
                             QStringLiteral("Select ID from Diary where Type = 1 and Deleted IS "
                                            "NOT NULL and ID IN (")
                                 + batch + QLatin1Char(')'));
@@ -108,6 +121,7 @@ void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<in
     }
     if (entryIds)
         entryIds->append(entries);
+    closeStickers(entries);
     DeleteEntryRows(entries);
     for (int child : std::as_const(folders))
         DeleteSubtreePermanently(QString::number(child), false, entryIds);
@@ -124,20 +138,19 @@ void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
     TDiaryView &view = *DiaryView;
     TDatabasesDM &dm = *DatabasesDM;
     const QString folderId = emptyRecycleBin ? QStringLiteral("-1") : QString::number(view.CurrentDiaryID);
-    fb::Transaction &diary = dm.connection.diaryTransaction;
-    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
+    // Both tables in one transaction: a failed commit leaves no entry whose
+    // files are gone.
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     try {
-        diary.start();
+        transaction.start();
         if (!CheckSubtreeAccess(folderId)) {
-            diary.rollback();
+            transaction.rollback();
             ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
             return;
         }
-        attachments.start();
         QList<int> entries;
         DeleteSubtreePermanently(folderId, true, &entries);
-        diary.commit();
-        attachments.commit();
+        transaction.commit();
 
         RemoveDeletedEntriesFromView(entries);
         clearEditorModified();
@@ -153,7 +166,7 @@ void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
             t.DeleteNode(focused);
         }
     } catch (const vcl::Exception &) {
-        rollbackBoth(diary, attachments);
+        rollback(transaction);
         showDeleteFailed();
     }
 }
@@ -168,20 +181,18 @@ void DeleteEntriesPermanently(const QList<TDiaryTreeNode *> &nodes)
             ids.append(node->Data.ID);
     if (ids.isEmpty())
         return;
-    fb::Transaction &attachments = dm.connection.attachmentsTransaction;
-    fb::Transaction &diary = dm.connection.diaryTransaction;
+    fb::Transaction &transaction = dm.connection.diaryTransaction;
     try {
-        attachments.start();
-        diary.start();
+        transaction.start();
         DeleteEntryRows(ids);
-        attachments.commit();
-        diary.commit();
+        transaction.commit();
     } catch (const vcl::Exception &) {
-        rollbackBoth(attachments, diary);
+        rollback(transaction);
         showDeleteFailed();
         return;
     }
     clearEditorModified();
+    closeStickers(ids);
     const bool openEntry = RemoveDeletedEntriesFromView(ids);
     TDiaryTree &tree = *view.dxTreeDiary;
     if (TDiaryTreeNode *focused = tree.FocusedNode())

@@ -117,8 +117,10 @@ bool CopyRecordsToClipboard(const QString &id)
 
 void ClearClipboardUsers()
 {
+    // User and category IDs name rows of the diary they were copied from.
     for (const auto &item : RecordClipboard) {
         item->Users.clear();
+        item->Category.clear();
         item->CutFromID = 0;
     }
 }
@@ -145,12 +147,12 @@ void collectPasteUsers(const TDiaryClipboardRec &item, std::set<QString> &usersS
 }
 
 // The item's new row in the folder; returns its ID.
-int insertPastedEntry(fb::Transaction &diary, const TDiaryClipboardRec &item, const QString &owner, int sortNo)
+int insertPastedEntry(fb::Transaction &transaction, const TDiaryClipboardRec &item, const QString &owner, int sortNo)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const int user = DatabasesDM->rights.CurrentUserID.toInt();
     fb::Statement insert(
-        diary,
+        transaction,
         QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
                        "Deleted_By, Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
                        "Diary_Date, "
@@ -182,7 +184,7 @@ int insertPastedEntry(fb::Transaction &diary, const TDiaryClipboardRec &item, co
 }
 
 // The item's attached files and recordings, owned by the new row.
-void insertPastedAttachments(fb::Transaction &attachments, const TDiaryClipboardRec &item, int newId)
+void insertPastedAttachments(fb::Transaction &transaction, const TDiaryClipboardRec &item, int newId)
 {
     if (!item.HasAttachment && !item.HasMultimedia)
         return;
@@ -192,7 +194,7 @@ void insertPastedAttachments(fb::Transaction &attachments, const TDiaryClipboard
         ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
     for (const auto &rec : item.Attachments) {
-        fb::Statement command(attachments,
+        fb::Statement command(transaction,
                               QStringLiteral("INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, "
                                              "Info_2, Att_Size, Att_Date) VALUES (NEXT VALUE FOR "
                                              "G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, "
@@ -264,30 +266,28 @@ void PasteRecordsFromClipboard(const QString &ownerId)
 
     for (size_t i = 0; i < RecordClipboard.size(); ++i) {
         TDiaryClipboardRec &item = *RecordClipboard[i];
-        fb::Transaction &diary = dm.connection.diaryTransaction;
-        fb::Transaction &attachments = dm.connection.attachmentsTransaction;
+        // The entry row and its attachment rows go in one transaction: a
+        // failed commit leaves no flags naming attachments that are not there.
+        fb::Transaction &transaction = dm.connection.diaryTransaction;
         try {
-            diary.start();
-            attachments.start();
+            transaction.start();
             collectPasteUsers(item, usersSet, openToAll);
             const int sortNo = base + int(i);
-            const int newId = insertPastedEntry(diary, item, owner, sortNo);
-            insertPastedAttachments(attachments, item, newId);
+            const int newId = insertPastedEntry(transaction, item, owner, sortNo);
+            insertPastedAttachments(transaction, item, newId);
             if (realFolder)
                 ExtendAncestorUsers(owner.toInt(), QStringList(usersSet.begin(), usersSet.end()));
             // A cut entry leaves the recycle bin for good together with its paste.
             const int cutFrom = item.CutFromID;
             if (cutFrom != 0)
                 DeleteEntryRows({cutFrom}, true);
-            diary.commit();
-            attachments.commit();
+            transaction.commit();
             item.CutFromID = 0;
             if (cutFrom != 0)
                 openEntryRemoved = RemoveDeletedEntriesFromView({cutFrom}) || openEntryRemoved;
             showPastedEntry(view, item, owner, newId, sortNo);
         } catch (const vcl::Exception &) {
-            rollback(diary);
-            rollback(attachments);
+            rollback(transaction);
             ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
         }
     }

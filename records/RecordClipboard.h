@@ -41,8 +41,8 @@ extern std::vector<std::unique_ptr<TDiaryClipboardRec>> RecordClipboard;
 void ClearRecordClipboard();
 // Appends the entry of that ID; false (with a message) when its row is gone.
 bool CopyRecordsToClipboard(const QString &id);
-// Another diary was opened: its user IDs mean nothing there, and the entries
-// a Cut left in the old diary's recycle bin stay there.
+// Another diary was opened: the items' user and category IDs mean nothing
+// there, and the entries a Cut left in the old diary's recycle bin stay there.
 void ClearClipboardUsers();
 // Inserts every item as a new entry of the folder, with its attachments.
 void PasteRecordsFromClipboard(const QString &ownerId);
