@@ -50,6 +50,7 @@ private Q_SLOTS:
     void lostRightToChangeMakesTheViewReadOnly();
     void openDialogsRefillKeepingTheirChoice();
     void killedConnectionKeepsTheUnsavedText();
+    void recoveryFileThatCannotBeWrittenIsNamed();
 
 private:
     // This copy writes an entry of a day of its own and stores it.
@@ -406,6 +407,22 @@ void tst_ServerRefresh::killedConnectionKeepsTheUnsavedText()
     const QString storedText = richtext::PlainText::text(richtext::NativeStream::load(stored));
     QVERIFY(storedText.contains(QStringLiteral("Stored text")));
     QVERIFY(!storedText.contains(QStringLiteral("unsaved")));
+}
+
+void tst_ServerRefresh::recoveryFileThatCannotBeWrittenIsNamed()
+{
+    // Nothing unsaved: nothing to keep, and the warning stays as it is.
+    QVERIFY(!EntryHasUnsavedChanges());
+    QVERIFY(m_window->WriteRecoveryFile().isEmpty());
+
+    // The data folder is a file, so no recovery folder can be made in it.
+    QFile blocker(m_dataHome->filePath(QStringLiteral("blocked")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+    m_window->entryEditor->insertText(QStringLiteral("Typed"));
+    const QString line = m_window->WriteRecoveryFile();
+    QVERIFY2(line.contains(QStringLiteral("could not be written to ") + blocker.fileName()), qPrintable(line));
 }
 
 QTEST_MAIN(tst_ServerRefresh)
