@@ -37,6 +37,11 @@ public:
     // Open windows that list users or categories refill their lists.
     virtual void RefreshUserLists() {}
     virtual void RefreshCategoryLists() {}
+    // The connection to the server was lost: the open entry's unsaved text is
+    // written to a recovery file. Returns the line the warning adds (the
+    // file's name, or why it could not be written); empty when nothing was
+    // unsaved.
+    virtual QString WriteRecoveryFile() { return {}; }
     // The attachments manager, when it is open, lists the rows afresh.
     virtual void RefreshAttachmentsWindow() {}
     // The Database button: caption, hint and image (103 local, 104 server).

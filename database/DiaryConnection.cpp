@@ -16,7 +16,13 @@ DiaryConnection::DiaryConnection()
     , commonTransaction(diary, TransactionKind::ReadCommittedWrite)
     , otherDiaryTransaction(otherDiary, TransactionKind::Snapshot)
     , otherDiaryReadTransaction(otherDiary, TransactionKind::ReadCommittedReadOnly)
-{}
+{
+    pingTimer.setInterval(PingIntervalMs);
+    QObject::connect(&pingTimer, &QTimer::timeout, &diary, [this] {
+        if (diary.isConnected())
+            diary.ping();
+    });
+}
 
 fb::ConnectionParams DiaryConnection::LocalParams(const QString &path) const
 {
@@ -54,11 +60,33 @@ bool DiaryConnection::isOpenedOn(const TDatabaseObject &db) const
     return protocolsMatch && db.Server == server && db.Database == diaryParams.database;
 }
 
+void DiaryConnection::startPing()
+{
+    pingTimer.start();
+}
+
+void DiaryConnection::stopPing()
+{
+    pingTimer.stop();
+}
+
 void DiaryConnection::closeDiary()
 {
+    stopPing();
     if (!diary.isConnected())
         return;
-    if (readTransaction.isActive())
-        readTransaction.commit();
+    try {
+        if (readTransaction.isActive())
+            readTransaction.commit();
+    } catch (const fb::Error &error) {
+        // A connection the server ended has nothing left to commit; the
+        // attachment is still let go of.
+        const bool lost = error.hasCode(fb::gds::conn_lost) || error.hasCode(fb::gds::shutdown)
+            || error.hasCode(fb::gds::network_error);
+        diary.close();
+        if (!lost)
+            throw;
+        return;
+    }
     diary.close();
 }

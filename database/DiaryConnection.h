@@ -4,6 +4,7 @@
 #include "platform/fb/Fb.h"
 
 #include <QString>
+#include <QTimer>
 
 // The connection to the open diary with a transaction for each of its
 // tables, and a second connection for creating or filling another diary file.
@@ -22,6 +23,13 @@ public:
     [[nodiscard]] bool isOpenedOn(const TDatabaseObject &db) const;
     // Commits the read transaction and closes the diary connection.
     void closeDiary();
+    // While a server diary is open the engine is asked every few seconds
+    // whether it still answers, so that a lost connection is noticed while
+    // the user only reads (lost() otherwise comes only from a failing call).
+    void startPing();
+    void stopPing();
+    static constexpr int PingIntervalMs = 4000;
+    QTimer pingTimer;
 
     fb::Connection diary;      // FDConnection1
     fb::Connection otherDiary; // FDConnectionNew

@@ -15,10 +15,12 @@ void TDatabasesDM::StartServerEvents()
             [this](const QString &name, int) { FDEventAlerter1Alert(name); });
     connect(&connection.diary, &fb::Connection::lost, this, &TDatabasesDM::FDConnection1Lost, Qt::UniqueConnection);
     events->start();
+    connection.startPing();
 }
 
 void TDatabasesDM::StopServerEvents()
 {
+    connection.stopPing();
     if (events)
         events->stop();
     events.reset();
@@ -92,6 +94,13 @@ void TDatabasesDM::FDConnection1Lost()
     if (at >= 0)
         text.replace(at, 2, QStringLiteral("Quillora"));
     StopServerEvents();
+    // The diary cannot take what was typed since the last save any more: it
+    // goes to a file of its own, which the warning names.
+    if (Host) {
+        const QString kept = Host->WriteRecoveryFile();
+        if (!kept.isEmpty())
+            text += QStringLiteral("\n\n") + kept;
+    }
     DatabaseUi().ShowMessage(text, vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
     DatabaseUi().EndProgram();
 }

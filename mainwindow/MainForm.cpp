@@ -10,6 +10,8 @@
 
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
+#include "admin/UsersSelectionForm.h"
+#include "organize/CategoriesForm.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -466,6 +468,23 @@ void TMainFrm::EntryDisplayChanged()
         button->setToolTip(hint);
         button->update();
     }
+}
+
+void TMainFrm::RepaintMediaStatus()
+{
+    SoundPB->update();
+}
+
+void TMainFrm::RefreshUserLists()
+{
+    if (UsersSelectionFrm && UsersSelectionFrm->isVisible())
+        UsersSelectionFrm->FillUsersSelectionLists();
+}
+
+void TMainFrm::RefreshCategoryLists()
+{
+    if (CategoriesFrm && CategoriesFrm->isVisible())
+        CategoriesFrm->FillCategoriesList(0);
 }
 
 void TMainFrm::RefreshCalendar()

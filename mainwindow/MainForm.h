@@ -138,6 +138,10 @@ public:
     // Close asked: a changed entry is saved first; Cancel keeps the window.
     [[nodiscard]] bool FormCloseQuery();
     void EntryDisplayChanged() override;
+    void RepaintMediaStatus() override;
+    // TDatabaseHost: the open users-selection and Categories dialogs refill.
+    void RefreshUserLists() override;
+    void RefreshCategoryLists() override;
     int AskSaveConfirmation() override;
     QAction *dxBarButtonSave;
 

@@ -86,6 +86,9 @@ public:
     // TDatabaseHost: another copy changed the server diary.
     void RefreshTreeFromServer() override;
     void RefreshOpenEntryFromServer() override;
+    // Writes the open entry's unsaved document beside the user's data as
+    // the native stream and as RTF.
+    QString WriteRecoveryFile() override;
 
     // Save: stores the open entry without the confirmation question.
     void dxBarButtonSaveClick();
@@ -115,6 +118,11 @@ public:
     // The header, the page buttons' hints, the attachment and recording
     // buttons and the category strip show the open entry afresh.
     virtual void EntryDisplayChanged() {}
+    // The attachment page's buttons follow its selection and the rights; the
+    // voice/video page's buttons and status line follow the media state.
+    virtual void UpdateAttachmentButtons() {}
+    virtual void UpdateMultimediaButtons() {}
+    virtual void RepaintMediaStatus() {}
 
     // Translated node captions.
     QString DiaryCaption = QStringLiteral("Diary");

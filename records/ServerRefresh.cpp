@@ -2,7 +2,9 @@
 
 #include "database/Databases.h"
 #include "platform/fb/Fb.h"
+#include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/richtext/Rtf.h"
 #include "records/AttachmentLists.h"
 #include "records/DiaryView.h"
 #include "records/MarkerList.h"
@@ -10,8 +12,56 @@
 #include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
 
+#include "shell/Localization_functions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStandardPaths>
+
+namespace {
+
+// The caret was noted in the document the reload replaced; only its item
+// path is used. A table cell that is no longer there gives way to the
+// table's place in the part around it, and so on out to the main text.
+void placeCaret(richtext::RichEditor &editor, richtext::ItemPosition caret)
+{
+    richtext::TextDocument &document = *editor.textDocument();
+    while (document.documentPosition(caret) < 0) {
+        if (caret.cells.isEmpty())
+            return;
+        caret.item = caret.cells.takeLast().tableItem;
+        caret.offset = 0;
+    }
+    editor.setCaret(caret);
+}
+
+QString recoveryFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return base + QStringLiteral("/Recovery");
+}
+
+// A new file readable by its owner only: the entry may come from an
+// encrypted or access-restricted diary.
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        error = file.errorString();
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void TDiaryView::RefreshTreeFromServer()
 {
@@ -56,9 +106,9 @@ void TDiaryView::RefreshOpenEntryFromServer()
     }
     if (!unsaved && RecordModifiedElsewhere()) {
         const richtext::ItemPosition caret = entryEditor->caret();
-        LoadEntry(CurrentEntryID, {});
+        LoadEntry(CurrentEntryID, day);
         try {
-            entryEditor->setCaret(caret);
+            placeCaret(*entryEditor, caret);
         } catch (...) {
             // The text moved on; the caret stays at the start.
         }
@@ -70,5 +120,56 @@ void TDiaryView::RefreshOpenEntryFromServer()
     LoadAttachmentLists(DatabasesDM->connection.readTransaction, query.value(2).toBool(), query.value(3).toBool(),
                         CurrentEntryID.toInt(), SelectedAttachmentId(attachmentsListView),
                         SelectedAttachmentId(recordingsListView));
+    if (!IsRecording) {
+        RepaintMediaStatus();
+        UpdateMultimediaButtons();
+    }
     EntryDisplayChanged();
+    UpdateAttachmentButtons();
+    UpdateMultimediaButtons();
+}
+
+QString TDiaryView::WriteRecoveryFile()
+{
+    // Nothing may try to store the entry in the diary any more.
+    AutoSaveTimer.stop();
+    if (!EntryHasUnsavedChanges())
+        return {};
+    const QString folder = recoveryFolder();
+    const QString stem = folder + QLatin1Char('/')
+        + (CurrentEntryID.isEmpty() ? QStringLiteral("new-entry") : QStringLiteral("entry-") + CurrentEntryID)
+        + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = stem;
+    for (int n = 2; QFile::exists(name + QStringLiteral(".rvf")) || QFile::exists(name + QStringLiteral(".rtf")); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n);
+    const QString native = name + QStringLiteral(".rvf");
+    const QString rtf = name + QStringLiteral(".rtf");
+    QString error;
+    bool written = QDir().mkpath(folder);
+    if (!written)
+        error = QStringLiteral("the folder cannot be created");
+    else
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (written) {
+        try {
+            const richtext::RichDocument document = entryEditor->richDocument();
+            written = writePrivateFile(native, richtext::NativeStream::save(document), error)
+                && writePrivateFile(rtf, richtext::Rtf::write(document), error);
+        } catch (const vcl::Exception &e) {
+            written = false;
+            error = e.message();
+        } catch (const std::exception &e) {
+            written = false;
+            error = QString::fromLocal8Bit(e.what());
+        }
+    }
+    if (!written)
+        return GetMessageString(QStringLiteral("Recovery message2"),
+                                QStringLiteral("The unsaved text of the open entry could not be written to %s: %r."))
+            .replace(QStringLiteral("%s"), native)
+            .replace(QStringLiteral("%r"), error);
+    return GetMessageString(QStringLiteral("Recovery message1"),
+                            QStringLiteral("The unsaved text of the open entry was written to %s (as RTF: %r)."))
+        .replace(QStringLiteral("%s"), native)
+        .replace(QStringLiteral("%r"), rtf);
 }
