@@ -121,11 +121,8 @@ void TMainFrm::dxTreeDiaryFocusedNodeChanged()
         QString caption = current ? current->Caption : QString();
         if (caption.isEmpty())
             caption = DiaryCaption;
-        if (NavigationPanel) {
-            NavigationPanel->captionPaintBox->Hint = caption;
-            NavigationPanel->captionPaintBox->setToolTip(caption);
-            NavigationPanel->captionPaintBox->update();
-        }
+        if (NavigationPanel)
+            NavigationPanel->ShowCaption(caption);
         SaveSelectedNode();
     }
     if (SelectedDate != EntryDate.date())

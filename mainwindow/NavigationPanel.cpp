@@ -177,6 +177,14 @@ QRect TNavigationPanel::TodayTextRect() const
     return CollapsibleHeaderTextRect(todayPaintBox->rect(), TodayCaption(), QFontMetrics(bold));
 }
 
+void TNavigationPanel::ShowCaption(const QString &caption)
+{
+    captionPaintBox->Hint = caption;
+    captionPaintBox->setToolTip(caption);
+    captionPaintBox->update();
+    m_strip->setText(caption);
+}
+
 void TNavigationPanel::PlaceNavPanePinButton()
 {
     const QRect place = NavPanePinButtonRect(captionPaintBox->size(), widgets::RootLookAndFeel().NativeStyle);

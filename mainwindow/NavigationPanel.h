@@ -44,6 +44,9 @@ public:
     // Run after the pin button switched auto-hiding.
     std::function<void()> OnPinClick;
 
+    // The panel's caption: the caption strip, its hint and the auto-hide strip
+    // show `caption` (the current folder's name).
+    void ShowCaption(const QString &caption);
     // Places the pin button in the caption strip by the current style.
     void PlaceNavPanePinButton();
     void MyDrawPanelButtonClick();

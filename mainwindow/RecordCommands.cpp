@@ -78,8 +78,11 @@ void TMainFrm::ConnectRecordCommands()
     ClearFolderExpandedHook = &ClearFolderExpanded;
     RenameRecordHook = [this](TDiaryTree *tree, TDiaryTreeNode *node, QString &caption) {
         const bool folder = node->IsFolder();
-        if (RenameRecord(tree, node, caption) && folder)
+        if (RenameRecord(tree, node, caption) && folder) {
             NavigationPanel->CaptionText = QStringLiteral("   ") + caption;
+            if (node == GetCurrentFolderNode())
+                NavigationPanel->ShowCaption(caption);
+        }
     };
     UpdateClipboardCommandsHook = &UpdateClipboardCommands;
 

@@ -3,7 +3,9 @@
 #include "database/tests/DiaryTestEnv.h"
 #include "mainwindow/DeleteConfirmationForm.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/NavigationPanel.h"
 #include "mainwindow/RecordCommands.h"
+#include "platform/widgets/DrawGrid.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/MarkerList.h"
@@ -241,8 +243,12 @@ private Q_SLOTS:
     {
         TDiaryTreeNode *node = FindTreeNodeById(QStringLiteral("10"));
         TDiaryTreeModel *model = window->dxTreeDiary->Model();
+        focus(QStringLiteral("10"));
         QVERIFY(model->setData(model->indexOf(node), QStringLiteral("renamed"), Qt::EditRole));
         QCOMPARE(scalar("select Title from Diary where ID = 10").toString(), QStringLiteral("renamed"));
+        // The panel's caption names the current folder by its new name.
+        QCOMPARE(window->NavigationPanel->captionPaintBox->Hint, QStringLiteral("renamed"));
+        QCOMPARE(window->NavigationPanel->CaptionText, QStringLiteral("   renamed"));
         TDiaryTreeNode *entry = FindTreeNodeById(QStringLiteral("11"));
         model->setData(model->indexOf(entry), QString(), Qt::EditRole);
         QCOMPARE(scalar("select Title from Diary where ID = 11").toString(), QString());
