@@ -201,6 +201,41 @@ QString CommandIconName(const QString &command)
     return {};
 }
 
+QIcon TreePicture(int index)
+{
+    static const char *const names[TreePictureCount] = {
+        "folder-book",       "folder",
+        "folder-blue",       "folder-green",
+        "folder-red",        "folder-yellow",
+        "folder-orange",     "folder-violet",
+        "folder-brown",      "folder-cyan",
+        "folder-magenta",    "folder-grey",
+        "folder-black",      "folder-documents",
+        "folder-pictures",   "folder-music",
+        "folder-videos",     "folder-download",
+        "folder-favorites",  "folder-important",
+        "folder-locked",     "folder-bookmark",
+        "folder-cloud",      "folder-mail",
+        "folder-notes",      "folder-text",
+        "folder-image",      "folder-sound",
+        "folder-games",      "folder-print",
+        "folder-public",     "folder-templates",
+        "folder-temp",       "folder-network",
+        "folder-script",     "folder-development",
+        "folder-html",       "folder-activities",
+        "folder-chart",      "folder-table",
+        "folder-language",   "folder-library",
+        "folder-paint",      "text-x-generic",
+        "mail-attachment",   "audio-x-generic",
+        "document-multiple", "user-trash",
+    };
+    if (index < 0 || index >= TreePictureCount)
+        return {};
+    InstallIconTheme();
+    const QString name = QLatin1String(names[index]);
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+}
+
 QIcon CommandPicture(const QString &command)
 {
     const QString name = CommandIconName(command);

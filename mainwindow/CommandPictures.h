@@ -28,6 +28,12 @@ void InstallIconTheme();
 // the theme lacks it.
 [[nodiscard]] QIcon CommandPicture(const QString &command);
 
+// The diary tree's picture list: 0 the root, 1 the default folder picture,
+// 2 to 42 the other folder pictures, 43 to 46 entries (plain, with an
+// attachment, with a recording, with both), 47 "Deleted Items".
+inline constexpr int TreePictureCount = 48;
+[[nodiscard]] QIcon TreePicture(int index);
+
 // Gives every command under root (its QActions, found by objectName) its
 // picture, or takes the pictures away when show is false. A command the
 // theme has no picture for keeps the picture it was built with.

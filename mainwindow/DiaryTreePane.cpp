@@ -1,5 +1,6 @@
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/CommandPictures.h"
 #include "mainwindow/NavigationPanel.h"
 #include "platform/widgets/DrawGrid.h"
 #include "database/Databases.h"
@@ -160,6 +161,11 @@ void TMainFrm::dxTreeDiaryDeletion(TDiaryTreeNode *node)
 {
     if (isInside(DropTargetNode, node))
         DropTargetNode = nullptr;
+}
+
+QIcon TMainFrm::TreeImage(int imageIndex) const
+{
+    return pictures::TreePicture(imageIndex);
 }
 
 bool TMainFrm::dxTreeDiaryEdited(TDiaryTreeNode *node, QString &caption)

@@ -219,6 +219,7 @@ public:
     bool StopAndSave();
     // Another diary was opened: the record clipboard forgets its users.
     void ClearClipboardUsers() override;
+    [[nodiscard]] QIcon TreeImage(int imageIndex) const override;
     QMenu *dxBarSubItemChangeIconMenu = nullptr;
     widgets::ControlContainerItem *dxBarControlContainerFoldersPanel = nullptr;
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -253,6 +254,29 @@ private Q_SLOTS:
         model->setData(model->indexOf(entry), QString(), Qt::EditRole);
         QCOMPARE(scalar("select Title from Diary where ID = 11").toString(), QString());
         QCOMPARE(entry->Caption, EntryDateCaption(QDateTime(QDate(2026, 3, 1), QTime())));
+    }
+
+    // Every node of the tree shows its picture: the root, the folders, the
+    // entries by what they carry, and "Deleted Items"; the folder-picture
+    // panel offers a picture in each of its cells.
+    void treeNodesShowTheirPictures()
+    {
+        TDiaryTreeModel *model = window->dxTreeDiary->Model();
+        const auto picture = [model](TDiaryTreeNode *node) {
+            return model->data(model->indexOf(node), Qt::DecorationRole).value<QIcon>();
+        };
+        TDiaryTreeNode *root = FindTreeNodeById(QStringLiteral("0"));
+        TDiaryTreeNode *folder = FindTreeNodeById(QStringLiteral("10"));
+        TDiaryTreeNode *entry = FindTreeNodeById(QStringLiteral("11"));
+        TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1"));
+        for (TDiaryTreeNode *node : {root, folder, entry, bin}) {
+            QVERIFY(node);
+            QVERIFY2(!picture(node).isNull(), qPrintable(node->Caption));
+        }
+        QCOMPARE(entry->ImageIndex, 44); // an entry with an attachment
+        QVERIFY(picture(entry).cacheKey() != picture(FindTreeNodeById(QStringLiteral("20"))).cacheKey());
+        for (int index = 0; index < 48; ++index)
+            QVERIFY2(!window->TreeImage(index).isNull(), qPrintable(QString::number(index)));
     }
 
     void recordsMenuShortcuts()
