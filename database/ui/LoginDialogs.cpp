@@ -142,6 +142,26 @@ void TLoginPromptDialog::promptShown()
     bringToFront(this);
 }
 
+void TLoginPromptDialog::showPasswordPrompt(QLineEdit *passwordEdit, bool wrongPassword)
+{
+    passwordEdit->clear();
+    promptShown();
+    passwordEdit->setFocus();
+    if (wrongPassword)
+        // After the window is up, so that the note shows over it.
+        QTimer::singleShot(0, this, [] { warn("Passwords message1", "The password is incorrect. Access denied."); });
+}
+
+void TLoginPromptDialog::acceptNonEmptyPassword(QLineEdit *passwordEdit)
+{
+    if (passwordEdit->text().isEmpty()) {
+        warn("Passwords message2", "Password box cannot be empty.");
+        passwordEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
 TPasswordFrm::TPasswordFrm(QWidget *parent)
     : TLoginPromptDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , protectedNoteLabel(label(this, "Label2"))
@@ -199,22 +219,12 @@ void TPasswordFrm::setDatabasePath(const QString &path)
 void TPasswordFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    passwordTextEdit->clear();
-    promptShown();
-    passwordTextEdit->setFocus();
-    if (wrongPassword)
-        // After the window is up, so that the note shows over it.
-        QTimer::singleShot(0, this, [] { warn("Passwords message1", "The password is incorrect. Access denied."); });
+    showPasswordPrompt(passwordTextEdit, wrongPassword);
 }
 
 void TPasswordFrm::acceptPassword()
 {
-    if (passwordTextEdit->text().isEmpty()) {
-        warn("Passwords message2", "Password box cannot be empty.");
-        passwordTextEdit->setFocus();
-        return;
-    }
-    accept();
+    acceptNonEmptyPassword(passwordTextEdit);
 }
 
 TConnectToServerFrm::TConnectToServerFrm(QWidget *parent)
@@ -377,21 +387,12 @@ TAdministratorPasswordFrm::~TAdministratorPasswordFrm()
 void TAdministratorPasswordFrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    passwordTextEdit->clear();
-    promptShown();
-    passwordTextEdit->setFocus();
-    if (wrongPassword)
-        QTimer::singleShot(0, this, [] { warn("Passwords message1", "The password is incorrect. Access denied."); });
+    showPasswordPrompt(passwordTextEdit, wrongPassword);
 }
 
 void TAdministratorPasswordFrm::acceptPassword()
 {
-    if (passwordTextEdit->text().isEmpty()) {
-        warn("Passwords message2", "Password box cannot be empty.");
-        passwordTextEdit->setFocus();
-        return;
-    }
-    accept();
+    acceptNonEmptyPassword(passwordTextEdit);
 }
 
 bool ExecServerLogin(TDatabaseObject *db, bool loginFailed, bool showManagerButton)

@@ -27,6 +27,11 @@ protected:
     void setManagerButton(QPushButton *button) { m_managerButton = button; }
     // Sets MessageShowing when it is clear and brings the prompt to the front.
     void promptShown();
+    // The showing of a password prompt: the box emptied and focused, and the
+    // note that the last password was wrong over it when it was.
+    void showPasswordPrompt(QLineEdit *passwordEdit, bool wrongPassword);
+    // OK of a password prompt: an empty password is refused with a note.
+    void acceptNonEmptyPassword(QLineEdit *passwordEdit);
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
 
