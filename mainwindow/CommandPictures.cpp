@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <array>
+
 namespace pictures {
 
 namespace {
@@ -201,6 +203,17 @@ QString CommandIconName(const QString &command)
     return {};
 }
 
+namespace {
+
+// The theme's icon of that name; null when the theme lacks it.
+QIcon themeIcon(const QString &name)
+{
+    InstallIconTheme();
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+}
+
+} // namespace
+
 QIcon TreePicture(int index)
 {
     static const char *const names[TreePictureCount] = {
@@ -231,18 +244,20 @@ QIcon TreePicture(int index)
     };
     if (index < 0 || index >= TreePictureCount)
         return {};
-    InstallIconTheme();
-    const QString name = QLatin1String(names[index]);
-    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+    // The tree asks for a picture at every paint of a row: look each up once.
+    static const std::array<QIcon, TreePictureCount> pictures = [] {
+        std::array<QIcon, TreePictureCount> loaded;
+        for (int i = 0; i < TreePictureCount; ++i)
+            loaded[i] = themeIcon(QLatin1String(names[i]));
+        return loaded;
+    }();
+    return pictures[index];
 }
 
 QIcon CommandPicture(const QString &command)
 {
     const QString name = CommandIconName(command);
-    if (name.isEmpty())
-        return {};
-    InstallIconTheme();
-    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+    return name.isEmpty() ? QIcon() : themeIcon(name);
 }
 
 void ApplyCommandPictures(QObject *root, bool show)
