@@ -406,6 +406,14 @@ void Table::splitHorizontally(int row, int column)
     m_cells.insert(inserted, fresh);
 }
 
+bool Table::appendRows(const Table &other)
+{
+    if (other.m_columns != m_columns)
+        return false;
+    m_cells.append(other.m_cells);
+    return true;
+}
+
 void Table::normalize()
 {
     QList<QList<bool>> covered(rowCount(), QList<bool>(m_columns, false));

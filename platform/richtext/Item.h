@@ -151,6 +151,9 @@ public:
     // neighbours' spans.
     void splitVertically(int row, int column);
     void splitHorizontally(int row, int column);
+    // Appends the rows of a table of as many columns below the last row;
+    // false, and nothing changes, when the column counts differ.
+    bool appendRows(const Table &other);
     // Sets spans so that no cell runs out of the grid and covered cells are
     // exactly those in a span.
     void normalize();

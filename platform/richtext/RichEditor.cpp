@@ -843,6 +843,49 @@ void RichEditor::setSelectedCellsBorders(bool left, bool top, bool right, bool b
     });
 }
 
+void RichEditor::setSelectedCellsBorderSides(Qt::Edges sides, bool visible)
+{
+    editSelectedCells([sides, visible](TableCell &model) {
+        if (sides & Qt::LeftEdge)
+            model.visibleLeft = visible;
+        if (sides & Qt::TopEdge)
+            model.visibleTop = visible;
+        if (sides & Qt::RightEdge)
+            model.visibleRight = visible;
+        if (sides & Qt::BottomEdge)
+            model.visibleBottom = visible;
+    });
+}
+
+Qt::Edges RichEditor::selectedCellsBorderSides() const
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return {};
+    const CellRange range = selectedCells();
+    const QList<QTextLength> columns = table->format().columnWidthConstraints();
+    Qt::Edges shown = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    for (int r = range.row; r < range.row + range.rows; ++r) {
+        for (int c = range.column; c < range.column + range.columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            TableCell model;
+            readCellFormat(cell.format().toTableCellFormat(),
+                           c < columns.size() ? columns.at(c) : QTextLength(QTextLength::VariableLength, 0), model);
+            if (!model.visibleLeft)
+                shown &= ~Qt::Edges(Qt::LeftEdge);
+            if (!model.visibleTop)
+                shown &= ~Qt::Edges(Qt::TopEdge);
+            if (!model.visibleRight)
+                shown &= ~Qt::Edges(Qt::RightEdge);
+            if (!model.visibleBottom)
+                shown &= ~Qt::Edges(Qt::BottomEdge);
+        }
+    }
+    return shown;
+}
+
 QList<PasteFormat> RichEditor::availablePasteFormats() const
 {
     QList<PasteFormat> formats;
@@ -938,7 +981,10 @@ void RichEditor::insertMime(const QMimeData *source, std::optional<PasteFormat> 
 
 void RichEditor::dropEvent(QDropEvent *event)
 {
-    guarded([&] { Q_EMIT aboutToDrop(); });
+    guarded([&] {
+        const QTextCursor at = cursorForPosition(event->position().toPoint());
+        Q_EMIT aboutToDrop(textDocument()->itemPosition(at.position()));
+    });
     m_dropping = true;
     DocumentView::dropEvent(event);
     m_dropping = false;

@@ -90,6 +90,10 @@ public:
     void setSelectedCellsColor(const QColor &color);
     void setSelectedCellsVAlign(CellVAlign vAlign);
     void setSelectedCellsBorders(bool left, bool top, bool right, bool bottom);
+    // Shows or hides those sides of every selected cell; the others stay.
+    void setSelectedCellsBorderSides(Qt::Edges sides, bool visible);
+    // The sides that every selected cell shows.
+    [[nodiscard]] Qt::Edges selectedCellsBorderSides() const;
 
     // Clipboard: what it holds of the formats above, and pasting one of them.
     [[nodiscard]] QList<PasteFormat> availablePasteFormats() const;
@@ -97,6 +101,12 @@ public:
     // Called before every paste; when it returns true the editor does not
     // paste (the handler may paste itself through pasteAs() or paste()).
     void setPasteHandler(std::function<bool()> handler);
+
+    // A small state number the editing commands keep on the editor: 1 while
+    // their paste runs, 2 while search marks are shown, an item number
+    // between the two signals of a drop.
+    [[nodiscard]] int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
 
     // Live spell checking: `isMisspelled` tells whether a word (or a whole
     // web or e-mail address) is misspelled; such words are underlined while
@@ -116,7 +126,8 @@ Q_SIGNALS:
     void changed();
     void modifiedChanged(bool modified);
     void currentTextStyleChanged(int textStyle);
-    void aboutToDrop();
+    // Before a drop is inserted; at is the item under the drop point.
+    void aboutToDrop(const richtext::ItemPosition &at);
     void dropped();
 
 protected:
@@ -146,6 +157,7 @@ private:
     bool m_resettingTyping = false;
     bool m_pasting = false;
     bool m_dropping = false;
+    int m_tag = 0;
     std::function<int(int, int)> m_styleConversion;
     std::function<int(int, int)> m_paraConversion;
     std::function<bool()> m_pasteHandler;
