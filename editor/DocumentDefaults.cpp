@@ -1,5 +1,7 @@
 #include "editor/DocumentDefaults.h"
 
+#include "editor/RichTextActions.h"
+
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
@@ -42,22 +44,22 @@ void ConvertPictureToJpeg(Item &item)
     const QByteArray format = item.picture.format();
     if (format == "jpeg" || format == "gif" || format == "png")
         return;
-    QImage bitmap = item.picture.image();
-    if (bitmap.isNull()) {
-        // A picture that gives no bitmap of its own is drawn onto one.
-        const QSize size = item.picture.size();
-        if (size.isEmpty())
-            return;
-        bitmap = QImage(size, QImage::Format_RGB32);
-        bitmap.fill(Qt::white);
-        QPainter painter(&bitmap);
-        painter.drawImage(0, 0, Picture::placeholder(size).image());
-    }
+    const QImage source = item.picture.image();
+    // A picture that cannot be drawn (a metafile without a bitmap of its own)
+    // is kept as it is rather than replaced by an empty frame.
+    if (source.isNull() || source.size().isEmpty())
+        return;
+    // Drawn onto a white bitmap: JPEG has no transparency.
+    QImage bitmap(source.size(), QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    painter.drawImage(0, 0, source);
+    painter.end();
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    if (!writer.write(bitmap.convertToFormat(QImage::Format_RGB32)))
+    if (!writer.write(bitmap))
         return;
     item.picture = Picture(jpeg, "jpeg");
 }
@@ -83,6 +85,9 @@ void ApplyEditorDefaults(RichEditor &editor, bool neutral)
         typing.setFont(settings::Options().textEditorFont.toQFont());
         editor.setCurrentCharFormat(typing);
     }
+    // The bound editor's own conversion gives the typing position the
+    // options' editor font as a style of the document.
+    editor.applyStyleConversion(TRichTextActionsDM::ConvertEditorDefaults);
     if (neutral || !settings::OptionsHeld()) {
         layout.leftMargin = layout.topMargin = layout.rightMargin = layout.bottomMargin = 5;
         editor.setDocumentLayout(layout);

@@ -1,5 +1,8 @@
 #include "editor/RichTextActions.h"
 
+#include "editor/PasteAndPictures.h"
+#include "editor/TableCommands.h"
+
 #include "platform/richtext/Item.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
@@ -212,7 +215,6 @@ TRichTextActionsDM::~TRichTextActionsDM()
 struct TRichTextActionsDM::Runs
 {
     using Run = TEditingActionInfo::Run;
-    enum Side { Left, Top, Right, Bottom };
 
     static Run command(void (RichEditor::*member)())
     {
@@ -244,14 +246,15 @@ struct TRichTextActionsDM::Runs
         return
             [vAlign](TRichTextActionsDM &, RichEditor *editor, QAction *) { editor->setSelectedCellsVAlign(vAlign); };
     }
-    // A side button sets its own side when checked and clears the others.
-    static Run cellBorder(Side side)
+    static Run cellBorder(Qt::Edge side)
     {
         return [side](TRichTextActionsDM &, RichEditor *editor, QAction *action) {
-            const bool on = action && action->isChecked();
-            editor->setSelectedCellsBorders(on && side == Left, on && side == Top, on && side == Right,
-                                            on && side == Bottom);
+            ToggleCellBorder(editor, side, action);
         };
+    }
+    static Run allCellBorders(bool visible)
+    {
+        return [visible](TRichTextActionsDM &, RichEditor *editor, QAction *) { SetAllCellBorders(editor, visible); };
     }
 };
 
@@ -316,12 +319,12 @@ const QList<TEditingActionInfo> TRichTextActionsDM::m_actionTable = {
      Runs::cellVAlign(richtext::CellVAlign::Middle)},
     {"rvActionTableCellVAlignBottom1", "RVE Table", "Align &Bottom", "", true,
      Runs::cellVAlign(richtext::CellVAlign::Bottom)},
-    {"rvActionTableCellLeftBorder1", "RVE Table", "&Left Border", "", true, Runs::cellBorder(Runs::Left)},
-    {"rvActionTableCellTopBorder1", "RVE Table", "&Top Border", "", true, Runs::cellBorder(Runs::Top)},
-    {"rvActionTableCellRightBorder1", "RVE Table", "&Right Border", "", true, Runs::cellBorder(Runs::Right)},
-    {"rvActionTableCellBottomBorder1", "RVE Table", "&Bottom Border", "", true, Runs::cellBorder(Runs::Bottom)},
-    {"rvActionTableCellAllBorders1", "RVE Table", "&All Borders", "", true},
-    {"rvActionTableCellNoBorders1", "RVE Table", "&No Borders", "", true},
+    {"rvActionTableCellLeftBorder1", "RVE Table", "&Left Border", "", true, Runs::cellBorder(Qt::LeftEdge)},
+    {"rvActionTableCellTopBorder1", "RVE Table", "&Top Border", "", true, Runs::cellBorder(Qt::TopEdge)},
+    {"rvActionTableCellRightBorder1", "RVE Table", "&Right Border", "", true, Runs::cellBorder(Qt::RightEdge)},
+    {"rvActionTableCellBottomBorder1", "RVE Table", "&Bottom Border", "", true, Runs::cellBorder(Qt::BottomEdge)},
+    {"rvActionTableCellAllBorders1", "RVE Table", "&All Borders", "", true, Runs::allCellBorders(true)},
+    {"rvActionTableCellNoBorders1", "RVE Table", "&No Borders", "", true, Runs::allCellBorders(false)},
     {"rvActionSymbol1", "RVE Custom", "S&ymbol...", "", true},
     {"rvActionLineSpacing100Main", "RVE Paragraph", "Line &Spacing", "", true, Runs::paraCode(ParaSpacing100)},
     {"rvActionLineSpacing100", "RVE Paragraph", "1.0", "", true, Runs::paraCode(ParaSpacing100)},
@@ -582,6 +585,7 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
         return hint;
     });
     editor->setLinksNeedControl(true);
+    item->connections << InstallPasteAndDropHandlers(*editor);
     // Made read-only by the rights code: the commands follow at once.
     editor->installEventFilter(this);
 
@@ -639,8 +643,10 @@ void TRichTextActionsDM::unbind(QObject *editor)
             continue;
         for (const auto &connection : std::as_const(m_bindings.at(i)->connections))
             disconnect(connection);
-        if (RichEditor *bound = m_bindings.at(i)->editor())
+        if (RichEditor *bound = m_bindings.at(i)->editor()) {
             bound->removeEventFilter(this);
+            bound->setPasteHandler({});
+        }
         m_bindings.removeAt(i--);
     }
     if (m_target == editor || !m_target)
@@ -726,6 +732,7 @@ void TRichTextActionsDM::UpdateActions()
     set("rvActionSplitHorizontally1", inTable);
     const richtext::CellRange cells = inTable ? editor->selectedCells() : richtext::CellRange{};
     set("rvActionTableMergeCells1", inTable && cells.rows * cells.columns > 1);
+    UpdateCellBorderButtons(*this, inTable ? editor : nullptr);
     set("rvActionRemovePageBreak1",
         writable && cursor.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
     int ruler = -1;
@@ -1155,47 +1162,6 @@ void TRichTextActionsDM::UpdateFontControls(RichEditor *editor, QComboBox *fontN
         sizeBox->setCurrentText(QString::number(qRound(styles.at(style).size)));
 }
 
-void TRichTextActionsDM::InsertDefaultTable(RichEditor *editor, int columns, int rows, int tableType, int width)
-{
-    if (!editor || editor->isReadOnly() || columns <= 0 || rows <= 0)
-        return;
-    richtext::Table table(rows, columns);
-    if (tableType == 1)
-        table.properties().bestWidth = -qBound(1, width == 0 ? 100 : qAbs(width), 100);
-    else if (tableType == 2)
-        table.properties().bestWidth = width > 0 ? width : qMax(1, editor->viewport()->width() - 20);
-    table.properties().borderWidth = 1;
-    table.properties().cellBorderWidth = 1;
-    // The cells' text in the options' editor font.
-    richtext::TextStyle style = editor->styles().textStyles.at(0);
-    const vcl::TFont font = OptionsFrm ? OptionsFrm->TextEditorFont : vcl::TFont{};
-    style.fontName = font.name;
-    style.size = font.size;
-    const int textStyle = editor->styles().textStyles.findOrAppend(style, 0);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            if (richtext::TableCell *cell = table.cell(r, c)) {
-                cell->items = {richtext::Item::makeText(QString(), textStyle)};
-                // Empty cells of a table sized by its content stay wide
-                // enough to click into.
-                if (tableType == 0)
-                    cell->bestWidth = 80;
-            }
-    const int before = editor->textCursor().selectionStart();
-    editor->insertTable(table);
-    // Typing goes on in the new table's first cell.
-    QTextCursor probe(editor->document());
-    for (int position = before; position <= before + 3 && position <= probe.document()->characterCount() - 1;
-         ++position) {
-        probe.setPosition(position);
-        if (QTextTable *inserted = probe.currentTable()) {
-            editor->setTextCursor(inserted->cellAt(0, 0).firstCursorPosition());
-            break;
-        }
-    }
-    editor->setFocus();
-}
-
 void TRichTextActionsDM::insertPicture(RichEditor *editor)
 {
     QStringList patterns;
@@ -1217,7 +1183,12 @@ void TRichTextActionsDM::insertPicture(RichEditor *editor)
         vcl::MessageBox::show(QStringLiteral("The file is no picture that can be shown."), vcl::MsgIcon::Warning);
         return;
     }
-    editor->insertPicture(picture, 0, 0, richtext::VAlign::Baseline);
+    // Shown no wider than the editor; the picture itself stays as it is.
+    const QSize shown = InsertedPictureSize(*editor, picture.size());
+    if (shown == picture.size())
+        editor->insertPicture(picture, 0, 0, richtext::VAlign::Baseline);
+    else
+        editor->insertPicture(picture, shown.width(), shown.height(), richtext::VAlign::Baseline);
 }
 
 void TRichTextActionsDM::insertTextFile(RichEditor *editor)

@@ -220,6 +220,9 @@ public:
 
     // Inserts a table of the size; its width follows DefaultTableType.
     void InsertDefaultTable(richtext::RichEditor *editor, int columns, int rows, int tableType, int width);
+    // Joins the table at item n of the report editor into the table at item
+    // n - 1 when their columns match; otherwise both stay as they are.
+    bool MergeWithPreviousTable(richtext::RichEditor *reportEditor, int n);
 
 Q_SIGNALS:
     void targetEditorChanged(richtext::RichEditor *editor);
