@@ -84,10 +84,10 @@ void ApplyEditorDefaults(RichEditor &editor, bool neutral)
         QTextCharFormat typing = editor.currentCharFormat();
         typing.setFont(settings::Options().textEditorFont.toQFont());
         editor.setCurrentCharFormat(typing);
+        // The bound editor's own conversion makes that font a style of the
+        // document.
+        editor.applyStyleConversion(TRichTextActionsDM::ConvertEditorDefaults);
     }
-    // The bound editor's own conversion gives the typing position the
-    // options' editor font as a style of the document.
-    editor.applyStyleConversion(TRichTextActionsDM::ConvertEditorDefaults);
     if (neutral || !settings::OptionsHeld()) {
         layout.leftMargin = layout.topMargin = layout.rightMargin = layout.bottomMargin = 5;
         editor.setDocumentLayout(layout);

@@ -166,8 +166,11 @@ void RichEditor::endUndoGroup()
 void RichEditor::updateCurrentTextStyle()
 {
     // Text typed after a picture or a check box must not become another one.
+    // With a selection the typing format is the selection's own, and setting
+    // it would turn a selected picture into text.
     const QTextCharFormat typing = currentCharFormat();
-    if ((typing.isImageFormat() || typing.objectType() != QTextFormat::NoObject) && !m_resettingTyping) {
+    if ((typing.isImageFormat() || typing.objectType() != QTextFormat::NoObject) && !m_resettingTyping
+        && !textCursor().hasSelection()) {
         m_resettingTyping = true;
         setCurrentCharFormat(textDocument()->charFormat(qMax(0, m_lastTextStyle)));
         m_resettingTyping = false;
