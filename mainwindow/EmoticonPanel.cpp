@@ -125,6 +125,7 @@ void FillEmotionsMenu(DocumentViewer *view, RichEditor *editor)
     else
         new EmoticonMouse(view, editor);
     view->setFocusPolicy(Qt::NoFocus);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // One paragraph: an empty text, then the pictures in the folder's order.
     richtext::RichDocument document;

@@ -4,6 +4,7 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "shell/ColorScheme.h"
 #include "shell/Localization_functions.h"
 
 #include <QComboBox>
@@ -45,6 +46,9 @@ TSaveTemplateFrm::TSaveTemplateFrm(QWidget *parent)
     connect(okButton, &QPushButton::clicked, this, &TSaveTemplateFrm::saveTemplate);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    RegisterFormColor(
+        QStringLiteral("TSaveTemplateFrm"), [] { return static_cast<QWidget *>(SaveTemplateFrm); },
+        [] { SaveTemplateFrm->ApplyFormColor(); });
     ApplyFormColor();
     SetButtonGlyph(okButton, QStyle::SP_DialogOkButton);
     SetButtonGlyph(cancelButton, QStyle::SP_DialogCancelButton);
