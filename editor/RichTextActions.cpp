@@ -1,5 +1,6 @@
 #include "editor/RichTextActions.h"
 
+#include "editor/ActionTranslation.h"
 #include "editor/PasteAndPictures.h"
 #include "editor/TableCommands.h"
 
@@ -128,18 +129,19 @@ QString withoutEllipsis(QString hint)
     return hint;
 }
 
-// The key a caption has in the language file: every "&" dropped.
-QString hintOf(const QString &caption)
-{
-    QString hint = caption;
-    hint.remove(QLatin1Char('&'));
-    return withoutEllipsis(hint);
-}
-
 // The hint shown for a command: its caption as it reads ("&&" is one "&").
 QString statusHintOf(const QString &caption)
 {
     return withoutEllipsis(PlainCaption(caption));
+}
+
+// The caption and hint the action is defined with; a tool tip without a
+// hint shows the caption.
+void showDefinitionTexts(QAction *action, const TEditingActionInfo &info)
+{
+    action->setText(QString::fromUtf8(info.caption));
+    action->setStatusTip(info.hasHint ? statusHintOf(action->text()) : QString());
+    action->setToolTip(action->statusTip());
 }
 
 QColor textColor(vcl::TColor color)
@@ -390,24 +392,14 @@ const QList<TEditingActionInfo> &TRichTextActionsDM::ActionTable()
 
 void TRichTextActionsDM::ApplyLanguage()
 {
-    if (!LanguageFile())
+    ResetKeptTexts(*this);
+    for (const TEditingActionInfo &info : m_actionTable)
+        showDefinitionTexts(Action(QLatin1String(info.name)), info);
+    // English without a file of its own keeps the built-in texts.
+    const LanguageStrings *file = LanguageFile();
+    if (!file || file->status() == LanguageStrings::Status::Missing)
         return;
-    for (const TEditingActionInfo &info : m_actionTable) {
-        QAction *action = Action(QLatin1String(info.name));
-        const QString english = QString::fromUtf8(info.caption);
-        // The key is the caption without its accelerator, ellipsis and leading
-        // blank; an untranslated caption keeps its accelerator.
-        const QString section = QStringLiteral("Text Editor Toolbars");
-        const QString key = hintOf(english);
-        if (!LanguageFile()->contains(section, key))
-            action->setText(english);
-        else if (english.endsWith(QStringLiteral("...")))
-            action->setText(AddEllipsis(GetLanguageCaption(section, key)));
-        else
-            action->setText(GetLanguageCaption(section, key));
-        action->setStatusTip(info.hasHint ? statusHintOf(action->text()) : QString());
-        action->setToolTip(action->statusTip());
-    }
+    TranslateEditingActions(*this, *file);
 }
 
 QAction *TRichTextActionsDM::Action(const QString &name) const
@@ -418,13 +410,11 @@ QAction *TRichTextActionsDM::Action(const QString &name) const
 void TRichTextActionsDM::createActions()
 {
     for (const TEditingActionInfo &info : m_actionTable) {
-        auto *action = new QAction(QString::fromUtf8(info.caption), this);
+        auto *action = new QAction(this);
         const QString name = QLatin1String(info.name);
         action->setObjectName(name);
         action->setProperty("Category", QString::fromUtf8(info.category));
-        // The hint; a tool tip without one shows the caption.
-        action->setStatusTip(info.hasHint ? statusHintOf(action->text()) : QString());
-        action->setToolTip(info.hasHint ? action->statusTip() : QString());
+        showDefinitionTexts(action, info);
         QList<QKeySequence> keys;
         if (*info.shortcut)
             keys.append(QKeySequence(QString::fromLatin1(info.shortcut)));

@@ -1,7 +1,9 @@
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/EmoticonPanel.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
+#include "mainwindow/TemplateCommands.h"
 #include "mainwindow/WindowLife.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawGrid.h"
@@ -179,6 +181,9 @@ QMenu *TMainFrm::createMainMenus()
     connect(Command(QStringLiteral("dxBarLargeButtonSave")), &QAction::triggered, this,
             [this] { dxBarButtonSaveClick(); });
     dxBarSubItemFile->addSeparator();
+    CreateTemplatesMenu(*this);
+    dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarSubItemTemplates")));
+    dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonClose);
@@ -239,6 +244,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
+    TranslateTemplateCommands(*this);
     AssignMenuAccelerators(menuBar()->actions());
     TranslateRulerHints(EntryEditorPage->entryRuler->Hints);
     PaintEntryCategories();
@@ -250,6 +256,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
         app->setMainWindow(this);
     RegisterLanguageClient(LanguageSlot::MainFrm, this, [this]() { ApplyLanguage(); });
     FillLanguageMenu(dxBarSubItemLanguage, true);
+    FillEmotionsMenu(EntryEditorPage->emoticonRichView, entryEditor);
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
     LoadedInterface = LoadInterfaceSettings(SettingsInRegistry());
