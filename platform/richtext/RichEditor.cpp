@@ -187,8 +187,10 @@ void RichEditor::updateCurrentTextStyle()
 
 int RichEditor::currentTextStyle() const
 {
+    // Asked from signals the document sends in the middle of an edit, when the
+    // editor's own cursor may still stand beyond the shortened text.
     QTextCursor probe(textDocument());
-    probe.setPosition(textCursor().position());
+    probe.setPosition(qBound(0, textCursor().position(), qMax(0, textDocument()->characterCount() - 1)));
     const QTextCharFormat format = probe.charFormat();
     if (!probe.atBlockStart() && (format.isImageFormat() || format.objectType() != QTextFormat::NoObject))
         return -1;

@@ -239,6 +239,19 @@ void TestRichEditor::currentTextStyleFollowsTheCaret()
     m_editor->setCaret({{}, 2, 1});
     QCOMPARE(m_editor->currentTextStyle(), -1);
     QCOMPARE(spy.count(), 1);
+
+    // Typing over a selection to the end: the document asks for the style in
+    // the middle of the removal, while the caret still stands beyond the text.
+    m_editor->setFocus();
+    m_editor->selectAll();
+    int styleDuringEdit = -2;
+    const QMetaObject::Connection asked = connect(m_editor.get(), &QTextEdit::undoAvailable, m_editor.get(),
+                                                  [&] { styleDuringEdit = m_editor->currentTextStyle(); });
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
+    QTest::keyClicks(m_editor.get(), QStringLiteral("x"));
+    disconnect(asked);
+    QVERIFY(styleDuringEdit >= -1);
+    QCOMPARE(m_editor->toPlainText(), QStringLiteral("x"));
 }
 
 // The conversion of the editing actions: copy the style, change one property,
