@@ -12,7 +12,10 @@
 #include "platform/vcl/MessageBox.h"
 #include "records/AttachmentsManagerForm.h"
 #include "records/TreeLoading.h"
+#include "shell/ColorScheme.h"
 #include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
+#include "platform/vcl/ProgramDir.h"
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
@@ -20,7 +23,10 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -477,6 +483,55 @@ private Q_SLOTS:
         // In its place of the name order.
         QCOMPARE(manager->attachmentsModel->row(2).name, QStringLiteral("Best photo.jpg"));
         QCOMPARE(manager->attachmentsModel->index(2, Model::TypeColumn).data().toString(), QStringLiteral("JPG file"));
+    }
+
+    void followsALanguageChange()
+    {
+        TAttachmentsManagerFrm *manager = openManager();
+        const QString file = vcl::ProgramPath(QStringLiteral("Language/Test.qlrk"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile language(file);
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("[Toolbars]\r\nAttachments Manager=Anlagen\r\nFind=Suchen\r\n"
+                       "[Common]\r\nFile type=Datei (%s)\r\nName=Titel#n#r\r\n"
+                       "[Databases]\r\nSelect attachment type=Art\r\n"
+                       "[Find and Replace]\r\nText to find=Suchtext:\r\n");
+        language.close();
+        QVERIFY(LoadLanguageFile(file));
+
+        QCOMPARE(manager->windowTitle(), QStringLiteral("Anlagen"));
+        QCOMPARE(manager->findButton->text(), QStringLiteral("Suchen"));
+        // A colon is added where the text has none; values are taken as stored.
+        QCOMPARE(manager->kindLabel->text(), QStringLiteral("Art:"));
+        QCOMPARE(manager->findLabel->text(), QStringLiteral("Suchtext:"));
+        QCOMPARE(manager->attachmentsModel->headerData(Model::NameColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Titel#n#r"));
+        // What the file lacks keeps its English text.
+        QCOMPARE(manager->openButton->text(), QStringLiteral("Open"));
+        QCOMPARE(manager->TypeText(QStringLiteral("a.pdf"), AttachmentType::File), QStringLiteral("Datei (PDF)"));
+        QCOMPARE(manager->TypeText(QStringLiteral("a.wav"), AttachmentType::Audio), QStringLiteral("Audio diary"));
+    }
+
+    void drawsRowsInTheSchemeColours()
+    {
+        const TSchemeColors saved = SchemeColors;
+        SchemeColors.GridContentColor = vcl::RGB(250, 250, 250);
+        SchemeColors.GridContentTextColor = vcl::RGB(0, 0, 0);
+        SchemeColors.SelectionColor = vcl::RGB(200, 30, 30);
+        SchemeColors.SelectionTextColor = vcl::RGB(255, 255, 255);
+        TAttachmentsManagerFrm *manager = openManager();
+        QTableView *grid = manager->tvAttachments;
+        focusId(manager, QStringLiteral("101"));
+        const QImage shot = grid->viewport()->grab().toImage();
+        const auto corner = [grid, manager](const QString &id, int column) {
+            return grid->visualRect(grid->model()->index(manager->attachmentsModel->findId(id), column)).topLeft()
+                + QPoint(1, 1);
+        };
+        for (const int column : {int(Model::IconColumn), int(Model::NameColumn), int(Model::GoToColumn)}) {
+            QCOMPARE(shot.pixelColor(corner(QStringLiteral("101"), column)), QColor(200, 30, 30));
+            QCOMPARE(shot.pixelColor(corner(QStringLiteral("105"), column)), QColor(250, 250, 250));
+        }
+        SchemeColors = saved;
     }
 
 private:
