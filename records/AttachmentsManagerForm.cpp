@@ -301,8 +301,8 @@ QVariant TAttachmentsManagerModel::headerData(int section, Qt::Orientation orien
     if (role == Qt::DisplayRole)
         return Titles.value(section);
     if (role == Qt::DecorationRole) {
-        if (section == IconColumn && IconPicture)
-            return IconPicture(-1000);
+        if (section == IconColumn)
+            return IconHeaderPicture;
         if (section == GoToColumn)
             return GoToPicture;
     }
@@ -503,6 +503,7 @@ void TAttachmentsManagerFrm::setUpGrid()
         return ImageListAttachments.value(icon);
     };
     attachmentsModel->GoToPicture = ImageListVoice.at(2);
+    attachmentsModel->IconHeaderPicture = themePicture("mail-attachment", QStyle::SP_FileIcon, style());
     tvAttachments->setModel(attachmentsModel);
     tvAttachments->setItemDelegate(new AttachmentsDelegate(tvAttachments));
     tvAttachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -697,6 +698,8 @@ void TAttachmentsManagerFrm::RefreshAttachments(fb::Transaction &read)
     }
     tvAttachments->setUpdatesEnabled(false);
     attachmentsModel->setRows(std::move(rows));
+    // The rows' height needs a row to measure.
+    AdjustGridRowHeight(tvAttachments);
     tvAttachments->setUpdatesEnabled(true);
     tvAttachments->clearSelection();
     focusRow(0);

@@ -103,6 +103,7 @@ public:
     QStringList Titles;
     // The picture of an icon value and of the go-to column.
     std::function<QPixmap(int icon)> IconPicture;
+    QPixmap IconHeaderPicture;
     QPixmap GoToPicture;
 
 private:
