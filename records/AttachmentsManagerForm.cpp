@@ -217,8 +217,6 @@ QString AttachmentsManagerSql(const AttachmentsManagerFilter &filter)
         + kinds.join(QStringLiteral(" or ")) + QLatin1Char(')') + ownerCondition(filter);
 }
 
-// The model
-
 TAttachmentsManagerModel::TAttachmentsManagerModel(QObject *parent)
     : QAbstractTableModel(parent)
     , Titles({QString(), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Size"), QStringLiteral("Date"),
@@ -415,8 +413,6 @@ int TAttachmentsManagerModel::findId(const QString &id) const
             return row;
     return -1;
 }
-
-// The window
 
 TAttachmentsManagerFrm::TAttachmentsManagerFrm()
     : QWidget(nullptr, Qt::Window)
@@ -959,5 +955,6 @@ void ShowAttachmentsManager()
 
 void CloseAttachmentsManager()
 {
+    // The event loop that would release a closed window may not run again.
     delete AttachmentsManagerFrm;
 }
