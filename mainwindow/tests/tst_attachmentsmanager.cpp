@@ -10,7 +10,9 @@
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/shell/ShellOpen.h"
 #include "records/AttachmentsManagerForm.h"
+#include "records/AttachmentStore.h"
 #include "records/TreeLoading.h"
 #include "shell/ColorScheme.h"
 #include "shell/Helpers.h"
@@ -24,13 +26,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 using Model = TAttachmentsManagerModel;
 
@@ -87,6 +93,7 @@ private Q_SLOTS:
         diary->Database = path;
         dm.DatabaseList.append(diary);
         dm.Host = window.get();
+        InstallOpenPrompts();
         dm.OpenDatabase(diary, true, true, false);
         QVERIFY(dm.connection.diary.isConnected());
         fb::Connection &db = dm.connection.diary;
@@ -532,6 +539,145 @@ private Q_SLOTS:
             QCOMPARE(shot.pixelColor(corner(QStringLiteral("105"), column)), QColor(250, 250, 250));
         }
         SchemeColors = saved;
+    }
+
+    void opensTheFocusedAttachment_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Open button") << "button";
+        QTest::newRow("Enter in the grid") << "enter";
+        QTest::newRow("double click") << "double click";
+    }
+    void opensTheFocusedAttachment()
+    {
+        QFETCH(QString, how);
+        TAttachmentsManagerFrm *manager = openManager();
+        focusId(manager, QStringLiteral("101"));
+        QList<QUrl> opened;
+        shell::SetDesktopOpenerForTesting([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        // A local file is opened only after the question.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        QTableView *grid = manager->tvAttachments;
+        if (how == QLatin1String("button")) {
+            manager->openButton->click();
+        } else if (how == QLatin1String("enter")) {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else {
+            const QPoint cell = grid->visualRect(grid->currentIndex().siblingAtColumn(Model::TypeColumn)).center();
+            // The press and release of the first click, then the second.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        }
+        shell::SetDesktopOpenerForTesting({});
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().isLocalFile());
+        QFile file(opened.first().toLocalFile());
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("annual report.pdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("bytes of annual report.pdf"));
+    }
+
+    void saveAsWritesWhereTheUserChooses_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("chosen") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void saveAsWritesWhereTheUserChooses()
+    {
+        QFETCH(bool, cancel);
+        TAttachmentsManagerFrm *manager = openManager();
+        focusId(manager, QStringLiteral("102"));
+        QTemporaryDir target;
+        QString proposed;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            proposed = dialog->selectedFiles().value(0);
+            if (cancel) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(target.filePath(QStringLiteral("memo.txt")));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        answer.start(10);
+        manager->saveAsButton->click();
+        answer.stop();
+        // A recording is proposed under its name with the kind's extension,
+        // which the saved file keeps.
+        QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Voice memo.wav"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), cancel ? QStringList() : QStringList{"memo.wav"});
+        if (cancel)
+            return;
+        QFile saved(target.filePath(QStringLiteral("memo.wav")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("bytes of Voice memo"));
+    }
+
+    void deleteAsksAndRemovesTheRow_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Delete key, OK") << true << true;
+        QTest::newRow("Delete button, Cancel") << false << false;
+    }
+    void deleteAsksAndRemovesTheRow()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(bool, confirmed);
+        Exec(env->dm->connection.diary, QStringLiteral("UPDATE Diary SET Has_Attachment = TRUE where ID = 14"));
+        TAttachmentsManagerFrm *manager = openManager();
+        focusId(manager, QStringLiteral("105"));
+        QVERIFY(manager->deleteButton->isEnabled());
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(confirmed ? vcl::MsgResult::Ok : vcl::MsgResult::Cancel);
+        if (byKey) {
+            manager->tvAttachments->setFocus();
+            QTest::keyClick(manager->tvAttachments, Qt::Key_Delete);
+        } else {
+            manager->deleteButton->click();
+        }
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Are you sure")));
+        QCOMPARE(shownIds(manager).contains(105), !confirmed);
+        QCOMPARE(Scalar(env->dm->connection.diary, QStringLiteral("select count(*) from Attachments where ID = 105"))
+                     .toInt(),
+                 confirmed ? 0 : 1);
+        // The owning entry's last file went: its flag follows.
+        QCOMPARE(Scalar(env->dm->connection.diary, QStringLiteral("select Has_Attachment from Diary where ID = 14"))
+                     .toBool(),
+                 !confirmed);
+    }
+
+    void storedFileShowsAtOnce()
+    {
+        TAttachmentsManagerFrm *manager = openManager();
+        focusId(manager, QStringLiteral("103"));
+        QTemporaryDir source;
+        QFile file(source.filePath(QStringLiteral("Budget.ods")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("numbers");
+        file.close();
+        QVERIFY(AddAttachmentFile(file.fileName()));
+        const Model &model = *manager->attachmentsModel;
+        QCOMPARE(shownIds(manager).size(), 5);
+        const QString id
+            = Scalar(env->dm->connection.diary, QStringLiteral("select ID from Attachments where Name = 'Budget.ods'"))
+                  .toString();
+        const int row = model.findId(id);
+        QVERIFY(row >= 0);
+        QCOMPARE(model.row(row).name, QStringLiteral("Budget.ods"));
+        QCOMPARE(model.row(row).ownerId, QStringLiteral("11"));
+        QCOMPARE(model.row(row).typeText, QStringLiteral("ODS file"));
+        QCOMPARE(focusedId(manager), QStringLiteral("103"));
     }
 
 private:

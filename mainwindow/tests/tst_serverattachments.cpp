@@ -32,6 +32,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void storedAttachmentIsListedOnce();
     void selectionSurvivesAnotherCopysDelete_data();
     void selectionSurvivesAnotherCopysDelete();
 
@@ -123,6 +124,37 @@ QList<int> tst_ServerAttachments::managerIds() const
     for (int row = 0; row < model.rowCount(); ++row)
         ids.append(model.row(row).id.toInt());
     return ids;
+}
+
+void tst_ServerAttachments::storedAttachmentIsListedOnce()
+{
+    m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-2));
+    m_window->entryEditor->insertText(QStringLiteral("With a file"));
+    m_window->dxBarButtonSave->trigger();
+    const QString entryId = m_window->CurrentEntryID;
+    QVERIFY(!entryId.isEmpty());
+    QVERIFY(arrived(QStringLiteral("DIARY_TREE")));
+    m_window->dxBarButtonAttachmentsManager->trigger();
+    QVERIFY(AttachmentsManagerFrm);
+    QCOMPARE(managerIds(), QList<int>());
+
+    const QString file = m_dataHome->filePath(QStringLiteral("notes.txt"));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write("a few words");
+    written.close();
+    QVERIFY(AddAttachmentFile(file));
+    // The insert and the flags posted their events; both have been handled
+    // when the attachments one has.
+    QVERIFY(arrived(QStringLiteral("DIARY_ATTACHMENTS")));
+    QTest::qWait(200);
+
+    const QList<int> ids = managerIds();
+    QCOMPARE(ids.size(), 1);
+    QCOMPARE(AttachmentsManagerFrm->attachmentsModel->row(0).name, QStringLiteral("notes.txt"));
+    QCOMPARE(AttachmentsManagerFrm->attachmentsModel->row(0).ownerId, entryId);
+    QCOMPARE(m_window->attachmentsListView->count(), 1);
+    QCOMPARE(m_window->attachmentsListView->item(0)->data(Qt::UserRole).toInt(), ids.first());
 }
 
 void tst_ServerAttachments::selectionSurvivesAnotherCopysDelete_data()
