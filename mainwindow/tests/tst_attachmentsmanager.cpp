@@ -680,6 +680,23 @@ private Q_SLOTS:
         QCOMPARE(focusedId(manager), QStringLiteral("103"));
     }
 
+    void describedAttachmentShowsItsNewTexts()
+    {
+        TAttachmentsManagerFrm *manager = openManager();
+        QVERIFY(EditAttachmentInfo(QStringLiteral("101"), QStringLiteral("Summary"),
+                                   {QStringLiteral("first line"), QStringLiteral("second line")}));
+        const Model &model = *manager->attachmentsModel;
+        const int row = model.findId(QStringLiteral("101"));
+        QCOMPARE(model.row(row).name, QStringLiteral("Summary.pdf"));
+        QCOMPARE(model.index(row, Model::DescriptionColumn).data().toString(),
+                 QStringLiteral("first line\nsecond line"));
+        // Found by its new texts.
+        focusId(manager, QStringLiteral("105"));
+        manager->findComboBox->setEditText(QStringLiteral("second LINE"));
+        manager->findButton->click();
+        QCOMPARE(focusedId(manager), QStringLiteral("101"));
+    }
+
 private:
     void actAs(bool seeAll, bool changeData)
     {
