@@ -440,6 +440,17 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
         QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Before continuing, please close all")));
         QVERIFY(!(manager->windowState() & Qt::WindowMinimized));
+        // A diary path sent by a second start is refused the same way.
+        QFile other(env->path(QStringLiteral("other.qlrn")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        const qsizetype known = dm.DatabaseList.size();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        dm.OpenDatabaseFile(other.fileName());
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 2);
+        QVERIFY(vcl::MessageBox::lastText().startsWith(QStringLiteral("Before continuing, please close all")));
+        QCOMPARE(dm.DatabaseList.size(), known);
+        QVERIFY(dm.IsActiveDatabase(diary));
         manager->close();
         QVERIFY(!AttachmentsManagerFrm);
         QVERIFY(dm.CheckOtherWindowsClosed());
