@@ -124,7 +124,10 @@ public:
                 QStringList lines = shown.split(QLatin1Char('\n'));
                 for (QString &line : lines)
                     line = option.fontMetrics.elidedText(line, Qt::ElideRight, area.width());
-                painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
+                // Lines beyond the row's height are cut off below.
+                painter->setClipRect(option.rect);
+                painter->drawText(area, Qt::AlignLeft | (lines.size() > 1 ? Qt::AlignTop : Qt::AlignVCenter),
+                                  lines.join(QLatin1Char('\n')));
             } else {
                 painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                                   FitTextToWidth(shown, option.fontMetrics, area.width()));
