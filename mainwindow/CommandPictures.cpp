@@ -144,6 +144,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonPasswordProtection", "document-encrypt"},
     {"dxBarButtonUsersManagement", "system-users"},
     {"dxBarButtonDatabaseManager", "server-database"},
+    {"dxBarButtonAttachmentsManager", "mail-attachment"},
     {"dxBarButtonOpenDiary", "document-open"},
     {"dxBarButtonOptions", "configure"},
     {"dxBarButtonTipOfTheDay", "help-hint"},

@@ -29,6 +29,7 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 
+#include "records/AttachmentsManagerForm.h"
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
 #include "mainwindow/SaveConfirmationForm.h"
@@ -183,6 +184,10 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFile->addSeparator();
     CreateTemplatesMenu(*this);
     dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarSubItemTemplates")));
+    dxBarButtonAttachmentsManager
+        = command(this, "dxBarButtonAttachmentsManager", QStringLiteral("Attachments Manager..."));
+    dxBarSubItemFile->addAction(dxBarButtonAttachmentsManager);
+    connect(dxBarButtonAttachmentsManager, &QAction::triggered, this, &TMainFrm::dxBarButtonAttachmentsManagerClick);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
@@ -225,6 +230,7 @@ TMainFrm::~TMainFrm()
     if (MainFrm == this)
         SetRecordWindowHooks({});
     UnregisterLanguageClient(this);
+    CloseAttachmentsManager();
     ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;
@@ -243,6 +249,8 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonOpenDiary->setText(GetLanguageCaption(toolbars, QStringLiteral("Open")));
     dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
+    dxBarButtonAttachmentsManager->setText(
+        AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     TranslateTemplateCommands(*this);
     AssignMenuAccelerators(menuBar()->actions());
@@ -454,6 +462,28 @@ void TMainFrm::SetDatabaseButton(const QString &caption, const QString &hint, in
     Q_UNUSED(image);
     dxBarPopupMenuDatabase->setTitle(caption.isEmpty() ? QStringLiteral("&Database") : caption);
     dxBarPopupMenuDatabase->setToolTip(hint);
+}
+
+void TMainFrm::dxBarButtonAttachmentsManagerClick()
+{
+    ShowAttachmentsManager();
+}
+
+void TMainFrm::RefreshAttachmentsWindow()
+{
+    if (AttachmentsManagerFrm && DatabasesDM)
+        AttachmentsManagerFrm->RefreshKeepingSelection(DatabasesDM->connection.readTransaction);
+}
+
+bool TMainFrm::RaiseFindAndAttachmentsWindows()
+{
+    if (!AttachmentsManagerFrm)
+        return false;
+    AttachmentsManagerFrm->setWindowState(AttachmentsManagerFrm->windowState() & ~Qt::WindowMinimized);
+    AttachmentsManagerFrm->show();
+    AttachmentsManagerFrm->raise();
+    AttachmentsManagerFrm->activateWindow();
+    return true;
 }
 
 int TMainFrm::AskSaveConfirmation()

@@ -64,9 +64,15 @@ public:
     void ConnectFolderPanel(class TPopupMenuControlsFrm &panels);
     // Describes a known diary and opens it.
     void dxBarButtonDatabaseManagerClick();
+    // Shows the Attachments Manager beside the window.
+    void dxBarButtonAttachmentsManagerClick();
 
     // TDatabaseHost
     void SetDatabaseButton(const QString &caption, const QString &hint, int image) override;
+    // The open Attachments Manager lists the rows afresh, keeping its selection.
+    void RefreshAttachmentsWindow() override;
+    // The Attachments Manager, when open, comes to the front; true then.
+    bool RaiseFindAndAttachmentsWindows() override;
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
@@ -76,6 +82,7 @@ public:
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
     QAction *dxBarButtonDatabaseManager;
+    QAction *dxBarButtonAttachmentsManager = nullptr;
     QMenu *dxBarPopupMenuDatabase;
     QCalendarWidget *navigatorCalendar;
     QMenu *dxBarSubItemFile;

@@ -123,6 +123,11 @@ public:
     virtual void UpdateAttachmentButtons() {}
     virtual void UpdateMultimediaButtons() {}
     virtual void RepaintMediaStatus() {}
+    // The recordings page's rename command: the name box takes the focus
+    // with its whole text selected, so a name can be typed at once.
+    virtual void StartRecordingRename();
+    // Closes the full-screen player window when it is open.
+    virtual void CloseFullScreenPlayer() {}
 
     // Translated node captions.
     QString DiaryCaption = QStringLiteral("Diary");

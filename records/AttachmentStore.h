@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace fb {
+class Transaction;
+}
+
+// The TYPE column of an attachment row.
+enum class AttachmentType : int {
+    Video = 0, // a recorded video note
+    Audio = 1, // a recorded voice note
+    File = 2,  // an attached file
+};
+
+// Stored attachments are limited to what the 32-bit ATT_SIZE column holds.
+inline constexpr qint64 MaxAttachmentSize = 0x7fffffffLL;
+
+// What the entry's flags became after a change of its attachments.
+struct AttachmentFlags
+{
+    QDateTime stamp;            // the MODIFIED written (also when nothing was written)
+    bool entryExists = false;   // false: the entry's row is gone and nothing was written
+    bool changed = false;       // the flag of the kind changed
+    bool hasAttachment = false; // HAS_ATTACHMENT after the change
+    bool hasMultimedia = false; // HAS_MULTIMEDIA after the change
+};
+
+// Brings the entry's flag for the kind of `type` (files for File, recordings
+// otherwise) into line with its rows and stamps the entry as modified, inside
+// the caller's transaction. Throws what the diary throws.
+AttachmentFlags WriteAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type);
+
+// The same in a transaction of its own, followed by the node icon; returns
+// the stamp, which the caller keeps in EntryModifiedTime for the open entry.
+// A failure is rolled back and reported; the stamp is returned all the same.
+QDateTime UpdateAttachmentFlags(const QString &entryId, AttachmentType type);
+
+// The tree-node icon of that entry by its flags: 46 both, 45 recordings
+// only, 44 files only, 43 neither.
+void UpdateEntryNodeIcon(const QString &entryId, bool hasAttachment, bool hasMultimedia);
+
+// Draws the file's picture into the target, fitted and centred, or the icon
+// of its file type when the file is no picture the program can read.
+void MakeFileThumbnail(QImage &target, const QString &path);
+
+// Stores one file as an attachment of the open entry; true when stored.
+bool AddAttachmentFile(const QString &path);
+// AddAttachmentFile for a file dropped on the attachment list, storing a new
+// entry first; false stops the caller's loop over the dropped files.
+bool AddDroppedAttachment(const QString &path);
+// The files dropped on the attachment list, in the order given, up to the
+// first that is not stored; how many were stored.
+int AddDroppedAttachments(const QStringList &paths);
+// Lets the user choose files (OpenDialogAttachment) and stores each.
+void AddAttachmentFiles();
+// Stores the finished recording ("Templates/tmp.wav" or "tmp.avi") as an
+// attachment of the open entry and deletes the file. False when it was not
+// stored: the failure has been reported and the file is left where it was.
+bool AddRecordingAttachment(bool isAudio);
+
+// Writes the attachment's bytes to a file and returns its full path: into
+// the private attachment folder, or with saveAs where the user chooses in
+// SaveDialogAttachment. True when a file was written.
+bool ExtractAttachment(int attachmentId, QString &path, bool saveAs);
+// Writes the attachment into the private folder and opens it with the
+// desktop's program for its type (an executable type asks first). True when
+// it was handed to the desktop.
+bool OpenAttachment(int attachmentId);
+// Deletes one attachment after the user's confirmation; File is a file,
+// any other type a recording. True when the row was deleted.
+bool DeleteAttachments(const QString &entryId, const QString &attachmentId, AttachmentType type);
+// Stores a new name and description; a file keeps the extension of its
+// stored name. True when stored.
+bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const QStringList &description);
+
+// The name EditAttachmentInfo stores for `name` typed over `storedName`.
+[[nodiscard]] QString NameWithStoredExtension(const QString &storedName, const QString &name, AttachmentType type);
+// The path Save As keeps: the chosen one with the proposed name's extension.
+[[nodiscard]] QString WithProposedExtension(const QString &chosen, const QString &proposed);
+
+// One row of the Attachments Manager as the operations here hand it over.
+struct AttachmentListRow
+{
+    QString name;
+    AttachmentType type = AttachmentType::File;
+    QImage thumbnail; // null for recordings
+    int id = 0;
+    int ownerId = 0;
+    QDateTime date;
+    qint64 size = 0;
+};
+
+// What the Attachments Manager window, while it is open, does when the
+// operations here change an attachment. Each is empty while it is closed.
+struct AttachmentsManagerHooks
+{
+    // Adds the row unless a row with its ID is already there.
+    std::function<void(const AttachmentListRow &row)> addRow;
+    // Removes the first row of that ID.
+    std::function<void(int id)> removeRow;
+    // Shows the new name and description in the row of that ID.
+    std::function<void(int id, const QString &name, const QString &description)> changeRow;
+};
+void SetAttachmentsManagerHooks(AttachmentsManagerHooks hooks);
+
+// The file dialogs of the attachment page; tests and other windows reach
+// them by objectName ("OpenDialogAttachment", "SaveDialogAttachment").
+// The paths chosen in the open dialog, empty when cancelled.
+[[nodiscard]] QStringList ChooseAttachmentFiles();
+// The path chosen in the save dialog for the proposed name, empty when cancelled.
+[[nodiscard]] QString ChooseAttachmentSavePath(const QString &proposedName);
