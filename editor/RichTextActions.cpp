@@ -1,5 +1,6 @@
 #include "editor/RichTextActions.h"
 
+#include "editor/FindReplace.h"
 #include "platform/richtext/Item.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
@@ -180,6 +181,7 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     setObjectName(QStringLiteral("RichTextActionsDM"));
     createActions();
     connectActions();
+    InstallFindCommands(*this);
     RegisterLanguageClient(LanguageSlot::RichTextActionsDM, this, [this] { ApplyLanguage(); });
     ApplyLanguage();
     settings::SetEditingGroupsSaver([this](bool UseRegistry) {
