@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStringMatcher>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
@@ -25,6 +26,7 @@ DocumentView::DocumentView(QWidget *parent)
     , m_document(new TextDocument(this))
 {
     setDocument(m_document);
+    connect(m_document, &QTextDocument::contentsChange, this, &DocumentView::followEdit);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 }
@@ -212,29 +214,40 @@ int DocumentView::markSubstring(const QString &text, const QColor &color, bool m
 {
     if (text.isEmpty())
         return 0;
-    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // One matcher for the whole document: its tables are built once.
+    const QStringMatcher matcher(text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
     int count = 0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || fragment.charFormat().isImageFormat()
-                || fragment.charFormat().objectType() != QTextFormat::NoObject)
-                continue;
-            const QString fragmentText = fragment.text();
-            for (qsizetype at = fragmentText.indexOf(text, 0, sensitivity); at >= 0;
-                 at = fragmentText.indexOf(text, at + 1, sensitivity)) {
-                const qsizetype end = at + text.size();
-                if (wholeWord
-                    && ((at > 0 && isWordCharacter(fragmentText.at(at - 1)))
-                        || (end < fragmentText.size() && isWordCharacter(fragmentText.at(end)))))
-                    continue;
-                QTextCursor range(m_document);
-                range.setPosition(fragment.position() + int(at));
-                range.setPosition(fragment.position() + int(end), QTextCursor::KeepAnchor);
-                m_marks.append({range, color});
-                ++count;
-                at = end - 1;
+        const QString blockText = block.text();
+        qsizetype at = matcher.indexIn(blockText);
+        if (at < 0)
+            continue;
+        // The hits of the paragraph, each in the fragment (one formatting)
+        // that holds it; a hit across two fragments is not marked.
+        const int blockStart = block.position();
+        QTextBlock::iterator it = block.begin();
+        qsizetype fragmentStart = 0;
+        qsizetype fragmentEnd = it.atEnd() ? 0 : it.fragment().length();
+        while (at >= 0) {
+            while (!it.atEnd() && fragmentEnd <= at) {
+                ++it;
+                fragmentStart = fragmentEnd;
+                fragmentEnd += it.atEnd() ? 0 : it.fragment().length();
             }
+            if (it.atEnd())
+                break;
+            const qsizetype end = at + text.size();
+            const QTextCharFormat format = it.fragment().charFormat();
+            const bool marked = end <= fragmentEnd && !format.isImageFormat()
+                && format.objectType() == QTextFormat::NoObject
+                && !(wholeWord
+                     && ((at > fragmentStart && isWordCharacter(blockText.at(at - 1)))
+                         || (end < fragmentEnd && isWordCharacter(blockText.at(end)))));
+            if (marked) {
+                m_marks.append({blockStart + int(at), blockStart + int(end), color});
+                ++count;
+            }
+            at = matcher.indexIn(blockText, marked ? end : at + 1);
         }
     }
     viewport()->update();
@@ -247,6 +260,25 @@ void DocumentView::clearSearchMarks()
         return;
     m_marks.clear();
     viewport()->update();
+}
+
+void DocumentView::followEdit(int from, int removed, int added)
+{
+    // A change of formats only (as many characters removed as added) moves nothing.
+    if (m_marks.isEmpty() || removed == added)
+        return;
+    const int changedEnd = from + removed;
+    auto moved = [&](int position) {
+        return position < from ? position : position >= changedEnd ? position + added - removed : from;
+    };
+    QList<Mark> kept;
+    kept.reserve(m_marks.size());
+    for (const Mark &mark : std::as_const(m_marks)) {
+        const Mark next{moved(mark.start), moved(mark.end), mark.color};
+        if (next.end > next.start)
+            kept.append(next);
+    }
+    m_marks = kept;
 }
 
 void DocumentView::paintEvent(QPaintEvent *event)
@@ -296,8 +328,8 @@ void DocumentView::paintSearchMarks(QPainter &painter) const
     painter.save();
     painter.setBrush(Qt::NoBrush);
     for (const Mark &mark : m_marks) {
-        const int start = mark.range.selectionStart();
-        const int end = mark.range.selectionEnd();
+        const int start = mark.start;
+        const int end = mark.end;
         if (end <= start)
             continue;
         const QTextBlock block = m_document->findBlock(start);

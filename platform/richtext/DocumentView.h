@@ -91,6 +91,8 @@ protected:
 
 private:
     void paintSearchMarks(QPainter &painter) const;
+    // Moves the marks along with an edit, as cursors would move.
+    void followEdit(int from, int removed, int added);
     void paintPageBreaks(QPainter &painter, const QRectF &clip) const;
 
     TextDocument *m_document;
@@ -98,9 +100,12 @@ private:
     bool m_loading = false;
     int m_pressPosition = -1;
     std::function<QString(const ItemPosition &, const QString &)> m_hintProvider;
+    // Positions, not cursors: a document with thousands of cursors pays for
+    // each of them at every edit, long after they are gone.
     struct Mark
     {
-        QTextCursor range;
+        int start = 0;
+        int end = 0;
         QColor color;
     };
     QList<Mark> m_marks;
