@@ -9,6 +9,9 @@
 #include "shell/Localization_functions.h"
 
 #include <QAction>
+#include <QScopeGuard>
+#include <QStringMatcher>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -36,18 +39,6 @@ void watchChanges(DocumentView *view)
         if (editorTag(view) == SearchMarksTag)
             ClearRectMarks(view);
     });
-}
-
-QTextDocument::FindFlags findFlags(const richtext::SearchOptions &options)
-{
-    QTextDocument::FindFlags flags;
-    if (options.matchCase)
-        flags |= QTextDocument::FindCaseSensitively;
-    if (options.wholeWord)
-        flags |= QTextDocument::FindWholeWords;
-    if (!options.down)
-        flags |= QTextDocument::FindBackward;
-    return flags;
 }
 
 } // namespace
@@ -91,29 +82,65 @@ bool FindNextInEditor(DocumentView *editor, const QString &text, bool showNotFou
     return found;
 }
 
+namespace {
+
+// Where the editor's downward search finds the text, one hit after another,
+// each search going on after the hit before; hits never span two paragraphs.
+QList<int> hitsInDocument(const QTextDocument *document, const QString &text, const richtext::SearchOptions &options)
+{
+    const QStringMatcher matcher(text, options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    QList<int> hits;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QString blockText = block.text();
+        blockText.replace(QChar::Nbsp, u' ');
+        qsizetype from = 0;
+        for (qsizetype at = matcher.indexIn(blockText, from); at >= 0; at = matcher.indexIn(blockText, from)) {
+            const qsizetype end = at + text.size();
+            if (options.wholeWord
+                && ((at > 0 && blockText.at(at - 1).isLetterOrNumber())
+                    || (end < blockText.size() && blockText.at(end).isLetterOrNumber()))) {
+                from = end + 1;
+                continue;
+            }
+            hits.append(block.position() + int(at));
+            from = end;
+        }
+    }
+    return hits;
+}
+
+} // namespace
+
 int ReplaceAllInEditor(RichEditor *editor, const QString &text, const QString &replacement,
                        const richtext::SearchOptions &options)
 {
     if (!editor || text.isEmpty() || editor->isReadOnly())
         return 0;
     QTextDocument *document = editor->document();
-    const QTextDocument::FindFlags flags = findFlags({options.matchCase, options.wholeWord, true});
     editor->moveCursor(QTextCursor::Start);
-    QTextCursor at(document);
-    int count = 0;
-    for (;;) {
-        QTextCursor found = document->find(text, at, flags);
-        if (found.isNull())
-            break;
-        found.beginEditBlock();
-        found.insertText(replacement);
-        found.endEditBlock();
-        // The caret stands after the inserted text: the next search starts there.
-        at = found;
-        ++count;
+    // The hits are those of the document as it is now: what a replacement
+    // inserts is never searched again, even when it holds the text.
+    const QList<int> hits = hitsInDocument(document, text, options);
+    if (hits.isEmpty())
+        return 0;
+    // Each replacement is an undo step of its own, and each step's end would
+    // lay the document out again. A page without size lays nothing out: the
+    // document is laid out once, after the last replacement, as after loading.
+    const QSizeF page = document->pageSize();
+    document->setPageSize(QSizeF(0, 0));
+    const auto layOutAgain = qScopeGuard([document, page] { document->setPageSize(page); });
+    const int growth = int(replacement.size() - text.size());
+    int moved = 0;
+    QTextCursor cursor(document);
+    for (const int hit : hits) {
+        cursor.beginEditBlock();
+        cursor.setPosition(hit + moved);
+        cursor.setPosition(hit + moved + int(text.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(replacement);
+        cursor.endEditBlock();
+        moved += growth;
     }
-    editor->setTextCursor(at);
-    return count;
+    return int(hits.size());
 }
 
 void InstallFindCommands(TRichTextActionsDM &module)

@@ -29,7 +29,7 @@ void ClearRectMarks(richtext::DocumentView *view);
 // Replaces every occurrence from the start of the document, each replacement
 // a step of its own on the undo stack. The search goes on after each inserted
 // replacement, so a replacement that contains the text is never searched
-// again. Returns how many were replaced.
+// again. The caret is left at the start. Returns how many were replaced.
 int ReplaceAllInEditor(richtext::RichEditor *editor, const QString &text, const QString &replacement,
                        const richtext::SearchOptions &options);
 

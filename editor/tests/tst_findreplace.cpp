@@ -336,6 +336,25 @@ private Q_SLOTS:
         QCOMPARE(w.editor->property("Tag").toInt(), 0);
         QVERIFY(!outlined());
     }
+
+    // A text across two formattings of one word is found, but not outlined.
+    void textAcrossTwoFormatsIsFoundNotOutlined()
+    {
+        RichDocument document;
+        richtext::TextStyle bold;
+        bold.bold = true;
+        const int boldStyle = document.styles().textStyles.append(bold);
+        document.addText(QStringLiteral("rain"));
+        document.addText(QStringLiteral("bow"), boldStyle, 0, false);
+        EditorWindow w(document);
+        w.editor->moveCursor(QTextCursor::Start);
+        QVERIFY(FindNextInEditor(w.editor, QStringLiteral("inbo"), true));
+        QCOMPARE(w.editor->textCursor().selectedText(), QStringLiteral("inbo"));
+        QVERIFY(!w.editor->hasSearchMarks());
+        w.editor->moveCursor(QTextCursor::Start);
+        QVERIFY(FindNextInEditor(w.editor, QStringLiteral("bow"), false));
+        QVERIFY(w.editor->hasSearchMarks());
+    }
 };
 
 QTEST_MAIN(TestFindReplace)
