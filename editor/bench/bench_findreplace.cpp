@@ -96,6 +96,8 @@ int main(int argc, char **argv)
         const double loopFind = median([] {}, [&] { counted = countOccurrences(plain, word); }, repeats);
         const double find = median([&] { editor.moveCursor(QTextCursor::Start); },
                                    [&] { FindNextInEditor(&editor, word, false); }, repeats);
+        // One paint of the editor's page with the marks shown.
+        const double paint = median([] {}, [&] { (void)editor.viewport()->grab(); }, repeats);
         QString result;
         const double loopReplace
             = median([] {}, [&] { result = replaced(plain, word, word + QStringLiteral("s")); }, repeats);
@@ -111,6 +113,8 @@ int main(int argc, char **argv)
         ClearRectMarks(&editor);
         out << "| " << word << " | " << occurrences << " | Find Next with every occurrence marked | " << ms(find)
             << " | " << ms(loopFind) << " | " << ms(find / loopFind) << " |\n";
+        out << "| " << word << " | " << occurrences << " | one paint of the page with the marks | " << ms(paint)
+            << " | | |\n";
         out << "| " << word << " | " << occurrences << " | Replace All (\"" << word << "s\") | " << ms(replace) << " | "
             << ms(loopReplace) << " | " << ms(replace / loopReplace) << " |\n";
         out << "| " << word << " | " << occurrences << " | the document laid out again after Replace All | "

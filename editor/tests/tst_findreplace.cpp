@@ -72,6 +72,32 @@ struct EditorWindow
     [[nodiscard]] QString text() const { return editor->toPlainText(); }
 };
 
+// Whether a pixel of the colour lies on the outline of the text between the
+// two positions.
+bool outlined(RichEditor *editor, int from, int to, const QColor &color)
+{
+    QTextCursor start = editor->textCursor();
+    start.setPosition(from);
+    QTextCursor end = start;
+    end.setPosition(to);
+    const QRect word = editor->cursorRect(start).united(editor->cursorRect(end)).adjusted(-2, -2, 2, 2);
+    const QImage image = editor->viewport()->grab().toImage();
+    for (int y = qMax(0, word.top()); y <= qMin(image.height() - 1, word.bottom()); ++y)
+        for (int x = qMax(0, word.left()); x <= qMin(image.width() - 1, word.right()); ++x)
+            if (image.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+const QColor OutlineColor(255, 0, 255);
+
+void useOutlineColor()
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, OutlineColor);
+    QApplication::setPalette(palette);
+}
+
 } // namespace
 
 // Searching inside the open document: the histories, the search with its
@@ -298,26 +324,10 @@ private Q_SLOTS:
         document.addItem(richtext::Item::makeTable(table));
         document.addText(QStringLiteral("end"));
         EditorWindow w(document);
-        QPalette palette = QApplication::palette();
-        const QColor outline(255, 0, 255);
-        palette.setColor(QPalette::Highlight, outline);
-        QApplication::setPalette(palette);
-
+        useOutlineColor();
         const int inCell = w.text().indexOf(QStringLiteral("rain inside"));
         QVERIFY(inCell > 0);
-        QTextCursor start = w.editor->textCursor();
-        start.setPosition(inCell);
-        QTextCursor end = start;
-        end.setPosition(inCell + 4);
-        const QRect word = w.editor->cursorRect(start).united(w.editor->cursorRect(end)).adjusted(-2, -2, 2, 2);
-        auto outlined = [&] {
-            const QImage image = w.editor->viewport()->grab().toImage();
-            for (int y = word.top(); y <= word.bottom(); ++y)
-                for (int x = word.left(); x <= word.right(); ++x)
-                    if (image.pixelColor(x, y) == outline)
-                        return true;
-            return false;
-        };
+        auto outlined = [&] { return ::outlined(w.editor, inCell, inCell + 4, OutlineColor); };
         QVERIFY(!outlined());
 
         w.editor->moveCursor(QTextCursor::Start);
@@ -354,6 +364,22 @@ private Q_SLOTS:
         w.editor->moveCursor(QTextCursor::Start);
         QVERIFY(FindNextInEditor(w.editor, QStringLiteral("bow"), false));
         QVERIFY(w.editor->hasSearchMarks());
+    }
+
+    // Scrolled down a long document, the occurrences in view are outlined.
+    void marksFollowTheView()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines.append(QStringLiteral("line %1 of the rain").arg(i));
+        EditorWindow w(plainDocument(lines));
+        useOutlineColor();
+        w.editor->moveCursor(QTextCursor::Start);
+        QVERIFY(FindNextInEditor(w.editor, QStringLiteral("rain"), false));
+        w.editor->moveCursor(QTextCursor::End);
+        const int last = w.text().lastIndexOf(QStringLiteral("rain"));
+        QVERIFY(outlined(w.editor, last, last + 4, OutlineColor));
+        QVERIFY(!outlined(w.editor, last - 8, last - 5, OutlineColor));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/richtext/Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextFrame>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace richtext {
 
@@ -250,6 +253,10 @@ int DocumentView::markSubstring(const QString &text, const QColor &color, bool m
             at = matcher.indexIn(blockText, marked ? end : at + 1);
         }
     }
+    // In document order also after earlier marks of another text.
+    const auto byStart = [](const Mark &a, const Mark &b) { return a.start < b.start; };
+    if (!std::is_sorted(m_marks.cbegin(), m_marks.cend(), byStart))
+        std::stable_sort(m_marks.begin(), m_marks.end(), byStart);
     viewport()->update();
     return count;
 }
@@ -294,7 +301,7 @@ void DocumentView::paintEvent(QPaintEvent *event)
     const QRectF clip = QRectF(event->rect()).translated(scroll);
     m_document->paintExtras(&painter, clip);
     paintPageBreaks(painter, clip);
-    paintSearchMarks(painter);
+    paintSearchMarks(painter, clip);
 }
 
 void DocumentView::paintPageBreaks(QPainter &painter, const QRectF &clip) const
@@ -320,14 +327,37 @@ void DocumentView::paintPageBreaks(QPainter &painter, const QRectF &clip) const
     painter.restore();
 }
 
-void DocumentView::paintSearchMarks(QPainter &painter) const
+int DocumentView::paintedEdge(const QPointF &point, bool start) const
+{
+    int position = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    if (position < 0)
+        return start ? 0 : m_document->characterCount();
+    // The whole paragraph, and the whole table around it: the cells of a
+    // row follow one another in the document.
+    QTextCursor cursor(m_document);
+    cursor.setPosition(position);
+    for (QTextFrame *frame = cursor.currentFrame(); frame && frame != m_document->rootFrame();
+         frame = frame->parentFrame())
+        position = start ? frame->firstPosition() : frame->lastPosition();
+    const QTextBlock block = m_document->findBlock(position);
+    return start ? block.position() : block.position() + block.length();
+}
+
+void DocumentView::paintSearchMarks(QPainter &painter, const QRectF &clip) const
 {
     if (m_marks.isEmpty())
         return;
     QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    // Only the marks of the painted part: a mark never leaves its paragraph,
+    // and the marks are in document order.
+    const int from = paintedEdge(clip.topLeft(), true);
+    const int to = paintedEdge(clip.bottomRight(), false);
+    const auto first = std::lower_bound(m_marks.cbegin(), m_marks.cend(), from,
+                                        [](const Mark &mark, int position) { return mark.start < position; });
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    for (const Mark &mark : m_marks) {
+    for (auto it = first; it != m_marks.cend() && it->start <= to; ++it) {
+        const Mark &mark = *it;
         const int start = mark.start;
         const int end = mark.end;
         if (end <= start)
