@@ -164,6 +164,13 @@ TRVFindFrm::TRVFindFrm(TRichTextActionsDM &module, QWidget *owner)
     findNextButton->setDefault(true);
     // The dialog works on the module's search request: it goes with it.
     connect(&m_module, &QObject::destroyed, this, [this] { delete this; });
+    // Another editor of its window taking the focus is searched from then on.
+    connect(&m_module, &TRichTextActionsDM::targetEditorChanged, this, [this](RichEditor *editor) {
+        if (editor && OwnerForm && editor->window() == OwnerForm) {
+            TargetEditor = editor;
+            updateButtons();
+        }
+    });
 
     RegisterFormColor(
         QStringLiteral("TRVFindFrm"), [] { return static_cast<QWidget *>(RVFindFrm); },

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -222,6 +223,24 @@ private Q_SLOTS:
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QTRY_VERIFY(!RVFindFrm);
+    }
+
+    // Another editor of the same window becomes the one searched; an editor
+    // of another window does not.
+    void dialogFollowsTheEditorsOfItsWindow()
+    {
+        EditorWindow w(plainDocument({"text"}));
+        auto *second = new RichEditor(&w.window);
+        w.window.layout()->addWidget(second);
+        w.module->BindEditor(second, {});
+        RichEditor elsewhere;
+        w.module->BindEditor(&elsewhere, {});
+        TRVFindFrm *dialog = w.open("rvActionFind1");
+        QCOMPARE(dialog->TargetEditor, w.editor);
+        w.module->SetTargetEditor(second);
+        QCOMPARE(dialog->TargetEditor, second);
+        w.module->SetTargetEditor(&elsewhere);
+        QCOMPARE(dialog->TargetEditor, second);
     }
 
     // Replace changes only a selection that is the text searched for, letter
