@@ -182,7 +182,8 @@ private Q_SLOTS:
         combo->setEditText(QStringLiteral("LINE"));
         QVERIFY(dialog->findNextButton->isEnabled());
         w.editor->moveCursor(QTextCursor::Start);
-        dialog->findNextButton->click();
+        // Enter in the text box is the page's Find Next.
+        QTest::keyClick(combo, Qt::Key_Return);
         QCOMPARE(w.editor->textCursor().selectionStart(), 10);
         QCOMPARE(w.editor->textCursor().selectedText(), QStringLiteral("line"));
         QCOMPARE(w.module->FindText, QStringLiteral("LINE"));
