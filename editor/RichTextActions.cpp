@@ -1,6 +1,7 @@
 #include "editor/RichTextActions.h"
 
 #include "editor/ActionTranslation.h"
+#include "editor/FindReplace.h"
 #include "editor/PasteAndPictures.h"
 #include "editor/TableCommands.h"
 
@@ -185,6 +186,7 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     setObjectName(QStringLiteral("RichTextActionsDM"));
     createActions();
     connectActions();
+    InstallFindCommands(*this);
     RegisterLanguageClient(LanguageSlot::RichTextActionsDM, this, [this] { ApplyLanguage(); });
     ApplyLanguage();
     settings::SetEditingGroupsSaver([this](bool UseRegistry) {

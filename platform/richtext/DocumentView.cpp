@@ -5,16 +5,20 @@
 #include "platform/richtext/Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextFrame>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStringMatcher>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace richtext {
 
@@ -25,6 +29,7 @@ DocumentView::DocumentView(QWidget *parent)
     , m_document(new TextDocument(this))
 {
     setDocument(m_document);
+    connect(m_document, &QTextDocument::contentsChange, this, &DocumentView::followEdit);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 }
@@ -212,31 +217,46 @@ int DocumentView::markSubstring(const QString &text, const QColor &color, bool m
 {
     if (text.isEmpty())
         return 0;
-    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // One matcher for the whole document: its tables are built once.
+    const QStringMatcher matcher(text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
     int count = 0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || fragment.charFormat().isImageFormat()
-                || fragment.charFormat().objectType() != QTextFormat::NoObject)
-                continue;
-            const QString fragmentText = fragment.text();
-            for (qsizetype at = fragmentText.indexOf(text, 0, sensitivity); at >= 0;
-                 at = fragmentText.indexOf(text, at + 1, sensitivity)) {
-                const qsizetype end = at + text.size();
-                if (wholeWord
-                    && ((at > 0 && isWordCharacter(fragmentText.at(at - 1)))
-                        || (end < fragmentText.size() && isWordCharacter(fragmentText.at(end)))))
-                    continue;
-                QTextCursor range(m_document);
-                range.setPosition(fragment.position() + int(at));
-                range.setPosition(fragment.position() + int(end), QTextCursor::KeepAnchor);
-                m_marks.append({range, color});
-                ++count;
-                at = end - 1;
+        const QString blockText = block.text();
+        qsizetype at = matcher.indexIn(blockText);
+        if (at < 0)
+            continue;
+        // The hits of the paragraph, each in the fragment (one formatting)
+        // that holds it; a hit across two fragments is not marked.
+        const int blockStart = block.position();
+        QTextBlock::iterator it = block.begin();
+        qsizetype fragmentStart = 0;
+        qsizetype fragmentEnd = it.atEnd() ? 0 : it.fragment().length();
+        while (at >= 0) {
+            while (!it.atEnd() && fragmentEnd <= at) {
+                ++it;
+                fragmentStart = fragmentEnd;
+                fragmentEnd += it.atEnd() ? 0 : it.fragment().length();
             }
+            if (it.atEnd())
+                break;
+            const qsizetype end = at + text.size();
+            const QTextCharFormat format = it.fragment().charFormat();
+            const bool marked = end <= fragmentEnd && !format.isImageFormat()
+                && format.objectType() == QTextFormat::NoObject
+                && !(wholeWord
+                     && ((at > fragmentStart && isWordCharacter(blockText.at(at - 1)))
+                         || (end < fragmentEnd && isWordCharacter(blockText.at(end)))));
+            if (marked) {
+                m_marks.append({blockStart + int(at), blockStart + int(end), color});
+                ++count;
+            }
+            at = matcher.indexIn(blockText, marked ? end : at + 1);
         }
     }
+    // In document order also after earlier marks of another text.
+    const auto byStart = [](const Mark &a, const Mark &b) { return a.start < b.start; };
+    if (!std::is_sorted(m_marks.cbegin(), m_marks.cend(), byStart))
+        std::stable_sort(m_marks.begin(), m_marks.end(), byStart);
     viewport()->update();
     return count;
 }
@@ -247,6 +267,25 @@ void DocumentView::clearSearchMarks()
         return;
     m_marks.clear();
     viewport()->update();
+}
+
+void DocumentView::followEdit(int from, int removed, int added)
+{
+    // A change of formats only (as many characters removed as added) moves nothing.
+    if (m_marks.isEmpty() || removed == added)
+        return;
+    const int changedEnd = from + removed;
+    auto moved = [&](int position) {
+        return position < from ? position : position >= changedEnd ? position + added - removed : from;
+    };
+    QList<Mark> kept;
+    kept.reserve(m_marks.size());
+    for (const Mark &mark : std::as_const(m_marks)) {
+        const Mark next{moved(mark.start), moved(mark.end), mark.color};
+        if (next.end > next.start)
+            kept.append(next);
+    }
+    m_marks = kept;
 }
 
 void DocumentView::paintEvent(QPaintEvent *event)
@@ -262,7 +301,7 @@ void DocumentView::paintEvent(QPaintEvent *event)
     const QRectF clip = QRectF(event->rect()).translated(scroll);
     m_document->paintExtras(&painter, clip);
     paintPageBreaks(painter, clip);
-    paintSearchMarks(painter);
+    paintSearchMarks(painter, clip);
 }
 
 void DocumentView::paintPageBreaks(QPainter &painter, const QRectF &clip) const
@@ -288,16 +327,39 @@ void DocumentView::paintPageBreaks(QPainter &painter, const QRectF &clip) const
     painter.restore();
 }
 
-void DocumentView::paintSearchMarks(QPainter &painter) const
+int DocumentView::paintedEdge(const QPointF &point, bool start) const
+{
+    int position = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    if (position < 0)
+        return start ? 0 : m_document->characterCount();
+    // The whole paragraph, and the whole table around it: the cells of a
+    // row follow one another in the document.
+    QTextCursor cursor(m_document);
+    cursor.setPosition(position);
+    for (QTextFrame *frame = cursor.currentFrame(); frame && frame != m_document->rootFrame();
+         frame = frame->parentFrame())
+        position = start ? frame->firstPosition() : frame->lastPosition();
+    const QTextBlock block = m_document->findBlock(position);
+    return start ? block.position() : block.position() + block.length();
+}
+
+void DocumentView::paintSearchMarks(QPainter &painter, const QRectF &clip) const
 {
     if (m_marks.isEmpty())
         return;
     QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    // Only the marks of the painted part: a mark never leaves its paragraph,
+    // and the marks are in document order.
+    const int from = paintedEdge(clip.topLeft(), true);
+    const int to = paintedEdge(clip.bottomRight(), false);
+    const auto first = std::lower_bound(m_marks.cbegin(), m_marks.cend(), from,
+                                        [](const Mark &mark, int position) { return mark.start < position; });
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    for (const Mark &mark : m_marks) {
-        const int start = mark.range.selectionStart();
-        const int end = mark.range.selectionEnd();
+    for (auto it = first; it != m_marks.cend() && it->start <= to; ++it) {
+        const Mark &mark = *it;
+        const int start = mark.start;
+        const int end = mark.end;
         if (end <= start)
             continue;
         const QTextBlock block = m_document->findBlock(start);

@@ -66,6 +66,12 @@ public:
     // Outlines every occurrence inside one text item; returns how many.
     int markSubstring(const QString &text, const QColor &color, bool matchCase, bool wholeWord);
     void clearSearchMarks();
+
+    // A small state number the editing commands keep on the editor: 1 while
+    // their paste runs, 2 while search marks are shown, an item number
+    // between the two signals of a drop.
+    [[nodiscard]] int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
     [[nodiscard]] bool hasSearchMarks() const { return !m_marks.isEmpty(); }
 
 Q_SIGNALS:
@@ -90,17 +96,26 @@ protected:
     virtual bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers);
 
 private:
-    void paintSearchMarks(QPainter &painter) const;
+    void paintSearchMarks(QPainter &painter, const QRectF &clip) const;
+    // The first (start) or last document position painted at a point of the
+    // clip, widened to whole paragraphs and tables.
+    [[nodiscard]] int paintedEdge(const QPointF &point, bool start) const;
+    // Moves the marks along with an edit, as cursors would move.
+    void followEdit(int from, int removed, int added);
     void paintPageBreaks(QPainter &painter, const QRectF &clip) const;
 
     TextDocument *m_document;
     bool m_linksNeedControl = true;
     bool m_loading = false;
+    int m_tag = 0;
     int m_pressPosition = -1;
     std::function<QString(const ItemPosition &, const QString &)> m_hintProvider;
+    // Positions, not cursors: a document with thousands of cursors pays for
+    // each of them at every edit, long after they are gone.
     struct Mark
     {
-        QTextCursor range;
+        int start = 0;
+        int end = 0;
         QColor color;
     };
     QList<Mark> m_marks;

@@ -102,12 +102,6 @@ public:
     // paste (the handler may paste itself through pasteAs() or paste()).
     void setPasteHandler(std::function<bool()> handler);
 
-    // A small state number the editing commands keep on the editor: 1 while
-    // their paste runs, 2 while search marks are shown, an item number
-    // between the two signals of a drop.
-    [[nodiscard]] int tag() const { return m_tag; }
-    void setTag(int tag) { m_tag = tag; }
-
     // Live spell checking: `isMisspelled` tells whether a word (or a whole
     // web or e-mail address) is misspelled; such words are underlined while
     // it is set. When `marksRepeatedWords` says so, a word that repeats the
@@ -157,7 +151,6 @@ private:
     bool m_resettingTyping = false;
     bool m_pasting = false;
     bool m_dropping = false;
-    int m_tag = 0;
     std::function<int(int, int)> m_styleConversion;
     std::function<int(int, int)> m_paraConversion;
     std::function<bool()> m_pasteHandler;

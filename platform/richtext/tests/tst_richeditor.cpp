@@ -41,6 +41,7 @@ private Q_SLOTS:
     void pastedPicturesKeepTheirDisplaySize();
     void tableCommands();
     void searchAndMarks();
+    void searchMarksFollowEdits();
     void readOnlyAndSpelling();
     void viewerFollowsLinksWithAPlainClick();
 
@@ -555,6 +556,35 @@ void TestRichEditor::searchAndMarks()
     m_editor->clearSearchMarks();
     QCOMPARE(m_editor->markSubstring(QStringLiteral("bullet"), Qt::blue, false, true), 1);
     QCOMPARE(m_editor->markSubstring(QStringLiteral("Mon"), Qt::blue, true, true), 0);
+}
+
+// Marks move with the text around them, stay through a change of formats and
+// go with the text they outline.
+void TestRichEditor::searchMarksFollowEdits()
+{
+    RichDocument document;
+    document.addText(QStringLiteral("rain and rain"));
+    m_editor->setRichDocument(document);
+    QCOMPARE(m_editor->markSubstring(QStringLiteral("rain"), Qt::blue, false, false), 2);
+    QTextCursor cursor(m_editor->document());
+    cursor.insertText(QStringLiteral("wet "));
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.mergeCharFormat(bold);
+    QVERIFY(m_editor->hasSearchMarks());
+
+    auto removeText = [&](int from, int to) {
+        QTextCursor range(m_editor->document());
+        range.setPosition(from);
+        range.setPosition(to, QTextCursor::KeepAnchor);
+        range.removeSelectedText();
+    };
+    QCOMPARE(m_editor->toPlainText(), QStringLiteral("wet rain and rain"));
+    removeText(13, 17);
+    QVERIFY(m_editor->hasSearchMarks());
+    removeText(4, 8);
+    QVERIFY(!m_editor->hasSearchMarks());
 }
 
 void TestRichEditor::readOnlyAndSpelling()
