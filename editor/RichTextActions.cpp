@@ -4,6 +4,7 @@
 #include "editor/Hyperlinks.h"
 #include "editor/PasteAndPictures.h"
 #include "editor/TableCommands.h"
+#include "editor/ViewerCommands.h"
 
 #include "platform/richtext/Item.h"
 #include "platform/richtext/RichEditor.h"
@@ -448,6 +449,8 @@ void TRichTextActionsDM::DataModuleCreate(spell::SpellChecker *checker)
         LoadAutoCorrectOptions(registry, *SpellChecker);
         connect(SpellChecker, &spell::SpellChecker::editorsRefreshRequested, this,
                 &TRichTextActionsDM::spellingSwitched);
+        SetDialogOpener(QStringLiteral("rvActionSpellChecking1"),
+                        [this](RichEditor *target, QAction *) { CheckSpellingFromCaret(SpellChecker, target); });
     }
     LoadSettingsGroups();
 }
@@ -869,9 +872,15 @@ void TRichTextActionsDM::showSpecialCharacters(RichEditor *editor, bool show)
 
 void TRichTextActionsDM::toggleFormatPainter(RichEditor *editor)
 {
-    // A click arms it with the style at the caret; a second click disarms it.
+    // A click arms it with the style at the caret; the next one gives that
+    // style to the selection, or to the word at the caret, and disarms it.
     if (FormatPainterStyle) {
-        FormatPainterStyle.reset();
+        if (!editor->textCursor().hasSelection()) {
+            QTextCursor word = editor->textCursor();
+            word.select(QTextCursor::WordUnderCursor);
+            editor->setTextCursor(word);
+        }
+        ApplyFormatPainter(editor);
         return;
     }
     const auto &styles = editor->styles().textStyles;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richtext/Picture.h"
 #include "platform/richtext/Styles.h"
 #include "platform/vcl/Color.h"
 #include "platform/vcl/Font.h"
@@ -159,6 +160,9 @@ public:
     // Follows an entry link ("ZedovAR-" and a record ID) in the program.
     std::function<void(const QString &recordId)> OpenEntryLink;
     static constexpr const char *EntryLinkPrefix = "ZedovAR-";
+
+    // The picture under the mouse at the last right click in a viewer.
+    richtext::Picture ViewerPicture;
 
     // The format painter: armed while it holds a copied style.
     std::optional<richtext::TextStyle> FormatPainterStyle;
