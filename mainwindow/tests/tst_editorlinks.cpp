@@ -1,6 +1,6 @@
 // Typing and following links in the entry editor of the main window: the
 // keys that end a word (autocorrection, typed addresses) and what a Ctrl and
-// click on a link does.
+// click on a link does; and its small commands (check boxes, F7).
 
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
@@ -15,7 +15,12 @@
 #include "settings/ProgramOptions.h"
 #include "tests/support/RecordRows.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -185,6 +190,54 @@ private Q_SLOTS:
         if (!asked.isEmpty())
             QVERIFY2(questions.first().endsWith(asked), qPrintable(questions.first()));
         QCOMPARE(desktop, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    }
+
+    // A click on a check box of the entry changes the document: the entry
+    // has unsaved changes again, and the tick is what gets stored.
+    void checkBoxClickChangesTheEntry()
+    {
+        editor->clear();
+        editor->setFocus();
+        window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonCheckBox"))->trigger();
+        QCOMPARE(editor->item({{}, 0, 0}).kind, richtext::ItemKind::CheckBox);
+        QAction *save = window->Command(QStringLiteral("dxBarButtonSave"));
+        save->trigger();
+        QVERIFY(!save->isEnabled());
+        QTextCursor box(editor->document());
+        box.setPosition(0);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(box).topRight() + QPoint(4, 4));
+        QVERIFY(editor->item({{}, 0, 0}).checked);
+        QVERIFY(save->isEnabled());
+    }
+
+    // The entry editor's Spell Checking command starts at the caret and
+    // goes round to where it began.
+    void spellCheckingCommandStartsAtTheCaret()
+    {
+        spell::SpellChecker *checker = window->EntryEditorPage->entrySpellChecker;
+        checker->clearDictionaries();
+        const QString folder = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries/");
+        checker->addHunspellDictionary(folder + QStringLiteral("en_US.aff"), folder + QStringLiteral("en_US.dic"),
+                                       spell::LanguageEnglishUS, true);
+        QVERIFY(checker->loadDictionary(0));
+        editor->setPlainText(QStringLiteral("one wrod and anothr"));
+        QTextCursor caret(editor->document());
+        caret.setPosition(9);
+        editor->setTextCursor(caret);
+        QStringList asked;
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("SpellingDialog"))
+                return;
+            asked.append(editor->textCursor().selectedText());
+            dialog->findChild<QPushButton *>(QStringLiteral("ignoreButton"))->click();
+            QTimer::singleShot(0, this, answer);
+        };
+        QTimer::singleShot(0, this, answer);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonSpellChecking"))->trigger();
+        QCOMPARE(asked.join(QLatin1Char('|')), QStringLiteral("anothr|wrod"));
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("The spelling check is complete."));
     }
 
 private:
