@@ -283,6 +283,26 @@ private Q_SLOTS:
         QVERIFY(!editor.styles().textStyles.at(editor.item({{}, 3, 1}).textStyle).bold);
     }
 
+    // Clear Format on a heading leaves the selection in the editor font of
+    // the options: no bold, no colour of its own.
+    void clearFormatGivesTheEditorFont()
+    {
+        RichEditor editor;
+        m_module->BindEditor(&editor, TEditorWindowControls{});
+        richtext::RichDocument document;
+        document.addText(QStringLiteral("Title"), 1);
+        editor.setRichDocument(document);
+        m_module->SetTargetEditor(&editor);
+        editor.selectAll();
+        m_module->Action(QStringLiteral("rvActionClearTextFormat1"))->trigger();
+        const richtext::TextStyle &cleared = editor.styles().textStyles.at(editor.item({{}, 0, 1}).textStyle);
+        const vcl::TFont font;
+        QCOMPARE(cleared.fontName, font.name);
+        QCOMPARE(cleared.size, double(font.size));
+        QVERIFY(!cleared.bold);
+        QVERIFY(!cleared.color.isValid());
+    }
+
     // F7 checks from the caret to the end, then from the start up to the
     // caret; Change puts the chosen word in.
     void spellCheckStartsAtTheCaret()
