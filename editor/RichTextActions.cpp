@@ -1298,11 +1298,10 @@ void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
 {
     if (!editor || editor->isReadOnly() || !IsWordEndKey(EditorKeyCode(key)))
         return;
-    if (SpellChecker && SpellChecker->AutoCorrect.Active) {
-        if (SpellChecker->AutoCorrect.ReplaceTextAsYouType)
-            AutoCorrectLastWord(editor, SpellChecker);
+    // A word the replacement list has replaced gets no other correction.
+    if (SpellChecker && SpellChecker->AutoCorrect.Active
+        && !(SpellChecker->AutoCorrect.ReplaceTextAsYouType && AutoCorrectLastWord(editor, SpellChecker)))
         correctWordCase(editor);
-    }
     SetHyperlinkColors();
     HyperlinkAction().DetectURL(editor);
     HyperlinkAction().TerminateHyperlink(editor);

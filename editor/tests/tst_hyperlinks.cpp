@@ -4,6 +4,7 @@
 #include "editor/Hyperlinks.h"
 #include "editor/RichTextActions.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/spell/SpellChecker.h"
 #include "tests/support/TestProfile.h"
 
 #include <QApplication>
@@ -92,6 +93,74 @@ private Q_SLOTS:
         QCOMPARE(GetHyperlinkHint(dm, &editor, {{}, 0, 1}, QStringLiteral("own")), QStringLiteral("own"));
         QCOMPARE(GetHyperlinkHint(dm, &editor, {{}, 1, 1}, QStringLiteral("own")), QStringLiteral("Strg + Klick"));
         QCOMPARE(GetHyperlinkHint(dm, &editor, {{}, 2, 0}, QStringLiteral("own")), QStringLiteral("Strg + Klick"));
+    }
+
+    // The replacement list corrects the word before the caret inside its own
+    // text item, as one undo step; never in a symbol font, never with
+    // replacing as one types off.
+    void autocorrectOfTheLastWord_data()
+    {
+        QTest::addColumn<bool>("symbolFont");
+        QTest::addColumn<bool>("asYouType");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("word") << false << true << "a teh"
+                              << "a the";
+        QTest::newRow("after a bracket") << false << true << "(teh"
+                                         << "(the";
+        QTest::newRow("longer word") << false << true << "tehs"
+                                     << "tehs";
+        QTest::newRow("symbol font") << true << true << "a teh"
+                                     << "a teh";
+        QTest::newRow("not as one types") << false << false << "a teh"
+                                          << "a teh";
+    }
+    void autocorrectOfTheLastWord()
+    {
+        QFETCH(bool, symbolFont);
+        QFETCH(bool, asYouType);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        spell::SpellChecker checker;
+        checker.AutoCorrect.ReplaceTextAsYouType = asYouType;
+        checker.AutoCorrect.Replacements = {{QStringLiteral("teh"), QStringLiteral("the")}};
+        RichEditor editor;
+        richtext::RichDocument document;
+        richtext::TextStyle symbol = document.styles().textStyles.at(0);
+        symbol.fontName = QStringLiteral("Symbol");
+        symbol.charset = richtext::SymbolCharset;
+        const int symbolStyle = document.styles().textStyles.append(symbol);
+        document.addText(typed, symbolFont ? symbolStyle : 0);
+        editor.setRichDocument(document);
+        editor.moveCursor(QTextCursor::End);
+        QCOMPARE(AutoCorrectLastWord(&editor, &checker), after != typed);
+        QCOMPARE(editor.toPlainText(), after);
+        QCOMPARE(editor.textCursor().position(), int(after.size()));
+        editor.undo();
+        QCOMPARE(editor.toPlainText(), typed);
+    }
+
+    // Over a link the mouse shows it in the hover colour.
+    void linkTakesTheHoverColour()
+    {
+        TRichTextActionsDM dm;
+        RichEditor editor;
+        dm.BindEditor(&editor, TEditorWindowControls{});
+        richtext::RichDocument document;
+        document.addText(QStringLiteral("plain "));
+        document.addText(QStringLiteral("link"), 4, 0, false, QStringLiteral("https://example.org/"));
+        editor.setRichDocument(document);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTextCursor at(editor.document());
+        at.setPosition(8);
+        QTest::mouseMove(editor.viewport(), editor.cursorRect(at).center());
+        QTRY_COMPARE(editor.extraSelections().size(), 1);
+        QCOMPARE(editor.extraSelections().first().format.foreground().color(), QColor(255, 111, 75));
+        QCOMPARE(editor.extraSelections().first().cursor.selectedText(), QStringLiteral("link"));
+        at.setPosition(2);
+        QTest::mouseMove(editor.viewport(), editor.cursorRect(at).center());
+        QTRY_VERIFY(editor.extraSelections().isEmpty());
     }
 
 private:
