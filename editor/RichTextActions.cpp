@@ -2,13 +2,14 @@
 
 #include "editor/ActionTranslation.h"
 #include "editor/FindReplace.h"
+#include "editor/Hyperlinks.h"
 #include "editor/PasteAndPictures.h"
 #include "editor/TableCommands.h"
+#include "editor/ViewerCommands.h"
 
 #include "platform/richtext/Item.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
-#include "platform/shell/ShellOpen.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
@@ -55,7 +56,6 @@ enum PackCode {
     PackSuperscript,
     PackGrow,
     PackShrink,
-    PackHyperlink,
     PackFormatPainter,
     // A flag command applies "on" with this added, "off" without.
     PackOn = 50,
@@ -451,6 +451,8 @@ void TRichTextActionsDM::DataModuleCreate(spell::SpellChecker *checker)
         LoadAutoCorrectOptions(registry, *SpellChecker);
         connect(SpellChecker, &spell::SpellChecker::editorsRefreshRequested, this,
                 &TRichTextActionsDM::spellingSwitched);
+        SetDialogOpener(QStringLiteral("rvActionSpellChecking1"),
+                        [this](RichEditor *target, QAction *) { CheckSpellingFromCaret(SpellChecker, target); });
     }
     LoadSettingsGroups();
 }
@@ -570,14 +572,11 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
     editor->setParaStyleConversionHandler(
         [this, editor](int para, int code) { return paraConversion(editor, para, code); });
     editor->setItemHintProvider([this, editor](const richtext::ItemPosition &position, const QString &hint) {
-        const richtext::Item item = editor->item(position);
-        const auto &styles = editor->styles().textStyles;
-        if (item.isText() && styles.isValid(item.textStyle) && styles.at(item.textStyle).hyperlink)
-            return LinkHintText;
-        return hint;
+        return GetHyperlinkHint(*this, editor, position, hint);
     });
     editor->setLinksNeedControl(true);
     item->connections << InstallPasteAndDropHandlers(*editor);
+    BindHyperlinks(editor);
     // Made read-only by the rights code: the commands follow at once.
     editor->installEventFilter(this);
 
@@ -589,7 +588,12 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                       << connect(editor, &QTextEdit::selectionChanged, this, follow)
                       << connect(editor, &QTextEdit::undoAvailable, this, follow)
                       << connect(editor, &QTextEdit::redoAvailable, this, follow)
-                      << connect(editor, &QTextEdit::currentCharFormatChanged, this, follow)
+                      << connect(editor, &QTextEdit::currentCharFormatChanged, this,
+                                 [editor, follow] {
+                                     // Typing at the end of a link does not lengthen it.
+                                     HyperlinkAction().TerminateHyperlink(editor);
+                                     follow();
+                                 })
                       << connect(editor, &RichEditor::currentTextStyleChanged, this,
                                  [this, editor, raw] {
                                      const TEditorWindowControls &c = raw->controls;
@@ -600,13 +604,8 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                                      *flag = false;
                                  })
                       << connect(editor, &RichEditor::jumped, this,
-                                 [this](const QString &target) {
-                                     if (target.startsWith(QLatin1String(EntryLinkPrefix))) {
-                                         if (OpenEntryLink)
-                                             OpenEntryLink(target.mid(int(qstrlen(EntryLinkPrefix))));
-                                     } else if (!target.isEmpty()) {
-                                         (void)shell::OpenLink(target);
-                                     }
+                                 [editor](const QString &target, const richtext::ItemPosition &item) {
+                                     HandleEditorJump(editor, target, item);
                                  })
                       << connect(editor, &QObject::destroyed, this, &TRichTextActionsDM::unbind);
     if (!controls.SpellOnFocusOnly && SpellChecker && SpellChecker->CheckAsYouType)
@@ -875,9 +874,15 @@ void TRichTextActionsDM::showSpecialCharacters(RichEditor *editor, bool show)
 
 void TRichTextActionsDM::toggleFormatPainter(RichEditor *editor)
 {
-    // A click arms it with the style at the caret; a second click disarms it.
+    // A click arms it with the style at the caret; the next one gives that
+    // style to the selection, or to the word at the caret, and disarms it.
     if (FormatPainterStyle) {
-        FormatPainterStyle.reset();
+        if (!editor->textCursor().hasSelection()) {
+            QTextCursor word = editor->textCursor();
+            word.select(QTextCursor::WordUnderCursor);
+            editor->setTextCursor(word);
+        }
+        ApplyFormatPainter(editor);
         return;
     }
     const auto &styles = editor->styles().textStyles;
@@ -961,11 +966,6 @@ int TRichTextActionsDM::packConversion(RichEditor *editor, int styleNo, int code
         break;
     case PackShrink:
         style.size = qMax(1.0, style.size - 1);
-        break;
-    case PackHyperlink:
-        style.hyperlink = true;
-        style.underline = true;
-        style.color = QColor(0, 0, 255);
         break;
     case PackFormatPainter:
         if (!FormatPainterStyle)
@@ -1201,7 +1201,7 @@ void TRichTextActionsDM::insertTextFile(RichEditor *editor)
     const QByteArray bytes = input.readAll();
     try {
         if (richtext::Rtf::looksLikeRtf(bytes))
-            editor->insertDocument(richtext::Rtf::read(bytes));
+            editor->insertDocument(richtext::Rtf::read(bytes, editor->rtfReadOptions()));
         else
             editor->insertText(QString::fromUtf8(bytes));
     } catch (const std::exception &) {
@@ -1298,10 +1298,19 @@ QString TRichTextActionsDM::WebAddressTarget(const QString &word)
 
 void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
 {
-    if (!editor || editor->isReadOnly())
+    if (!editor || editor->isReadOnly() || !IsWordEndKey(EditorKeyCode(key)))
         return;
-    if (key != Qt::Key_Space && key != Qt::Key_Tab && key != Qt::Key_Return && key != Qt::Key_Enter && key != 13)
-        return;
+    // A word the replacement list has replaced gets no other correction.
+    if (SpellChecker && SpellChecker->AutoCorrect.Active
+        && !(SpellChecker->AutoCorrect.ReplaceTextAsYouType && AutoCorrectLastWord(editor, SpellChecker)))
+        correctWordCase(editor);
+    SetHyperlinkColors();
+    HyperlinkAction().DetectURL(editor);
+    HyperlinkAction().TerminateHyperlink(editor);
+}
+
+void TRichTextActionsDM::correctWordCase(RichEditor *editor)
+{
     QTextCursor cursor = editor->textCursor();
     if (cursor.hasSelection())
         return;
@@ -1313,7 +1322,7 @@ void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
     while (start > 0 && !text.at(start - 1).isSpace())
         --start;
     QString word = text.mid(start, end - start);
-    // Closing punctuation does not belong to an address.
+    // Closing punctuation does not belong to the word.
     int trimmed = int(word.size());
     while (trimmed > 0 && QStringLiteral(".,;:!?)]}\"'").contains(word.at(trimmed - 1)))
         --trimmed;
@@ -1324,41 +1333,21 @@ void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)
     range.setPosition(block.position() + start);
     range.setPosition(block.position() + start + trimmed, QTextCursor::KeepAnchor);
     const QTextCharFormat format = range.charFormat();
-    const int styleNo = editor->textDocument()->resolveTextStyle(format);
     const auto &styles = editor->styles().textStyles;
-    if (styles.isValid(styleNo) && styles.at(styleNo).hyperlink)
+    const int styleNo = editor->textDocument()->resolveTextStyle(format);
+    if (styles.isValid(styleNo)
+        && (styles.at(styleNo).hyperlink || styles.at(styleNo).charset == richtext::SymbolCharset))
         return;
-
-    if (SpellChecker && SpellChecker->AutoCorrect.Active) {
-        const QString corrected = AutoCorrectedWord(*SpellChecker, word, text.left(start));
-        if (corrected != word) {
-            // The caret stays behind what ended the word (a full stop, say).
-            const int caret = cursor.position() + int(corrected.size()) - trimmed;
-            editor->beginUndoGroup();
-            editor->setTextCursor(range);
-            editor->insertText(corrected);
-            QTextCursor back(editor->document());
-            back.setPosition(caret);
-            editor->setTextCursor(back);
-            editor->endUndoGroup();
-            return;
-        }
-    }
-
-    const QString target = WebAddressTarget(word);
-    if (target.isEmpty())
+    const QString corrected = AutoCorrectedWord(*SpellChecker, word, text.left(start));
+    if (corrected == word)
         return;
-    const int linkStyle = packConversion(editor, styles.isValid(styleNo) ? styleNo : 0, PackHyperlink);
-    const int after = editor->textCursor().position() + 0;
+    // The caret stays behind what ended the word (a full stop, say).
+    const int caret = cursor.position() + int(corrected.size()) - trimmed;
     editor->beginUndoGroup();
-    editor->setTextCursor(range);
-    editor->insertTextWithTag(word, linkStyle, target);
+    range.insertText(corrected, format);
     QTextCursor back(editor->document());
-    back.setPosition(after);
-    // Typing goes on in the text's own style, not in the link.
-    back.setCharFormat(back.charFormat());
+    back.setPosition(caret);
     editor->setTextCursor(back);
-    editor->setCurrentCharFormat(editor->textDocument()->charFormat(styles.isValid(styleNo) ? styleNo : 0));
     editor->endUndoGroup();
 }
 
@@ -1407,10 +1396,6 @@ QString TRichTextActionsDM::AutoCorrectedWord(const spell::SpellChecker &checker
                                               const QString &before)
 {
     const spell::AutoCorrectOptions &options = checker.AutoCorrect;
-    if (options.ReplaceTextAsYouType)
-        for (const auto &[typed, replacement] : options.Replacements)
-            if (typed == word && !replacement.isEmpty())
-                return replacement;
     if (word.isEmpty() || !WebAddressTarget(word).isEmpty())
         return word;
     QString corrected = word;

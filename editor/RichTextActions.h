@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richtext/Picture.h"
 #include "platform/richtext/Styles.h"
 #include "platform/vcl/Color.h"
 #include "platform/vcl/Font.h"
@@ -137,11 +138,12 @@ public:
     // The size box's text as points: 10 when it is not a whole number.
     [[nodiscard]] static int SizeFromText(const QString &text);
 
-    // Autocorrection and web addresses when a word ends (Space, Tab, Enter).
+    // When the Qt key ends a word: the replacement list, the checker's own
+    // corrections, and a typed web or e-mail address becoming a link.
     void HandleEditorKey(richtext::RichEditor *editor, int key);
-    // The word as autocorrection leaves it: a replacement of the list, the
-    // caps-lock, initial-capitals and sentence-start corrections, or the
-    // checker's suggestion for a misspelt word when it has only one, each as its option
+    // The word as the checker's own corrections leave it: the caps-lock,
+    // initial-capitals and sentence-start corrections, or the checker's
+    // suggestion for a misspelt word when it has only one, each as its option
     // says; before is the paragraph's text in front of the word.
     [[nodiscard]] static QString AutoCorrectedWord(const spell::SpellChecker &checker, const QString &word,
                                                    const QString &before);
@@ -158,6 +160,9 @@ public:
     // Follows an entry link ("ZedovAR-" and a record ID) in the program.
     std::function<void(const QString &recordId)> OpenEntryLink;
     static constexpr const char *EntryLinkPrefix = "ZedovAR-";
+
+    // The picture under the mouse at the last right click in a viewer.
+    richtext::Picture ViewerPicture;
 
     // The format painter: armed while it holds a copied style.
     std::optional<richtext::TextStyle> FormatPainterStyle;
@@ -250,6 +255,7 @@ private:
     void insertTextFile(richtext::RichEditor *editor);
     void toggleList(richtext::RichEditor *editor, bool numbered);
     void changeCharCase(richtext::RichEditor *editor);
+    void correctWordCase(richtext::RichEditor *editor);
     void spellingSwitched(bool on);
     [[nodiscard]] Binding *binding(richtext::RichEditor *editor) const;
     void unbind(QObject *editor);

@@ -810,7 +810,7 @@ void TEntryEditorPage::cxRichViewEdit1KeyPress(int key)
         return;
     cursor.movePosition(QTextCursor::PreviousCharacter);
     editor->setTextCursor(cursor);
-    RichTextActionsDM->HandleEditorKey(editor, 13);
+    RichTextActionsDM->HandleEditorKey(editor, Qt::Key_Return);
     cursor = editor->textCursor();
     cursor.movePosition(QTextCursor::NextBlock);
     editor->setTextCursor(cursor);

@@ -188,6 +188,80 @@ void DocumentView::setItemHintProvider(std::function<QString(const ItemPosition 
     m_hintProvider = std::move(provider);
 }
 
+void DocumentView::setLinkHoverColor(const QColor &color)
+{
+    m_linkHoverColor = color;
+    if (!color.isValid())
+        setExtraSelections({});
+}
+
+void DocumentView::setLinkTargetHandlers(std::function<QString(const QString &)> read,
+                                         std::function<QString(const Item &)> write)
+{
+    m_readLinkTarget = std::move(read);
+    m_writeLinkTarget = std::move(write);
+}
+
+RtfReadOptions DocumentView::rtfReadOptions() const
+{
+    RtfReadOptions options;
+    options.hyperlinkTag = m_readLinkTarget;
+    return options;
+}
+
+RtfWriteOptions DocumentView::rtfWriteOptions() const
+{
+    RtfWriteOptions options;
+    options.hyperlinkTarget = m_writeLinkTarget;
+    return options;
+}
+
+void DocumentView::readLinkTargets(RichDocument &document) const
+{
+    const TextStyles &styles = document.styles().textStyles;
+    document.forEachItem([&](Item &item) {
+        const bool link = item.kind == ItemKind::HotPicture
+            || (item.isText() && styles.isValid(item.textStyle) && styles.at(item.textStyle).hyperlink);
+        if (!link || item.tag.isEmpty())
+            return;
+        if (m_readLinkTarget) {
+            item.tag = m_readLinkTarget(item.tag);
+        } else {
+            item.tag.remove(u'\r');
+            item.tag.remove(u'\n');
+        }
+    });
+}
+
+void DocumentView::updateLinkHover(const QPoint &viewportPoint)
+{
+    if (!m_linkHoverColor.isValid())
+        return;
+    QList<ExtraSelection> hover;
+    const int position = hitPosition(viewportPoint);
+    const QTextCharFormat format = formatAt(position);
+    if (position >= 0 && format.isAnchor() && !format.isImageFormat()) {
+        const QTextBlock block = m_document->findBlock(position);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() > position || position >= fragment.position() + fragment.length())
+                continue;
+            ExtraSelection link;
+            link.cursor = QTextCursor(m_document);
+            link.cursor.setPosition(fragment.position());
+            link.cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            link.format.setForeground(m_linkHoverColor);
+            hover.append(link);
+            break;
+        }
+    }
+    const QList<ExtraSelection> shown = extraSelections();
+    const bool same = shown.size() == hover.size()
+        && (hover.isEmpty() || shown.first().cursor.selectionStart() == hover.first().cursor.selectionStart());
+    if (!same)
+        setExtraSelections(hover);
+}
+
 bool DocumentView::searchText(const QString &text, const SearchOptions &options)
 {
     if (text.isEmpty())
@@ -410,6 +484,12 @@ void DocumentView::mouseReleaseEvent(QMouseEvent *event)
     guarded([&] { clickObject(position, formatAt(position), modifiers); });
 }
 
+void DocumentView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    guarded([&] { updateLinkHover(event->position().toPoint()); });
+}
+
 bool DocumentView::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -445,7 +525,7 @@ QMimeData *DocumentView::createMimeDataFromSelection() const
     guarded([&] {
         const RichDocument selection = selectionDocument();
         data->setData(QString::fromLatin1(NativeMimeType), NativeStream::save(selection));
-        const QByteArray rtf = Rtf::write(selection);
+        const QByteArray rtf = Rtf::write(selection, rtfWriteOptions());
         data->setData(QStringLiteral("text/rtf"), rtf);
         data->setData(QStringLiteral("application/rtf"), rtf);
         if (selection.itemCount() == 1 && selection.items().first().isPicture())

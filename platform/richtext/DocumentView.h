@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richtext/Rtf.h"
 #include "platform/richtext/TextDocument.h"
 
 #include <QTextCursor>
@@ -60,6 +61,19 @@ public:
     // click. The hint provider may replace the hint shown over an item.
     void setLinksNeedControl(bool needControl) { m_linksNeedControl = needControl; }
     void setItemHintProvider(std::function<QString(const ItemPosition &item, const QString &hint)> provider);
+    // The colour a link's text takes while the mouse is over it; invalid
+    // leaves links as they are.
+    void setLinkHoverColor(const QColor &color);
+
+    // Link targets of what is read from and written to RTF and HTML: the tag
+    // an item gets for the target it was read with, and the target written
+    // for an item. By default the target without its line breaks, and the tag.
+    void setLinkTargetHandlers(std::function<QString(const QString &target)> read,
+                               std::function<QString(const Item &item)> write);
+    [[nodiscard]] RtfReadOptions rtfReadOptions() const;
+    [[nodiscard]] RtfWriteOptions rtfWriteOptions() const;
+    // Gives the links of a document read from HTML their tags the same way.
+    void readLinkTargets(RichDocument &document) const;
 
     // Searches from the caret and selects what it finds.
     bool searchText(const QString &text, const SearchOptions &options = {});
@@ -85,6 +99,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
 
@@ -103,6 +118,7 @@ private:
     // Moves the marks along with an edit, as cursors would move.
     void followEdit(int from, int removed, int added);
     void paintPageBreaks(QPainter &painter, const QRectF &clip) const;
+    void updateLinkHover(const QPoint &viewportPoint);
 
     TextDocument *m_document;
     bool m_linksNeedControl = true;
@@ -110,6 +126,9 @@ private:
     int m_tag = 0;
     int m_pressPosition = -1;
     std::function<QString(const ItemPosition &, const QString &)> m_hintProvider;
+    QColor m_linkHoverColor;
+    std::function<QString(const QString &)> m_readLinkTarget;
+    std::function<QString(const Item &)> m_writeLinkTarget;
     // Positions, not cursors: a document with thousands of cursors pays for
     // each of them at every edit, long after they are gone.
     struct Mark

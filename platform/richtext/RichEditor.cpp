@@ -961,11 +961,14 @@ void RichEditor::insertMime(const QMimeData *source, std::optional<PasteFormat> 
     }
     const bool hasRtf = source->hasFormat(RtfMime) || source->hasFormat(RtfMimeAlternative);
     if (wants(PasteFormat::Rtf, hasRtf)) {
-        insertDocument(Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative)));
+        insertDocument(
+            Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative), rtfReadOptions()));
         return;
     }
     if (wants(PasteFormat::Html, source->hasHtml())) {
-        insertDocument(Html::read(source->html()));
+        RichDocument html = Html::read(source->html());
+        readLinkTargets(html);
+        insertDocument(html);
         return;
     }
     if (wants(PasteFormat::Bitmap, source->hasImage())) {
