@@ -108,6 +108,7 @@ TAttachmentsPage::TAttachmentsPage(TMainFrm &window)
     connectInfoBoxes(m_window.attachmentNameEdit, m_window.attachmentDescriptionMemo);
     connectInfoBoxes(m_window.recordingNameEdit, m_window.recordingDescriptionMemo);
     detailsDrawPanel->hide();
+    UpdateAttachmentButtons();
 }
 
 void TAttachmentsPage::createButtons(QWidget *sheet)
