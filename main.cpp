@@ -5,6 +5,7 @@
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/SessionEnd.h"
+#include "records/AttachmentFiles.h"
 #include "records/RecordQueries.h"
 #include "platform/fb/Fb.h"
 #include "platform/ipc/Ipc.h"
@@ -105,6 +106,7 @@ int main(int argc, char **argv)
             QStringLiteral("TOptionsFrm"), [] { return static_cast<QWidget *>(OptionsFrm); },
             [] { OptionsFrm->ApplyFormColor(); });
         InstallDatabaseUi();
+        PrepareAttachmentFolder();
         createObject<TDatabasesDM>()->DataModuleCreate();
         RetakeSignalsOnOpen(endingSignals, *DatabasesDM);
         createObject<TMainFrm>()->FormCreate(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
@@ -149,6 +151,7 @@ int main(int argc, char **argv)
     delete PopupMenuControlsFrm;
     delete RichTextActionsDM;
     delete MainFrm;
+    RemoveAttachmentFolder();
     delete DatabasesDM;
     delete OptionsFrm;
     fb::Client::shutdown();

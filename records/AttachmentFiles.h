@@ -27,7 +27,9 @@ void RemoveAttachmentFolder();
 [[nodiscard]] bool IsInsideFolder(const QString &path, const QString &folder);
 
 // Writes a file by handing `write` a descriptor of a new temporary file
-// beside the target (mode 0600), then renames it over the target. `write`
-// returns false (or throws) to give up; the temporary file is removed then.
-// The error text, empty on success.
-QString WriteFileThroughTemporary(const QString &target, const std::function<bool(int fd)> &write);
+// beside the target (mode 0600), then renames it over the target; a
+// `userFile` gets the mode a new file of the user gets (by the umask), never
+// an executable one. `write` returns false (or throws) to give up; the
+// temporary file is removed then. The error text, empty on success.
+QString WriteFileThroughTemporary(const QString &target, const std::function<bool(int fd)> &write,
+                                  bool userFile = false);

@@ -44,7 +44,6 @@ QDateTime UpdateAttachmentFlags(const QString &entryId, AttachmentType type);
 // The tree-node icon of that entry by its flags: 46 both, 45 recordings
 // only, 44 files only, 43 neither.
 void UpdateEntryNodeIcon(const QString &entryId, bool hasAttachment, bool hasMultimedia);
-[[nodiscard]] int EntryNodeImageIndex(bool hasAttachment, bool hasMultimedia);
 
 // Draws the file's picture into the target, fitted and centred, or the icon
 // of its file type when the file is no picture the program can read.
@@ -55,6 +54,9 @@ bool AddAttachmentFile(const QString &path);
 // AddAttachmentFile for a file dropped on the attachment list, storing a new
 // entry first; false stops the caller's loop over the dropped files.
 bool AddDroppedAttachment(const QString &path);
+// The files dropped on the attachment list, in the order given, up to the
+// first that is not stored; how many were stored.
+int AddDroppedAttachments(const QStringList &paths);
 // Lets the user choose files (OpenDialogAttachment) and stores each.
 void AddAttachmentFiles();
 // Stores the finished recording ("Templates/tmp.wav" or "tmp.avi") as an

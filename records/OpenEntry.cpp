@@ -1,5 +1,6 @@
 #include "records/RecordMessages.h"
 #include "records/OpenEntry.h"
+#include "records/AttachmentFiles.h"
 
 #include "database/DatabaseMessages.h"
 #include "database/Databases.h"
@@ -146,6 +147,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     fb::Transaction &transaction = readTransaction(read);
     RichEditor &editor = *view.entryEditor;
     ClearTempFiles();
+    EmptyAttachmentFolder();
     editor.setRichDocument(RichDocument());
     editor.setReadOnly(view.IsDataReadOnly());
 

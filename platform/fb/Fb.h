@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
+
 namespace Firebird {
 class IMaster;
 class IAttachment;
@@ -236,6 +238,12 @@ public:
     // Positional, counted from 0, for SQL written with '?'.
     void setParam(int index, const QVariant &value);
     void clearParams();
+    // A blob parameter read from the device when the statement runs, from
+    // its current position to its end, in segments of at most 65535 bytes:
+    // the value is never held whole in memory. The device must stay open
+    // until then; a read error throws. Setting the parameter again (or new
+    // SQL, or clearParams) forgets the device.
+    void setBlobParam(const QString &name, QIODevice *source);
 
     // Runs a statement that returns no cursor (INSERT/UPDATE/DELETE/DDL,
     // EXECUTE BLOCK, also with RETURNING: its values are then the fields).
@@ -262,6 +270,15 @@ public:
     [[nodiscard]] QVariant value(int index) const;
     [[nodiscard]] QVariant value(const QString &name) const;
     [[nodiscard]] bool isNull(const QString &name) const;
+
+    // With deferred blobs a fetched row keeps only the blob's ID: value()
+    // gives an empty QByteArray for a blob that is not NULL, and readBlob()
+    // streams the one the caller wants.
+    void setBlobsDeferred(bool deferred);
+    // Hands the blob of the current row to `sink` in segments of at most
+    // 65535 bytes and returns how many bytes it had (0 for NULL). What the
+    // sink throws ends the read and passes on.
+    qint64 readBlob(const QString &name, const std::function<void(const char *data, qsizetype length)> &sink);
 
 private:
     struct Private;

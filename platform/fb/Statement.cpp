@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QIODevice>
 #include <QTime>
 
 #include <cmath>
@@ -87,6 +88,10 @@ struct Statement::Private
     detail::TranslatedSql translated;
     QHash<QString, QList<int>> placesByName;
     QList<QVariant> params;
+    // Blob parameters streamed from a device, by place.
+    QHash<int, QIODevice *> streamedParams;
+    bool blobsDeferred = false;
+    ITransaction *rowTransaction = nullptr;
 
     std::unique_ptr<Status> status;
     Ref<IStatement> statement;
@@ -124,6 +129,7 @@ struct Statement::Private
     void fillInput(ITransaction *tra);
     void writeParam(const Column &c, const QVariant &value, unsigned char *data, ITransaction *tra);
     void writeBlob(const QByteArray &bytes, unsigned char *data, ITransaction *tra);
+    void writeBlob(QIODevice &source, unsigned char *data, ITransaction *tra);
     void readRow(ITransaction *tra);
     QVariant readBlob(const unsigned char *data, bool text, ITransaction *tra);
 };
@@ -142,6 +148,7 @@ void Statement::Private::unprepare()
     fieldByUpperName.clear();
     values.clear();
     rowsAffected = -1;
+    rowTransaction = nullptr;
 }
 
 void Statement::Private::prepare()
@@ -241,10 +248,16 @@ void Statement::Private::fillInput(ITransaction *tra)
     for (size_t i = 0; i < inColumns.size(); ++i) {
         const Column &c = inColumns[i];
         const QVariant &value = params.at(qsizetype(i));
-        const bool null = value.isNull();
+        QIODevice *source = streamedParams.value(int(i));
+        const bool null = value.isNull() && !source;
         store<short>(buffer + c.nullOffset, null ? -1 : 0);
-        if (!null)
+        if (source) {
+            if (c.type != SQL_BLOB)
+                throw Error(QStringLiteral("Parameter %1 is no blob.").arg(i + 1));
+            writeBlob(*source, buffer + c.offset, tra);
+        } else if (!null) {
             writeParam(c, value, buffer + c.offset, tra);
+        }
     }
 }
 
@@ -363,8 +376,31 @@ void Statement::Private::writeBlob(const QByteArray &bytes, unsigned char *data,
     store<ISC_QUAD>(data, id);
 }
 
+void Statement::Private::writeBlob(QIODevice &source, unsigned char *data, ITransaction *tra)
+{
+    Status &s = st();
+    ISC_QUAD id{};
+    Ref<IBlob> blob(connection().handle()->createBlob(s.get(), tra, &id, 0, nullptr));
+    check();
+    std::vector<char> segment(maxSegment);
+    for (;;) {
+        const qint64 got = source.read(segment.data(), qint64(segment.size()));
+        if (got < 0)
+            throw Error(QStringLiteral("Cannot read the data to store: %1").arg(source.errorString()));
+        if (got == 0)
+            break;
+        blob->putSegment(s.get(), unsigned(got), segment.data());
+        check();
+    }
+    blob->close(s.get());
+    check();
+    (void)blob.release();
+    store<ISC_QUAD>(data, id);
+}
+
 void Statement::Private::readRow(ITransaction *tra)
 {
+    rowTransaction = tra;
     const unsigned char *buffer = outBuffer.data();
     QVariant *out = values.data();
     for (size_t i = 0; i < outColumns.size(); ++i) {
@@ -429,7 +465,7 @@ void Statement::Private::readRow(ITransaction *tra)
             v = QTime::fromMSecsSinceStartOfDay(int(load<ISC_TIME>(p) / 10));
             break;
         case SQL_BLOB:
-            v = readBlob(p, c.subType == isc_blob_text, tra);
+            v = blobsDeferred ? QVariant(QByteArray()) : readBlob(p, c.subType == isc_blob_text, tra);
             break;
         default:
             v = QVariant();
@@ -499,6 +535,7 @@ void Statement::setSql(const QString &sql)
             d->placesByName[d->translated.names.at(i)].append(i);
     }
     d->params = QList<QVariant>(d->translated.names.size());
+    d->streamedParams.clear();
 }
 
 const QString &Statement::sql() const
@@ -512,8 +549,18 @@ void Statement::setParam(const QString &name, const QVariant &value)
     const auto it = d->placesByName.constFind(key.toUpper());
     if (it == d->placesByName.constEnd())
         throw Error(QStringLiteral("Parameter %1 not found.").arg(name));
-    for (int place : *it)
+    for (int place : *it) {
         d->params[place] = value;
+        d->streamedParams.remove(place);
+    }
+}
+
+void Statement::setBlobParam(const QString &name, QIODevice *source)
+{
+    setParam(name, QVariant());
+    const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (int place : d->placesByName.value(key.toUpper()))
+        d->streamedParams.insert(place, source);
 }
 
 void Statement::setNull(const QString &name)
@@ -526,12 +573,14 @@ void Statement::setParam(int index, const QVariant &value)
     if (index < 0 || index >= d->params.size())
         throw Error(QStringLiteral("Parameter index %1 is out of range.").arg(index));
     d->params[index] = value;
+    d->streamedParams.remove(index);
 }
 
 void Statement::clearParams()
 {
     for (QVariant &value : d->params)
         value = QVariant();
+    d->streamedParams.clear();
 }
 
 void Statement::execute()
@@ -652,6 +701,45 @@ QVariant Statement::value(const QString &name) const
 bool Statement::isNull(const QString &name) const
 {
     return value(name).isNull();
+}
+
+void Statement::setBlobsDeferred(bool deferred)
+{
+    d->blobsDeferred = deferred;
+}
+
+qint64 Statement::readBlob(const QString &name, const std::function<void(const char *data, qsizetype length)> &sink)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw Error(QStringLiteral("Field %1 not found.").arg(name));
+    const Column &c = d->outColumns[size_t(index)];
+    if (c.type != SQL_BLOB)
+        throw Error(QStringLiteral("Field %1 is no blob.").arg(name));
+    const unsigned char *buffer = d->outBuffer.data();
+    if (!d->rowTransaction || load<short>(buffer + c.nullOffset))
+        return 0;
+    Status &s = d->st();
+    auto id = load<ISC_QUAD>(buffer + c.offset);
+    Ref<IBlob> blob(d->connection().handle()->openBlob(s.get(), d->rowTransaction, &id, 0, nullptr));
+    d->check();
+    std::vector<char> segment(maxSegment);
+    qint64 total = 0;
+    for (;;) {
+        unsigned got = 0;
+        const int result = blob->getSegment(s.get(), maxSegment, segment.data(), &got);
+        if (result == IStatus::RESULT_NO_DATA)
+            break;
+        if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
+            d->check();
+        if (got > 0)
+            sink(segment.data(), qsizetype(got));
+        total += got;
+    }
+    blob->close(s.get());
+    d->check();
+    (void)blob.release();
+    return total;
 }
 
 } // namespace fb

@@ -1,6 +1,7 @@
 #include "platform/fb/Fb.h"
 #include "platform/fb/tests/FbTestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -70,6 +71,9 @@ private Q_SLOTS:
     void localNameMustBeAFullPath();
     void typesRoundTrip_data();
     void typesRoundTrip();
+    void streamedBlobs_data();
+    void streamedBlobs();
+    void streamedBlobSourceFailing();
     void namedParameters();
     void returning();
     void activeTransactionRollsBack_data();
@@ -220,6 +224,69 @@ void TestFb::typesRoundTrip()
         QCOMPARE(actual.toDouble(), value.toDouble());
     else
         QCOMPARE(actual, value);
+}
+
+void TestFb::streamedBlobs_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("empty") << qsizetype(0);
+    QTest::newRow("one byte") << qsizetype(1);
+    QTest::newRow("one full segment") << qsizetype(65535);
+    QTest::newRow("one byte over a segment") << qsizetype(65536);
+    QTest::newRow("several segments and a rest") << qsizetype(3 * 65535 + 7);
+}
+
+// Blobs stream from a device and to a sink in segments the engine takes,
+// and come back byte for byte; the deferred row holds no bytes.
+void TestFb::streamedBlobs()
+{
+    QFETCH(qsizetype, size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 13 % 251);
+    QBuffer source(&bytes);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+
+    Transaction write(*m_connection, TransactionKind::Snapshot);
+    Statement insert(write, QStringLiteral("INSERT INTO T (BIN, TXT) VALUES (:BIN, :TXT) RETURNING ID"));
+    insert.setBlobParam(QStringLiteral("BIN"), &source);
+    insert.execute();
+    const qlonglong id = insert.value(QStringLiteral("ID")).toLongLong();
+    write.commit();
+
+    Transaction read(*m_connection, TransactionKind::ReadCommittedReadOnly);
+    Statement select(read, QStringLiteral("SELECT BIN, TXT FROM T WHERE ID = :ID"));
+    select.setBlobsDeferred(true);
+    select.setParam(QStringLiteral("ID"), id);
+    select.open();
+    QVERIFY(select.next());
+    QVERIFY(!select.value(0).isNull());
+    QVERIFY(select.value(0).toByteArray().isEmpty());
+    QVERIFY(select.value(1).isNull());
+    QByteArray back;
+    qsizetype largest = 0;
+    const qint64 total = select.readBlob(QStringLiteral("BIN"), [&](const char *data, qsizetype length) {
+        largest = qMax(largest, length);
+        back.append(data, length);
+    });
+    QCOMPARE(total, qint64(size));
+    QVERIFY(largest <= 65535);
+    QCOMPARE(back, bytes);
+    bool called = false;
+    QCOMPARE(select.readBlob(QStringLiteral("TXT"), [&](const char *, qsizetype) { called = true; }), 0);
+    QVERIFY(!called);
+}
+
+// A source that cannot be read fails the statement: no row is written.
+void TestFb::streamedBlobSourceFailing()
+{
+    QFile closed(m_db->filePath(QStringLiteral("missing.bin")));
+    Transaction write(*m_connection, TransactionKind::Snapshot);
+    Statement insert(write, QStringLiteral("INSERT INTO T (BIN) VALUES (:BIN)"));
+    insert.setBlobParam(QStringLiteral("BIN"), &closed);
+    QVERIFY_THROWS_EXCEPTION(Error, insert.execute());
+    write.rollback();
+    QVERIFY(ids(*m_connection).isEmpty());
 }
 
 void TestFb::namedParameters()

@@ -1,0 +1,707 @@
+#include "RecordsTestEnv.h"
+
+#include "database/DatabaseMessages.h"
+#include "platform/fb/Fb.h"
+#include "platform/shell/ShellOpen.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
+#include "records/AttachmentFiles.h"
+#include "records/AttachmentStore.h"
+#include "records/OpenEntry.h"
+#include "records/RecordMessages.h"
+#include "records/TreeLoading.h"
+#include "shell/Helpers.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QDate Day(2026, 3, 1);
+constexpr int Entry = 20;
+const QDateTime OldStamp(QDate(2020, 1, 1), QTime(8, 0));
+
+// The bounding box of the pixels that are not fully transparent.
+QRect paintedRect(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+QImage transparentTarget()
+{
+    QImage target(32, 32, QImage::Format_ARGB32);
+    target.fill(Qt::transparent);
+    return target;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+// Runs `act` on the attachment file dialog of that name once it is shown.
+void onDialog(const char *name, std::function<void(QFileDialog *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, name, act] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String(name))
+            return;
+        timer->deleteLater();
+        timer->stop();
+        act(dialog);
+        // A dialog the test could not end fails the test instead of hanging it.
+        QTimer::singleShot(3000, dialog, [dialog] {
+            if (dialog->isVisible())
+                static_cast<QDialog *>(dialog)->reject();
+        });
+    });
+    timer->start();
+}
+
+} // namespace
+
+class tst_AttachmentStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordsTestEnv> m;
+    std::unique_ptr<QTemporaryDir> m_files;
+
+    QString filePath(const QString &name) const { return m_files->filePath(name); }
+    QString makeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    QString makePicture(const QString &name, int width, int height)
+    {
+        QImage picture(width, height, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        const QString path = filePath(name);
+        picture.save(path, "PNG");
+        return path;
+    }
+    int count(const QString &where = QStringLiteral("1 = 1"))
+    {
+        return m->scalar(QStringLiteral("Select COUNT(*) from Attachments where ") + where).toInt();
+    }
+    void insertAttachment(int id, int type, const QString &name, const QByteArray &bytes = {})
+    {
+        fb::Transaction write(m->dm.connection.diary, fb::TransactionKind::Snapshot);
+        fb::Statement insert(write,
+                             QStringLiteral("INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, "
+                                            "Att_Size, Att_Date) VALUES (:ID, :Owner, :Type, :Name, :Info, "
+                                            ":Size, :Date)"));
+        insert.setParam(QStringLiteral("ID"), id);
+        insert.setParam(QStringLiteral("Owner"), Entry);
+        insert.setParam(QStringLiteral("Type"), type);
+        insert.setParam(QStringLiteral("Name"), name);
+        insert.setParam(QStringLiteral("Info"), bytes);
+        insert.setParam(QStringLiteral("Size"), bytes.size());
+        insert.setParam(QStringLiteral("Date"), OldStamp);
+        insert.execute();
+        write.commit();
+    }
+    void setFlags(bool files, bool recordings)
+    {
+        m->exec(QStringLiteral("UPDATE Diary SET Has_Attachment = %1, Has_Multimedia = %2, Modified = '%3' "
+                               "where ID = %4")
+                    .arg(files ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                         recordings ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                         OldStamp.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                    .arg(Entry));
+    }
+    // Reloads the tree and opens the entry as the user would.
+    void openEntry()
+    {
+        m->reload(QString::number(Entry));
+        LoadEntry(QString::number(Entry), Day);
+        QCOMPARE(m->view.CurrentEntryID, QString::number(Entry));
+    }
+    QVariant entryValue(const QString &column)
+    {
+        return m->scalar(QStringLiteral("Select %1 from Diary where ID = %2").arg(column).arg(Entry));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m = std::make_unique<RecordsTestEnv>();
+        m_files = std::make_unique<QTemporaryDir>();
+        m->add({10, 0, 0, QStringLiteral("Trips")});
+        m->add({Entry, 10, 1, QStringLiteral("Monday")});
+        m->add({21, 10, 1, QStringLiteral("Tuesday")});
+        setFlags(false, false);
+        QVERIFY(PrepareAttachmentFolder());
+        vcl::MessageBox::clearNextAnswer();
+    }
+    void cleanup()
+    {
+        shell::SetDesktopOpenerForTesting({});
+        shell::SetOpenPrompts({});
+        SetAttachmentsManagerHooks({});
+        RemoveAttachmentFolder();
+        m.reset();
+        m_files.reset();
+    }
+
+    void thumbnails_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("wider than high shrinks") << QSize(1000, 500) << QRect(0, 8, 32, 16);
+        QTest::newRow("higher than wide shrinks") << QSize(500, 1000) << QRect(8, 0, 16, 32);
+        QTest::newRow("smaller is centred unscaled") << QSize(20, 10) << QRect(6, 11, 20, 10);
+        QTest::newRow("exact size fills it") << QSize(32, 32) << QRect(0, 0, 32, 32);
+        QTest::newRow("large square fills it") << QSize(300, 300) << QRect(0, 0, 32, 32);
+        QTest::newRow("narrower, as high") << QSize(10, 32) << QRect(11, 0, 10, 32);
+    }
+    void thumbnails()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, drawn);
+        QImage target = transparentTarget();
+        MakeFileThumbnail(target, makePicture(QStringLiteral("picture.png"), size.width(), size.height()));
+        QCOMPARE(paintedRect(target), drawn);
+        QCOMPARE(target.pixelColor(drawn.center()), QColor(Qt::red));
+    }
+
+    void exactPictureIsDrawnUnchanged()
+    {
+        QImage picture(32, 32, QImage::Format_ARGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                picture.setPixel(x, y, qRgba(x * 8, y * 8, 100, (x + y) % 2 ? 255 : 0));
+        const QString path = filePath(QStringLiteral("pattern.png"));
+        QVERIFY(picture.save(path, "PNG"));
+        QImage target = transparentTarget();
+        MakeFileThumbnail(target, path);
+        QCOMPARE(target, picture);
+    }
+
+    void fileThatIsNoPictureGetsItsTypeIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text file") << "notes.txt" << QByteArray("plain words\n");
+        QTest::newRow("damaged picture") << "broken.png" << QByteArray("\x89PNG\r\n\x1a\nnot really");
+    }
+    void fileThatIsNoPictureGetsItsTypeIcon()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = makeFile(name, bytes);
+        QImage expected = transparentTarget();
+        {
+            QPainter painter(&expected);
+            painter.drawPixmap(0, 0, QFileIconProvider().icon(QFileInfo(path)).pixmap(32, 32));
+        }
+        QImage target = transparentTarget();
+        MakeFileThumbnail(target, path);
+        QCOMPARE(target, expected);
+    }
+
+    void attachedFileIsStoredWithItsThumbnail()
+    {
+        openEntry();
+        const QString path = makePicture(QStringLiteral("wide.png"), 1000, 500);
+        const QByteArray bytes = readFile(path);
+        int added = 0;
+        SetAttachmentsManagerHooks({[&added](const AttachmentListRow &row) {
+                                        QCOMPARE(row.name, QStringLiteral("wide.png"));
+                                        QCOMPARE(row.ownerId, Entry);
+                                        added = row.id;
+                                    },
+                                    {},
+                                    {}});
+        QVERIFY(AddDroppedAttachment(path));
+
+        fb::Transaction read(m->dm.connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
+        fb::Statement row(read,
+                          QStringLiteral("Select ID, Owner_ID, Name, Type, Info_1, Info_2, Att_Size, Att_Date, "
+                                         "Description from Attachments"));
+        row.open();
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toInt(), added);
+        QCOMPARE(row.value(1).toInt(), Entry);
+        QCOMPARE(row.value(2).toString(), QStringLiteral("wide.png"));
+        QCOMPARE(row.value(3).toInt(), 2);
+        QCOMPARE(row.value(4).toByteArray(), bytes);
+        QCOMPARE(row.value(6).toLongLong(), qint64(bytes.size()));
+        QVERIFY(qAbs(row.value(7).toDateTime().secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(row.value(8).isNull());
+        // The thumbnail is a 32 x 32 BMP that keeps its transparency.
+        const QByteArray bmp = row.value(5).toByteArray();
+        QVERIFY(bmp.startsWith("BM"));
+        const QImage thumbnail = QImage::fromData(bmp, "BMP");
+        QCOMPARE(thumbnail.size(), QSize(32, 32));
+        QVERIFY(thumbnail.hasAlphaChannel());
+        QCOMPARE(paintedRect(thumbnail), QRect(0, 8, 32, 16));
+        QVERIFY(!row.next());
+
+        QListWidget &list = *m->view.attachmentsListView;
+        QCOMPARE(list.count(), 1);
+        QVERIFY(list.currentItem()->text().startsWith(QStringLiteral("wide.png (")));
+        QCOMPARE(list.currentItem()->data(Qt::UserRole).toInt(), added);
+    }
+
+    void flagsAndNodeIcon_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("recordings");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("iconBefore");
+        QTest::addColumn<int>("iconAfter");
+        QTest::addColumn<bool>("hasAttachment");
+        QTest::addColumn<bool>("hasMultimedia");
+        QTest::newRow("first file") << 0 << 0 << "attach" << 43 << 44 << true << false;
+        QTest::newRow("first file beside a recording") << 0 << 1 << "attach" << 45 << 46 << true << true;
+        QTest::newRow("second file") << 1 << 0 << "attach" << 44 << 44 << true << false;
+        QTest::newRow("first recording") << 0 << 0 << "record" << 43 << 45 << false << true;
+        QTest::newRow("deleting the last file") << 1 << 0 << "delete file" << 44 << 43 << false << false;
+        QTest::newRow("deleting the last file beside a recording")
+            << 1 << 1 << "delete file" << 46 << 45 << false << true;
+        QTest::newRow("deleting one of two files") << 2 << 0 << "delete file" << 44 << 44 << true << false;
+        QTest::newRow("deleting the last recording") << 0 << 1 << "delete recording" << 45 << 43 << false << false;
+    }
+    void flagsAndNodeIcon()
+    {
+        QFETCH(int, files);
+        QFETCH(int, recordings);
+        QFETCH(QString, action);
+        QFETCH(int, iconBefore);
+        QFETCH(int, iconAfter);
+        QFETCH(bool, hasAttachment);
+        QFETCH(bool, hasMultimedia);
+        for (int i = 0; i < files; ++i)
+            insertAttachment(100 + i, 2, QStringLiteral("file%1.txt").arg(i), "x");
+        for (int i = 0; i < recordings; ++i)
+            insertAttachment(200 + i, 1, QStringLiteral("Untitled"), "RIFF");
+        setFlags(files > 0, recordings > 0);
+        openEntry();
+        QCOMPARE(TreeNode(Entry)->ImageIndex, iconBefore);
+        QCOMPARE(m->view.attachmentsListView->count(), files);
+
+        if (action == QLatin1String("attach")) {
+            QVERIFY(AddAttachmentFile(makeFile(QStringLiteral("new.txt"), "new")));
+        } else if (action == QLatin1String("record")) {
+            QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
+            writeFile(vcl::ProgramPath(QStringLiteral("Templates/tmp.wav")), "RIFF....WAVE");
+            QVERIFY(AddRecordingAttachment(true));
+        } else {
+            const bool file = action == QLatin1String("delete file");
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            QVERIFY(DeleteAttachments(QString::number(Entry), QString::number(file ? 100 : 200),
+                                      file ? AttachmentType::File : AttachmentType::Audio));
+            QCOMPARE(m->view.attachmentsListView->count(), file ? files - 1 : files);
+            QCOMPARE(m->view.recordingsListView->count(), file ? recordings : recordings - 1);
+        }
+        QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), hasAttachment);
+        QCOMPARE(entryValue(QStringLiteral("Has_Multimedia")).toBool(), hasMultimedia);
+        QCOMPARE(TreeNode(Entry)->ImageIndex, iconAfter);
+        // Every change renews the stamp, and the open entry takes it as its own.
+        const QDateTime modified = entryValue(QStringLiteral("Modified")).toDateTime();
+        QVERIFY(modified > OldStamp);
+        QCOMPARE(modified, m->view.EntryModifiedTime);
+        QVERIFY(!RecordModifiedElsewhere());
+        QCOMPARE(entryValue(QStringLiteral("Modified_By")).toInt(), m->dm.rights.CurrentUserID.toInt());
+    }
+
+    void recordingIsStoredUntitledAndItsFileGoes()
+    {
+        openEntry();
+        QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
+        const QString recording = vcl::ProgramPath(QStringLiteral("Templates/tmp.avi"));
+        writeFile(recording, "RIFF....AVI ");
+        QVERIFY(AddRecordingAttachment(false));
+        QCOMPARE(count(QStringLiteral("Type = 0 and Name = 'Untitled' and Att_Size = 12")), 1);
+        QVERIFY(!QFile::exists(recording));
+        QListWidget &list = *m->view.recordingsListView;
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.currentItem()->text(), QStringLiteral("Untitled"));
+        QCOMPARE(m->view.recordingNameEdit->selectedText(), m->view.recordingNameEdit->text());
+        // Recording twice gives two rows of the same name.
+        writeFile(recording, "RIFF....AVI 2");
+        QVERIFY(AddRecordingAttachment(false));
+        QCOMPARE(count(QStringLiteral("Type = 0 and Name = 'Untitled'")), 2);
+        QCOMPARE(list.count(), 2);
+    }
+
+    // The insert and the entry's flags are one transaction: when the entry's
+    // row is locked by another writer, nothing is stored at all.
+    void storeIsOneTransaction()
+    {
+        openEntry();
+        QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
+        const QString recording = vcl::ProgramPath(QStringLiteral("Templates/tmp.wav"));
+        writeFile(recording, "RIFF....WAVE");
+        {
+            fb::Connection other;
+            other.open(m->dm.connection.diaryParams);
+            fb::Transaction blocker(other, fb::TransactionKind::Snapshot);
+            fb::Statement(blocker, QStringLiteral("UPDATE Diary SET Title = Title where ID = %1").arg(Entry)).execute();
+
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            QVERIFY(!AddAttachmentFile(makeFile(QStringLiteral("a.txt"), "a")));
+            QCOMPARE(vcl::MessageBox::lastText(), BlockedSaveText);
+            QCOMPARE(count(), 0);
+            QCOMPARE(m->view.attachmentsListView->count(), 0);
+
+            // A failed recording is reported and its file is left for saving.
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            QVERIFY(!AddRecordingAttachment(true));
+            QCOMPARE(vcl::MessageBox::lastText(), BlockedSaveText);
+            QCOMPARE(count(), 0);
+            QVERIFY(QFile::exists(recording));
+            blocker.rollback();
+        }
+        QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), false);
+        QVERIFY(AddAttachmentFile(makeFile(QStringLiteral("a.txt"), "a")));
+        QCOMPARE(count(), 1);
+        QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), true);
+    }
+
+    void deleteIsOneTransaction()
+    {
+        insertAttachment(100, 2, QStringLiteral("a.txt"), "a");
+        setFlags(true, false);
+        openEntry();
+        fb::Connection other;
+        other.open(m->dm.connection.diaryParams);
+        fb::Transaction blocker(other, fb::TransactionKind::Snapshot);
+        fb::Statement(blocker, QStringLiteral("UPDATE Diary SET Title = Title where ID = %1").arg(Entry)).execute();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!DeleteAttachments(QString::number(Entry), QStringLiteral("100"), AttachmentType::File));
+        QCOMPARE(vcl::MessageBox::lastText(), BlockedDeleteText);
+        blocker.rollback();
+        QCOMPARE(count(), 1);
+        QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), true);
+        QCOMPARE(m->view.attachmentsListView->count(), 1);
+    }
+
+    void deleteAsksFirst()
+    {
+        insertAttachment(100, 2, QStringLiteral("a.txt"), "a");
+        setFlags(true, false);
+        openEntry();
+        int removed = 0;
+        SetAttachmentsManagerHooks({{}, [&removed](int id) { removed = id; }, {}});
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        QVERIFY(!DeleteAttachments(QString::number(Entry), QStringLiteral("100"), AttachmentType::File));
+        QCOMPARE(count(), 1);
+        QCOMPARE(removed, 0);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(DeleteAttachments(QString::number(Entry), QStringLiteral("100"), AttachmentType::File));
+        QCOMPARE(count(), 0);
+        QCOMPARE(removed, 100);
+    }
+
+    void changesNeedTheRight()
+    {
+        insertAttachment(100, 2, QStringLiteral("a.txt"), "a");
+        setFlags(true, false);
+        openEntry();
+        m->dm.rights.CanChangeData = false;
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!DeleteAttachments(QString::number(Entry), QStringLiteral("100"), AttachmentType::File));
+        QCOMPARE(vcl::MessageBox::lastText(), NoRightsText);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!EditAttachmentInfo(QStringLiteral("100"), QStringLiteral("b"), {QStringLiteral("text")}));
+        QCOMPARE(vcl::MessageBox::lastText(), NoRightsText);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!AddDroppedAttachment(makeFile(QStringLiteral("c.txt"), "c")));
+        QCOMPARE(count(), 1);
+        QCOMPARE(m->scalar(QStringLiteral("Select Name from Attachments")).toString(), QStringLiteral("a.txt"));
+        QVERIFY(m->scalar(QStringLiteral("Select Description from Attachments")).isNull());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file keeps its extension") << "Report.final.pdf" << 2 << "Summary"
+                                                  << "Summary.pdf";
+        QTest::newRow("a typed extension is kept before it") << "Report.final.pdf" << 2 << "Summary.txt"
+                                                             << "Summary.txt.pdf";
+        QTest::newRow("file without extension") << "README" << 2 << "Notes"
+                                                << "Notes";
+        QTest::newRow("recording takes the name whole") << "Trip 2.5" << 1 << "Trip"
+                                                        << "Trip";
+    }
+    void names()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        insertAttachment(100, type, stored, "x");
+        setFlags(type == 2, type != 2);
+        openEntry();
+        QString managerName;
+        QString managerDescription;
+        SetAttachmentsManagerHooks({{}, {}, [&](int id, const QString &name, const QString &description) {
+                                        QCOMPARE(id, 100);
+                                        managerName = name;
+                                        managerDescription = description;
+                                    }});
+        QVERIFY(EditAttachmentInfo(QStringLiteral("100"), typed, {QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(m->scalar(QStringLiteral("Select Name from Attachments where ID = 100")).toString(), expected);
+        QCOMPARE(m->scalar(QStringLiteral("Select Description from Attachments where ID = 100")).toString(),
+                 QStringLiteral("a\r\nb\r\n"));
+        QCOMPARE(managerName, expected);
+        QCOMPARE(managerDescription, QStringLiteral("a\r\nb\r\n"));
+        QListWidget &list = type == 2 ? *m->view.attachmentsListView : *m->view.recordingsListView;
+        QCOMPARE(list.item(0)->text(),
+                 type == 2 ? expected + QStringLiteral(" (") + FormatFileSize(1) + QLatin1Char(')') : expected);
+        QVERIFY(entryValue(QStringLiteral("Modified")).toDateTime() > OldStamp);
+        QCOMPARE(entryValue(QStringLiteral("Modified")).toDateTime(), m->view.EntryModifiedTime);
+    }
+
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("climbs up") << "../../x" << 2 << "x";
+        QTest::newRow("absolute") << "/tmp/x" << 2 << "x";
+        QTest::newRow("backslashes") << "a\\..\\b" << 2 << "b";
+        QTest::newRow("parent") << ".." << 2 << "Untitled";
+        QTest::newRow("current") << "." << 2 << "Untitled";
+        QTest::newRow("empty") << "" << 2 << "Untitled";
+        QTest::newRow("line break") << "evil\nname.txt" << 2 << "Untitled.txt";
+        QTest::newRow("ends in a separator") << "docs/" << 2 << "Untitled";
+        QTest::newRow("recording climbing up") << "../up" << 0 << "up.avi";
+        QTest::newRow("empty recording") << "" << 1 << "Untitled.wav";
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(QString, written);
+        const QString folder = AttachmentFolder();
+        const QString around = QFileInfo(folder).absolutePath();
+        const QStringList before = QDir(around).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const bool tmpXBefore = QFile::exists(QStringLiteral("/tmp/x"));
+        insertAttachment(100, type, name, "secret");
+        QString path = QStringLiteral("ignored");
+        QVERIFY(ExtractAttachment(100, path, false));
+        QCOMPARE(path, folder + QLatin1Char('/') + written);
+        QCOMPARE(readFile(path), QByteArray("secret"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{written});
+        QCOMPARE(QDir(around).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QCOMPARE(QFile::exists(QStringLiteral("/tmp/x")), tmpXBefore);
+        QCOMPARE(modeOf(path), mode_t(0600));
+    }
+
+    void openingGoesToTheDesktopOnce()
+    {
+        insertAttachment(100, 2, QStringLiteral("photo.jpg"), "jpeg bytes");
+        insertAttachment(101, 2, QStringLiteral("install.sh"), "#!/bin/sh\nrm -rf ~\n");
+        insertAttachment(102, 2, QStringLiteral("app.desktop"), "[Desktop Entry]\nExec=true\n");
+        QList<QUrl> opened;
+        shell::SetDesktopOpenerForTesting([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        QStringList asked;
+        QStringList refused;
+        shell::SetOpenPrompts({[&asked](const QString &target) {
+                                   asked.append(target);
+                                   return true;
+                               },
+                               [&refused](const QString &target, const QString &) { refused.append(target); }});
+        QVERIFY(OpenAttachment(100));
+        const QString photo = AttachmentFolder() + QStringLiteral("/photo.jpg");
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(photo)});
+        QCOMPARE(asked, QStringList{photo});
+        // Opening again overwrites the same file.
+        QVERIFY(OpenAttachment(100));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(readFile(photo), QByteArray("jpeg bytes"));
+        // Programs and launcher entries are never handed over nor made executable.
+        QVERIFY(!OpenAttachment(101));
+        QVERIFY(!OpenAttachment(102));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(refused.size(), 2);
+        for (const QString &name : {QStringLiteral("install.sh"), QStringLiteral("app.desktop")})
+            QCOMPARE(modeOf(AttachmentFolder() + QLatin1Char('/') + name), mode_t(0600));
+    }
+
+    void folderLivesForTheRun()
+    {
+        insertAttachment(100, 2, QStringLiteral("a.txt"), "a");
+        setFlags(true, false);
+        openEntry();
+        const QString folder = AttachmentFolder();
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QString path;
+        QVERIFY(ExtractAttachment(100, path, false));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        // Another entry empties the folder; it stays private.
+        LoadEntry(QStringLiteral("21"), Day);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        // The end of the run removes it.
+        QVERIFY(ExtractAttachment(100, path, false));
+        RemoveAttachmentFolder();
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void saveAsKeepsTheExtension_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("other extension typed") << "photo.jpg" << 2 << "holiday.png"
+                                               << "holiday.jpg";
+        QTest::newRow("no extension typed") << "photo.jpg" << 2 << "holiday"
+                                            << "holiday.jpg";
+        QTest::newRow("same extension") << "photo.jpg" << 2 << "holiday.jpg"
+                                        << "holiday.jpg";
+        QTest::newRow("stored without extension") << "README" << 2 << "readme.txt"
+                                                  << "readme";
+        QTest::newRow("recording") << "Trip" << 1 << "trip.mp3"
+                                   << "trip.wav";
+    }
+    void saveAsKeepsTheExtension()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        insertAttachment(100, type, stored, "content");
+        const QString target = m_files->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(target));
+        QString proposed;
+        onDialog("SaveDialogAttachment", [&](QFileDialog *dialog) {
+            proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->setDirectory(target);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QString path;
+        QVERIFY(ExtractAttachment(100, path, true));
+        QCOMPARE(proposed, AttachmentFileName(stored, type));
+        QCOMPARE(path, target + QLatin1Char('/') + written);
+        QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+        QCOMPARE(readFile(path), QByteArray("content"));
+        QCOMPARE(modeOf(path) & 0111, mode_t(0));
+    }
+
+    void cancelledSaveAsWritesNothing()
+    {
+        insertAttachment(100, 2, QStringLiteral("photo.jpg"), "content");
+        onDialog("SaveDialogAttachment", [](QFileDialog *dialog) { dialog->reject(); });
+        QString path = QStringLiteral("ignored");
+        QVERIFY(!ExtractAttachment(100, path, true));
+        QVERIFY(path.isEmpty());
+        QVERIFY(QDir(m_files->path()).isEmpty());
+        QVERIFY(QDir(AttachmentFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void attachmentGoneWhenExtracting()
+    {
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QString path;
+        QVERIFY(!ExtractAttachment(999, path, false));
+        QCOMPARE(vcl::MessageBox::lastText(), RecordDeletedText);
+    }
+
+    // Dropped files are stored in order up to the first that fails; a file
+    // of 2 GiB is refused before anything is written.
+    void droppedFilesStopAtTheFirstFailure()
+    {
+        openEntry();
+        const QString first = makeFile(QStringLiteral("first.txt"), "1");
+        const QString huge = filePath(QStringLiteral("huge.bin"));
+        {
+            QFile file(huge);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(MaxAttachmentSize + 1));
+        }
+        const QString third = makeFile(QStringLiteral("third.txt"), "3");
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QCOMPARE(AddDroppedAttachments({first, huge, third}), 1);
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("2 GB")));
+        QCOMPARE(m->column(QStringLiteral("Select ID from Attachments")).size(), 1);
+        QCOMPARE(m->scalar(QStringLiteral("Select Name from Attachments")).toString(), QStringLiteral("first.txt"));
+        QCOMPARE(m->view.attachmentsListView->count(), 1);
+    }
+
+    void droppedOnANewEntryStoresItFirst()
+    {
+        m->view.CurrentDiaryID = 10;
+        LoadEntry(QString(), Day);
+        QVERIFY(m->view.IsNewEntry);
+        QVERIFY(AddDroppedAttachment(makeFile(QStringLiteral("a.txt"), "a")));
+        QVERIFY(!m->view.IsNewEntry);
+        const int entry = m->view.CurrentEntryID.toInt();
+        QCOMPARE(count(QStringLiteral("Owner_ID = %1").arg(entry)), 1);
+        QCOMPARE(TreeNode(entry)->ImageIndex, 44);
+    }
+
+    void filesChosenInTheOpenDialog()
+    {
+        openEntry();
+        const QString first = makeFile(QStringLiteral("one.txt"), "1");
+        const QString second = makeFile(QStringLiteral("two.txt"), "22");
+        onDialog("OpenDialogAttachment", [&](QFileDialog *dialog) {
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+            dialog->setDirectory(m_files->path());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("\"one.txt\" \"two.txt\""));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        AddAttachmentFiles();
+        QCOMPARE(count(QStringLiteral("Owner_ID = %1").arg(Entry)), 2);
+        QCOMPARE(m->view.attachmentsListView->count(), 2);
+        Q_UNUSED(first);
+        Q_UNUSED(second);
+    }
+};
+
+QTEST_MAIN(tst_AttachmentStore)
+#include "tst_attachmentstore.moc"
