@@ -261,9 +261,7 @@ void TAttachmentsPage::attachDroppedFiles(const QStringList &paths)
 {
     if (!canChangeData())
         return;
-    for (const QString &path : paths)
-        if (!AddDroppedAttachment(path))
-            break;
+    AddDroppedAttachments(paths);
     UpdateAttachmentButtons();
 }
 
@@ -293,9 +291,13 @@ bool TAttachmentsPage::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Insert attaches, Delete deletes; both only with the right to change data.
+// Files dragged over the view's frame count as dragged over the list.
 bool TAttachmentsPage::listEvent(QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+        return dragEvent(static_cast<QDropEvent *>(event));
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const int key = keyEvent->key();
@@ -336,31 +338,28 @@ bool TAttachmentsPage::listViewportEvent(QEvent *event)
         return true;
     }
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDropEvent *>(event);
-        if (canChangeData() && !droppedPaths(drag->mimeData()).isEmpty()) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QStringList paths = droppedPaths(drop->mimeData());
-        if (!canChangeData() || paths.isEmpty()) {
-            drop->ignore();
-            return true;
-        }
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        attachDroppedFiles(paths);
-        return true;
-    }
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return dragEvent(static_cast<QDropEvent *>(event));
     default:
         return false;
     }
+}
+
+// Local files dragged from the desktop are taken while the user may change
+// data; what the list holds never moves.
+bool TAttachmentsPage::dragEvent(QDropEvent *event)
+{
+    const QStringList paths = canChangeData() ? droppedPaths(event->mimeData()) : QStringList();
+    if (paths.isEmpty()) {
+        event->ignore();
+        return true;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (event->type() == QEvent::Drop)
+        attachDroppedFiles(paths);
+    return true;
 }
 
 void TAttachmentsPage::postPendingInfo(QObject *box)

@@ -4,6 +4,7 @@
 #include <QSplitter>
 #include <QStringList>
 
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -94,6 +95,7 @@ private:
     [[nodiscard]] int selectedId() const;
     bool listEvent(QEvent *event);
     bool listViewportEvent(QEvent *event);
+    bool dragEvent(QDropEvent *event);
     // Stores a pending name or description when its box loses the focus.
     void postPendingInfo(QObject *box);
     void expandDetails();

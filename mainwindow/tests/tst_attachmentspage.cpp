@@ -8,9 +8,13 @@
 #include "editor/RichTextActions.h"
 #include "mainwindow/AttachmentsPage.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/SaveConfirmationForm.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/shell/ShellOpen.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
+#include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
@@ -18,6 +22,9 @@
 #include "tests/support/RecordRows.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +33,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 class TestAttachmentsPage : public QObject
@@ -54,11 +62,11 @@ private Q_SLOTS:
         InsertRecord(db, {11, 10, 1, QStringLiteral("with files")});
         InsertRecord(db, {12, 10, 1, QStringLiteral("without files")});
         Exec(db,
-             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
-                            "(500, 11, 'report.pdf', 2, 0)"));
+             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Info_1, Att_Size) values "
+                            "(500, 11, 'report.pdf', 2, '%PDF-1.4', 8)"));
         Exec(db,
-             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Att_Size) values "
-                            "(501, 11, 'notes.txt', 2, 0)"));
+             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Info_1, Att_Size) values "
+                            "(501, 11, 'notes.txt', 2, 'notes', 5)"));
         Exec(db, QStringLiteral("update Diary set Has_Attachment = TRUE where ID = 11"));
         LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
         settings::Options().saveConfirmation = false;
@@ -260,7 +268,235 @@ private Q_SLOTS:
         QCOMPARE(name->text(), QStringLiteral("Untitled"));
     }
 
+    // Attach File stores a changed entry first (asking as the options say)
+    // and a new one without asking, then offers the file dialog; Cancel on
+    // the question stops before the dialog.
+    void attachStoresTheEntryFirst_data()
+    {
+        QTest::addColumn<bool>("newEntry");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("stored entry, unchanged") << false << false << "" << false << false << true;
+        QTest::newRow("changed, Yes") << false << true << "Yes" << true << true << true;
+        QTest::newRow("changed, Cancel") << false << true << "Cancel" << true << false << false;
+        QTest::newRow("new entry: stored without asking") << true << false << "" << false << true << true;
+        QTest::newRow("new entry typed in, Yes") << true << true << "Yes" << true << true << true;
+    }
+    void attachStoresTheEntryFirst()
+    {
+        QFETCH(bool, newEntry);
+        QFETCH(bool, changed);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, stored);
+        QFETCH(bool, dialog);
+        settings::Options().saveConfirmation = true;
+        if (newEntry) {
+            LoadEntry(QString(), QDate(2026, 5, 5));
+            QVERIFY(window->IsNewEntry);
+        }
+        const QString typed = QStringLiteral("typed");
+        if (changed) {
+            window->entryEditor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(window->entryEditor, typed);
+            QVERIFY(EntryHasUnsavedChanges());
+        }
+        const int entries = Scalar(env->dm->connection.diary, QStringLiteral("select count(*) from Diary")).toInt();
+        Prompts prompts(answer);
+        QTest::mouseClick(button("cxButton7"), Qt::LeftButton);
+        QCOMPARE(prompts.asked, asked);
+        QCOMPARE(prompts.dialogs, dialog ? QStringList{QStringLiteral("OpenDialogAttachment")} : QStringList());
+        QCOMPARE(window->IsNewEntry, newEntry && !stored);
+        QCOMPARE(EntryHasUnsavedChanges(), changed && !stored);
+        QCOMPARE(Scalar(env->dm->connection.diary, QStringLiteral("select count(*) from Diary")).toInt(),
+                 entries + (newEntry && stored ? 1 : 0));
+        if (changed && stored)
+            QVERIFY(Scalar(env->dm->connection.diary,
+                           QStringLiteral("select Diary_Text from Diary where ID = %1").arg(window->CurrentEntryID))
+                        .toString()
+                        .contains(typed));
+    }
+
+    // Three files dropped, the second of which cannot be read: the first is
+    // attached, the failure is told, and the third is not tried.
+    void dropStopsAtTheFirstFailure()
+    {
+        const QString first = env->path(QStringLiteral("first.txt"));
+        const QString third = env->path(QStringLiteral("third.txt"));
+        writeFile(first, "one");
+        writeFile(third, "three");
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(drop({first, env->path(QStringLiteral("gone.txt")), third}));
+        QCOMPARE(vcl::MessageBox::shownCount() - shown, 1);
+        QCOMPARE(attachmentCount(11), 3);
+        QCOMPARE(Scalar(env->dm->connection.diary,
+                        QStringLiteral("select count(*) from Attachments where Owner_ID = 11 and Name = 'first.txt'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(list->count(), 3);
+        QVERIFY(list->currentItem()->text().startsWith(QStringLiteral("first.txt (")));
+    }
+
+    // A long path, deeper than the old 260-character limit, arrives whole.
+    void dropTakesLongPathsWhole()
+    {
+        QString folder = env->path(QString());
+        while (folder.size() < 300)
+            folder += QStringLiteral("/a-rather-long-folder-name");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/deep.txt");
+        writeFile(file, "deep");
+        QVERIFY(drop({file}));
+        QCOMPARE(Scalar(env->dm->connection.diary,
+                        QStringLiteral("select count(*) from Attachments where Owner_ID = 11 and Name = 'deep.txt'"))
+                     .toInt(),
+                 1);
+    }
+
+    // The Delete key and button ask first; OK deletes the selected file.
+    void deleteKeyAsksAndDeletes_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel keeps the file") << false;
+        QTest::newRow("OK deletes it") << true;
+    }
+    void deleteKeyAsksAndDeletes()
+    {
+        QFETCH(bool, ok);
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(ok ? vcl::MsgResult::Ok : vcl::MsgResult::Cancel);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(vcl::MessageBox::shownCount() - shown, 1);
+        QCOMPARE(attachmentCount(11), ok ? 1 : 2);
+        QCOMPARE(list->count(), ok ? 1 : 2);
+    }
+
+    // A double click on a file opens it with the desktop's program; F2
+    // starts no renaming in the list.
+    void doubleClickOpensAndNoRenamingInPlace()
+    {
+        QList<QUrl> opened;
+        shell::SetDesktopOpenerForTesting([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        // The user answers yes to the question before a file is opened.
+        shell::SetOpenPrompts({[](const QString &) { return true; }, {}});
+        const QRect item = list->visualItemRect(list->item(1));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        shell::SetDesktopOpenerForTesting({});
+        shell::SetOpenPrompts({});
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.constFirst().fileName(), QStringLiteral("report.pdf"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F2);
+        QVERIFY(!list->findChild<QLineEdit *>());
+        QVERIFY(!list->isPersistentEditorOpen(list->currentItem()));
+    }
+
+    // What the name and description boxes store when they lose the focus.
+    void nameAndDescriptionAreStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedDescription");
+        QTest::newRow("emptied: Untitled") << ""
+                                           << ""
+                                           << "Untitled"
+                                           << "Untitled.txt"
+                                           << "";
+        QTest::newRow("renamed, keeps its kind") << "summary"
+                                                 << ""
+                                                 << "summary"
+                                                 << "summary.txt"
+                                                 << "";
+        QTest::newRow("two lines") << "notes"
+                                   << "a\nb"
+                                   << "notes"
+                                   << "notes.txt"
+                                   << "a\r\nb\r\n";
+    }
+    void nameAndDescriptionAreStored()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedDescription);
+        QLineEdit *nameBox = window->attachmentNameEdit;
+        QPlainTextEdit *memo = window->attachmentDescriptionMemo;
+        nameBox->setFocus();
+        nameBox->selectAll();
+        QTest::keyClick(nameBox, Qt::Key_Backspace);
+        QTest::keyClicks(nameBox, name);
+        memo->setFocus();
+        const QStringList lines = description.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(memo, Qt::Key_Return);
+            QTest::keyClicks(memo, lines.at(i));
+        }
+        list->setFocus();
+        QCOMPARE(nameBox->text(), shown);
+        QCOMPARE(
+            Scalar(env->dm->connection.diary, QStringLiteral("select Name from Attachments where ID = 501")).toString(),
+            storedName);
+        QCOMPARE(Scalar(env->dm->connection.diary, QStringLiteral("select Description from Attachments where ID = 501"))
+                     .toString(),
+                 storedDescription);
+        QVERIFY(list->currentItem()->text().startsWith(storedName + QStringLiteral(" (")));
+    }
+
+    // Without the right the boxes take no typing and nothing is stored.
+    void boxesAreReadOnlyWithoutTheRight()
+    {
+        setRight(false);
+        QLineEdit *nameBox = window->attachmentNameEdit;
+        nameBox->setFocus();
+        QTest::keyClicks(nameBox, QStringLiteral("x"));
+        window->attachmentDescriptionMemo->setFocus();
+        QTest::keyClicks(window->attachmentDescriptionMemo, QStringLiteral("y"));
+        list->setFocus();
+        QCOMPARE(nameBox->text(), QStringLiteral("notes"));
+        QCOMPARE(
+            Scalar(env->dm->connection.diary, QStringLiteral("select Name from Attachments where ID = 501")).toString(),
+            QStringLiteral("notes.txt"));
+        QVERIFY(Scalar(env->dm->connection.diary, QStringLiteral("select Description from Attachments where ID = 501"))
+                    .isNull());
+    }
+
 private:
+    // Answers the save question and closes every other dialog that comes
+    // up, noting each by its name.
+    struct Prompts
+    {
+        explicit Prompts(const QString &answer)
+        {
+            QObject::connect(&timer, &QTimer::timeout, &timer, [this, answer] {
+                if (SaveConfirmationFrm && SaveConfirmationFrm->isVisible()) {
+                    asked = true;
+                    (answer == QLatin1String("Yes") ? SaveConfirmationFrm->yesButton
+                                                    : SaveConfirmationFrm->cancelButton)
+                        ->click();
+                } else if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    dialogs.append(dialog->objectName());
+                    dialog->reject();
+                }
+            });
+            timer.start(20);
+        }
+        QTimer timer;
+        bool asked = false;
+        QStringList dialogs;
+    };
+
     void open(const QString &id)
     {
         window->dxTreeDiary->SelectOnly(FindTreeNodeById(id));
