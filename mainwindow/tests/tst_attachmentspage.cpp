@@ -454,6 +454,47 @@ private Q_SLOTS:
         QVERIFY(list->currentItem()->text().startsWith(storedName + QStringLiteral(" (")));
     }
 
+    // Save As offers the save dialog for the selected file.
+    void saveAsOffersTheSaveDialog()
+    {
+        Prompts prompts{QString()};
+        QTest::mouseClick(button("cxButton9"), Qt::LeftButton);
+        QCOMPARE(prompts.dialogs, QStringList{QStringLiteral("SaveDialogAttachment")});
+    }
+
+    // The voice page's name box stores through the same handler: a
+    // recording keeps the name as typed, without a file's extension rule.
+    void recordingNameSharesTheHandler_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("renamed") << "Trip"
+                                 << "Trip";
+        QTest::newRow("emptied: Untitled") << ""
+                                           << "Untitled";
+    }
+    void recordingNameSharesTheHandler()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        fb::Connection &db = env->dm->connection.diary;
+        Exec(db,
+             QStringLiteral("insert into Attachments (ID, Owner_ID, Name, Type, Info_1, Att_Size) values "
+                            "(502, 11, 'Trip 2.5', 1, 'RIFF', 4)"));
+        Exec(db, QStringLiteral("update Diary set Has_Multimedia = TRUE where ID = 11"));
+        LoadEntry(QStringLiteral("11"), {});
+        window->PBTextButtonClick(window->PBVoiceButton);
+        QLineEdit *name = window->recordingNameEdit;
+        QCOMPARE(name->text(), QStringLiteral("Trip 2.5"));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, typed);
+        window->recordingsListView->setFocus();
+        QCOMPARE(name->text(), stored);
+        QCOMPARE(Scalar(db, QStringLiteral("select Name from Attachments where ID = 502")).toString(), stored);
+    }
+
     // Without the right the boxes take no typing and nothing is stored.
     void boxesAreReadOnlyWithoutTheRight()
     {
