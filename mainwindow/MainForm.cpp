@@ -1,5 +1,6 @@
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/AttachmentsPage.h"
 #include "mainwindow/EmoticonPanel.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
@@ -121,14 +122,10 @@ TMainFrm::TMainFrm(QWidget *parent)
     dateHeaderPaintBox->setFocusPolicy(Qt::ClickFocus);
     connect(entryEditor, &QTextEdit::textChanged, this, [this] { entryEditorChanged(); });
     PlacePaintedParts(entryLayout);
-    // The attached files and the recordings above their pages' headers.
+    // The attachments page holds the list and the boxes; the recordings
+    // stand above their page's header.
     delete TDiaryView::attachmentDetailsPaintBox;
     TDiaryView::attachmentDetailsPaintBox = attachmentDetailsPaintBox;
-    if (auto *files = qobject_cast<QVBoxLayout *>(attachmentsTabSheet->layout())) {
-        files->insertWidget(0, attachmentsListView, 1);
-        files->insertWidget(1, attachmentNameEdit);
-        files->insertWidget(2, attachmentDescriptionMemo);
-    }
     if (auto *voice = qobject_cast<QVBoxLayout *>(voiceTabSheet->layout())) {
         voice->insertWidget(0, recordingsListView, 1);
         voice->insertWidget(1, recordingDetailsLabel);
@@ -220,6 +217,10 @@ QMenu *TMainFrm::createMainMenus()
 
 TMainFrm::~TMainFrm()
 {
+    // The page lets go of its boxes before they go, so that their last loss
+    // of the focus stores nothing.
+    delete AttachmentsPage;
+    AttachmentsPage = nullptr;
     // Removing the editor's spelling marks as it goes is no change of the entry.
     entryEditor->disconnect(this);
     SaveRunSettings();
@@ -505,6 +506,19 @@ void TMainFrm::EntryDisplayChanged()
         button->setToolTip(hint);
         button->update();
     }
+    UpdateAttachmentButtons();
+}
+
+void TMainFrm::UpdateAttachmentButtons()
+{
+    if (AttachmentsPage)
+        AttachmentsPage->UpdateAttachmentButtons();
+}
+
+void TMainFrm::SetDataReadOnly(bool readOnly)
+{
+    TDiaryView::SetDataReadOnly(readOnly);
+    UpdateAttachmentButtons();
 }
 
 void TMainFrm::RepaintMediaStatus()

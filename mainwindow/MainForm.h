@@ -17,6 +17,7 @@ class QToolButton;
 class QTimer;
 class MainTimers;
 class MainTray;
+class TAttachmentsPage;
 class TEntryEditorPage;
 class TMyDrawPanel;
 struct MediaStatus;
@@ -93,6 +94,8 @@ public:
 
     // The entry editor page and the bars or ribbon around it.
     TEntryEditorPage *EntryEditorPage;
+    // The attachments page: its buttons, keys, dropped files and details panel.
+    TAttachmentsPage *AttachmentsPage = nullptr;
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
 
@@ -146,6 +149,9 @@ public:
     [[nodiscard]] bool FormCloseQuery();
     void EntryDisplayChanged() override;
     void RepaintMediaStatus() override;
+    void UpdateAttachmentButtons() override;
+    // The attachments page follows the right to change data too.
+    void SetDataReadOnly(bool readOnly) override;
     // TDatabaseHost: the open users-selection and Categories dialogs refill.
     void RefreshUserLists() override;
     void RefreshCategoryLists() override;

@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "database/Databases.h"
+#include "mainwindow/AttachmentsPage.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainWindowPainting.h"
 #include "mainwindow/NavigationPanel.h"
@@ -78,9 +79,6 @@ void TMainFrm::CreatePaintedParts()
     };
     attachmentDetailsPaintBox->OnMouseEnter = [](widgets::PaintBox *box) { box->update(); };
     attachmentDetailsPaintBox->OnMouseLeave = [](widgets::PaintBox *box) { box->update(); };
-    auto *attachments = new QVBoxLayout(attachmentsTabSheet);
-    attachments->addStretch();
-    attachments->addWidget(attachmentDetailsPaintBox);
     SoundPB = paintBox("SoundPB");
     SoundPB->setFixedHeight(20);
     SoundPB->OnPaint = [this](widgets::PaintBox *box, QPainter &painter) {
@@ -175,6 +173,7 @@ void TMainFrm::PlacePaintedParts(QLayout *entryLayout)
     general->addWidget(EntryEditorPage, 1);
     general->addWidget(gradientBarPaintBox);
     entryPageControl->addWidget(generalTabSheet);
+    AttachmentsPage = new TAttachmentsPage(*this);
     entryPageControl->addWidget(attachmentsTabSheet);
     entryPageControl->addWidget(voiceTabSheet);
     if (auto *box = qobject_cast<QBoxLayout *>(entryLayout))

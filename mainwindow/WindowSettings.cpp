@@ -6,6 +6,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "editor/RichTextActions.h"
+#include "mainwindow/AttachmentsPage.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
@@ -110,6 +111,8 @@ void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, 
     AttachmentsMinimized = placement.AttachmentsMinimized;
     if (placement.AttachmentsHeight >= 100)
         AttachmentsHeight = placement.AttachmentsHeight;
+    if (AttachmentsPage)
+        AttachmentsPage->applyDetailsState();
 }
 
 void TMainFrm::ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar)

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -120,6 +121,18 @@ TDiaryView::TDiaryView()
     attachmentsListView->setObjectName(QStringLiteral("cxListView1"));
     attachmentsListView->setViewMode(QListView::IconMode);
     attachmentsListView->setIconSize(QSize(32, 32));
+    // Items stay where the sort puts them, names change only in the details
+    // below, files come in from the desktop, and the selection shows also
+    // while the list has no focus.
+    attachmentsListView->setMovement(QListView::Static);
+    attachmentsListView->setResizeMode(QListView::Adjust);
+    attachmentsListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    attachmentsListView->setDragDropMode(QAbstractItemView::DropOnly);
+    attachmentsListView->setAcceptDrops(true);
+    QPalette listColors = attachmentsListView->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        listColors.setColor(QPalette::Inactive, role, listColors.color(QPalette::Active, role));
+    attachmentsListView->setPalette(listColors);
     recordingsListView = new QListWidget(owner);
     recordingsListView->setObjectName(QStringLiteral("cxListView2"));
     attachmentNameEdit = new QLineEdit(owner);
@@ -138,7 +151,9 @@ TDiaryView::TDiaryView()
     QObject::connect(&AutoSaveTimer, &QTimer::timeout, entryEditor, [this] { AutoSaveTimerTimer(); });
     for (QWidget *control :
          {static_cast<QWidget *>(entryEditor), static_cast<QWidget *>(modifiedLabel), entryInfoButton,
-          static_cast<QWidget *>(attachmentsListView), static_cast<QWidget *>(recordingsListView)})
+          static_cast<QWidget *>(attachmentsListView), static_cast<QWidget *>(recordingsListView),
+          static_cast<QWidget *>(attachmentNameEdit), static_cast<QWidget *>(attachmentDescriptionMemo),
+          static_cast<QWidget *>(recordingNameEdit), static_cast<QWidget *>(recordingDescriptionMemo)})
         RegisterControl(control);
     accessComboBox->setObjectName(QStringLiteral("cxComboBox4"));
     accessComboBox->addItems({QStringLiteral("Private"), QStringLiteral("Public"), QStringLiteral("Selected Users")});
