@@ -693,7 +693,7 @@ bool OpenAttachment(int attachmentId)
     QString path;
     if (!ExtractAttachment(attachmentId, path, false))
         return false;
-    return shell::OpenLink(path) == shell::OpenResult::Opened;
+    return shell::OpenDocument(path) == shell::OpenResult::Opened;
 }
 
 bool DeleteAttachments(const QString &entryId, const QString &attachmentId, AttachmentType type)

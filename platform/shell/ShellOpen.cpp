@@ -74,7 +74,45 @@ QString runnableReason(const QString &path)
                 return QStringLiteral("the file is a program");
     return {};
 }
+// A type that desktop handlers may run rather than show, by name or content.
+bool runsWhenOpened(const QString &path)
+{
+    static const QStringList suffixes = {
+        QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("csh"), QStringLiteral("zsh"),
+        QStringLiteral("py"),  QStringLiteral("pl"),   QStringLiteral("rb"),  QStringLiteral("php"),
+        QStringLiteral("js"),  QStringLiteral("jar"),  QStringLiteral("exe"), QStringLiteral("com"),
+        QStringLiteral("bat"), QStringLiteral("cmd"),  QStringLiteral("msi"), QStringLiteral("vbs"),
+        QStringLiteral("ps1"), QStringLiteral("run"),  QStringLiteral("bin"), QStringLiteral("appimage"),
+    };
+    const QFileInfo info(path);
+    if (suffixes.contains(info.suffix(), Qt::CaseInsensitive))
+        return true;
+    const QMimeDatabase types;
+    for (const QMimeType &type :
+         {types.mimeTypeForFile(info), types.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
+        for (const char *runnable :
+             {"application/x-shellscript", "application/x-executable-script", "application/x-ms-dos-executable",
+              "application/x-msdownload", "application/x-java-archive", "text/x-python", "application/x-perl",
+              "application/x-ruby", "application/javascript"})
+            if (type.inherits(QLatin1String(runnable)))
+                return true;
+    return false;
+}
 } // namespace
+
+OpenResult OpenDocument(const QString &path)
+{
+    const QString file = localPath(path);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return OpenResult::Failed;
+    if (const QString reason = runnableReason(file); !reason.isEmpty()) {
+        refuse(file, reason);
+        return OpenResult::Refused;
+    }
+    if (runsWhenOpened(file) && !ask(file))
+        return OpenResult::Declined;
+    return desktopOpen(QUrl::fromLocalFile(file)) ? OpenResult::Opened : OpenResult::Failed;
+}
 
 void SetOpenPrompts(OpenPrompts prompts)
 {

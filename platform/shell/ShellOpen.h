@@ -34,6 +34,12 @@ void SetOpenPrompts(OpenPrompts prompts);
 // javascript:, vbscript: and data: links.
 OpenResult OpenLink(const QString &target);
 
+// Opens a file the program itself wrote (an attachment taken out of the
+// diary) as a document: at once, unless its type is one the desktop would run
+// (a script, a Windows program, a Java archive), which asks first; programs
+// and launcher entries are refused as by OpenLink.
+OpenResult OpenDocument(const QString &path);
+
 // Opens a file, folder or address through OpenLink. A file with parameters
 // is not started: only a program whose path the program itself chose (the
 // companion program) is ever run, and not from here. False when nothing was

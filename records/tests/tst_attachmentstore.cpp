@@ -553,15 +553,21 @@ private Q_SLOTS:
         QVERIFY(OpenAttachment(100));
         const QString photo = AttachmentFolder() + QStringLiteral("/photo.jpg");
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(photo)});
-        QCOMPARE(asked, QStringList{photo});
+        // A document opens without a question, as from a file manager.
+        QVERIFY(asked.isEmpty());
         // Opening again overwrites the same file.
         QVERIFY(OpenAttachment(100));
         QCOMPARE(opened.size(), 2);
         QCOMPARE(readFile(photo), QByteArray("jpeg bytes"));
+        // A type the desktop may run asks first.
+        insertAttachment(103, 2, QStringLiteral("setup.exe"), "MZ");
+        QVERIFY(OpenAttachment(103));
+        QCOMPARE(asked, QStringList{AttachmentFolder() + QStringLiteral("/setup.exe")});
+        QCOMPARE(opened.size(), 3);
         // Programs and launcher entries are never handed over nor made executable.
         QVERIFY(!OpenAttachment(101));
         QVERIFY(!OpenAttachment(102));
-        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.size(), 3);
         QCOMPARE(refused.size(), 2);
         for (const QString &name : {QStringLiteral("install.sh"), QStringLiteral("app.desktop")})
             QCOMPARE(modeOf(AttachmentFolder() + QLatin1Char('/') + name), mode_t(0600));

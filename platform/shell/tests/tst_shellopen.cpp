@@ -90,6 +90,41 @@ private Q_SLOTS:
         QCOMPARE(m_opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
     }
 
+    // Attachments the program took out of the diary open like documents in a
+    // file manager: at once, unless the desktop would run them.
+    void documentsTheProgramWrote_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<shell::OpenResult>("result");
+        using R = shell::OpenResult;
+        QTest::newRow("text") << file("Summary.txt", "plain text", false) << false << false << R::Opened;
+        QTest::newRow("picture") << file("lake.png", "\x89PNG\r\n\x1a\n", false) << false << false << R::Opened;
+        // The desktop's types count shell scripts as programs.
+        QTest::newRow("shell script") << file("setup.sh", "echo hi\n", false) << true << false << R::Refused;
+        QTest::newRow("script by content")
+            << file("notes", "#!/bin/sh\necho hi\n", false) << true << false << R::Refused;
+        QTest::newRow("windows program, yes") << file("Setup.EXE", "MZ", false) << true << true << R::Opened;
+        QTest::newRow("windows program, no") << file("Tool.exe", "MZ", false) << false << true << R::Declined;
+        QTest::newRow("launcher") << file("tool2.desktop", "[Desktop Entry]\nType=Application\nExec=true\n", false)
+                                  << true << false << R::Refused;
+        QTest::newRow("missing") << m_dir.filePath(QStringLiteral("gone.txt")) << true << false << R::Failed;
+    }
+    void documentsTheProgramWrote()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, answer);
+        QFETCH(bool, asks);
+        QFETCH(shell::OpenResult, result);
+        m_answer = answer;
+        QCOMPARE(shell::OpenDocument(path), result);
+        QCOMPARE(m_asked.size(), asks ? 1 : 0);
+        QCOMPARE(m_opened.size(), result == shell::OpenResult::Opened ? 1 : 0);
+        if (result == shell::OpenResult::Opened)
+            QCOMPARE(m_opened.first(), QUrl::fromLocalFile(path));
+    }
+
     void withoutPromptsNothingThatAsksIsOpened()
     {
         shell::SetOpenPrompts({});
