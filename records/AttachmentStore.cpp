@@ -240,7 +240,7 @@ StoredRow insertAttachment(const AttachmentListRow &row, QIODevice &content, con
     command.execute();
     StoredRow stored;
     stored.id = command.value(QStringLiteral("ID")).toInt();
-    stored.flags = WriteAttachmentFlags(write, QString::number(row.ownerId), row.type);
+    stored.flags = UpdateAttachmentFlags(write, QString::number(row.ownerId), row.type);
     write.commit();
     return stored;
 }
@@ -333,7 +333,7 @@ void SetAttachmentsManagerHooks(AttachmentsManagerHooks hooks)
     managerHooks() = std::move(hooks);
 }
 
-AttachmentFlags WriteAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type)
+AttachmentFlags UpdateAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type)
 {
     const bool files = type == AttachmentType::File;
     const int id = entryId.toInt();
@@ -377,25 +377,6 @@ AttachmentFlags WriteAttachmentFlags(fb::Transaction &write, const QString &entr
     command.setParam(QStringLiteral("ID"), id);
     command.execute();
     return flags;
-}
-
-QDateTime UpdateAttachmentFlags(const QString &entryId, AttachmentType type)
-{
-    fb::Transaction &write = DatabasesDM->connection.diaryTransaction;
-    AttachmentFlags flags;
-    flags.stamp = now();
-    try {
-        write.start();
-        flags = WriteAttachmentFlags(write, entryId, type);
-        write.commit();
-    } catch (const fb::Error &) {
-        rollback(write);
-        warn(BlockedSaveKey, BlockedSaveText);
-        return flags.stamp;
-    }
-    if (flags.changed)
-        UpdateEntryNodeIcon(entryId, flags.hasAttachment, flags.hasMultimedia);
-    return flags.stamp;
 }
 
 void UpdateEntryNodeIcon(const QString &entryId, bool hasAttachment, bool hasMultimedia)
@@ -716,7 +697,7 @@ bool DeleteAttachments(const QString &entryId, const QString &attachmentId, Atta
         fb::Statement command(write, QStringLiteral("DELETE from Attachments where ID = :ID"));
         command.setParam(QStringLiteral("ID"), id);
         command.execute();
-        flags = WriteAttachmentFlags(write, entryId, type);
+        flags = UpdateAttachmentFlags(write, entryId, type);
         write.commit();
     } catch (const fb::Error &) {
         rollback(dm.connection.diaryTransaction);

@@ -33,13 +33,10 @@ struct AttachmentFlags
 
 // Brings the entry's flag for the kind of `type` (files for File, recordings
 // otherwise) into line with its rows and stamps the entry as modified, inside
-// the caller's transaction. Throws what the diary throws.
-AttachmentFlags WriteAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type);
-
-// The same in a transaction of its own, followed by the node icon; returns
-// the stamp, which the caller keeps in EntryModifiedTime for the open entry.
-// A failure is rolled back and reported; the stamp is returned all the same.
-QDateTime UpdateAttachmentFlags(const QString &entryId, AttachmentType type);
+// the transaction that also writes the attachment row, so row and flags never
+// part. The caller keeps the stamp in EntryModifiedTime for the open entry
+// and turns the node icon after the commit. Throws what the diary throws.
+AttachmentFlags UpdateAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type);
 
 // The tree-node icon of that entry by its flags: 46 both, 45 recordings
 // only, 44 files only, 43 neither.
