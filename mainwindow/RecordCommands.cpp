@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -248,9 +249,41 @@ void TMainFrm::dxBarButtonNewFolderClick()
     CreateFolder(GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("New Folder")));
 }
 
+namespace {
+
+// A delete from the keyboard goes on from the tree: the question takes the
+// focus away, and it comes back when the tree had it.
+class KeepTreeFocus
+{
+public:
+    explicit KeepTreeFocus(QWidget *tree)
+        : m_tree(tree)
+        , m_hadFocus(tree && tree->hasFocus())
+    {}
+    ~KeepTreeFocus()
+    {
+        if (!m_hadFocus || !m_tree)
+            return;
+        // Without a window manager nothing gives the window back its
+        // activation once the question has closed.
+        if (!m_tree->window()->isActiveWindow())
+            m_tree->window()->activateWindow();
+        m_tree->setFocus(Qt::OtherFocusReason);
+    }
+    KeepTreeFocus(const KeepTreeFocus &) = delete;
+    KeepTreeFocus &operator=(const KeepTreeFocus &) = delete;
+
+private:
+    QPointer<QWidget> m_tree;
+    bool m_hadFocus;
+};
+
+} // namespace
+
 void TMainFrm::dxBarButtonDeleteFolderClick()
 {
     StopMultimedia();
+    const KeepTreeFocus keepFocus(dxTreeDiary);
     TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1"));
     TDiaryTreeNode *focused = dxTreeDiary->FocusedNode();
     if (!focused || focused == dxTreeDiary->Root() || focused == bin || focused->IsEntry())
@@ -270,6 +303,7 @@ void TMainFrm::dxBarButtonDeleteFolderClick()
 void TMainFrm::dxBarButtonDeleteClick(bool fromCut)
 {
     StopMultimedia();
+    const KeepTreeFocus keepFocus(dxTreeDiary);
     const EntryDeletionDecision decision = DecideEntryDeletion(
         !CurrentEntryID.isEmpty(), fromCut, IsInRecycleBin(dxTreeDiary->FocusedNode()), deleteConfirmationOn());
     if (decision.action == EntryDeletion::Nothing || decision.action == EntryDeletion::KeepInRecycleBin)

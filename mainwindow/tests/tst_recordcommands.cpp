@@ -187,6 +187,23 @@ private Q_SLOTS:
         QCOMPARE(scalar("select count(*) from Attachments where Owner_ID = 11").toInt(), 0);
     }
 
+    // Deleting one entry after another from the keyboard: the tree keeps the
+    // focus through the question and the move into the bin.
+    void treeKeepsTheFocusAfterADelete()
+    {
+        settings::Options().deleteConfirmation = true;
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        focus(QStringLiteral("11"));
+        window->dxTreeDiary->setFocus();
+        QTRY_VERIFY(window->dxTreeDiary->hasFocus());
+        QTimer::singleShot(0, qApp, [] { DeleteConfirmationFrm->okButton->click(); });
+        window->dxBarButtonDeleteClick();
+        QCOMPARE(scalar("select Owner_ID from Diary where ID = 11").toInt(), -1);
+        QTRY_VERIFY(window->dxTreeDiary->hasFocus());
+    }
+
     void deleteFolderAlwaysAsks()
     {
         settings::Options().deleteConfirmation = false;
