@@ -584,7 +584,9 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
         if (raw->object == m_target)
             UpdateActions();
     };
-    item->connections << connect(editor, &QTextEdit::cursorPositionChanged, this, follow)
+    item->connections << connect(editor, &RichEditor::checkBoxClicked, this,
+                                 [this, editor] { CheckBoxControlClick(editor); })
+                      << connect(editor, &QTextEdit::cursorPositionChanged, this, follow)
                       << connect(editor, &QTextEdit::selectionChanged, this, follow)
                       << connect(editor, &QTextEdit::undoAvailable, this, follow)
                       << connect(editor, &QTextEdit::redoAvailable, this, follow)
@@ -1294,6 +1296,14 @@ QString TRichTextActionsDM::WebAddressTarget(const QString &word)
     if (mail.match(word).hasMatch())
         return word.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? word : QStringLiteral("mailto:") + word;
     return {};
+}
+
+void TRichTextActionsDM::CheckBoxControlClick(RichEditor *editor)
+{
+    if (!editor)
+        return;
+    editor->document()->setModified(true);
+    UpdateActions();
 }
 
 void TRichTextActionsDM::HandleEditorKey(RichEditor *editor, int key)

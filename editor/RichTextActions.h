@@ -110,6 +110,8 @@ public:
     void ApplyLanguage();
     // Follows the target editor's state (enabled, checked).
     void UpdateActions();
+    // A click on a check box of the document: the entry counts as changed.
+    void CheckBoxControlClick(richtext::RichEditor *editor);
 
     // The form an action runs on: the window of the control that fired it,
     // else the target editor's window.

@@ -566,6 +566,7 @@ bool RichEditor::clickObject(int position, const QTextCharFormat &format, Qt::Ke
         QTextCharFormat toggled = format;
         toggled.setProperty(TextProperty::Checked, !format.boolProperty(TextProperty::Checked));
         cursor.setCharFormat(toggled);
+        Q_EMIT checkBoxClicked(position);
         return true;
     }
     return DocumentView::clickObject(position, format, modifiers);

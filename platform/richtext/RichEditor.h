@@ -123,6 +123,8 @@ Q_SIGNALS:
     // Before a drop is inserted; at is the item under the drop point.
     void aboutToDrop(const richtext::ItemPosition &at);
     void dropped();
+    // A check box of the document was toggled by a click.
+    void checkBoxClicked(int position);
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
