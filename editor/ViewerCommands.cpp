@@ -263,6 +263,8 @@ TViewerCommands::TViewerCommands(TRichTextActionsDM &module, richtext::DocumentV
     : QObject(window)
     , m_module(module)
     , m_viewer(viewer)
+    , m_viewerObject(viewer)
+    , m_viewportObject(viewer->viewport())
     , m_window(window)
 {
     auto button = [window](const char *name, const QString &caption, const QString &hint, const QString &keys) {
@@ -324,13 +326,13 @@ QMenu *TViewerCommands::makeMenu(const char *name)
 
 bool TViewerCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_viewer->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_viewportObject && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {
             ShowViewerPopup(m_module, m_viewer, mouse->button(), mouse->position().toPoint(), barMenu, ribbonMenu);
             return true;
         }
-    } else if (watched == m_viewer && event->type() == QEvent::KeyPress) {
+    } else if (watched == m_viewerObject && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool function = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12;
         if (function || (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {

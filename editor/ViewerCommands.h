@@ -81,6 +81,10 @@ private:
 
     TRichTextActionsDM &m_module;
     richtext::DocumentViewer *m_viewer;
+    // Taken while the viewer is whole: events still arrive while it is
+    // being destroyed, when it may no longer be asked for its viewport.
+    const QObject *m_viewerObject;
+    const QObject *m_viewportObject;
     QWidget *m_window;
 };
 
