@@ -4,12 +4,11 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/spell/SpellChecker.h"
+#include "shell/Helpers.h"
 
-#include <QDir>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QUrl>
 
 using richtext::RichEditor;
 
@@ -325,16 +324,7 @@ void OpenLinkTarget(const QString &target)
             RichTextActionsDM->OpenEntryLink(target.mid(int(prefix.size())));
         return;
     }
-    // A target of no scheme of its own is a file name, as the desktop would
-    // take it: opened only after the question, with its full path.
-    const QString trimmed = target.trimmed();
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const bool named = trimmed.startsWith(QLatin1Char('/')) || trimmed.startsWith(QLatin1Char('~'))
-        || trimmed.startsWith(QLatin1String("www."), Qt::CaseInsensitive) || (url.isValid() && !url.scheme().isEmpty());
-    if (trimmed.isEmpty() || named)
-        (void)shell::OpenLink(trimmed);
-    else
-        (void)shell::OpenLink(QDir::current().absoluteFilePath(trimmed));
+    OpenWithShell(target.trimmed());
 }
 
 void ReadHyperlinkTarget(richtext::DocumentView *editor, const QString &target, const QString &extras,

@@ -46,10 +46,26 @@ QString localPath(const QString &target)
         return QFileInfo(target).absoluteFilePath();
     if (target == QLatin1String("~") || target.startsWith(QLatin1String("~/")))
         return QDir::homePath() + target.mid(1);
-    const QUrl url(target);
+    const QUrl url(target, QUrl::StrictMode);
     if (url.isValid() && url.isLocalFile())
         return url.toLocalFile();
+    // A name of no scheme of its own is a file, as the desktop would take
+    // it, unless it names a web host; never guessed into a web address.
+    if (url.isValid() && url.scheme().isEmpty() && !target.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return QDir::current().absoluteFilePath(target);
     return {};
+}
+
+// Whether the file, by its name or its content, is of one of the types.
+bool isOfType(const QFileInfo &info, std::initializer_list<const char *> typeNames)
+{
+    const QMimeDatabase types;
+    for (const QMimeType &type :
+         {types.mimeTypeForFile(info), types.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
+        for (const char *name : typeNames)
+            if (type.inherits(QLatin1String(name)))
+                return true;
+    return false;
 }
 
 // Why a local file is never handed to the desktop, or an empty text: the
@@ -65,13 +81,10 @@ QString runnableReason(const QString &path)
     if (info.isFile() && info.isExecutable())
         return QStringLiteral("the file is a program");
     // The desktop may go by the content as well as by the name.
-    const QMimeDatabase types;
-    for (const QMimeType &type :
-         {types.mimeTypeForFile(info), types.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
-        for (const char *runnable : {"application/x-desktop", "application/x-executable", "application/x-sharedlib",
-                                     "application/x-pie-executable", "application/vnd.appimage"})
-            if (type.inherits(QLatin1String(runnable)))
-                return QStringLiteral("the file is a program");
+    if (isOfType(info,
+                 {"application/x-desktop", "application/x-executable", "application/x-sharedlib",
+                  "application/x-pie-executable", "application/vnd.appimage"}))
+        return QStringLiteral("the file is a program");
     return {};
 }
 // A type that desktop handlers may run rather than show, by name or content.
@@ -85,18 +98,11 @@ bool runsWhenOpened(const QString &path)
         QStringLiteral("ps1"), QStringLiteral("run"),  QStringLiteral("bin"), QStringLiteral("appimage"),
     };
     const QFileInfo info(path);
-    if (suffixes.contains(info.suffix(), Qt::CaseInsensitive))
-        return true;
-    const QMimeDatabase types;
-    for (const QMimeType &type :
-         {types.mimeTypeForFile(info), types.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
-        for (const char *runnable :
-             {"application/x-shellscript", "application/x-executable-script", "application/x-ms-dos-executable",
-              "application/x-msdownload", "application/x-java-archive", "text/x-python", "application/x-perl",
-              "application/x-ruby", "application/javascript"})
-            if (type.inherits(QLatin1String(runnable)))
-                return true;
-    return false;
+    return suffixes.contains(info.suffix(), Qt::CaseInsensitive)
+        || isOfType(info,
+                    {"application/x-shellscript", "application/x-executable-script", "application/x-ms-dos-executable",
+                     "application/x-msdownload", "application/x-java-archive", "text/x-python", "application/x-perl",
+                     "application/x-ruby", "application/javascript"});
 }
 } // namespace
 
