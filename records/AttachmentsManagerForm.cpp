@@ -315,10 +315,11 @@ QVariant TAttachmentsManagerModel::headerData(int section, Qt::Orientation orien
 bool TAttachmentsManagerModel::before(const AttachmentsManagerRow &a, const AttachmentsManagerRow &b) const
 {
     const auto text = [](const QString &x, const QString &y) { return QString::compare(x, y, Qt::CaseInsensitive); };
+    const auto compare = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
     int order = 0;
     switch (m_sortColumn) {
     case IconColumn:
-        order = a.icon < b.icon ? -1 : (a.icon > b.icon ? 1 : 0);
+        order = compare(a.icon, b.icon);
         break;
     case NameColumn:
         order = text(a.name, b.name);
@@ -327,10 +328,10 @@ bool TAttachmentsManagerModel::before(const AttachmentsManagerRow &a, const Atta
         order = text(a.typeText, b.typeText);
         break;
     case SizeColumn:
-        order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
+        order = compare(a.size, b.size);
         break;
     case DateColumn:
-        order = a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
+        order = compare(a.date, b.date);
         break;
     case DescriptionColumn:
         order = text(a.description, b.description);
