@@ -10,6 +10,8 @@ packages=(
   breeze-icon-theme libqt6svg6
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev
+  # the print-templates file
+  libsqlite3-dev
   libhunspell-dev hunspell-en-us
   libgtest-dev
   xvfb xauth
