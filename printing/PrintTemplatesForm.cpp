@@ -9,6 +9,7 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/RichPrint.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageShowing.h"
 #include "printing/PrintTemplates.h"
 #include "printing/PrintTemplatesFieldsForm.h"
@@ -32,6 +33,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -175,6 +177,21 @@ TPrintTemplatesFrm::TPrintTemplatesFrm(QWidget *parent)
     fontSizeBox->setEditable(true);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         fontSizeBox->addItem(QString::number(size));
+
+    connect(fontNameBox, &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        if (FontControlsUpdating || name.isEmpty() || !RichTextActionsDM || !CurrentPartEditor)
+            return;
+        RichTextActionsDM->ApplyFontName(CurrentPartEditor);
+        if (isVisible())
+            CurrentPartEditor->setFocus();
+    });
+    connect(fontSizeBox, &QComboBox::currentTextChanged, this, [this](const QString &size) {
+        if (FontControlsUpdating || size.isEmpty() || !RichTextActionsDM || !CurrentPartEditor)
+            return;
+        RichTextActionsDM->ApplyFontSize(CurrentPartEditor);
+        if (isVisible() && !fontSizeBox->hasFocus())
+            CurrentPartEditor->setFocus();
+    });
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("dxStatusBar1"));
@@ -561,20 +578,56 @@ bool TPrintTemplatesFrm::eventFilter(QObject *watched, QEvent *event)
             ShowHelp(26);
             return true;
         }
+        if (editor && event->type() == QEvent::KeyPress && !m_inEnter && RichTextActionsDM)
+            return editorKey(editor, static_cast<QKeyEvent *>(event));
         break;
     }
     case QEvent::FocusIn:
-        if (editor)
+        if (editor) {
             partFocused(editor);
+            if (spellingAsYouType())
+                RichTextActionsDM->StartLiveSpelling(editor);
+        }
         break;
     case QEvent::FocusOut:
         if (editor == detailsRichEditor)
             updateFieldValueButtons();
+        if (editor && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && spellingAsYouType())
+            RichTextActionsDM->ClearLiveSpelling(editor);
         break;
     default:
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TPrintTemplatesFrm::spellingAsYouType() const
+{
+    return RichTextActionsDM && RichTextActionsDM->SpellChecker && RichTextActionsDM->SpellChecker->CheckAsYouType;
+}
+
+bool TPrintTemplatesFrm::editorKey(RichEditor *editor, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        RichTextActionsDM->HandleEditorKey(editor, event->key());
+        return false;
+    }
+    if (event->modifiers() & Qt::ControlModifier)
+        return false;
+    m_inEnter = true;
+    QCoreApplication::sendEvent(editor, event);
+    m_inEnter = false;
+    // The word that ended the paragraph is handled as if a blank followed it.
+    QTextCursor cursor = editor->textCursor();
+    if (cursor.atBlockStart() && cursor.block().previous().isValid()) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        editor->setTextCursor(cursor);
+        RichTextActionsDM->HandleEditorKey(editor, Qt::Key_Return);
+        cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::NextBlock);
+        editor->setTextCursor(cursor);
+    }
+    return true;
 }
 
 void TPrintTemplatesFrm::showEvent(QShowEvent *event)

@@ -9,6 +9,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -114,11 +115,16 @@ private:
     // Ctrl+Tab: Header, Details, Footer, then the name box.
     bool moveToNextPart(QObject *from);
     [[nodiscard]] QList<richtext::RichEditor *> parts() const;
+    [[nodiscard]] bool spellingAsYouType() const;
+    // The editing module's word-end handling; Enter is typed first and the
+    // word before the new paragraph handled then. True when it was consumed.
+    bool editorKey(richtext::RichEditor *editor, QKeyEvent *event);
 
     bool m_shown = false;
     // The ruler switch as stored with the bars; kept for the next window.
     bool m_showRuler = false;
     bool m_loading = false;
+    bool m_inEnter = false;
 };
 
 extern TPrintTemplatesFrm *PrintTemplatesFrm;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -221,6 +222,18 @@ private Q_SLOTS:
 
         focus(form->headerRichEditor);
         QVERIFY(!form->fieldValueButton->isEnabled());
+    }
+
+    void theSizeBoxFormatsTheCurrentPart()
+    {
+        open(0);
+        focus(form->footerRichEditor);
+        form->footerRichEditor->insertText(QStringLiteral("page end"));
+        form->footerRichEditor->selectAll();
+        form->fontSizeBox->setCurrentText(QStringLiteral("14"));
+        const RichDocument footer = form->footerRichEditor->richDocument();
+        QCOMPARE(footer.styles().textStyles.at(footer.items().first().textStyle).size, 14.0);
+        QVERIFY(form->Modified);
     }
 
     void refusedTemplatesAreNotWritten_data()
