@@ -12,10 +12,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 TColorSchemeFrm *ColorSchemeFrm = nullptr;
 
@@ -450,10 +451,8 @@ void TColorSchemeFrm::done(int result)
 
 void ShowColorSchemeDialog(const ColorSchemeHost &host, QWidget *over)
 {
-    if (!ColorSchemeFrm)
-        new TColorSchemeFrm(host, over);
-    QPointer<TColorSchemeFrm> dialog = ColorSchemeFrm;
-    PlaceDialog(dialog, over);
+    // Released when it closes: the next command starts from the scheme then in force.
+    const std::unique_ptr<TColorSchemeFrm> dialog(ColorSchemeFrm ? ColorSchemeFrm : new TColorSchemeFrm(host, over));
+    PlaceDialog(dialog.get(), over);
     dialog->exec();
-    delete dialog;
 }
