@@ -261,18 +261,34 @@ private Q_SLOTS:
     void leavingWithoutOkRestores_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("Cancel") << "cancel";
-        QTest::newRow("Esc") << "esc";
-        QTest::newRow("close box") << "close";
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<int>("windowColor");
+        QTest::newRow("Cancel") << "cancel"
+                                << "TheBezier"
+                                << "Tokyo" << true << 0xF5F5F5;
+        QTest::newRow("Esc") << "esc"
+                             << "TheBezier"
+                             << "Tokyo" << true << 0xF5F5F5;
+        QTest::newRow("close box") << "close"
+                                   << "TheBezier"
+                                   << "Tokyo" << true << 0xF5F5F5;
+        QTest::newRow("no palette before") << "cancel"
+                                           << "Basic"
+                                           << "" << false << 0xF0F0F0;
     }
     void leavingWithoutOkRestores()
     {
         QFETCH(QString, way);
-        const settings::InterfaceSettings initial
-            = scheme(QStringLiteral("TheBezier"), QStringLiteral("Tokyo"), false, true);
+        QFETCH(QString, skin);
+        QFETCH(QString, palette);
+        QFETCH(bool, frame);
+        QFETCH(int, windowColor);
+        const settings::InterfaceSettings initial = scheme(skin, palette, false, frame);
         startWindow(initial);
         const Look before = look();
-        QCOMPARE(before.windowColor, vcl::TColor(0xF5F5F5));
+        QCOMPARE(before.windowColor, vcl::TColor(windowColor));
 
         QList<Look> seen;
         bool frameBoxEnabledUnderNative = true;
