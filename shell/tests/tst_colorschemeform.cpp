@@ -5,7 +5,6 @@
 #include "platform/widgets/SkinPalettes.h"
 #include "platform/widgets/Skins.h"
 #include "settings/MainWindowSettings.h"
-#include "settings/SettingsGroup.h"
 #include "shell/ColorScheme.h"
 #include "shell/ColorSchemeForm.h"
 #include "shell/Localization_functions.h"
