@@ -114,6 +114,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonStandard", "configure-toolbars"},
     {"dxBarButtonRibbon", "view-form"},
     {"dxBarButtonMinimizedRibbon", "go-up"},
+    {"dxBarButtonColorScheme", "preferences-desktop-color"},
     // Diary, records and the program
     {"dxBarButtonSave", "document-save"},
     {"dxBarButtonNew", "document-new"},

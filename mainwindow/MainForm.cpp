@@ -22,6 +22,7 @@
 #include "settings/Registry_functions.h"
 #include "settings/ProgramOptions.h"
 #include "settings/SmallGroups.h"
+#include "shell/ColorSchemeForm.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
@@ -153,6 +154,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     };
     NavigationPanel->OnPinClick = [this] { PaintEntryCategories(); };
     WindowBars->OnWindowColor = [this] { PaintWindowParts(); };
+    for (QAction *colorScheme : {WindowBars->dxBarButtonColorScheme, WindowBars->dxBarLargeButtonColorScheme})
+        connect(colorScheme, &QAction::triggered, this, &TMainFrm::dxBarButtonColorSchemeClick);
     WindowBars->dxBarSubItemView->addSeparator();
     WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
                                               NavigationPanel->dxBarButtonLeftAlign,
@@ -250,6 +253,9 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonOpenDiary->setText(GetLanguageCaption(toolbars, QStringLiteral("Open")));
     dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
+    const QString colorScheme = AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Color Scheme")));
+    WindowBars->dxBarButtonColorScheme->setText(colorScheme);
+    WindowBars->dxBarLargeButtonColorScheme->setText(colorScheme);
     dxBarButtonAttachmentsManager->setText(
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
@@ -269,6 +275,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     // Also creates the group MainForm, which marks every later start as no first start.
     LoadToolbarsLayout(this, SettingsInRegistry());
     LoadedInterface = LoadInterfaceSettings(SettingsInRegistry());
+    ApplyColorSchemeSettings(LoadedInterface);
     WindowBars->ApplyInterfaceSettings(LoadedInterface);
     WindowBars->SetWindowColor(false);
     Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
@@ -384,6 +391,15 @@ void TMainFrm::dxBarButtonOptionsClick()
         AdjustDateNavigator(true);
         WindowBars->ApplyCommandPictures();
     }
+}
+
+void TMainFrm::dxBarButtonColorSchemeClick()
+{
+    ColorSchemeHost host;
+    host.skinWindowFrame = [this] { return SkinWindowFrame; };
+    host.setSkinWindowFrame = [this](bool on) { SkinWindowFrame = on; };
+    host.setWindowColor = [this](bool save) { WindowBars->SetWindowColor(save); };
+    ShowColorSchemeDialog(host, this);
 }
 
 void TMainFrm::dxBarButtonTipOfTheDayClick() {}

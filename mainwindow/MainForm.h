@@ -58,6 +58,8 @@ public:
     // detached and the application is told to terminate.
     void EndSession();
     void dxBarButtonOptionsClick();
+    // The Color Scheme dialog, modal.
+    void dxBarButtonColorSchemeClick();
     void dxBarButtonTipOfTheDayClick();
     // An item of the Database drop-down: the known diary of that index.
     void DatabaseItemClick(int index);
@@ -127,8 +129,13 @@ public:
     // The attachment details panel: collapsed, and its height when open.
     bool AttachmentsMinimized = false;
     int AttachmentsHeight = 104;
-    // The skin and palette as loaded; the bars give the rest of the interface part.
+    // The interface part as loaded; the scheme in force and the bars give what is saved.
     settings::InterfaceSettings LoadedInterface;
+    // The skin paints the window frames.
+    bool SkinWindowFrame = false;
+    // The stored skin (an unknown one gives the default skin and keeps the
+    // palette), palette, native colours and frames put in force.
+    void ApplyColorSchemeSettings(const settings::InterfaceSettings &style);
     // Runs at every showing; the first one places the window and its side bar.
     void FormShow();
     void AlignRecordButtons();

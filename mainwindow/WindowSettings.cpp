@@ -12,6 +12,8 @@
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/widgets/DrawPanel.h"
+#include "platform/widgets/SkinPalettes.h"
+#include "platform/widgets/Skins.h"
 #include "settings/Registry_functions.h"
 #include "shell/Helpers.h"
 
@@ -33,8 +35,24 @@ const char *const SortFieldNames[] = {"dxBarButtonFTitle", "dxBarButtonFDate", "
 settings::InterfaceSettings TMainFrm::interfaceSettings() const
 {
     settings::InterfaceSettings style = LoadedInterface;
+    const widgets::LookAndFeelController &look = widgets::RootLookAndFeel();
+    style.InterfaceColor = look.SkinName;
+    style.InterfaceColorScheme = widgets::SkinPaletteName();
+    style.NativeColors = look.NativeStyle;
+    style.SkinWindowFrame = SkinWindowFrame;
     WindowBars->FillInterfaceSettings(style);
     return style;
+}
+
+void TMainFrm::ApplyColorSchemeSettings(const settings::InterfaceSettings &style)
+{
+    widgets::LookAndFeelController &look = widgets::RootLookAndFeel();
+    bool applyPalette = false;
+    look.SkinName = settings::ResolveSkinName(style.InterfaceColor, widgets::SkinNames(), &applyPalette);
+    if (applyPalette && !style.InterfaceColorScheme.isEmpty())
+        widgets::SetSkinPaletteName(style.InterfaceColorScheme);
+    look.NativeStyle = style.NativeColors;
+    SkinWindowFrame = style.SkinWindowFrame;
 }
 
 settings::WindowPlacement TMainFrm::windowPlacement() const

@@ -48,10 +48,14 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     , dxBarButtonVisible(check(this, "dxBarButtonVisible", QStringLiteral("Visible")))
     , dxBarButtonAboveRibbon(check(this, "dxBarButtonAboveRibbon", QStringLiteral("Above the Ribbon")))
     , dxBarButtonBelowRibbon(check(this, "dxBarButtonBelowRibbon", QStringLiteral("Below the Ribbon")))
+    , dxBarButtonColorScheme(new QAction(QStringLiteral("Color Scheme..."), this))
+    , dxBarLargeButtonColorScheme(new QAction(QStringLiteral("Color Scheme..."), this))
     , m_window(window)
     , m_page(page)
 {
     Style = new StyleSwitcher(this, window, page);
+    dxBarButtonColorScheme->setObjectName(QStringLiteral("dxBarButtonColorScheme"));
+    dxBarLargeButtonColorScheme->setObjectName(QStringLiteral("dxBarLargeButtonColorScheme"));
     auto *styles = new QActionGroup(this);
     styles->addAction(dxBarButtonStandard);
     styles->addAction(dxBarButtonRibbon);
@@ -278,6 +282,7 @@ void TWindowBars::buildClassic()
     dxBarSubItemView = menu("dxBarSubItemView", QStringLiteral("&View"));
     dxBarSubItemView->addAction(dxBarButtonStandard);
     dxBarSubItemView->addAction(dxBarButtonRibbon);
+    dxBarSubItemView->addAction(dxBarButtonColorScheme);
     dxBarSubItemView->addSeparator();
     dxBarSubItemView->addAction(p->dxBarButtonShowRuler);
     dxBarSubItemView->addAction(p->dxBarButtonEmotions);
@@ -481,7 +486,7 @@ void TWindowBars::buildReviewAndViewPages()
     RibbonGroup &style = group(view, QStringLiteral("Interface"));
     style.large(dxBarLargeButtonStandard);
     style.large(dxBarLargeButtonRibbon);
-    style.small({dxBarLargeButtonMinimizedRibbon});
+    style.small({dxBarLargeButtonMinimizedRibbon, dxBarLargeButtonColorScheme});
     RibbonGroup &quick = group(view, QStringLiteral("Quick Access Toolbar"));
     quick.small({dxBarButtonVisible, dxBarButtonAboveRibbon, dxBarButtonBelowRibbon});
     RibbonGroup &show = group(view, QStringLiteral("Show"));

@@ -39,6 +39,9 @@ public:
     QAction *dxBarButtonVisible;
     QAction *dxBarButtonAboveRibbon;
     QAction *dxBarButtonBelowRibbon;
+    // "Color Scheme...", in the View menu and on the ribbon.
+    QAction *dxBarButtonColorScheme;
+    QAction *dxBarLargeButtonColorScheme;
 
     // The classic toolbars, in order.
     QList<QToolBar *> Bars;

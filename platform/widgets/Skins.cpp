@@ -49,6 +49,10 @@ constexpr SkinRow Rows[] = {
      0xFFFFFF, 0x262626, 0xABABAB, 0xBE6E10, 0x444444, 0xBE6E10, 0xF0F0F0, 0x444444},
     {"Office2019Black", 0x262626, 0x323232, 0xF0F0F0, 0x6A5A3F, 0xFFFFFF, 0x8A8A8A, 0x2E2E2E, 0x3C3C3C, 0x505050,
      0x1E1E1E, 0xE6E6E6, 0x7A7A7A, 0xD47800, 0xD0D0D0, 0xFFFFFF, 0x323232, 0xE6E6E6},
+    {"Office2019DarkGray", 0x5C5E60, 0xE6E6E6, 0x262626, 0xE3C9A5, 0x262626, 0x8A8A8A, 0xB8BBBE, 0xFFFFFF, 0x444444,
+     0x7A7A7A, 0xF0F0F0, 0x9A9A9A, 0xD47800, 0xF0F0F0, 0xFFFFFF, 0xB8BBBE, 0x262626},
+    {"Office2019White", 0xFFFFFF, 0xFFFFFF, 0x262626, 0xF7E6CD, 0x262626, 0xA6A6A6, 0xF3F3F3, 0xFFFFFF, 0xE1E1E1,
+     0xFFFFFF, 0x262626, 0xABABAB, 0xBE6E10, 0x444444, 0xBE6E10, 0xF0F0F0, 0x444444},
     {"Basic", 0xF0F0F0, 0xFFFFFF, 0x202020, 0xE6D0BF, 0x202020, 0xA0A0A0, 0xF4F4F4, 0xFFFFFF, 0xD3D3D3, 0xFFFFFF,
      0x202020, 0xA0A0A0, 0x9C6D4E, 0x505050, 0x9C6D4E, 0xDCDCDC, 0x505050},
     {"TheBezier", 0xF2F2F2, 0xFFFFFF, 0x202020, 0xF2D7C3, 0x202020, 0xA0A0A0, 0xEEEEEE, 0xFFFFFF, 0xCFCFCF, 0xFFFFFF,
@@ -136,6 +140,42 @@ Skin makeSkin(const SkinRow &row)
     skin.elements[Docking][QStringLiteral("TabHeader")] = tab;
     skin.elements[Docking][QStringLiteral("TabHeaderBackground")] = {mix(row.form, row.bevel1), row.tabText, 0};
     return skin;
+}
+
+bool isDark(vcl::TColor color)
+{
+    return vcl::GetRValue(color) * 30 + vcl::GetGValue(color) * 59 + vcl::GetBValue(color) * 11 < 128 * 100;
+}
+
+// The row of a skin in a palette's colours: the accent always; the
+// backgrounds, and with them texts that read on them, when the palette
+// brings its own.
+SkinRow paletteRow(SkinRow row, const PaletteColors &p)
+{
+    row.focusedBorder = p.accent;
+    row.tabTextActive = p.accent;
+    if (p.panel != row.galleryHeader || p.background != row.form) {
+        row.form = p.background;
+        row.galleryHeader = p.panel;
+        if (isDark(p.background)) {
+            row.content = row.editors = p.panel;
+            row.editorsDisabled = p.background;
+            row.contentText = row.selectionText = row.dayText = row.tabText = 0xF0F0F0;
+            row.disabledText = 0x8A8A8A;
+            row.bevel1 = mix(p.panel, 0x808080);
+            row.bevel2 = p.panel;
+        } else if (!isDark(row.contentText)) {
+            row.content = row.editors = vcl::clWhite;
+            row.editorsDisabled = mix(p.background, vcl::clWhite);
+            row.contentText = row.selectionText = row.dayText = row.tabText = 0x202020;
+            row.disabledText = 0xA0A0A0;
+            row.bevel1 = mix(p.panel, 0x808080);
+            row.bevel2 = vcl::clWhite;
+        }
+        row.galleryHeaderText = isDark(p.panel) ? 0xF0F0F0 : 0x202020;
+    }
+    row.selection = mix(p.accent, row.content);
+    return row;
 }
 
 // A deque, so that a skin registered later leaves earlier pointers valid.
@@ -287,6 +327,14 @@ void RegisterSkin(const Skin &skin)
             return;
         }
     installedSkins().push_back(skin);
+}
+
+std::optional<Skin> PaletteSkin(const QString &name, const PaletteColors *palette)
+{
+    for (const SkinRow &row : Rows)
+        if (QLatin1String(row.name) == name)
+            return makeSkin(palette ? paletteRow(row, *palette) : row);
+    return std::nullopt;
 }
 
 LookAndFeelController &RootLookAndFeel()

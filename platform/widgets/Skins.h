@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QPainter;
 class QRect;
 
@@ -59,6 +61,19 @@ struct Skin
     // The Qt palette that paints standard widgets in this skin's colours.
     [[nodiscard]] QPalette palette() const;
 };
+
+// The four colours of a skin's colour palette, as its preview shows them
+// from the top: the title bar, the accent, the panels and the background.
+struct PaletteColors
+{
+    vcl::TColor title;
+    vcl::TColor accent;
+    vcl::TColor panel;
+    vcl::TColor background;
+};
+// A skin of the program as designed (no palette) or in a palette's colours;
+// nothing for a name the program does not ship.
+[[nodiscard]] std::optional<Skin> PaletteSkin(const QString &name, const PaletteColors *palette);
 
 // The installed skins, in the order they were registered.
 [[nodiscard]] QStringList SkinNames();
