@@ -20,10 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QHBoxLayout>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -164,17 +168,29 @@ TOptionsFrm::~TOptionsFrm()
 
 void TOptionsFrm::buildControls()
 {
-    auto *tabs = new QTabWidget(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    buildPageTree();
+    pageControl = named<QStackedWidget>(this, "OptionsPageControl");
+    QWidget *const pages[]
+        = {buildGeneralPage(), buildAdditionalPage(), buildBackupPage(), buildEditorPage(), buildFontsPage()};
+    for (int i = 0; i < int(std::size(pages)); ++i)
+        pageControl->addWidget(headedPage(pages[i], i + 1, pageTreeCaptions().at(i + 1)));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
-    tabs->addTab(buildAdditionalPage(), QStringLiteral("Additional"));
-    tabs->addTab(buildBackupPage(), QStringLiteral("Backup"));
-    tabs->addTab(buildEditorPage(), QStringLiteral("Text Editor"));
-    tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
+    auto *body = new QHBoxLayout;
+    body->addWidget(pageTree);
+    body->addWidget(pageControl, 1);
+    layout->addLayout(body);
     layout->addWidget(buildButtons());
     connect(this, &QDialog::finished, this, &TOptionsFrm::FormClose);
     connectEnablingRules();
+    connectPickers();
+    // The form sees the keys before its controls (F1 and the hot-key edit).
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->installEventFilter(this);
+    classicColorMenu = buildColorMenu("dxBarPopupMenuHighlightColor");
+    ribbonColorMenu = buildColorMenu("dxRibbonPopupMenuHighlightColor");
+    dxTreeOptionsFocusedNodeChanged();
 }
 
 void TOptionsFrm::connectEnablingRules()
@@ -404,13 +420,12 @@ void TOptionsFrm::ApplyLanguage()
         return;
     setWindowTitle(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Options"))
                    + QStringLiteral(" - Quillora"));
-    if (auto *tabs = findChild<QTabWidget *>()) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            const QString key = QStringLiteral("designTab%1").arg(i);
-            if (!tabs->property(key.toUtf8()).isValid())
-                tabs->setProperty(key.toUtf8(), tabs->tabText(i));
-            tabs->setTabText(i, translatedCaption(tabs->property(key.toUtf8()).toString()));
-        }
+    translatePageTree();
+    for (QMenu *menu : {classicColorMenu, ribbonColorMenu}) {
+        const QList<QAction *> items = menu->actions();
+        for (QAction *item : items)
+            if (!item->text().isEmpty())
+                item->setText(translatedCaption(designText(item, item->text())));
     }
     const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons)
@@ -448,6 +463,7 @@ void TOptionsFrm::ApplyLanguage()
 
 void TOptionsFrm::showOptions(const settings::ProgramOptions &options)
 {
+    const QScopedValueRollback quiet(m_showingOptions, true);
     splashCheckBox->setChecked(options.showSplash);
     trayIconCheckBox->setChecked(options.addToTray);
     closeToTrayCheckBox->setChecked(options.closeToTray);
@@ -552,8 +568,7 @@ void TOptionsFrm::enableBackupControls(bool localDiary)
 
 void TOptionsFrm::showEvent(QShowEvent *event)
 {
-    // Other windows change some options while the dialog is hidden.
-    showOptions(settings::Options());
+    FormShow();
     QDialog::showEvent(event);
 }
 
@@ -702,6 +717,11 @@ void TOptionsFrm::restoreDefaults()
     settings::ProgramOptions &options = settings::Options();
     takeOptions(options);
     options.restoreDefaults();
+    HidePassword = true;
+    CustomStickerColor = vcl::clNone;
+    TextEditorFont = labelFont();
+    CalendarFont = labelFont();
+    DocumentsTreeFont = labelFont();
     showOptions(options);
     runAtStartupCheckBox->setChecked(false);
     registryRadioButton->setChecked(true);
@@ -709,10 +729,51 @@ void TOptionsFrm::restoreDefaults()
 
 void TOptionsFrm::acceptOptions()
 {
+    if (!ValidateOptions())
+        return;
+    if (useProxyCheckBox->isChecked() && proxyAddressTextEdit->text().trimmed().isEmpty()
+        && proxyPortSpinEdit->value() == 0)
+        useProxyCheckBox->setChecked(false);
     takeOptions(settings::Options());
-    SetRunAtStartup(runAtStartupCheckBox->isChecked());
+    applyToProgram();
+    // The template name goes with the options the switch saves.
+    LoadTemplateName = loadTemplateCheckBox->isChecked() ? templateComboBox->currentText() : QString();
     SwitchStorageMode();
+    applyTimers();
     accept();
+}
+
+void TOptionsFrm::applyToProgram()
+{
+    SetRunAtStartup(runAtStartupCheckBox->isChecked());
+    if (Hooks.applyTray)
+        Hooks.applyTray();
+    QCoreApplication::processEvents();
+    if (HotkeyAtom != 0) {
+        UnregisterHotkey();
+        HotkeyAtom = 0;
+        QCoreApplication::processEvents();
+    }
+    const QString hotkey = hotkeyTextEdit->text();
+    if (trayIconCheckBox->isChecked() && !hotkey.isEmpty() && hotkey != QLatin1String("Ctrl+Alt+")) {
+        RegisterShowHotkey(hotkey);
+        QCoreApplication::processEvents();
+    }
+    if (Hooks.adjustCalendar)
+        Hooks.adjustCalendar();
+}
+
+void TOptionsFrm::applyTimers()
+{
+    if (Hooks.applyAutoSave)
+        Hooks.applyAutoSave();
+    if (Hooks.scheduleUpdateCheck)
+        Hooks.scheduleUpdateCheck();
+    // Whatever the backup settings are: the reminder checks them when due.
+    if (Hooks.setNextBackupTime)
+        Hooks.setNextBackupTime(
+            QDateTime(LoadLastBackupDate(SettingsInRegistry()).addDays(backupIntervalSpinEdit->value()),
+                      QTime(autoBackupTimeEdit->time().hour(), autoBackupTimeEdit->time().minute())));
 }
 
 void TOptionsFrm::FormClose()
