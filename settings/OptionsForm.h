@@ -228,6 +228,7 @@ protected:
 private:
     void FormShow();
     void FormKeyDown(QKeyEvent *event);
+    [[nodiscard]] bool opensColorMenu(QEvent *event) const;
     void cxTextEdit1KeyDown(QKeyEvent *event);
     void cxTextEdit1KeyUp(QKeyEvent *event);
     void buildPageTree();

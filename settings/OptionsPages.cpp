@@ -248,6 +248,10 @@ void TOptionsFrm::FormKeyDown(QKeyEvent *event)
 
 bool TOptionsFrm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == backgroundColorComboBox && opensColorMenu(event)) {
+        cxColorComboBox1PropertiesInitPopup();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F1)
@@ -265,22 +269,23 @@ bool TOptionsFrm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::KeyRelease && watched == hotkeyTextEdit) {
         cxTextEdit1KeyUp(static_cast<QKeyEvent *>(event));
         return true;
-    } else if (watched == backgroundColorComboBox && backgroundColorComboBox->isEnabled()) {
-        // The colour box's own list is replaced by the colour menu.
-        const bool click = event->type() == QEvent::MouseButtonPress;
-        bool dropDownKey = false;
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            dropDownKey = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space
-                || ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)
-                    && key->modifiers().testFlag(Qt::AltModifier));
-        }
-        if (click || dropDownKey) {
-            cxColorComboBox1PropertiesInitPopup();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// The colour box's own list is replaced by the colour menu: a click, F4,
+// Space or Alt+Up/Down would open the list.
+bool TOptionsFrm::opensColorMenu(QEvent *event) const
+{
+    if (!backgroundColorComboBox->isEnabled())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress)
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    return key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space
+        || ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers().testFlag(Qt::AltModifier));
 }
 
 void TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent *event)
@@ -331,7 +336,8 @@ void TOptionsFrm::chooseFont(QLineEdit *edit)
     // Only the editor's font offers the effects.
     if (edit != editorFontButtonEdit)
         for (QGroupBox *box : dialog.findChildren<QGroupBox *>())
-            box->hide();
+            if (!box->findChildren<QCheckBox *>().isEmpty())
+                box->hide();
     const vcl::GuardedMessageShowing showing;
     if (dialog.exec() != QDialog::Accepted)
         return;
