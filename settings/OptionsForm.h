@@ -39,9 +39,11 @@ class PaintBox;
 
 // The hot-key edit's rules over one key: the text after a key press, and
 // after a key release. Backspace and Delete empty it, F1 to F12 give "Fn",
-// any other key "Ctrl+Alt+" and the key's digit or letter; a bare
-// "Ctrl+Alt+" left at the release of a key means no hot key.
-[[nodiscard]] QString HotkeyTextAfterKeyDown(int key, Qt::KeyboardModifiers modifiers);
+// any other key "Ctrl+Alt+" and the key's digit or letter (a key of the
+// main block whose Qt key is another symbol gives it by its X11 key code,
+// when one is known); a bare "Ctrl+Alt+" left at the release of a key means
+// no hot key.
+[[nodiscard]] QString HotkeyTextAfterKeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0);
 [[nodiscard]] QString HotkeyTextAfterKeyUp(const QString &text);
 
 // The options dialog. It shows the options of the run (settings::Options())

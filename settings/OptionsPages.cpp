@@ -25,6 +25,7 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -97,7 +98,26 @@ private:
 
 } // namespace
 
-QString HotkeyTextAfterKeyDown(int key, Qt::KeyboardModifiers modifiers)
+namespace {
+
+// The digit or letter of a key of the main block by its X11 key code, for
+// keys whose Qt key is another symbol: a shifted digit, or a letter of a
+// non-Latin layout.
+QChar latinKeyOfKeyCode(quint32 keyCode)
+{
+    static const char *const rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const quint32 firstCodes[] = {10, 24, 38, 52};
+    for (int row = 0; row < 4; ++row) {
+        const auto length = quint32(qstrlen(rows[row]));
+        if (keyCode >= firstCodes[row] && keyCode < firstCodes[row] + length)
+            return QLatin1Char(rows[row][keyCode - firstCodes[row]]);
+    }
+    return {};
+}
+
+} // namespace
+
+QString HotkeyTextAfterKeyDown(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode)
 {
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
         return {};
@@ -105,9 +125,12 @@ QString HotkeyTextAfterKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
     QString text = QStringLiteral("Ctrl+Alt+");
     // The digits of the numeric keypad are other keys.
-    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
-    if (!keypad && ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)))
+    if (modifiers.testFlag(Qt::KeypadModifier))
+        return text;
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
         text += QChar(key);
+    else if (const QChar latin = latinKeyOfKeyCode(nativeScanCode); !latin.isNull())
+        text += latin;
     return text;
 }
 
@@ -290,7 +313,10 @@ bool TOptionsFrm::opensColorMenu(QEvent *event) const
 
 void TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent *event)
 {
-    hotkeyTextEdit->setText(HotkeyTextAfterKeyDown(event->key(), event->modifiers()));
+    // Only the X11 key codes are known here; other platforms give none.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    hotkeyTextEdit->setText(
+        HotkeyTextAfterKeyDown(event->key(), event->modifiers(), x11 ? event->nativeScanCode() : 0));
 }
 
 void TOptionsFrm::cxTextEdit1KeyUp(QKeyEvent *event)

@@ -224,6 +224,32 @@ private Q_SLOTS:
         QVERIFY(m_helpTopics.isEmpty());
     }
 
+    // What X11 reports besides the Qt key: a shifted digit or a letter of
+    // another layout still names the key by its place on the keyboard.
+    void hotkeyByKeyCode_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Shift+7") << int(Qt::Key_Ampersand) << int(Qt::ShiftModifier) << 16u
+                                 << QStringLiteral("Ctrl+Alt+7");
+        QTest::newRow("Cyrillic ef on A") << 0x0424 << 0 << 38u << QStringLiteral("Ctrl+Alt+A");
+        QTest::newRow("Cyrillic soft sign on M") << 0x042C << 0 << 58u << QStringLiteral("Ctrl+Alt+M");
+        QTest::newRow("comma") << int(Qt::Key_Comma) << 0 << 59u << QStringLiteral("Ctrl+Alt+");
+        QTest::newRow("keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << 84u << QStringLiteral("Ctrl+Alt+");
+        QTest::newRow("the Qt key wins") << int(Qt::Key_B) << 0 << 38u << QStringLiteral("Ctrl+Alt+B");
+    }
+
+    void hotkeyByKeyCode()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(quint32, keyCode);
+        QFETCH(QString, text);
+        QCOMPARE(HotkeyTextAfterKeyDown(key, Qt::KeyboardModifiers(modifiers), keyCode), text);
+    }
+
     void f1InTheHotkeyEditOpensHelpAndSetsF1()
     {
         showForm();
