@@ -12,7 +12,9 @@
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -557,6 +560,34 @@ private Q_SLOTS:
         m_form->ColorGridCellClick(0x0000FF00);
         QCOMPARE(m_form->backgroundColorComboBox->colorValue(), 0x0000FF00);
         QVERIFY(m_form->backgroundColorCheckBox->isChecked());
+    }
+
+    void stickerCustomColor_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint32>("custom");
+        QTest::newRow("chosen") << true << qint32(0x00332211);
+        QTest::newRow("cancelled keeps the old colour") << false << qint32(0x00445566);
+    }
+
+    void stickerCustomColor()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(qint32, custom);
+        showForm();
+        m_form->CustomStickerColor = 0x00445566;
+        m_form->randomStickerColorRadioButton->setChecked(true);
+        QTimer::singleShot(0, this, [accepted] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->currentColor(), QColor(0x66, 0x55, 0x44));
+            dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
+            accepted ? dialog->accept() : dialog->reject();
+        });
+        m_form->stickerColorComboBox->setCurrentIndex(15);
+        QCOMPARE(m_form->CustomStickerColor, custom);
+        QCOMPARE(m_form->stickerColorComboBox->currentIndex(), 15);
+        QVERIFY(m_form->selectedStickerColorRadioButton->isChecked());
     }
 
     void picturePathChecksPictureWhileShown()
