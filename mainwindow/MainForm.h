@@ -103,6 +103,7 @@ public:
 
     // Window life: the tray and the timers, each in its own part.
     void CreateWindowLife();
+    void ConnectOptionsDialog();
     // Hides the window into the tray, with the balloon unless the options turned it off.
     void GoToTray();
     void dxBarButtonHideClick();

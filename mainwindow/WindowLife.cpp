@@ -7,6 +7,12 @@
 #include "mainwindow/MainForm.h"
 
 #include "database/Databases.h"
+#include "editor/EntryTemplates.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/widgets/DrawGrid.h"
+#include "settings/OptionsForm.h"
+#include "shell/Drawing.h"
+#include "shell/PopupMenuControlsForm.h"
 #include "platform/vcl/MessageShowing.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/Navigation.h"
@@ -25,8 +31,83 @@ QDateTime NextBackupDue(const QDate &lastBackup, int intervalDays, const QTime &
     return QDateTime(lastBackup.addDays(intervalDays), time.isValid() ? time : QTime(0, 0));
 }
 
+namespace {
+
+QWidget *lendColorPanel(QMenu *menu, vcl::TColor current, std::function<void(vcl::TColor)> picked)
+{
+    TPopupMenuControlsFrm *panels = PopupMenuControlsFrm;
+    if (!panels)
+        return nullptr;
+    panels->ArrangePopupPanels(true, false, false, false);
+    panels->OwnerMenu = menu;
+    panels->CurrentColor = current;
+    auto click = [panels, picked](widgets::DrawGrid *grid, Qt::MouseButton, const QPoint &pos) {
+        if (const std::optional<vcl::TColor> color = panels->ColorAt(grid, pos))
+            picked(*color);
+    };
+    panels->ColorsDrawGrid->OnMouseUp = click;
+    panels->StandardColorsDrawGrid->OnMouseUp = click;
+    return panels->ColorsPopupPanel;
+}
+
+void applyAutoSaveOptions(TMainFrm *window)
+{
+    const bool mayChange = DatabasesDM && DatabasesDM->rights.CanChangeData;
+    const bool autoSave = settings::Options().autoSave;
+    QTimer &timer = window->AutoSaveTimer;
+    if (mayChange && autoSave && EntryHasUnsavedChanges() && !timer.isActive()) {
+        timer.setInterval(settings::Options().autoSaveMinutes * 60 * 1000);
+        timer.start();
+    } else if (!mayChange || !autoSave) {
+        timer.stop();
+    }
+}
+
+} // namespace
+
+// What the options dialog's OK changes in the running program, and the
+// shared pieces its pages borrow.
+void TMainFrm::ConnectOptionsDialog()
+{
+    if (!OptionsFrm)
+        return;
+    TOptionsFrm::Neighbours &hooks = OptionsFrm->Hooks;
+    const auto window = [] { return MainFrm; };
+    hooks.showHelp = [](int topic) { ShowHelp(topic); };
+    hooks.templateNames = [] { return TemplateNames(); };
+    hooks.applyTray = [window] {
+        if (TMainFrm *main = window())
+            main->Tray->ApplyTraySettings();
+    };
+    hooks.adjustCalendar = [] { AdjustDateNavigator(true); };
+    hooks.applyAutoSave = [window] {
+        if (TMainFrm *main = window())
+            applyAutoSaveOptions(main);
+    };
+    hooks.scheduleUpdateCheck = [window] {
+        if (TMainFrm *main = window())
+            main->Timers->ScheduleUpdateCheck();
+    };
+    hooks.setNextBackupTime = [window](const QDateTime &due) {
+        if (TMainFrm *main = window())
+            main->Timers->NextBackupTime = due;
+    };
+    hooks.classicBars = [window] { return window() && window()->WindowBars->IsClassic(); };
+    hooks.borrowColorPanel = &lendColorPanel;
+    hooks.paintPageHeader = [](widgets::PaintBox *header, QPainter &painter) {
+        PaintOptionsPageHeader(header, painter, header->Tag, {});
+    };
+    hooks.drawStickerColorItem
+        = [](QPainter &painter, int index, const QRect &rect, bool selected, const QString &text) {
+              DrawStickerColorItem(painter, index, rect, selected, text,
+                                   OptionsFrm ? OptionsFrm->CustomStickerColor : vcl::clNone,
+                                   QApplication::palette().color(QPalette::Text));
+          };
+}
+
 void TMainFrm::CreateWindowLife()
 {
+    ConnectOptionsDialog();
     setMinimumSize(800, 600);
     Tray = new MainTray(this);
     Timers = new MainTimers(this);

@@ -20,10 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QHBoxLayout>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -126,6 +130,14 @@ void setEnabledWithLabel(QWidget *field, bool enabled)
             label->setEnabled(enabled);
 }
 
+// A group of a page under its heading.
+QFormLayout *headedGroup(QVBoxLayout *page, const QString &title)
+{
+    auto *box = new QGroupBox(title);
+    page->addWidget(box);
+    return new QFormLayout(box);
+}
+
 void setComboIndex(QComboBox *combo, int index, int defaultIndex)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : defaultIndex);
@@ -164,17 +176,30 @@ TOptionsFrm::~TOptionsFrm()
 
 void TOptionsFrm::buildControls()
 {
-    auto *tabs = new QTabWidget(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    buildPageTree();
+    pageControl = named<QStackedWidget>(this, "OptionsPageControl");
+    QWidget *const pages[]
+        = {buildGeneralPage(), buildAdditionalPage(), buildBackupPage(), buildEditorPage(), buildFontsPage()};
+    for (int i = 0; i < int(std::size(pages)); ++i)
+        pageControl->addWidget(headedPage(pages[i], i + 1, pageTreeCaptions().at(i + 1)));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
-    tabs->addTab(buildAdditionalPage(), QStringLiteral("Additional"));
-    tabs->addTab(buildBackupPage(), QStringLiteral("Backup"));
-    tabs->addTab(buildEditorPage(), QStringLiteral("Text Editor"));
-    tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto *body = new QHBoxLayout;
+    body->addWidget(pageTree);
+    body->addWidget(pageControl, 1);
+    layout->addLayout(body);
     layout->addWidget(buildButtons());
     connect(this, &QDialog::finished, this, &TOptionsFrm::FormClose);
     connectEnablingRules();
+    connectPickers();
+    // The form sees the keys before its controls (F1 and the hot-key edit).
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->installEventFilter(this);
+    classicColorMenu = buildColorMenu("dxBarPopupMenuHighlightColor");
+    ribbonColorMenu = buildColorMenu("dxRibbonPopupMenuHighlightColor");
+    dxTreeOptionsFocusedNodeChanged();
 }
 
 void TOptionsFrm::connectEnablingRules()
@@ -230,7 +255,7 @@ void TOptionsFrm::enableBackgroundControls()
 QWidget *TOptionsFrm::buildGeneralPage()
 {
     auto *general = new QWidget;
-    auto *generalLayout = new QFormLayout(general);
+    auto *generalPage = new QVBoxLayout(general);
     runAtStartupCheckBox = checkBox(general, "cxCheckBox1", QStringLiteral("Run Quillora at Windows startup"));
     splashCheckBox = checkBox(general, "cxCheckBox2", QStringLiteral("Show splash screen at startup"));
     trayIconCheckBox = checkBox(general, "cxCheckBox3", QStringLiteral("Add icon to system tray"));
@@ -241,21 +266,26 @@ QWidget *TOptionsFrm::buildGeneralPage()
     saveConfirmationCheckBox = checkBox(general, "cxCheckBox11", QStringLiteral("Confirm before saving an entry"));
     deleteConfirmationCheckBox = checkBox(general, "cxCheckBox6", QStringLiteral("Confirm before deleting an entry"));
     autoCheckUpdatesCheckBox = checkBox(general, "cxCheckBox77", QStringLiteral("Automatically check for updates"));
-    for (QWidget *w : {static_cast<QWidget *>(runAtStartupCheckBox), static_cast<QWidget *>(splashCheckBox),
-                       static_cast<QWidget *>(trayIconCheckBox), static_cast<QWidget *>(minimizeToTrayCheckBox),
-                       static_cast<QWidget *>(closeToTrayCheckBox)})
-        generalLayout->addRow(w);
-    generalLayout->addRow(QStringLiteral("Hotkeys to call up the program:"), hotkeyTextEdit);
-    generalLayout->addRow(saveConfirmationCheckBox);
-    generalLayout->addRow(deleteConfirmationCheckBox);
-    generalLayout->addRow(autoCheckUpdatesCheckBox);
+    QFormLayout *startup = headedGroup(generalPage, QStringLiteral("Program Startup"));
+    startup->addRow(runAtStartupCheckBox);
+    startup->addRow(splashCheckBox);
+    QFormLayout *tray = headedGroup(generalPage, QStringLiteral("System Tray"));
+    tray->addRow(trayIconCheckBox);
+    tray->addRow(minimizeToTrayCheckBox);
+    tray->addRow(closeToTrayCheckBox);
+    tray->addRow(QStringLiteral("Hotkeys to call up the program:"), hotkeyTextEdit);
+    QFormLayout *confirmations = headedGroup(generalPage, QStringLiteral("Confirmations"));
+    confirmations->addRow(saveConfirmationCheckBox);
+    confirmations->addRow(deleteConfirmationCheckBox);
+    headedGroup(generalPage, QStringLiteral("Updates"))->addRow(autoCheckUpdatesCheckBox);
+    generalPage->addStretch(1);
     return general;
 }
 
 QWidget *TOptionsFrm::buildAdditionalPage()
 {
     auto *additional = new QWidget;
-    auto *additionalLayout = new QFormLayout(additional);
+    auto *additionalPage = new QVBoxLayout(additional);
     auto *storage = new QButtonGroup(additional);
     registryRadioButton = radio(additional, "cxRadioButton1", QStringLiteral("Save settings in Windows registry"));
     portableRadioButton
@@ -280,23 +310,27 @@ QWidget *TOptionsFrm::buildAdditionalPage()
     proxyUserNameTextEdit = named<QLineEdit>(additional, "cxTextEdit8");
     proxyPasswordTextEdit = named<QLineEdit>(additional, "cxTextEdit9");
     proxyPasswordTextEdit->setEchoMode(QLineEdit::Password);
-    additionalLayout->addRow(registryRadioButton);
-    additionalLayout->addRow(portableRadioButton);
-    additionalLayout->addRow(randomStickerColorRadioButton);
-    additionalLayout->addRow(selectedStickerColorRadioButton, stickerColorComboBox);
-    additionalLayout->addRow(useProxyCheckBox);
-    additionalLayout->addRow(QStringLiteral("Address:"), proxyAddressTextEdit);
-    additionalLayout->addRow(QStringLiteral("Port:"), proxyPortSpinEdit);
-    additionalLayout->addRow(proxyAuthenticationCheckBox);
-    additionalLayout->addRow(QStringLiteral("User Name:"), proxyUserNameTextEdit);
-    additionalLayout->addRow(QStringLiteral("Password:"), proxyPasswordTextEdit);
+    QFormLayout *program = headedGroup(additionalPage, QStringLiteral("Program Settings"));
+    program->addRow(registryRadioButton);
+    program->addRow(portableRadioButton);
+    QFormLayout *stickers = headedGroup(additionalPage, QStringLiteral("Stickers initial color"));
+    stickers->addRow(randomStickerColorRadioButton);
+    stickers->addRow(selectedStickerColorRadioButton, stickerColorComboBox);
+    QFormLayout *proxy = headedGroup(additionalPage, QStringLiteral("Proxy Server"));
+    proxy->addRow(useProxyCheckBox);
+    proxy->addRow(QStringLiteral("Address:"), proxyAddressTextEdit);
+    proxy->addRow(QStringLiteral("Port:"), proxyPortSpinEdit);
+    proxy->addRow(proxyAuthenticationCheckBox);
+    proxy->addRow(QStringLiteral("User Name:"), proxyUserNameTextEdit);
+    proxy->addRow(QStringLiteral("Password:"), proxyPasswordTextEdit);
+    additionalPage->addStretch(1);
     return additional;
 }
 
 QWidget *TOptionsFrm::buildBackupPage()
 {
     auto *backup = new QWidget;
-    auto *backupLayout = new QFormLayout(backup);
+    auto *backupPage = new QVBoxLayout(backup);
     autoBackupCheckBox = checkBox(backup, "cxCheckBox8", QStringLiteral("Run AutoBackup every"));
     backupIntervalSpinEdit = spin(backup, "cxSpinEdit2", 1, 100);
     backupIntervalSpinEdit->setSuffix(QStringLiteral(" day(s)"));
@@ -318,22 +352,24 @@ QWidget *TOptionsFrm::buildBackupPage()
     autoSaveIntervalSpinEdit->setSuffix(QStringLiteral(" minutes"));
     validateBeforeOpenCheckBox
         = checkBox(backup, "cxCheckBox9", QStringLiteral("Database consistency check before opening"));
-    backupLayout->addRow(autoBackupCheckBox, backupIntervalSpinEdit);
-    backupLayout->addRow(QStringLiteral("Backup file destination:"), autoBackupPathButtonEdit);
-    backupLayout->addRow(limitBackupCopiesCheckBox, backupCopiesSpinEdit);
-    backupLayout->addRow(backupAtStartRadioButton);
-    backupLayout->addRow(backupOnExitRadioButton);
-    backupLayout->addRow(backupAtTimeRadioButton, autoBackupTimeEdit);
-    backupLayout->addRow(backupConfirmationCheckBox);
-    backupLayout->addRow(autoSaveCheckBox, autoSaveIntervalSpinEdit);
-    backupLayout->addRow(validateBeforeOpenCheckBox);
+    QFormLayout *autoBackup = headedGroup(backupPage, QStringLiteral("AutoBackup"));
+    autoBackup->addRow(autoBackupCheckBox, backupIntervalSpinEdit);
+    autoBackup->addRow(QStringLiteral("Backup file destination:"), autoBackupPathButtonEdit);
+    autoBackup->addRow(limitBackupCopiesCheckBox, backupCopiesSpinEdit);
+    autoBackup->addRow(backupAtStartRadioButton);
+    autoBackup->addRow(backupOnExitRadioButton);
+    autoBackup->addRow(backupAtTimeRadioButton, autoBackupTimeEdit);
+    autoBackup->addRow(backupConfirmationCheckBox);
+    headedGroup(backupPage, QStringLiteral("AutoSave"))->addRow(autoSaveCheckBox, autoSaveIntervalSpinEdit);
+    headedGroup(backupPage, QStringLiteral("Database"))->addRow(validateBeforeOpenCheckBox);
+    backupPage->addStretch(1);
     return backup;
 }
 
 QWidget *TOptionsFrm::buildEditorPage()
 {
     auto *editor = new QWidget;
-    auto *editorLayout = new QFormLayout(editor);
+    auto *editorPage = new QVBoxLayout(editor);
     editorFontButtonEdit = named<QLineEdit>(editor, "cxButtonEdit6");
     editorFontButtonEdit->setReadOnly(true);
     addBackgroundCheckBox = checkBox(editor, "cxCheckBox16", QStringLiteral("Add Background"));
@@ -353,29 +389,34 @@ QWidget *TOptionsFrm::buildEditorPage()
     loadTemplateCheckBox
         = checkBox(editor, "cxCheckBox7", QStringLiteral("Automatically load template for the new entries:"));
     templateComboBox = named<QComboBox>(editor, "cxComboBox1");
-    editorLayout->addRow(QStringLiteral("Default Font:"), editorFontButtonEdit);
-    editorLayout->addRow(addBackgroundCheckBox);
-    editorLayout->addRow(backgroundColorCheckBox, backgroundColorComboBox);
-    editorLayout->addRow(backgroundPictureCheckBox, backgroundPictureButtonEdit);
-    editorLayout->addRow(QStringLiteral("Default position:"), picturePositionComboBox);
-    editorLayout->addRow(QStringLiteral("Top:"), paddingTopSpinEdit);
-    editorLayout->addRow(QStringLiteral("Left:"), paddingLeftSpinEdit);
-    editorLayout->addRow(QStringLiteral("Bottom:"), paddingBottomSpinEdit);
-    editorLayout->addRow(QStringLiteral("Right:"), paddingRightSpinEdit);
-    editorLayout->addRow(loadTemplateCheckBox, templateComboBox);
+    headedGroup(editorPage, QStringLiteral("Font"))->addRow(QStringLiteral("Default Font:"), editorFontButtonEdit);
+    QFormLayout *background = headedGroup(editorPage, QStringLiteral("Background"));
+    background->addRow(addBackgroundCheckBox);
+    background->addRow(backgroundColorCheckBox, backgroundColorComboBox);
+    background->addRow(backgroundPictureCheckBox, backgroundPictureButtonEdit);
+    background->addRow(QStringLiteral("Default position:"), picturePositionComboBox);
+    QFormLayout *padding = headedGroup(editorPage, QStringLiteral("Padding"));
+    padding->addRow(QStringLiteral("Top:"), paddingTopSpinEdit);
+    padding->addRow(QStringLiteral("Left:"), paddingLeftSpinEdit);
+    padding->addRow(QStringLiteral("Bottom:"), paddingBottomSpinEdit);
+    padding->addRow(QStringLiteral("Right:"), paddingRightSpinEdit);
+    headedGroup(editorPage, QStringLiteral("Templates"))->addRow(loadTemplateCheckBox, templateComboBox);
+    editorPage->addStretch(1);
     return editor;
 }
 
 QWidget *TOptionsFrm::buildFontsPage()
 {
     auto *fonts = new QWidget;
-    auto *fontsLayout = new QFormLayout(fonts);
+    auto *fontsPage = new QVBoxLayout(fonts);
+    QFormLayout *fontsLayout = headedGroup(fontsPage, QStringLiteral("Main window"));
     calendarFontButtonEdit = named<QLineEdit>(fonts, "cxButtonEdit8");
     calendarFontButtonEdit->setReadOnly(true);
     treeFontButtonEdit = named<QLineEdit>(fonts, "cxButtonEdit10");
     treeFontButtonEdit->setReadOnly(true);
     fontsLayout->addRow(QStringLiteral("Calendar:"), calendarFontButtonEdit);
     fontsLayout->addRow(QStringLiteral("Documents tree:"), treeFontButtonEdit);
+    fontsPage->addStretch(1);
     return fonts;
 }
 
@@ -404,13 +445,15 @@ void TOptionsFrm::ApplyLanguage()
         return;
     setWindowTitle(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("Options"))
                    + QStringLiteral(" - Quillora"));
-    if (auto *tabs = findChild<QTabWidget *>()) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            const QString key = QStringLiteral("designTab%1").arg(i);
-            if (!tabs->property(key.toUtf8()).isValid())
-                tabs->setProperty(key.toUtf8(), tabs->tabText(i));
-            tabs->setTabText(i, translatedCaption(tabs->property(key.toUtf8()).toString()));
-        }
+    translatePageTree();
+    const QList<QGroupBox *> headings = findChildren<QGroupBox *>();
+    for (QGroupBox *heading : headings)
+        heading->setTitle(translatedCaption(designText(heading, heading->title())));
+    for (QMenu *menu : {classicColorMenu, ribbonColorMenu}) {
+        const QList<QAction *> items = menu->actions();
+        for (QAction *item : items)
+            if (!item->text().isEmpty())
+                item->setText(translatedCaption(designText(item, item->text())));
     }
     const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons)
@@ -448,6 +491,7 @@ void TOptionsFrm::ApplyLanguage()
 
 void TOptionsFrm::showOptions(const settings::ProgramOptions &options)
 {
+    const QScopedValueRollback quiet(m_showingOptions, true);
     splashCheckBox->setChecked(options.showSplash);
     trayIconCheckBox->setChecked(options.addToTray);
     closeToTrayCheckBox->setChecked(options.closeToTray);
@@ -552,8 +596,7 @@ void TOptionsFrm::enableBackupControls(bool localDiary)
 
 void TOptionsFrm::showEvent(QShowEvent *event)
 {
-    // Other windows change some options while the dialog is hidden.
-    showOptions(settings::Options());
+    FormShow();
     QDialog::showEvent(event);
 }
 
@@ -702,6 +745,11 @@ void TOptionsFrm::restoreDefaults()
     settings::ProgramOptions &options = settings::Options();
     takeOptions(options);
     options.restoreDefaults();
+    HidePassword = true;
+    CustomStickerColor = vcl::clNone;
+    TextEditorFont = labelFont();
+    CalendarFont = labelFont();
+    DocumentsTreeFont = labelFont();
     showOptions(options);
     runAtStartupCheckBox->setChecked(false);
     registryRadioButton->setChecked(true);
@@ -709,10 +757,51 @@ void TOptionsFrm::restoreDefaults()
 
 void TOptionsFrm::acceptOptions()
 {
+    if (!ValidateOptions())
+        return;
+    if (useProxyCheckBox->isChecked() && proxyAddressTextEdit->text().trimmed().isEmpty()
+        && proxyPortSpinEdit->value() == 0)
+        useProxyCheckBox->setChecked(false);
     takeOptions(settings::Options());
-    SetRunAtStartup(runAtStartupCheckBox->isChecked());
+    applyToProgram();
+    // The template name goes with the options the switch saves.
+    LoadTemplateName = loadTemplateCheckBox->isChecked() ? templateComboBox->currentText() : QString();
     SwitchStorageMode();
+    applyTimers();
     accept();
+}
+
+void TOptionsFrm::applyToProgram()
+{
+    SetRunAtStartup(runAtStartupCheckBox->isChecked());
+    if (Hooks.applyTray)
+        Hooks.applyTray();
+    QCoreApplication::processEvents();
+    if (HotkeyAtom != 0) {
+        UnregisterHotkey();
+        HotkeyAtom = 0;
+        QCoreApplication::processEvents();
+    }
+    const QString hotkey = hotkeyTextEdit->text();
+    if (trayIconCheckBox->isChecked() && !hotkey.isEmpty() && hotkey != QLatin1String("Ctrl+Alt+")) {
+        RegisterShowHotkey(hotkey);
+        QCoreApplication::processEvents();
+    }
+    if (Hooks.adjustCalendar)
+        Hooks.adjustCalendar();
+}
+
+void TOptionsFrm::applyTimers()
+{
+    if (Hooks.applyAutoSave)
+        Hooks.applyAutoSave();
+    if (Hooks.scheduleUpdateCheck)
+        Hooks.scheduleUpdateCheck();
+    // Whatever the backup settings are: the reminder checks them when due.
+    if (Hooks.setNextBackupTime)
+        Hooks.setNextBackupTime(
+            QDateTime(LoadLastBackupDate(SettingsInRegistry()).addDays(backupIntervalSpinEdit->value()),
+                      QTime(autoBackupTimeEdit->time().hour(), autoBackupTimeEdit->time().minute())));
 }
 
 void TOptionsFrm::FormClose()

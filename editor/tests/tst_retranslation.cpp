@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <functional>
@@ -57,7 +57,7 @@ private Q_SLOTS:
             auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout());
             return qobject_cast<QLabel *>(form->labelForField(field))->text();
         };
-        auto *tabs = options.findChild<QTabWidget *>();
+        auto *pageTree = options.findChild<QTreeWidget *>("dxTreeOptions");
         auto *positions = options.findChild<QComboBox *>("cxComboBox4");
         auto *days = options.findChild<QSpinBox *>("cxSpinEdit2");
         struct Case
@@ -70,7 +70,7 @@ private Q_SLOTS:
         const QList<Case> cases = {
             {"options caption", [&] { return options.windowTitle(); }, "Options - Quillora",
              "Einstellungen - Quillora"},
-            {"options page", [&] { return tabs->tabText(0); }, "General", "Allgemein"},
+            {"options page", [&] { return pageTree->topLevelItem(0)->child(0)->text(0); }, "General", "Allgemein"},
             {"options check box", [&] { return text("cxCheckBox2"); }, "Show splash screen at startup",
              "Startbild zeigen"},
             {"product name spliced in", [&] { return text("cxCheckBox1"); }, "Run Quillora at Windows startup",
