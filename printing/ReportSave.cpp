@@ -1,0 +1,207 @@
+#include "printing/ReportSave.h"
+
+#include "editor/RichTextActions.h"
+#include "platform/richtext/Error.h"
+#include "platform/richtext/Html.h"
+#include "platform/richtext/PlainText.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/richtext/RichPrint.h"
+#include "platform/richtext/Rtf.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageShowing.h"
+#include "printing/PrintPreviewForm.h"
+#include "printing/ReportFill.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ReportSave", text);
+}
+
+void writeBytes(const QString &filePath, const QByteArray &bytes)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw richtext::FormatError(
+            tr("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
+}
+
+void writeHtml(const richtext::RichDocument &document, const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    const QString folder = info.absolutePath();
+    const QString pictureFolder = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".images"));
+    if (!QFileInfo(pictureFolder).isDir() && !QDir(folder).mkdir(QFileInfo(pictureFolder).fileName()))
+        throw richtext::FormatError(
+            tr("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(pictureFolder)));
+    richtext::HtmlWriteOptions options;
+    options.title = info.completeBaseName();
+    options.pictureFolder = pictureFolder;
+    options.picturePrefix = QStringLiteral("img");
+    options.pictureSizes = true;
+    richtext::Html::save(document, filePath, options);
+}
+
+void showError(const QString &message)
+{
+    const vcl::GuardedMessageShowing showing;
+    vcl::MessageBox::show(message, vcl::MsgIcon::Error);
+}
+
+QString moduleText(QString TRichTextActionsDM::*member, const char *english)
+{
+    return RichTextActionsDM ? RichTextActionsDM->*member : QString::fromLatin1(english);
+}
+
+} // namespace
+
+QString ReportExtension(int filterIndex)
+{
+    switch (filterIndex) {
+    case 1:
+        return QStringLiteral(".rtf");
+    case 2:
+        return QStringLiteral(".htm");
+    default:
+        return QStringLiteral(".txt");
+    }
+}
+
+QString FixReportExtension(const QString &fileName, int filterIndex)
+{
+    if (fileName.isEmpty())
+        return fileName;
+    const QString wanted = ReportExtension(filterIndex);
+    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype stem = dot > slash ? dot : fileName.size();
+    if (fileName.mid(stem) == wanted)
+        return fileName;
+    return fileName.left(stem) + wanted;
+}
+
+void WriteReportFile(const richtext::RichDocument &document, const QString &filePath, int format)
+{
+    switch (format) {
+    case 1:
+        writeBytes(filePath, richtext::Rtf::write(document));
+        break;
+    case 2:
+        writeHtml(document, filePath);
+        break;
+    case 3:
+        writeBytes(filePath, richtext::PlainText::write(document, richtext::TextEncoding::Ansi, 80));
+        break;
+    case 4:
+        writeBytes(filePath, richtext::PlainText::write(document, richtext::TextEncoding::Utf16, 80));
+        break;
+    default:
+        throw richtext::FormatError(tr("Unknown report format %1.").arg(format));
+    }
+}
+
+QFileDialog *RVSaveDialog()
+{
+    static QPointer<QFileDialog> dialog;
+    if (!dialog) {
+        dialog = new QFileDialog;
+        dialog->setObjectName(QStringLiteral("RVSaveDialog"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setNameFilters({QStringLiteral("RTF Files (*.rtf)"), QStringLiteral("HTML Files (*.htm)"),
+                                QStringLiteral("Text Files (*.txt)"), QStringLiteral("Text Files - Unicode (*.txt)")});
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog, &QObject::deleteLater);
+    }
+    return dialog;
+}
+
+void rvActionPPSave1Update()
+{
+    TPrintPreviewFrm1 *window = PrintPreviewFrm1;
+    if (!window)
+        return;
+    const bool modified = window->GetInnerEditor()->isModified();
+    if (RichTextActionsDM)
+        if (QAction *save = RichTextActionsDM->Action(QStringLiteral("rvActionPPSave1")))
+            save->setEnabled(window->ReportFileName.isEmpty() || modified);
+    window->SetStatusText(modified ? moduleText(&TRichTextActionsDM::ModifiedStatusText, "Modified")
+                                   : moduleText(&TRichTextActionsDM::ReadyStatusText, "Ready"));
+}
+
+bool rvActionPPSave1Execute()
+{
+    TPrintPreviewFrm1 *window = PrintPreviewFrm1;
+    if (!window)
+        return false;
+    if (window->ReportFileName.isEmpty()) {
+        rvActionPPSaveAs1Execute();
+        return PrintPreviewFrm1 == window && !window->ReportFileName.isEmpty()
+            && !window->GetInnerEditor()->isModified();
+    }
+    richtext::RichEditor *editor = window->GetInnerEditor();
+    try {
+        WriteReportFile(editor->richDocument(), window->ReportFileName, window->ReportFileFormat);
+    } catch (const vcl::Exception &error) {
+        showError(error.message());
+        rvActionPPSave1Update();
+        return false;
+    }
+    editor->setModified(false);
+    rvActionPPSave1Update();
+    return true;
+}
+
+void rvActionPPSaveAs1Execute()
+{
+    TPrintPreviewFrm1 *window = PrintPreviewFrm1;
+    if (!window)
+        return;
+    QFileDialog *dialog = RVSaveDialog();
+    dialog->selectFile(moduleText(&TRichTextActionsDM::UntitledText, "Untitled"));
+    bool accepted = false;
+    {
+        const vcl::GuardedMessageShowing showing;
+        accepted = dialog->exec() == QDialog::Accepted;
+    }
+    if (!accepted || PrintPreviewFrm1 != window)
+        return;
+    const int index = int(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1;
+    const QString name = FixReportExtension(dialog->selectedFiles().value(0), index);
+    if (name.isEmpty())
+        return;
+    window->ReportFileName = name;
+    window->ReportFileFormat = index;
+    window->setWindowTitle(QFileInfo(name).fileName() + QStringLiteral(" - ")
+                           + moduleText(&TRichTextActionsDM::PrintPreviewText, "Print Preview"));
+    rvActionPPSave1Execute();
+}
+
+void rvActionPrintDescription1Execute(const richtext::RichDocument &document)
+{
+    FillReportWindow(document);
+}
+
+void InstallReportCommands()
+{
+    if (!RichTextActionsDM)
+        return;
+    RichTextActionsDM->SetDialogOpener(QStringLiteral("rvActionPPSave1"),
+                                       [](richtext::RichEditor *, QAction *) { rvActionPPSave1Execute(); });
+    RichTextActionsDM->SetDialogOpener(QStringLiteral("rvActionPPSaveAs1"),
+                                       [](richtext::RichEditor *, QAction *) { rvActionPPSaveAs1Execute(); });
+    RichTextActionsDM->SetDialogOpener(
+        QStringLiteral("rvActionPrintDescription1"),
+        [](richtext::RichEditor *target, QAction *) { rvActionPrintDescription1Execute(target->richDocument()); });
+}
