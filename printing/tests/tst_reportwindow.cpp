@@ -176,6 +176,99 @@ private Q_SLOTS:
         if (written)
             QVERIFY(richtext::Rtf::read(readAll(path)).items().size() >= 3);
     }
+
+    // Save As gives the name the chosen filter's extension unless it has
+    // exactly that one, and Save writes that format; HTML puts its pictures
+    // into "<name>.images" as "img..." files.
+    void saveAsFixesTheExtensionAndWritesTheFormat_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("RTF, no extension") << "report" << 1 << "report.rtf";
+        QTest::newRow("RTF, upper-case extension") << "report.RTF" << 1 << "report.rtf";
+        QTest::newRow("RTF kept") << "report.rtf" << 1 << "report.rtf";
+        QTest::newRow("HTML over .txt") << "report.txt" << 2 << "report.htm";
+        QTest::newRow("HTML, .html is not .htm") << "report.html" << 2 << "report.htm";
+        QTest::newRow("ANSI text over .rtf") << "report.rtf" << 3 << "report.txt";
+        QTest::newRow("Unicode text, dotted name") << "my.report" << 4 << "my.txt";
+    }
+    void saveAsFixesTheExtensionAndWritesTheFormat()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        richtext::RichDocument document = threeLineReport();
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        document.addItem(richtext::Item::makePicture(richtext::Picture::fromImage(image)));
+        document.addText(QStringLiteral("Gr\u00fc\u00dfe \u263A"));
+        TPrintPreviewFrm1 *window = FillReportWindow(document);
+        QVERIFY(window);
+
+        answerSaveDialog(m_profile->filePath(typed), filter);
+        rvActionPPSave1Execute();
+        const QString path = m_profile->filePath(written);
+        QCOMPARE(window->ReportFileName, path);
+        QCOMPARE(window->ReportFileFormat, filter);
+        QCOMPARE(window->windowTitle(), written + QStringLiteral(" - Print Preview"));
+        QVERIFY(!window->GetInnerEditor()->isModified());
+        const QByteArray bytes = readAll(path);
+        switch (filter) {
+        case 1:
+            QVERIFY(richtext::Rtf::looksLikeRtf(bytes));
+            break;
+        case 2: {
+            QVERIFY(bytes.contains("<title>report</title>"));
+            const QDir pictures(m_profile->filePath(QStringLiteral("report.images")));
+            const QStringList files = pictures.entryList(QDir::Files);
+            QCOMPARE(files.size(), 1);
+            QVERIFY(files.first().startsWith(QLatin1String("img")));
+            QVERIFY(bytes.contains(QByteArray(QByteArray("report.images/") + files.first().toUtf8())));
+            break;
+        }
+        case 3:
+            QVERIFY(bytes.contains("Gr\xfc\xdf"
+                                   "e ?"));
+            break;
+        case 4:
+            QVERIFY(bytes.startsWith("\xff\xfe"));
+            QVERIFY(
+                QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                    .contains(QStringLiteral("Gr\u00fc\u00dfe \u263A")));
+            break;
+        }
+    }
+
+    // A write that fails is shown, and the report stays modified and keeps
+    // its file for the next Save.
+    void failedWriteKeepsTheReportModified_data()
+    {
+        QTest::addColumn<int>("format");
+        for (int format = 1; format <= 4; ++format)
+            QTest::newRow(qPrintable(QString::number(format))) << format;
+    }
+    void failedWriteKeepsTheReportModified()
+    {
+        QFETCH(int, format);
+        TPrintPreviewFrm1 *window = FillReportWindow(threeLineReport());
+        QVERIFY(window);
+        const QString path = m_profile->filePath(QStringLiteral("missing/report") + ReportExtension(format));
+        window->ReportFileName = path;
+        window->ReportFileFormat = format;
+        window->GetInnerEditor()->insertText(QStringLiteral("changed "));
+        MessageBox::setNextAnswer(MsgResult::Ok);
+        QVERIFY(!rvActionPPSave1Execute());
+        QVERIFY(MessageBox::lastText().contains(QStringLiteral("missing")));
+        QVERIFY(window->GetInnerEditor()->isModified());
+        QCOMPARE(window->StatusText(), QStringLiteral("Modified"));
+        QCOMPARE(window->ReportFileName, path);
+
+        QVERIFY(QDir(m_profile->path()).mkdir(QStringLiteral("missing")));
+        QVERIFY(rvActionPPSave1Execute());
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(window->StatusText(), QStringLiteral("Ready"));
+    }
 };
 
 QTEST_MAIN(TestReportWindow)
