@@ -188,6 +188,92 @@ void rvActionPPSaveAs1Execute()
     rvActionPPSave1Execute();
 }
 
+richtext::RichPrint &RVPrint1()
+{
+    static richtext::RichPrint print;
+    return print;
+}
+
+QPrinter &ReportPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+namespace {
+
+richtext::PageBand moduleBand(bool header)
+{
+    richtext::PageBand band;
+    if (!RichTextActionsDM)
+        return band;
+    const TRichTextActionsDM &dm = *RichTextActionsDM;
+    band.text = header ? dm.HeaderText : dm.FooterText;
+    band.font = (header ? dm.HeaderFont : dm.FooterFont).toQFont();
+    band.alignment = header ? dm.HeaderAlignment : dm.FooterAlignment;
+    band.onFirstPage = header ? dm.HeaderOnFirstPage : dm.FooterOnFirstPage;
+    return band;
+}
+
+// The page setup of the printer's paper and the module's margins; the bands
+// are painted by the page-paint handler from the module's settings.
+void setUpReportPrint()
+{
+    richtext::RichPrint &print = RVPrint1();
+    richtext::PageSetup setup;
+    const QPageLayout paper = ReportPrinter().pageLayout();
+    if (paper.pageSize().isValid())
+        setup.pageSize = paper.pageSize();
+    setup.orientation = paper.orientation();
+    if (RichTextActionsDM) {
+        const TRichTextActionsDM::Margins &m = RichTextActionsDM->PageMargins;
+        setup.marginsMm = QMarginsF(m.Left, m.Top, m.Right, m.Bottom);
+    }
+    print.setPageSetup(setup);
+    print.setHeader({QString(), QFont(), QStringLiteral("Center"), true});
+    print.setFooter({QString(), QFont(), QStringLiteral("Right"), true});
+    print.setPagePrepaint([&print](QPainter *painter, int page, const QRectF &, const QRectF &printArea) {
+        richtext::RVPrint1PagePrepaint(painter, page, print.pageCount(), printArea, moduleBand(true),
+                                       moduleBand(false));
+    });
+}
+
+} // namespace
+
+int FormatReportPages()
+{
+    if (!PrintPreviewFrm1)
+        return 0;
+    setUpReportPrint();
+    RVPrint1().setDocument(PrintPreviewFrm1->GetInnerEditor()->richDocument());
+    return RVPrint1().pageCount();
+}
+
+void PrintReport(QPrinter *printer)
+{
+    if (FormatReportPages() == 0)
+        return;
+    printer->setDocName(QStringLiteral("Quillora"));
+    try {
+        RVPrint1().print(printer);
+    } catch (const vcl::Exception &error) {
+        showError(error.message());
+    }
+}
+
+void rvActionPrint1Execute()
+{
+    if (!PrintPreviewFrm1)
+        return;
+    const vcl::GuardedMessageShowing showing;
+    QPrinter &printer = ReportPrinter();
+    printer.setDocName(QStringLiteral("Quillora"));
+    QPrintDialog dialog(&printer, PrintPreviewFrm1);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (dialog.exec() == QDialog::Accepted)
+        PrintReport(&printer);
+}
+
 void rvActionPrintDescription1Execute(const richtext::RichDocument &document)
 {
     FillReportWindow(document);
@@ -201,6 +287,8 @@ void InstallReportCommands()
                                        [](richtext::RichEditor *, QAction *) { rvActionPPSave1Execute(); });
     RichTextActionsDM->SetDialogOpener(QStringLiteral("rvActionPPSaveAs1"),
                                        [](richtext::RichEditor *, QAction *) { rvActionPPSaveAs1Execute(); });
+    RichTextActionsDM->SetDialogOpener(QStringLiteral("rvActionPrint1"),
+                                       [](richtext::RichEditor *, QAction *) { rvActionPrint1Execute(); });
     RichTextActionsDM->SetDialogOpener(
         QStringLiteral("rvActionPrintDescription1"),
         [](richtext::RichEditor *target, QAction *) { rvActionPrintDescription1Execute(target->richDocument()); });
