@@ -9,10 +9,13 @@
 #include "platform/richtext/Rtf.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
+#include "printing/PagePreviewForm.h"
+#include "printing/PageSetupForm.h"
 #include "printing/PrintPreviewForm.h"
 #include "printing/ReportFill.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -274,6 +277,57 @@ void rvActionPrint1Execute()
         PrintReport(&printer);
 }
 
+namespace {
+
+// Over the report window: its left plus half the difference of the widths,
+// likewise for the top.
+void centreOverReport(QWidget *window)
+{
+    if (!PrintPreviewFrm1)
+        return;
+    const QRect report = PrintPreviewFrm1->frameGeometry();
+    window->move(report.left() + (report.width() - window->width()) / 2,
+                 report.top() + (report.height() - window->height()) / 2);
+}
+
+} // namespace
+
+void ActionPageSetup1Execute()
+{
+    if (!PageSetupFrm)
+        new TPageSetupFrm(PrintPreviewFrm1);
+    TPageSetupFrm *dialog = PageSetupFrm;
+    centreOverReport(dialog);
+    dialog->headerOnFirstPageCheckBox->setVisible(true);
+    dialog->footerOnFirstPageCheckBox->setVisible(true);
+    {
+        const vcl::GuardedMessageShowing showing;
+        dialog->exec();
+    }
+    if (PrintPreviewFrm2) {
+        FormatReportPages();
+        PrintPreviewFrm2->RefreshPages();
+        PrintPreviewFrm2->ApplyZoomText();
+        PrintPreviewFrm2->UpdatePageLabel();
+    }
+}
+
+void ActionPrintPreview1Execute()
+{
+    if (!PrintPreviewFrm1)
+        return;
+    if (!PrintPreviewFrm2)
+        new TPrintPreviewFrm2(PrintPreviewFrm1);
+    TPrintPreviewFrm2 *preview = PrintPreviewFrm2;
+    centreOverReport(preview);
+    if (FormatReportPages() == 0)
+        return;
+    const vcl::GuardedMessageShowing showing;
+    preview->RefreshPages();
+    preview->First();
+    preview->exec();
+}
+
 void rvActionPrintDescription1Execute(const richtext::RichDocument &document)
 {
     FillReportWindow(document);
@@ -287,6 +341,10 @@ void InstallReportCommands()
                                        [](richtext::RichEditor *, QAction *) { rvActionPPSave1Execute(); });
     RichTextActionsDM->SetDialogOpener(QStringLiteral("rvActionPPSaveAs1"),
                                        [](richtext::RichEditor *, QAction *) { rvActionPPSaveAs1Execute(); });
+    RichTextActionsDM->SetDialogOpener(QStringLiteral("ActionPageSetup1"),
+                                       [](richtext::RichEditor *, QAction *) { ActionPageSetup1Execute(); });
+    RichTextActionsDM->SetDialogOpener(QStringLiteral("ActionPrintPreview1"),
+                                       [](richtext::RichEditor *, QAction *) { ActionPrintPreview1Execute(); });
     RichTextActionsDM->SetDialogOpener(QStringLiteral("rvActionPrint1"),
                                        [](richtext::RichEditor *, QAction *) { rvActionPrint1Execute(); });
     RichTextActionsDM->SetDialogOpener(
