@@ -1,13 +1,20 @@
 #include "editor/RichTextActions.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "printing/PrintPreviewForm.h"
 #include "printing/ReportFill.h"
 #include "printing/ReportSave.h"
+#include "shell/ColorScheme.h"
 #include "tests/support/TestProfile.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -269,7 +276,41 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(window->StatusText(), QStringLiteral("Ready"));
     }
+
+    // The report window shows the classic menu, toolbars and status bar
+    // while the main window's Standard Style is down, the ribbon otherwise,
+    // and follows a switch through the colour-scheme pass.
+    void barsFollowTheMainWindow()
+    {
+        QMainWindow main;
+        auto *standard = new QAction(&main);
+        standard->setObjectName(QStringLiteral("dxBarButtonStandard"));
+        standard->setCheckable(true);
+        standard->setChecked(true);
+        vcl::Application()->setMainWindow(&main);
+        TPrintPreviewFrm1 *window = FillReportWindow(threeLineReport());
+        QVERIFY(window);
+        auto shows = [window](QWidget *part) { return part->isVisibleTo(window); };
+        for (const bool classic : {true, false, true}) {
+            standard->setChecked(classic);
+            QVERIFY(ApplyColorSchemeToForms().contains(QStringLiteral("TPrintPreviewFrm1")));
+            QCOMPARE(shows(window->dxBarManagerRTFMainMenu), classic);
+            QCOMPARE(shows(window->standardToolBar), classic);
+            QCOMPARE(shows(window->formatToolBar), classic);
+            QCOMPARE(shows(window->dxStatusBar1), classic);
+            QCOMPARE(shows(window->ribbonHostToolBar), !classic);
+            QCOMPARE(shows(window->dxRibbonStatusBar1), !classic);
+            QCOMPARE(window->StatusText(), QStringLiteral("Ready"));
+        }
+        vcl::Application()->setMainWindow(nullptr);
+    }
 };
 
-QTEST_MAIN(TestReportWindow)
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestReportWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_reportwindow.moc"
