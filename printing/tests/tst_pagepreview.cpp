@@ -235,6 +235,23 @@ private Q_SLOTS:
         QCOMPARE(LoadPrintSettings(SettingsInRegistry(), {}).TopMargin, 80);
     }
 
+    // An empty report has no page: Print Preview shows nothing and the
+    // preview waits, hidden, for the next one.
+    void emptyReportShowsNoPreview()
+    {
+        PrintPreviewFrm1->GetInnerEditor()->setRichDocument(richtext::RichDocument());
+        bool shown = false;
+        QTimer::singleShot(0, [&shown] {
+            if (PrintPreviewFrm2 && PrintPreviewFrm2->isVisible()) {
+                shown = true;
+                PrintPreviewFrm2->close();
+            }
+        });
+        ActionPrintPreview1Execute();
+        QVERIFY(!shown);
+        QVERIFY(PrintPreviewFrm2 && !PrintPreviewFrm2->isVisible());
+    }
+
     // The dialog shows the fonts at 10 pt at most but keeps their size, and
     // an alignment it does not know as Left; Cancel writes nothing.
     void pageSetupKeepsFontsAndAlignments_data()

@@ -277,6 +277,38 @@ private Q_SLOTS:
         QCOMPARE(window->StatusText(), QStringLiteral("Ready"));
     }
 
+    // Print Description copies the focused editor's document into a new
+    // report window; with one open it only warns. Ctrl+P is Print's alone.
+    void printDescriptionCopiesTheTargetEditor()
+    {
+        QCOMPARE(m_dm->Action(QStringLiteral("rvActionPrint1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QVERIFY(m_dm->Action(QStringLiteral("rvActionPrintDescription1"))->shortcut().isEmpty());
+
+        richtext::RichEditor entry;
+        richtext::RichDocument text;
+        text.addText(QStringLiteral("The entry's own text"), 2);
+        entry.setRichDocument(text);
+        m_dm->BindEditor(&entry, {});
+        m_dm->SetTargetEditor(&entry);
+        QAction *description = m_dm->Action(QStringLiteral("rvActionPrintDescription1"));
+        QVERIFY(description->isEnabled());
+        description->trigger();
+        TPrintPreviewFrm1 *window = PrintPreviewFrm1;
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(editorText(window), QStringLiteral("The entry's own text"));
+        QVERIFY(!window->GetInnerEditor()->isModified());
+        QCOMPARE(window->StatusText(), QStringLiteral("Ready"));
+
+        entry.insertText(QStringLiteral("More "));
+        m_dm->SetTargetEditor(&entry);
+        MessageBox::setNextAnswer(MsgResult::Ok);
+        description->trigger();
+        QCOMPARE(MessageBox::lastText(), QStringLiteral("Please close the print preview window."));
+        QCOMPARE(PrintPreviewFrm1, window);
+        QCOMPARE(editorText(window), QStringLiteral("The entry's own text"));
+        m_dm->UnbindEditor(&entry);
+    }
+
     // The report window shows the classic menu, toolbars and status bar
     // while the main window's Standard Style is down, the ribbon otherwise,
     // and follows a switch through the colour-scheme pass.
