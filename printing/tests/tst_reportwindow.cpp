@@ -126,6 +126,22 @@ private Q_SLOTS:
         QVERIFY(editorText(window).contains(QStringLiteral("Report title")));
     }
 
+    // Shown modally (the template editor's preview), the filling returns
+    // once the window is closed and gone.
+    void modalFillingWaitsForTheWindow()
+    {
+        bool wasModal = false;
+        QTimer::singleShot(0, [&wasModal] {
+            QVERIFY(PrintPreviewFrm1);
+            wasModal = PrintPreviewFrm1->isVisible() && PrintPreviewFrm1->isModal();
+            QCOMPARE(editorText(PrintPreviewFrm1), QStringLiteral("Report title\nAn entry\nkeywords"));
+            PrintPreviewFrm1->close();
+        });
+        QVERIFY(!FillReportWindow(threeLineReport(), {}, ReportShowing::Modal));
+        QVERIFY(wasModal);
+        QVERIFY(!PrintPreviewFrm1);
+    }
+
     // Closing a modified report asks whether to save it, a report that has
     // never been saved too; Yes saves (Save As without a file) and closes
     // only when the report was written.
