@@ -181,6 +181,11 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
         controls.SpellOnFocusOnly = true;
         RichTextActionsDM->BindEditor(cxRichViewEdit1, controls);
         RichTextActionsDM->SetTargetEditor(cxRichViewEdit1);
+        // The module refreshes its actions as the caret moves; Save then
+        // follows its own rule again.
+        connect(RichTextActionsDM, &TRichTextActionsDM::targetEditorChanged, this, [] { rvActionPPSave1Update(); });
+        connect(cxRichViewEdit1, &QTextEdit::cursorPositionChanged, this, [] { rvActionPPSave1Update(); });
+        connect(cxRichViewEdit1, &QTextEdit::selectionChanged, this, [] { rvActionPPSave1Update(); });
     }
     cxRichViewEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxRichViewEdit1, &QWidget::customContextMenuRequested, this, &TPrintPreviewFrm1::showEditorMenu);

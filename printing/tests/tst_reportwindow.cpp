@@ -113,6 +113,8 @@ private Q_SLOTS:
         QCOMPARE(shown.styles().textStyles.at(3).name, QStringLiteral("Keywords"));
         QVERIFY(!window->GetInnerEditor()->isModified());
         QCOMPARE(window->StatusText(), QStringLiteral("Ready"));
+        // Never saved: Save is offered even unchanged.
+        QVERIFY(m_dm->Action(QStringLiteral("rvActionPPSave1"))->isEnabled());
 
         window->GetInnerEditor()->insertText(QStringLiteral("x"));
         QCOMPARE(window->StatusText(), QStringLiteral("Modified"));
@@ -236,6 +238,14 @@ private Q_SLOTS:
         QCOMPARE(window->ReportFileFormat, filter);
         QCOMPARE(window->windowTitle(), written + QStringLiteral(" - Print Preview"));
         QVERIFY(!window->GetInnerEditor()->isModified());
+        // Saved and unchanged: Save is off, also after the caret moved;
+        // a change turns it on.
+        QAction *save = m_dm->Action(QStringLiteral("rvActionPPSave1"));
+        window->GetInnerEditor()->moveCursor(QTextCursor::End);
+        QVERIFY(!save->isEnabled());
+        window->GetInnerEditor()->insertText(QStringLiteral("!"));
+        QVERIFY(save->isEnabled());
+        window->GetInnerEditor()->setModified(false);
         const QByteArray bytes = readAll(path);
         switch (filter) {
         case 1:
