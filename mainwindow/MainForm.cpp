@@ -15,6 +15,7 @@
 #include "admin/PasswordProtectionForm.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/CategoriesForm.h"
+#include "organize/FindForm.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -181,6 +182,11 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFile->addSeparator();
     CreateTemplatesMenu(*this);
     dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarSubItemTemplates")));
+    dxBarButtonFindRecord = command(this, "dxBarButtonFindRecord", QStringLiteral("Find Record"));
+    dxBarButtonFindRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    dxBarSubItemFile->addAction(dxBarButtonFindRecord);
+    addAction(dxBarButtonFindRecord);
+    connect(dxBarButtonFindRecord, &QAction::triggered, this, [] { ShowFindWindow(); });
     dxBarButtonAttachmentsManager
         = command(this, "dxBarButtonAttachmentsManager", QStringLiteral("Attachments Manager..."));
     dxBarSubItemFile->addAction(dxBarButtonAttachmentsManager);
@@ -232,6 +238,7 @@ TMainFrm::~TMainFrm()
         SetRecordWindowHooks({});
     UnregisterLanguageClient(this);
     CloseAttachmentsManager();
+    delete FindFrm;
     ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;
@@ -252,6 +259,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
     dxBarButtonAttachmentsManager->setText(
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
+    dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     TranslateTemplateCommands(*this);
     AssignMenuAccelerators(menuBar()->actions());
@@ -470,6 +478,12 @@ void TMainFrm::dxBarButtonAttachmentsManagerClick()
     ShowAttachmentsManager();
 }
 
+void TMainFrm::SetFilterByCategoryDown(bool down)
+{
+    TDiaryView::SetFilterByCategoryDown(down);
+    FollowCategoryFilterInFindWindow();
+}
+
 void TMainFrm::RefreshAttachmentsWindow()
 {
     if (AttachmentsManagerFrm && DatabasesDM)
@@ -478,8 +492,9 @@ void TMainFrm::RefreshAttachmentsWindow()
 
 bool TMainFrm::RaiseFindAndAttachmentsWindows()
 {
+    const bool find = RaiseFindWindow();
     if (!AttachmentsManagerFrm)
-        return false;
+        return find;
     AttachmentsManagerFrm->setWindowState(AttachmentsManagerFrm->windowState() & ~Qt::WindowMinimized);
     AttachmentsManagerFrm->show();
     AttachmentsManagerFrm->raise();
