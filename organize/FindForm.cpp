@@ -367,13 +367,6 @@ SearchRequest TFindFrm::searchRequest() const
     request.CaseSensitive = caseSensitiveCheckBox->isChecked();
     request.WholeWords = wholeWordsCheckBox->isChecked();
     request.RegularExpressions = regularExpressionsCheckBox->isChecked();
-    if (searchInComboBox->currentIndex() == 1) {
-        request.FolderIds = {0, -1};
-    } else {
-        const TDiaryTreeNode *folder = GetCurrentFolderNode();
-        const qint32 id = folder ? folder->Data.ID : 0;
-        request.FolderIds = id == 0 ? QList<qint32>{0, -1} : QList<qint32>{id};
-    }
     if (DatabasesDM) {
         request.CanSeeAllUsersData = DatabasesDM->rights.CanSeeAllUsersData;
         request.CurrentUserID = DatabasesDM->rights.CurrentUserID;
@@ -413,11 +406,13 @@ void TFindFrm::findEntries()
     m_searching = true;
     findButton->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    bool done = true;
-    if (DatabasesDM && DatabasesDM->connection.diary.isConnected()) {
-        EntrySearch search(DatabasesDM->connection.readTransaction, searchRequest());
-        done = search.run([this](QList<SearchHit> &batch) { addBatch(batch); });
+    QStringList folders{QStringLiteral("0"), QStringLiteral("-1")};
+    if (searchInComboBox->currentIndex() == 0) {
+        const TDiaryTreeNode *folder = GetCurrentFolderNode();
+        if (folder && folder->Data.ID != 0)
+            folders = QStringList{QString::number(folder->Data.ID)};
     }
+    const bool done = FindInFolder(folders);
     QGuiApplication::restoreOverrideCursor();
     if (!done) {
         const vcl::GuardedMessageShowing showing;
@@ -441,6 +436,17 @@ void TFindFrm::findEntries()
         resultsListView->setCurrentIndex(first);
         resultsListView->setFocus();
     }
+}
+
+bool TFindFrm::FindInFolder(const QStringList &folderIds)
+{
+    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
+        return true;
+    SearchRequest request = searchRequest();
+    for (const QString &id : folderIds)
+        request.FolderIds.append(id.toInt());
+    EntrySearch search(DatabasesDM->connection.readTransaction, std::move(request));
+    return search.run([this](QList<SearchHit> &batch) { addBatch(batch); });
 }
 
 void TFindFrm::openHit(int row)

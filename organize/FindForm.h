@@ -62,6 +62,10 @@ public:
     void findEntries();
     // The Print button.
     void printHits();
+    // Searches the folders (decimal IDs, "0" the root, "-1" the recycle bin)
+    // with all their subfolders in one statement, adding the hits to the
+    // list as they arrive; false when the statement failed.
+    bool FindInFolder(const QStringList &folderIds);
     // Opens the hit of that row in the main window and marks the text.
     void openHit(int row);
     // "Filter by Category" enabled while the category filter holds a
