@@ -19,11 +19,13 @@
 #include "records/TreeLoading.h"
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
+#include "shell/Localization_functions.h"
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -122,6 +124,7 @@ private Q_SLOTS:
     void cleanup()
     {
         vcl::MessageBox::clearNextAnswer();
+        ReleaseLanguageFile();
         delete FindFrm;
         env->dm->Host = nullptr;
         window.reset();
@@ -439,6 +442,37 @@ private Q_SLOTS:
         QVERIFY(!find->findButton->isDefault());
         find->textComboBox->setFocus();
         QVERIFY(find->findButton->isDefault());
+        // Enter in the text box finds.
+        find->textComboBox->setEditText(QStringLiteral("zebra"));
+        QTest::keyClick(find->textComboBox, Qt::Key_Return);
+        QCOMPARE(find->resultsModel->rowCount(), 3);
+        // Escape closes the window.
+        QTest::keyClick(find->resultsListView, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!FindFrm);
+    }
+
+    // A translated window keeps the chosen folder item, and a count text
+    // without "%s" gives way to the English one.
+    void language()
+    {
+        find->searchInComboBox->setCurrentIndex(1);
+        const QString file = env->path(QStringLiteral("Find.qlrk"));
+        QFile language(file);
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("[Toolbars]\nFind=Suchen\nSearch=Suche\n\n[Find and Replace]\nSearch results=Treffer\n"
+                       "All folders=Alle Ordner\n\n[Messages]\nApplication message6=Gefunden\n");
+        language.close();
+        QVERIFY(LoadLanguageFile(file));
+        QCOMPARE(find->windowTitle(), QStringLiteral("Suchen"));
+        QCOMPARE(find->findButton->text(), QStringLiteral("Suchen"));
+        QCOMPARE(find->searchInComboBox->currentIndex(), 1);
+        QCOMPARE(find->searchInComboBox->currentText(), QStringLiteral("Alle Ordner"));
+        QCOMPARE(find->SearchingText, QStringLiteral("Suche..."));
+        QCOMPARE(find->resultsLabel->text(), QStringLiteral("Treffer:"));
+        search(QStringLiteral("zebra"));
+        QCOMPARE(find->resultsLabel->text(), QStringLiteral("Found 3 record(s)"));
+        ReleaseLanguageFile();
     }
 
     void report()
