@@ -533,6 +533,11 @@ void TFindFrm::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+    // Gone for the program from now on, though released only later.
+    if (FindFrm == this) {
+        UnregisterFormColor(QStringLiteral("TFindFrm"));
+        FindFrm = nullptr;
+    }
 }
 
 void TFindFrm::showEvent(QShowEvent *event)

@@ -426,9 +426,12 @@ private Q_SLOTS:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(!env->dm->CheckOtherWindowsClosed());
         find->closeButton->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Gone at once: Find Record makes a new window, not the closing one.
         QVERIFY(!FindFrm);
         QVERIFY(env->dm->CheckOtherWindowsClosed());
+        window->dxBarButtonFindRecord->trigger();
+        QVERIFY(FindFrm && FindFrm != find);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The list gives up the default button while it has the focus.
