@@ -73,7 +73,8 @@ const Entry Entries[] = {
     {142, 20, "other apple", {}, QStringLiteral("c6;\r\n")},
     {150, 10, "zebra late", {}, {}, march(5)},
     {151, 10, "zebra early", {}, {}, march(2)},
-    {152, 10, "zebra early too", {}, {}, march(2)},
+    // Written after 151, so the engine meets it later on the same date.
+    {149, 10, "zebra early too", {}, {}, march(2)},
 };
 
 } // namespace
@@ -160,7 +161,7 @@ private Q_SLOTS:
             {"cat anywhere", "cat", false, false, false, {104, 105, 106, 107, 108, 109}},
             {"cat as a whole word", "cat", true, false, false, {104, 105, 106, 107}},
             {"a leading blank is kept", " cat", false, false, false, {104, 107}},
-            {"date, then ID", "zebra", false, false, false, {151, 152, 150}},
+            {"date, then ID", "zebra", false, false, false, {149, 151, 150}},
             {"nothing", "giraffe", false, false, false, {}},
         };
         for (const auto &row : rows)
