@@ -146,6 +146,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonUsersManagement", "system-users"},
     {"dxBarButtonDatabaseManager", "server-database"},
     {"dxBarButtonAttachmentsManager", "mail-attachment"},
+    {"dxBarButtonFindRecord", "system-search"},
     {"dxBarButtonOpenDiary", "document-open"},
     {"dxBarButtonOptions", "configure"},
     {"dxBarButtonTipOfTheDay", "help-hint"},

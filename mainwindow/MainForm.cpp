@@ -15,6 +15,7 @@
 #include "admin/PasswordProtectionForm.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/CategoriesForm.h"
+#include "organize/FindForm.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -184,6 +185,11 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFile->addSeparator();
     CreateTemplatesMenu(*this);
     dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarSubItemTemplates")));
+    dxBarButtonFindRecord = command(this, "dxBarButtonFindRecord", QStringLiteral("Find Record"));
+    dxBarButtonFindRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    dxBarSubItemFile->addAction(dxBarButtonFindRecord);
+    addAction(dxBarButtonFindRecord);
+    connect(dxBarButtonFindRecord, &QAction::triggered, this, [] { ShowFindWindow(); });
     dxBarButtonAttachmentsManager
         = command(this, "dxBarButtonAttachmentsManager", QStringLiteral("Attachments Manager..."));
     dxBarSubItemFile->addAction(dxBarButtonAttachmentsManager);
@@ -235,6 +241,7 @@ TMainFrm::~TMainFrm()
         SetRecordWindowHooks({});
     UnregisterLanguageClient(this);
     CloseAttachmentsManager();
+    delete FindFrm;
     ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;
@@ -258,6 +265,7 @@ void TMainFrm::ApplyLanguage()
     WindowBars->dxBarLargeButtonColorScheme->setText(colorScheme);
     dxBarButtonAttachmentsManager->setText(
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
+    dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     TranslateTemplateCommands(*this);
     AssignMenuAccelerators(menuBar()->actions());
@@ -486,6 +494,12 @@ void TMainFrm::dxBarButtonAttachmentsManagerClick()
     ShowAttachmentsManager();
 }
 
+void TMainFrm::SetFilterByCategoryDown(bool down)
+{
+    TDiaryView::SetFilterByCategoryDown(down);
+    FollowCategoryFilterInFindWindow();
+}
+
 void TMainFrm::RefreshAttachmentsWindow()
 {
     if (AttachmentsManagerFrm && DatabasesDM)
@@ -494,8 +508,9 @@ void TMainFrm::RefreshAttachmentsWindow()
 
 bool TMainFrm::RaiseFindAndAttachmentsWindows()
 {
+    const bool find = RaiseFindWindow();
     if (!AttachmentsManagerFrm)
-        return false;
+        return find;
     AttachmentsManagerFrm->setWindowState(AttachmentsManagerFrm->windowState() & ~Qt::WindowMinimized);
     AttachmentsManagerFrm->show();
     AttachmentsManagerFrm->raise();

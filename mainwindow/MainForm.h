@@ -76,6 +76,8 @@ public:
     void RefreshAttachmentsWindow() override;
     // The Attachments Manager, when open, comes to the front; true then.
     bool RaiseFindAndAttachmentsWindows() override;
+    // The Find window's "Filter by Category" box follows the filter too.
+    void SetFilterByCategoryDown(bool down) override;
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
@@ -86,6 +88,7 @@ public:
     QAction *dxBarButtonTipOfTheDay;
     QAction *dxBarButtonDatabaseManager;
     QAction *dxBarButtonAttachmentsManager = nullptr;
+    QAction *dxBarButtonFindRecord = nullptr;
     QMenu *dxBarPopupMenuDatabase;
     QCalendarWidget *navigatorCalendar;
     QMenu *dxBarSubItemFile;
