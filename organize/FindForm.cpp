@@ -1,5 +1,7 @@
 #include "organize/FindForm.h"
 
+#include "printing/ReportFill.h"
+
 #include "database/Databases.h"
 #include "editor/FindReplace.h"
 #include "editor/RichTextActions.h"
@@ -7,7 +9,6 @@
 #include "platform/richtext/Item.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RichEditor.h"
-#include "platform/richtext/RichPrint.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
@@ -35,8 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -548,6 +547,8 @@ void TFindFrm::showEvent(QShowEvent *event)
 
 void TFindFrm::printHits()
 {
+    if (ReportWindowBusy())
+        return;
     QStringList captions;
     for (const SearchHit &hit : resultsModel->hits())
         captions.append(hit.Caption);
@@ -555,14 +556,7 @@ void TFindFrm::printHits()
     BuildFindReport(report, ResultsLabelText,
                     GetLanguageString(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")),
                     captions, resultsModel->hitImage.pixmap(16, 16).toImage());
-    richtext::RichPrint print;
-    print.setDocument(report);
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-            [&print](QPrinter *target) { print.print(target); });
-    const vcl::GuardedMessageShowing showing;
-    preview.exec();
+    FillReportWindow(report);
 }
 
 void BuildFindReport(richtext::RichDocument &report, const QString &resultsLabelText, const QString &titleText,
