@@ -15,6 +15,7 @@
 #include "admin/PasswordProtectionForm.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/CategoriesForm.h"
+#include "organize/Stickers.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -232,6 +233,8 @@ TMainFrm::~TMainFrm()
         SetRecordWindowHooks({});
     UnregisterLanguageClient(this);
     CloseAttachmentsManager();
+    // Open stickers go without their close handling: they come back next time.
+    ReleaseStickerWindows();
     ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;

@@ -74,6 +74,12 @@ public:
     void RefreshAttachmentsWindow() override;
     // The Attachments Manager, when open, comes to the front; true then.
     bool RaiseFindAndAttachmentsWindows() override;
+    // Sticker windows: reopened after a diary opens, released when it
+    // closes, shown afresh after a change of their entry.
+    void RestoreStickers() override;
+    void CloseAllStickers() override;
+    void RefreshAllStickers() override;
+    void RefreshSticker(const QString &entryId, bool closeWhenHidden) override;
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
