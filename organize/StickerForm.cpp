@@ -674,6 +674,8 @@ richtext::RichDocument StickerPrintDocument(const TStickerFrm &sticker)
     head.addText(productName(), 1, 0, false);
     head.addText(sticker.StickerTitle, 0, 0, true);
     head.addItem(richtext::Item::makeLine(QColor(0x80, 0x80, 0x80), 1), true);
+    // The copy starts in a paragraph of its own below the line.
+    head.addText(QString(), 0, 0, true);
     richtext::RichEditor report;
     report.setRichDocument(head);
     report.moveCursor(QTextCursor::End);
