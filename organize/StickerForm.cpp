@@ -547,7 +547,8 @@ void TStickerFrm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutControls();
-    if (isVisible())
+    // The window system confirming the size it was shown with is no change.
+    if (isVisible() && event->oldSize().isValid() && event->oldSize() != event->size())
         StickerChanged = true;
     ShowStickerTitle();
 }

@@ -13,6 +13,7 @@
 #include "platform/richtext/NativeStream.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
+#include "platform/vcl/MessageBox.h"
 #include "records/PermanentDelete.h"
 #include "records/TreeLoading.h"
 #include "settings/ProgramOptions.h"
@@ -347,6 +348,80 @@ private Q_SLOTS:
         QCOMPARE(StickerWindows.size(), 1);
         QTRY_COMPARE(StickerWindows.first()->pos(), QPoint(250, 230));
         QCOMPARE(StickerWindows.first()->Color(), StickerColors[6]);
+    }
+
+    // The title label and Go To select the sticker's entry in the main window.
+    void goToSelectsTheEntry_data()
+    {
+        QTest::addColumn<bool>("byTitle");
+        QTest::newRow("title label") << true;
+        QTest::newRow("Go To item") << false;
+    }
+    void goToSelectsTheEntry()
+    {
+        QFETCH(bool, byTitle);
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("11")));
+        ShowEntryAsSticker(QStringLiteral("14"), false);
+        TStickerFrm *sticker = StickerWindows.first();
+        if (byTitle)
+            QTest::mouseClick(sticker->titleLabel, Qt::LeftButton);
+        else
+            sticker->goToButton->trigger();
+        QCOMPARE(window->CurrentEntryID, QStringLiteral("14"));
+    }
+
+    // Renaming an entry shows the new title; an entry that is gone or hidden
+    // at a server event closes its sticker and keeps the row; showing an
+    // entry that vanished drops the user's row with a warning.
+    void entryChangesReachTheSticker()
+    {
+        TDatabasesDM &dm = *env->dm;
+        ShowEntryAsSticker(QStringLiteral("11"), true);
+        ShowEntryAsSticker(QStringLiteral("14"), true);
+        Exec(dm.connection.diary, QStringLiteral("update Diary set Title = 'groceries' where ID = 11"));
+        window->RefreshSticker(QStringLiteral("11"), false);
+        TStickerFrm *sticker = StickerWindows.first();
+        QVERIFY(sticker->StickerTitle.startsWith(QStringLiteral("groceries (")));
+        QCOMPARE(sticker->titleLabel->toolTip(), sticker->StickerTitle);
+        QVERIFY(sticker->windowTitle().endsWith(QStringLiteral(" - Quillora")));
+
+        Exec(dm.connection.diary, QStringLiteral("update Diary set Users = 'u3;' where ID = 14"));
+        dm.rights.CurrentUserID = QStringLiteral("1");
+        dm.rights.CanSeeAllUsersData = false;
+        window->RefreshAllStickers();
+        QCOMPARE(StickerWindows.size(), 1);
+        QCOMPARE(StickerWindows.first()->StickerRecordID, QStringLiteral("11"));
+        QCOMPARE(rows(QStringLiteral("User_ID = 1 and S_Visible = false")), QList<int>({14}));
+
+        store({1, 77});
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        ShowEntryAsSticker(QStringLiteral("77"), true);
+        QCOMPARE(vcl::MessageBox::shownCount() - shown, 1);
+        QCOMPARE(rows(QStringLiteral("Record_ID = 77")), QList<int>());
+        QCOMPARE(StickerWindows.size(), 1);
+    }
+
+    // Hide/Show all Stickers hides and shows them; showing another entry
+    // shows them again; Close all Stickers closes each, storing it closed.
+    void hideShowAndCloseAll()
+    {
+        QAction *hideShow = window->Command(QStringLiteral("dxBarButtonHideShowStickers"));
+        QAction *closeAll = window->Command(QStringLiteral("dxBarButtonCloseStickers"));
+        QVERIFY(!hideShow->isEnabled());
+        ShowEntryAsSticker(QStringLiteral("11"), true);
+        hideShow->trigger();
+        QVERIFY(hideShow->isChecked());
+        QVERIFY(!StickerWindows.first()->isVisible());
+        ShowEntryAsSticker(QStringLiteral("14"), true);
+        QVERIFY(!hideShow->isChecked());
+        for (const TStickerFrm *sticker : std::as_const(StickerWindows))
+            QVERIFY(sticker->isVisible());
+        hideShow->trigger();
+        closeAll->trigger();
+        QVERIFY(StickerWindows.isEmpty());
+        QVERIFY(!hideShow->isEnabled() && !hideShow->isChecked() && !closeAll->isEnabled());
+        QCOMPARE(rows(QStringLiteral("S_Visible = false")), QList<int>({11, 14}));
     }
 
     // With random colours on, stickers shown within one second do not all
