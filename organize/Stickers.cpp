@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
+#include <functional>
 #include <optional>
 
 QList<TStickerFrm *> StickerWindows;
@@ -289,9 +290,8 @@ void ShowEntryAsSticker(const QString &entryId, bool save)
     window->SetColor(row && !row->color.isNull() ? vcl::TColor(row->color.toLongLong()) : NewStickerColor());
     placeSticker(window, row);
     showStickerEntry(window, *entry);
-    if (save) {
+    if (save)
         SaveStickerState(window, false);
-    }
     window->show();
 }
 
