@@ -8,6 +8,7 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/RichPrint.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
 #include "platform/widgets/DrawGrid.h"
@@ -268,8 +269,7 @@ TStickerFrm::TStickerFrm(QWidget *parent)
                           static_cast<QWidget *>(captionPaintBox), static_cast<QWidget *>(closeImage),
                           static_cast<QWidget *>(textShape), static_cast<QWidget *>(titleLinePaintBox)})
         part->setCursor(Qt::ArrowCursor);
-    if (RichTextActionsDM)
-        viewerCommands = new TViewerCommands(*RichTextActionsDM, stickerRichView, this);
+    ensureViewerCommands();
 
     createMenus();
     layoutControls();
@@ -289,6 +289,25 @@ TStickerFrm::~TStickerFrm()
     disconnect(m_applicationState);
     StickerWindows.removeOne(this);
     UnregisterLanguageClient(this);
+}
+
+// Stickers reopened while the program starts come before the editing
+// module; their text menu, links and keys join once it is there.
+void TStickerFrm::ensureViewerCommands()
+{
+    if (viewerCommands || !RichTextActionsDM)
+        return;
+    viewerCommands = new TViewerCommands(*RichTextActionsDM, stickerRichView, this);
+    if (closeButton)
+        ApplyLanguage();
+}
+
+bool TStickerFrm::event(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Enter || type == QEvent::WindowActivate || type == QEvent::Show)
+        ensureViewerCommands();
+    return QWidget::event(event);
 }
 
 QMenu *TStickerFrm::makeStickerMenu(const char *name)
@@ -536,6 +555,13 @@ void TStickerFrm::showEvent(QShowEvent *event)
 
 void TStickerFrm::closeEvent(QCloseEvent *event)
 {
+    // Ending the program closes every window: a sticker then goes as when
+    // released, its row still saying visible, so it comes back next time.
+    if (const vcl::TApplication *app = vcl::Application(); app && app->terminated()) {
+        m_released = true;
+        event->accept();
+        return;
+    }
     SaveStickerState(this, true);
     StickerWindows.removeOne(this);
     UpdateStickerCommands();

@@ -107,7 +107,7 @@ public:
     QAction *alwaysOnTopButton;
     QAction *goToButton;
     QAction *printButton;
-    QAction *closeButton;
+    QAction *closeButton = nullptr;
     QList<QMenu *> colorSubMenus;
     QList<QMenu *> transparencySubMenus;
 
@@ -118,9 +118,11 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void createMenus();
+    void ensureViewerCommands();
     QMenu *makeStickerMenu(const char *name);
     void popupStickerMenu(const QPoint &globalPos);
     void layoutControls();
