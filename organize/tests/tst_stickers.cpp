@@ -13,6 +13,7 @@
 #include "platform/richtext/NativeStream.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/PermanentDelete.h"
 #include "records/TreeLoading.h"
@@ -464,6 +465,24 @@ private Q_SLOTS:
         QCOMPARE(tables, 1);
     }
 
+    // Ending the program closes every window; open stickers keep their rows
+    // visible (changes since the last store are not stored) and come back
+    // at the next start. Last, since the program stays ended.
+    void endingTheProgramKeepsStickersOpen()
+    {
+        ShowEntryAsSticker(QStringLiteral("11"), true);
+        StickerWindows.first()->colorButtons[9]->trigger();
+
+        vcl::Application()->terminate();
+        QApplication::closeAllWindows();
+
+        QCOMPARE(storedValue(QStringLiteral("S_Visible")).toBool(), true);
+        QCOMPARE(storedValue(QStringLiteral("S_Color")).toLongLong(), qint64(StickerColors[2]));
+        window->CloseAllStickers();
+        window->RestoreStickers();
+        QCOMPARE(StickerWindows.size(), 1);
+    }
+
 private:
     void store(const StoredSticker &row)
     {
@@ -502,5 +521,11 @@ private:
     std::unique_ptr<TMainFrm> window;
 };
 
-QTEST_MAIN(TestStickers)
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestStickers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_stickers.moc"
