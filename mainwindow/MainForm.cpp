@@ -16,6 +16,7 @@
 #include "admin/UsersSelectionForm.h"
 #include "organize/CategoriesForm.h"
 #include "organize/FindForm.h"
+#include "organize/Stickers.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -242,6 +243,8 @@ TMainFrm::~TMainFrm()
     UnregisterLanguageClient(this);
     CloseAttachmentsManager();
     delete FindFrm;
+    // Open stickers go without their close handling: they come back next time.
+    ReleaseStickerWindows();
     ClearTempFiles();
     if (MainFrm == this) {
         MainFrm = nullptr;

@@ -78,6 +78,12 @@ public:
     bool RaiseFindAndAttachmentsWindows() override;
     // The Find window's "Filter by Category" box follows the filter too.
     void SetFilterByCategoryDown(bool down) override;
+    // Sticker windows: reopened after a diary opens, released when it
+    // closes, shown afresh after a change of their entry.
+    void RestoreStickers() override;
+    void CloseAllStickers() override;
+    void RefreshAllStickers() override;
+    void RefreshSticker(const QString &entryId, bool closeWhenHidden) override;
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();

@@ -8,6 +8,7 @@
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/NewEntryForm.h"
 #include "organize/CategoryCommands.h"
+#include "organize/Stickers.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/widgets/ControlContainerItem.h"
 #include "records/AccessLists.h"
@@ -118,6 +119,13 @@ void TMainFrm::wireRecordCommands()
     wire("dxBarButtonPublic", [this] { dxBarButtonPrivateClick(AccessPublic); });
     wire("dxBarButtonSelectedUsers", [this] { dxBarButtonPrivateClick(AccessSelectedUsers); });
     wire("dxBarButtonInfo", [] { InformationCommandClick(); });
+    wire("dxBarButtonAsSticker", [this] {
+        if (!CurrentEntryID.isEmpty())
+            ShowEntryAsSticker(CurrentEntryID, true);
+    });
+    wire("dxBarButtonHideShowStickers", [] { HideShowStickersCommand(); });
+    wire("dxBarButtonCloseStickers", [] { CloseStickersCommand(); });
+    UpdateStickerCommands();
     wire("dxBarButtonEmptyDeleted", [this] {
         TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1"));
         if (!bin || !bin->HasChildren() || !StopAndSave())
@@ -163,6 +171,10 @@ void TMainFrm::fillRecordsMenu()
         {"dxBarSubItemAccess", {}},
         {"dxBarButtonInfo", {}},
         {nullptr, {}},
+        {"dxBarButtonAsSticker", {}},
+        {"dxBarButtonHideShowStickers", {}},
+        {"dxBarButtonCloseStickers", {}},
+        {nullptr, {}},
     };
     QAction *first = records->actions().value(0);
     for (const auto &item : items) {
@@ -196,6 +208,26 @@ void TMainFrm::fillRecordsMenu()
     for (const char *name : {"dxBarButtonPrivate", "dxBarButtonPublic", "dxBarButtonSelectedUsers"})
         access->addAction(Command(QLatin1String(name)));
     Command(QStringLiteral("dxBarSubItemAccess"))->setMenu(access);
+}
+
+void TMainFrm::RestoreStickers()
+{
+    ::RestoreStickers();
+}
+
+void TMainFrm::CloseAllStickers()
+{
+    ReleaseStickerWindows();
+}
+
+void TMainFrm::RefreshAllStickers()
+{
+    ::RefreshAllStickers();
+}
+
+void TMainFrm::RefreshSticker(const QString &entryId, bool closeWhenHidden)
+{
+    ::RefreshSticker(entryId, closeWhenHidden);
 }
 
 void TMainFrm::ClearClipboardUsers()

@@ -83,7 +83,7 @@ const CommandDef Commands[] = {
     {"dxBarButtonRemoveOneDrive", "Remove from OneDrive"},
     {"dxBarButtonSendEmail", "Send by Email..."},
     {"dxBarButtonAsSticker", "Show as Sticker"},
-    {"dxBarButtonHideShowStickers", "Hide/Show all Stickers"},
+    {"dxBarButtonHideShowStickers", "Hide/Show all Stickers", true},
     {"dxBarButtonCloseStickers", "Close all Stickers"},
     {"dxBarButtonFMoveUp", "Move Up"},
     {"dxBarButtonFMoveDown", "Move Down"},
