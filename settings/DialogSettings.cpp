@@ -34,6 +34,22 @@ QString modifierText(Qt::KeyboardModifiers modifiers)
     return text;
 }
 
+// The key names of the stored texts: Windows' names where they differ from Qt's.
+QString keyText(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("Enter");
+    case Qt::Key_Insert:
+        return QStringLiteral("Ins");
+    case Qt::Key_Delete:
+        return QStringLiteral("Del");
+    default:
+        return QKeySequence(key).toString(QKeySequence::PortableText);
+    }
+}
+
 // A bar button: an action that is no sub-menu and no embedded control.
 bool isBarButton(const QAction *action)
 {
@@ -151,8 +167,7 @@ QString ShortcutToText(const QKeySequence &shortcut)
     if (shortcut.isEmpty())
         return {};
     const QKeyCombination combination = shortcut[0];
-    return modifierText(combination.keyboardModifiers())
-        + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+    return modifierText(combination.keyboardModifiers()) + keyText(combination.key());
 }
 
 void ApplySavedShortcuts(QObject *barManager, bool UseRegistry)
