@@ -147,6 +147,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonAttachmentsManager", "mail-attachment"},
     {"dxBarButtonOpenDiary", "document-open"},
     {"dxBarButtonOptions", "configure"},
+    {"dxBarButtonShortcuts", "configure-shortcuts"},
     {"dxBarButtonTipOfTheDay", "help-hint"},
     {"dxBarButtonClose", "application-exit"},
 };

@@ -59,6 +59,8 @@ public:
     void EndSession();
     void dxBarButtonOptionsClick();
     void dxBarButtonTipOfTheDayClick();
+    // Opens the keyboard-shortcut editor.
+    void dxBarButtonShortcutsClick();
     // An item of the Database drop-down: the known diary of that index.
     void DatabaseItemClick(int index);
     // The shared folder-picture panel works on the focused node of the tree.
@@ -82,6 +84,7 @@ public:
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
+    QAction *dxBarButtonShortcuts = nullptr;
     QAction *dxBarButtonDatabaseManager;
     QAction *dxBarButtonAttachmentsManager = nullptr;
     QMenu *dxBarPopupMenuDatabase;
