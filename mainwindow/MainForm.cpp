@@ -18,6 +18,7 @@
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
+#include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/ProgramOptions.h"
@@ -166,6 +167,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     ConnectRecordCommands();
     CreateWindowLife();
     settings::SetMainWindowSettingsSource(this);
+    ApplyDefaultShortcuts(this);
 }
 
 // The File, Database, Records, Tools, Language and Help menus; the Records

@@ -217,9 +217,14 @@ QList<BarCommand> barCommands(QObject *barManager)
 {
     QList<BarCommand> commands;
     QHash<QString, qsizetype> byName;
-    const QList<QAction *> items = barManager->findChildren<QAction *>();
-    for (QAction *item : items) {
-        if (!isBarButton(item) || item->objectName().isEmpty())
+    // The buttons the manager owns and the commands its window carries.
+    QList<QAction *> items = barManager->findChildren<QAction *>();
+    if (const auto *window = qobject_cast<const QWidget *>(barManager))
+        for (QAction *action : window->actions())
+            if (!items.contains(action))
+                items.append(action);
+    for (QAction *item : std::as_const(items)) {
+        if (!isBarButton(item) || !item->objectName().startsWith(QLatin1String("dxBar")))
             continue;
         QString name = item->objectName();
         const bool large = name.contains(QLatin1String("LargeButton"));
@@ -301,5 +306,19 @@ void ApplySavedShortcuts(QObject *barManager, bool UseRegistry)
             setCommandShortcuts(command);
         if (!command.shortcuts.isEmpty() && (command.listed || command.items.size() > 1))
             reachShortcut(barManager, command);
+    }
+}
+
+void ApplyDefaultShortcuts(QObject *mainWindow)
+{
+    if (!mainWindow)
+        return;
+    for (const BarCommand &command : barCommands(mainWindow)) {
+        const settings::CommandEntry *entry = settings::FindCommand(command.name.toLatin1().constData());
+        if (!entry || entry->windows != settings::InMain || !*entry->defaultShortcut)
+            continue;
+        const QList<QKeySequence> shortcuts = TextToShortcuts(QLatin1String(entry->defaultShortcut));
+        for (QAction *item : command.items)
+            item->setShortcuts(shortcuts);
     }
 }

@@ -63,3 +63,7 @@ void WriteShortcutTexts(bool UseRegistry, const StoredShortcutTexts &texts);
 // A button whose property ShortcutAction names another action (the editing
 // action it stands for) gives that action the same shortcut.
 void ApplySavedShortcuts(QObject *barManager, bool UseRegistry);
+
+// Gives the buttons of the commands that only the main window carries their
+// default shortcuts from the command table.
+void ApplyDefaultShortcuts(QObject *mainWindow);

@@ -86,6 +86,33 @@ private Q_SLOTS:
                  QKeySequence(QStringLiteral("Ctrl+B")));
     }
 
+    // The commands only the main window carries take their default keys from
+    // the command table; a stored text replaces the default at the showing.
+    void mainWindowKeysComeFromTheTable()
+    {
+        settings::SettingsGroup(true, QStringLiteral("Shortcuts"))
+            .writeString(QStringLiteral("dxBarButtonRename"), QStringLiteral("Shift+Ctrl+R"));
+        startRun();
+        QStringList checked;
+        for (const settings::CommandEntry &command : settings::Commands()) {
+            const QString name = QLatin1String(command.name);
+            QAction *button = MainFrm->Command(name);
+            if (!button)
+                button = MainFrm->findChild<QAction *>(name);
+            if (!button || command.windows != settings::InMain || name == QLatin1String("dxBarButtonRename"))
+                continue;
+            QCOMPARE(ShortcutToText(button->shortcut()), QLatin1String(command.defaultShortcut));
+            if (*command.defaultShortcut)
+                checked << name;
+        }
+        for (const char *name : {"dxBarButtonNew", "dxBarButtonDelete", "dxBarButtonNewFolder", "dxBarButtonGoToDate",
+                                 "dxBarButtonOptions"})
+            QVERIFY2(checked.contains(QLatin1String(name)), name);
+        ApplySavedShortcuts(MainFrm, true);
+        QCOMPARE(MainFrm->Command(QStringLiteral("dxBarButtonRename"))->shortcut(),
+                 QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+    }
+
 private:
     void startRun()
     {
