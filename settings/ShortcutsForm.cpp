@@ -279,7 +279,7 @@ QTreeWidgetItem *TShortcutsFrm::AddShortcutRow(const QString &name, QTreeWidgetI
 QString TShortcutsFrm::storedOrDefault(const QString &name, const QString &defaultShortcut) const
 {
     for (const auto &[storedName, text] : std::as_const(m_stored->values))
-        if (storedName == name)
+        if (storedName.compare(name, Qt::CaseInsensitive) == 0)
             return text;
     return defaultShortcut;
 }

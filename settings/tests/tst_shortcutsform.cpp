@@ -107,7 +107,9 @@ private Q_SLOTS:
         SettingsGroup group(useRegistry, QStringLiteral("Shortcuts"));
         group.writeString(QStringLiteral("dxBarButtonBold"), QString());
         group.writeString(QStringLiteral("dxBarButtonFindRecord"), QStringLiteral("Ctrl+Alt+Q"));
+        group.writeString(QStringLiteral("DXBARBUTTONUNDERLINE"), QStringLiteral("Shift+Ctrl+U"));
         open(useRegistry, false);
+        QCOMPARE(shortcutOf("Underline"), QStringLiteral("Shift+Ctrl+U"));
         QCOMPARE(shortcutOf("Bold"), QString());
         QCOMPARE(shortcutOf("Italic"), QStringLiteral("Ctrl+I"));
         QCOMPARE(shortcutOf("Find Record"), QStringLiteral("Ctrl+Alt+Q"));
