@@ -149,6 +149,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonFindRecord", "system-search"},
     {"dxBarButtonOpenDiary", "document-open"},
     {"dxBarButtonOptions", "configure"},
+    {"dxBarButtonShortcuts", "configure-shortcuts"},
     {"dxBarButtonTipOfTheDay", "help-hint"},
     {"dxBarButtonClose", "application-exit"},
 };

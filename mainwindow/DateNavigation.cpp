@@ -149,7 +149,6 @@ void TMainFrm::SetUpCalendar(QMenu *records)
             &TMainFrm::dxBarButtonGoToTodayClick);
     command(dxBarButtonGoToDate, "dxBarButtonGoToDate", QStringLiteral("G&o to Date..."),
             &TMainFrm::dxBarButtonGoToDateClick);
-    dxBarButtonGoToDate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     command(dxBarButtonNextYear, "dxBarButtonNextYear", QStringLiteral("Next Year"),
             &TMainFrm::dxBarButtonNextYearClick);
     command(dxBarButtonPreviousYear, "dxBarButtonPreviousYear", QStringLiteral("Previous Year"),

@@ -11,6 +11,7 @@
 #include "printing/ReportSave.h"
 #include "records/Navigation.h"
 #include "settings/ColorDialog.h"
+#include "settings/DialogSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/SpellSettings.h"
 #include "shell/DialogForms.h"
@@ -595,6 +596,8 @@ void TEntryEditorPage::ConnectEditingActions()
                 item->setIcon(action->icon());
         };
         item->setShortcutContext(Qt::WidgetShortcut);
+        // The action holds the key in the window; a stored shortcut goes to it.
+        item->setProperty("ShortcutAction", QVariant::fromValue<QObject *>(action));
         sync();
         connect(action, &QAction::changed, item, sync);
         connect(item, &QAction::triggered, action, [this, item, action] {
@@ -607,6 +610,7 @@ void TEntryEditorPage::ConnectEditingActions()
         });
     }
     window()->addActions(dm->RVEActionList);
+    ApplySavedShortcuts(window(), SettingsInRegistry());
     // Until the Insert Table dialog is there, the command opens the grid.
     if (!dm->HasDialogOpener(QStringLiteral("rvActionInsertTable1")))
         dm->SetDialogOpener(QStringLiteral("rvActionInsertTable1"), [this](RichEditor *target, QAction *) {

@@ -20,6 +20,7 @@
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
+#include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
 #include "settings/ProgramOptions.h"
@@ -32,6 +33,9 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
+#include "settings/ShortcutsForm.h"
+#include "shell/ColorScheme.h"
+#include "shell/DialogForms.h"
 
 #include "records/AttachmentsManagerForm.h"
 #include "records/Navigation.h"
@@ -168,6 +172,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     ConnectRecordCommands();
     CreateWindowLife();
     settings::SetMainWindowSettingsSource(this);
+    ApplyDefaultShortcuts(this);
 }
 
 // The File, Database, Records, Tools, Language and Help menus; the Records
@@ -211,6 +216,10 @@ QMenu *TMainFrm::createMainMenus()
     QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
+    dxBarButtonShortcuts = command(this, "dxBarButtonShortcuts", QStringLiteral("Shortcuts..."));
+    tools->addAction(dxBarButtonShortcuts);
+    addAction(dxBarButtonShortcuts);
+    connect(dxBarButtonShortcuts, &QAction::triggered, this, &TMainFrm::dxBarButtonShortcutsClick);
     dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
     dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
     dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -270,6 +279,7 @@ void TMainFrm::ApplyLanguage()
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
     dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
+    dxBarButtonShortcuts->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Shortcuts"))));
     TranslateTemplateCommands(*this);
     AssignMenuAccelerators(menuBar()->actions());
     TranslateRulerHints(EntryEditorPage->entryRuler->Hints);
@@ -414,6 +424,31 @@ void TMainFrm::dxBarButtonColorSchemeClick()
 }
 
 void TMainFrm::dxBarButtonTipOfTheDayClick() {}
+
+void TMainFrm::dxBarButtonShortcutsClick()
+{
+    if (!ShortcutsFrm) {
+        ShortcutsFrm = new TShortcutsFrm(this);
+        ShortcutsFrm->IsServerConnection = [] { return DatabasesDM && DatabasesDM->IsServerConnection; };
+        ShortcutsFrm->DeletedItemsCaption = [this] { return DeletedItemsCaption; };
+        ShortcutsFrm->ButtonHint = [this](const QString &name) {
+            const QAction *button = findChild<QAction *>(name);
+            return button ? button->toolTip() : QString();
+        };
+        ShortcutsFrm->BarManagers = [this] { return QList<QObject *>{this}; };
+        ShortcutsFrm->ShowHelp = [](int topic) { ShowHelp(topic); };
+        ShortcutsFrm->ApplyFormColorHook = [](QWidget *form) { ApplyWindowColor(form); };
+        ShortcutsFrm->FormCreate();
+        RegisterFormColor(
+            QStringLiteral("TShortcutsFrm"), [] { return static_cast<QWidget *>(ShortcutsFrm); },
+            [] {
+                if (ShortcutsFrm)
+                    ShortcutsFrm->ApplyFormColor();
+            });
+    }
+    PlaceDialog(ShortcutsFrm, this);
+    ShortcutsFrm->exec();
+}
 
 bool TMainFrm::FormCloseQuery()
 {

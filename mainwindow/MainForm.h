@@ -61,6 +61,8 @@ public:
     // The Color Scheme dialog, modal.
     void dxBarButtonColorSchemeClick();
     void dxBarButtonTipOfTheDayClick();
+    // Opens the keyboard-shortcut editor.
+    void dxBarButtonShortcutsClick();
     // An item of the Database drop-down: the known diary of that index.
     void DatabaseItemClick(int index);
     // The shared folder-picture panel works on the focused node of the tree.
@@ -92,6 +94,7 @@ public:
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
+    QAction *dxBarButtonShortcuts = nullptr;
     QAction *dxBarButtonDatabaseManager;
     QAction *dxBarButtonAttachmentsManager = nullptr;
     QAction *dxBarButtonFindRecord = nullptr;

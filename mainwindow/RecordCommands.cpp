@@ -140,51 +140,46 @@ void TMainFrm::wireRecordCommands()
 
 void TMainFrm::fillRecordsMenu()
 {
-    // The Records menu and the default shortcuts.
+    // The Records menu.
     QMenu *records = nullptr;
     for (QAction *action : menuBar()->actions())
         if (action->menu() && action->text() == QLatin1String("&Records"))
             records = action->menu();
     if (!records)
         return;
-    const struct
-    {
-        const char *name;
-        QKeySequence shortcut;
-    } items[] = {
-        {"dxBarButtonNew", QKeySequence(Qt::CTRL | Qt::Key_Insert)},
-        {"dxBarButtonRename", QKeySequence(Qt::CTRL | Qt::Key_E)},
-        {"dxBarButtonDelete", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
-        {nullptr, {}},
-        {"dxBarButtonNewFolder", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N)},
-        {"dxBarButtonRenameFolder", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E)},
-        {"dxBarButtonDeleteFolder", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D)},
-        {"dxBarButtonEmptyDeleted", {}},
-        {"dxBarSubItemChangeIcon", {}},
-        {nullptr, {}},
-        {"dxBarButtonCutRecord", {}},
-        {"dxBarButtonCopyRecord", {}},
-        {"dxBarButtonPasteRecord", {}},
-        {nullptr, {}},
-        {"dxBarButtonCategories", {}},
-        {"dxBarButtonFilterByCategory", {}},
-        {"dxBarSubItemAccess", {}},
-        {"dxBarButtonInfo", {}},
-        {nullptr, {}},
-        {"dxBarButtonAsSticker", {}},
-        {"dxBarButtonHideShowStickers", {}},
-        {"dxBarButtonCloseStickers", {}},
-        {nullptr, {}},
+    // The shortcuts come from the command table (ApplyDefaultShortcuts).
+    const char *const items[] = {
+        "dxBarButtonNew",
+        "dxBarButtonRename",
+        "dxBarButtonDelete",
+        nullptr,
+        "dxBarButtonNewFolder",
+        "dxBarButtonRenameFolder",
+        "dxBarButtonDeleteFolder",
+        "dxBarButtonEmptyDeleted",
+        "dxBarSubItemChangeIcon",
+        nullptr,
+        "dxBarButtonCutRecord",
+        "dxBarButtonCopyRecord",
+        "dxBarButtonPasteRecord",
+        nullptr,
+        "dxBarButtonCategories",
+        "dxBarButtonFilterByCategory",
+        "dxBarSubItemAccess",
+        "dxBarButtonInfo",
+        nullptr,
+        "dxBarButtonAsSticker",
+        "dxBarButtonHideShowStickers",
+        "dxBarButtonCloseStickers",
+        nullptr,
     };
     QAction *first = records->actions().value(0);
-    for (const auto &item : items) {
-        if (!item.name) {
+    for (const char *item : items) {
+        if (!item) {
             records->insertSeparator(first);
             continue;
         }
-        QAction *action = Command(QLatin1String(item.name));
-        if (!item.shortcut.isEmpty())
-            action->setShortcut(item.shortcut);
+        QAction *action = Command(QLatin1String(item));
         records->insertAction(first, action);
         addAction(action);
     }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QObject;
 
 // The groups of single dialogs and modules: the colour dialog's custom
@@ -46,7 +48,22 @@ inline constexpr const char *VideoCodecKey = "\\Software\\GNU\\XviD";
 [[nodiscard]] QList<QKeySequence> TextToShortcuts(const QString &text);
 [[nodiscard]] QString ShortcutToText(const QKeySequence &shortcut);
 
+// The stored shortcut texts by command name, in the store's order; nothing
+// when the group does not exist. Reading creates nothing.
+using StoredShortcutTexts = QList<QPair<QString, QString>>;
+[[nodiscard]] std::optional<StoredShortcutTexts> ReadStoredShortcuts(bool UseRegistry);
+// Writes one text per command; other stored names stay.
+void WriteShortcutTexts(bool UseRegistry, const StoredShortcutTexts &texts);
+
 // Sets the shortcuts of the buttons of a bar manager (the actions among its
 // children) from the store; a large button uses its small twin's entry, and a
-// button without an entry keeps its shortcut.
+// button without an entry keeps its shortcut. One key reaches one command:
+// of commands that would share a key, the first of the command table keeps
+// it, and a large twin next to its small one carries the key for show only.
+// A button whose property ShortcutAction names another action (the editing
+// action it stands for) gives that action the same shortcut.
 void ApplySavedShortcuts(QObject *barManager, bool UseRegistry);
+
+// Gives the buttons of the commands that only the main window carries their
+// default shortcuts from the command table.
+void ApplyDefaultShortcuts(QObject *mainWindow);

@@ -420,7 +420,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QKeySequence, shortcut);
         QCOMPARE(TextToShortcut(text), shortcut);
-        if (!shortcut.isEmpty() && text != QLatin1String("Ctrl+Del") && text != QLatin1String("Ctrl+Enter"))
+        if (!shortcut.isEmpty())
             QCOMPARE(ShortcutToText(shortcut), text);
     }
 

@@ -1,0 +1,162 @@
+// The shortcut editor opened from the running main window: a key given to
+// another command works at once, in the window and in the entry editor.
+
+#include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
+#include "editor/RichTextActions.h"
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/MainForm.h"
+#include "platform/richtext/RichEditor.h"
+#include "settings/CommandTable.h"
+#include "settings/DialogSettings.h"
+#include "settings/OptionsForm.h"
+#include "settings/SettingsGroup.h"
+#include "settings/ShortcutsForm.h"
+#include "shell/PopupMenuControlsForm.h"
+#include "tests/support/TestProfile.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+class TestShortcutsInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<TestProfile>(TestProfile::ProgramFolder::Bin);
+        m_dir->linkFirebirdClient();
+    }
+
+    void cleanup()
+    {
+        delete PopupMenuControlsFrm;
+        delete RichTextActionsDM;
+        delete MainFrm;
+        delete DatabasesDM;
+        delete OptionsFrm;
+        m_dir.reset();
+    }
+
+    void reassignedKeyFiresItsNewCommand()
+    {
+        startRun();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+
+        richtext::RichEditor *editor = MainFrm->EntryEditorPage->entryRichEditor;
+        QAction *goToToday = MainFrm->findChild<QAction *>(QStringLiteral("dxBarButtonGoToToday"));
+        QAction *bold = RichTextActionsDM->Action(QStringLiteral("rvActionFontBold1"));
+        QVERIFY(goToToday && bold);
+        QSignalSpy today(goToToday, &QAction::triggered);
+        QSignalSpy bolded(bold, &QAction::triggered);
+        auto pressCtrlB = [&] {
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+        };
+        pressCtrlB();
+        QCOMPARE(bolded.count(), 1);
+
+        // Ctrl+B for "Go To Today": Bold loses it.
+        QCOMPARE(assign("Go To Today", Qt::Key_B, Qt::ControlModifier),
+                 QStringLiteral("Current assignment:  Text Editor - Format - Bold"));
+        QCOMPARE(settings::SettingsGroup(true, QStringLiteral("Shortcuts"))
+                     .readString(QStringLiteral("dxBarButtonBold"), QStringLiteral("missing")),
+                 QString());
+        pressCtrlB();
+        QCOMPARE(today.count(), 1);
+        QCOMPARE(bolded.count(), 1);
+
+        // And back to Bold, in the entry editor.
+        QCOMPARE(assign("Bold", Qt::Key_B, Qt::ControlModifier),
+                 QStringLiteral("Current assignment:  General - View - Go To Today"));
+        pressCtrlB();
+        QCOMPARE(today.count(), 1);
+        QCOMPARE(bolded.count(), 2);
+        QCOMPARE(MainFrm->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+B")));
+    }
+
+    // The commands only the main window carries take their default keys from
+    // the command table; a stored text replaces the default at the showing.
+    void mainWindowKeysComeFromTheTable()
+    {
+        settings::SettingsGroup(true, QStringLiteral("Shortcuts"))
+            .writeString(QStringLiteral("dxBarButtonRename"), QStringLiteral("Shift+Ctrl+R"));
+        startRun();
+        QStringList checked;
+        for (const settings::CommandEntry &command : settings::Commands()) {
+            const QString name = QLatin1String(command.name);
+            QAction *button = MainFrm->Command(name);
+            if (!button)
+                button = MainFrm->findChild<QAction *>(name);
+            if (!button || command.windows != settings::InMain || name == QLatin1String("dxBarButtonRename"))
+                continue;
+            QCOMPARE(ShortcutToText(button->shortcut()), QLatin1String(command.defaultShortcut));
+            if (*command.defaultShortcut)
+                checked << name;
+        }
+        for (const char *name : {"dxBarButtonNew", "dxBarButtonDelete", "dxBarButtonNewFolder", "dxBarButtonGoToDate",
+                                 "dxBarButtonOptions"})
+            QVERIFY2(checked.contains(QLatin1String(name)), name);
+        ApplySavedShortcuts(MainFrm, true);
+        QCOMPARE(MainFrm->Command(QStringLiteral("dxBarButtonRename"))->shortcut(),
+                 QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+    }
+
+private:
+    void startRun()
+    {
+        (new TOptionsFrm)->FormCreate();
+        InstallDatabaseUi();
+        (new TDatabasesDM)->DataModuleCreate();
+        (new TMainFrm)->FormCreate();
+        QVERIFY(MainFrm->SettingsLoaded);
+        new TRichTextActionsDM;
+        new TPopupMenuControlsFrm;
+    }
+
+    // Opens the editor through the window's command, gives the command of a
+    // title the key and presses OK; the current-assignment line it showed.
+    QString assign(const char *title, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QString report;
+        bool driven = false;
+        QTimer::singleShot(0, this, [&] {
+            TShortcutsFrm *form = ShortcutsFrm;
+            if (!form)
+                return;
+            for (QTreeWidgetItem *node : form->NodesInTreeOrder())
+                if (node->text(TShortcutsFrm::ColumnTitle) == QLatin1String(title))
+                    form->shortcutsTreeList->setCurrentItem(node);
+            QTest::keyClick(form->shortcutTextEdit, key, modifiers);
+            report = form->assignmentLabel->text();
+            driven = true;
+            QTest::mouseClick(form->okButton, Qt::LeftButton);
+        });
+        MainFrm->dxBarButtonShortcuts->trigger();
+        if (!driven)
+            return QStringLiteral("<the dialog did not open>");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (ShortcutsFrm)
+            return QStringLiteral("<the dialog was not released>");
+        MainFrm->activateWindow();
+        if (!QTest::qWaitForWindowActive(MainFrm))
+            return QStringLiteral("<the window did not come back>");
+        return report;
+    }
+
+    std::unique_ptr<TestProfile> m_dir;
+};
+
+QTEST_MAIN(TestShortcutsInWindow)
+#include "tst_shortcutsinwindow.moc"
