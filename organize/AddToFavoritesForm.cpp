@@ -7,6 +7,7 @@
 #include "records/DiaryTree.h"
 #include "records/DiaryTreeNode.h"
 #include "records/DiaryView.h"
+#include "platform/vcl/Application.h"
 #include "shell/ColorScheme.h"
 #include "shell/Localization_functions.h"
 
@@ -110,12 +111,11 @@ public:
     QLineEdit *titleEdit;
 };
 
+// The main window shows the classic menus while its Standard Style button is down.
 bool standardStyle()
 {
-    if (!DatabasesDM || !DatabasesDM->Host)
-        return true;
-    const auto *standard
-        = qobject_cast<const QAction *>(DatabasesDM->Host->FindControl(QStringLiteral("dxBarButtonStandard")));
+    QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
+    const QAction *standard = main ? main->findChild<QAction *>(QStringLiteral("dxBarButtonStandard")) : nullptr;
     return !standard || standard->isChecked();
 }
 

@@ -63,14 +63,19 @@ QTreeWidgetItem *makeNode(const QString &title, qint64 id, qint64 sortNo, int ki
     return node;
 }
 
-// A write of its own in the favorites transaction; the failure warns with
-// the key and rolls back. False when it failed.
+// A write of its own in the favorites transaction. The work returns false
+// when a row it addresses is not the user's (gone, or another user's): then
+// nothing of it stays. A failure warns with the key; both roll back.
 template<class Work> bool writeFavorites(Work work, const QString &key, const QString &english)
 {
     fb::Transaction &transaction = DatabasesDM->connection.favoritesTransaction;
     try {
         transaction.start();
-        work(transaction);
+        if (!work(transaction)) {
+            transaction.rollback();
+            ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
+            return false;
+        }
         transaction.commit();
         return true;
     } catch (const vcl::Exception &) {
@@ -260,6 +265,7 @@ void AddFavoritesFolder(QTreeWidgetItem *node, QTreeWidget *tree)
             command.setParam(QStringLiteral("User_ID"), currentUser());
             command.execute();
             newID = command.value(0).toLongLong();
+            return true;
         },
         BlockedSaveKey, BlockedSaveText);
     if (!stored)
@@ -311,6 +317,7 @@ void RenameFavoritesItem(QTreeWidget *tree, QTreeWidgetItem *node, QString &newT
             command.setParam(QStringLiteral("ID"), id);
             command.setParam(QStringLiteral("User_ID"), currentUser());
             command.execute();
+            return command.rowsAffected() > 0;
         },
         BlockedSaveKey, BlockedSaveText);
 }
@@ -343,6 +350,7 @@ bool InsertFavoritesRow(const QString &parentID, const QString &title, const QSt
             command.setParam(QStringLiteral("Link"), link);
             command.setParam(QStringLiteral("User_ID"), currentUser());
             command.execute();
+            return true;
         },
         BlockedSaveKey, BlockedSaveText);
 }
@@ -421,11 +429,14 @@ void ShiftFavoritesItem(bool up)
             command.setParam(QStringLiteral("ID"), FavoriteId(node));
             command.setParam(QStringLiteral("User_ID"), currentUser());
             command.execute();
+            if (command.rowsAffected() == 0)
+                return false;
             command.clearParams();
             command.setParam(QStringLiteral("Sort_No"), a);
             command.setParam(QStringLiteral("ID"), FavoriteId(neighbour));
             command.setParam(QStringLiteral("User_ID"), currentUser());
             command.execute();
+            return command.rowsAffected() > 0;
         },
         BlockedSaveKey, MoveBlockedText);
     if (!stored)
@@ -479,6 +490,7 @@ void MoveFavoritesItem(QTreeWidgetItem *node, QTreeWidgetItem *target)
             command.setParam(QStringLiteral("ID"), id.toLongLong());
             command.setParam(QStringLiteral("User_ID"), currentUser());
             command.execute();
+            return command.rowsAffected() > 0;
         },
         BlockedSaveKey, BlockedSaveText);
     if (!stored)
