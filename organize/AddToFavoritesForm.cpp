@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -236,10 +237,13 @@ void TAddToFavoritesFrm::showEvent(QShowEvent *event)
     FillFavoritesFolderTree(favoritesTree, false);
     LastTitle = titleTextEdit->text();
     LastLink = linkButtonEdit->text();
-    titleTextEdit->setFocus();
-    titleTextEdit->deselect();
-    titleTextEdit->setCursorPosition(int(titleTextEdit->text().size()));
     TDialogForm::showEvent(event);
+    // After the window's first focus, which would select the whole text.
+    QTimer::singleShot(0, this, [this] {
+        titleTextEdit->setFocus();
+        titleTextEdit->deselect();
+        titleTextEdit->end(false);
+    });
 }
 
 void TAddToFavoritesFrm::FillFromRecord()

@@ -11,6 +11,7 @@
 #include "records/TreeLoading.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -386,6 +387,10 @@ private Q_SLOTS:
             QCOMPARE(dialog.linkButtonEdit->text(), QStringLiteral("ZedovAR-11"));
             QVERIFY(dialog.linkButtonEdit->isReadOnly());
             QCOMPARE(dialog.linkButtonEdit->palette().color(QPalette::Text), QColor(Qt::gray));
+            // The caret waits after the text, nothing selected.
+            QTRY_COMPARE(QApplication::focusWidget(), dialog.titleTextEdit);
+            QVERIFY(!dialog.titleTextEdit->hasSelectedText());
+            QCOMPARE(dialog.titleTextEdit->cursorPosition(), 4);
             dialog.webAddressLinkButton->trigger();
             QCOMPARE(dialog.linkButtonEdit->text(), QStringLiteral("http://"));
             QVERIFY(!dialog.linkButtonEdit->isReadOnly());
