@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -423,6 +424,38 @@ private Q_SLOTS:
         dialog.titleTextEdit->clear();
         QTest::keyClicks(dialog.linkButtonEdit, QStringLiteral("me@example.org"));
         QCOMPARE(dialog.titleTextEdit->text(), QStringLiteral("mailto:me@example.org"));
+    }
+
+    // "Database Entry..." picks an entry of the diary tree: a folder or no
+    // choice is refused and the picker stays; the pick fills both boxes.
+    void addDialogEntryPicker()
+    {
+        m->view.CurrentEntryID.clear();
+        TAddToFavoritesFrm dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.titleTextEdit, QStringLiteral("mine"));
+        QStringList seen;
+        QTimer::singleShot(0, qApp, [&seen] {
+            auto *picker = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(picker && picker->objectName() == QLatin1String("DatabaseEntryLinkFrm"));
+            auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("dxTreeDiary"));
+            auto *ok = picker->findChild<QPushButton *>(QStringLiteral("cxButton1"));
+            const auto find = [tree](const QString &caption) {
+                return tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+            };
+            ok->click();
+            seen.append(vcl::MessageBox::lastText());
+            tree->setCurrentItem(find(QStringLiteral("Notes")));
+            ok->click();
+            seen.append(picker->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+            tree->setCurrentItem(find(QStringLiteral("Trip")));
+            ok->click();
+        });
+        dialog.databaseEntryLinkButton->trigger();
+        QCOMPARE(seen, (QStringList{"There are no entries selected.", "open"}));
+        QCOMPARE(dialog.titleTextEdit->text(), QStringLiteral("Trip"));
+        QCOMPARE(dialog.linkButtonEdit->text(), QStringLiteral("ZedovAR-11"));
+        QVERIFY(dialog.linkButtonEdit->isReadOnly());
     }
 
     // A link that cannot be opened is refused and the dialog stays; a blank
