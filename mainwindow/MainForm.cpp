@@ -14,9 +14,14 @@
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
 #include "admin/UsersSelectionForm.h"
+#include "organize/AddToFavoritesForm.h"
 #include "organize/CategoriesForm.h"
 #include "organize/FindForm.h"
 #include "organize/Stickers.h"
+#include "organize/Favorites.h"
+#include "organize/OrganizeFavoritesForm.h"
+#include "editor/Hyperlinks.h"
+#include "mainwindow/CommandPictures.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -62,6 +67,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
+
+#include <memory>
 
 TMainFrm *MainFrm = nullptr;
 
@@ -170,9 +178,84 @@ TMainFrm::TMainFrm(QWidget *parent)
     SetUpDiaryTree(records);
     statusBar()->addWidget(m_requestedDiary, 1);
     ConnectRecordCommands();
+    createFavoritesMenus();
     CreateWindowLife();
     settings::SetMainWindowSettingsSource(this);
     ApplyDefaultShortcuts(this);
+}
+
+void TMainFrm::createFavoritesMenus()
+{
+    QAction *add = Command(QStringLiteral("dxBarButtonAddToFavorites"));
+    QAction *organize = Command(QStringLiteral("dxBarButtonOrganizeFavorites"));
+    add->setText(QStringLiteral("Add to Favorites..."));
+    organize->setText(QStringLiteral("Organize Favorites..."));
+    connect(add, &QAction::triggered, this, &TMainFrm::dxBarButtonAddToFavoritesClick);
+    connect(organize, &QAction::triggered, this, &TMainFrm::dxBarButtonOrganizeFavoritesClick);
+    dxBarSubItemFavoritesRibbon = new QMenu(dxBarSubItemFavorites->title(), this);
+    dxBarSubItemFavoritesRibbon->setObjectName(QStringLiteral("dxBarSubItemFavoritesRibbon"));
+    for (QMenu *menu : {dxBarSubItemFavorites, dxBarSubItemFavoritesRibbon}) {
+        menu->addAction(add);
+        menu->addAction(organize);
+        menu->setToolTipsVisible(true);
+    }
+    // The ribbon's application menu offers the ribbon's own submenu.
+    if (QMenu *application = WindowBars->applicationButton->menu())
+        connect(application, &QMenu::aboutToShow, this, [this, application] {
+            const QList<QAction *> items = application->actions();
+            for (QAction *item : items)
+                if (item->menu() == dxBarSubItemFavorites) {
+                    application->insertMenu(item, dxBarSubItemFavoritesRibbon);
+                    application->removeAction(item);
+                }
+        });
+    for (QAction *style : {WindowBars->dxBarButtonStandard, WindowBars->dxBarButtonRibbon})
+        connect(style, &QAction::toggled, this, [this](bool down) {
+            if (down)
+                RebuildFavoritesMenu();
+        });
+    pictures::InstallIconTheme();
+    FavoritesMenuHost host;
+    host.CurrentSubmenu = [this] {
+        return WindowBars->dxBarButtonStandard->isChecked() ? dxBarSubItemFavorites : dxBarSubItemFavoritesRibbon;
+    };
+    host.FolderImage = pictures::TreePicture(18);
+    host.LinkImage = QIcon::fromTheme(QStringLiteral("bookmarks"));
+    host.ItemClick = [this](const QString &link) { FavoriteItemClick(link); };
+    SetFavoritesMenuHost(std::move(host));
+}
+
+void TMainFrm::RebuildFavoritesMenu()
+{
+    ::RebuildFavoritesMenu();
+}
+
+void TMainFrm::FavoriteItemClick(const QString &link)
+{
+    OpenLinkTarget(link);
+}
+
+void TMainFrm::dxBarButtonAddToFavoritesClick()
+{
+    if (!StopAndSave())
+        return;
+    std::unique_ptr<TAddToFavoritesFrm> dialog(AddToFavoritesFrm ? AddToFavoritesFrm : new TAddToFavoritesFrm(this));
+    PlaceDialog(dialog.get(), this);
+    vcl::MessageShowing = true;
+    dialog->exec();
+    vcl::MessageShowing = false;
+}
+
+void TMainFrm::dxBarButtonOrganizeFavoritesClick()
+{
+    if (!StopAndSave())
+        return;
+    std::unique_ptr<TOrganizeFavoritesFrm> dialog(OrganizeFavoritesFrm ? OrganizeFavoritesFrm
+                                                                       : new TOrganizeFavoritesFrm(this));
+    PlaceDialog(dialog.get(), this);
+    vcl::MessageShowing = true;
+    dialog->exec();
+    vcl::MessageShowing = false;
 }
 
 // The File, Database, Records, Tools, Language and Help menus; the Records
@@ -214,6 +297,8 @@ QMenu *TMainFrm::createMainMenus()
     connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
+    dxBarSubItemFavorites = menuBar()->addMenu(QStringLiteral("F&avorites"));
+    dxBarSubItemFavorites->setObjectName(QStringLiteral("dxBarSubItemFavorites"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
     dxBarButtonShortcuts = command(this, "dxBarButtonShortcuts", QStringLiteral("Shortcuts..."));
@@ -247,8 +332,10 @@ TMainFrm::~TMainFrm()
         settings::SetMainWindowSettingsSource(nullptr);
     if (DatabasesDM && DatabasesDM->Host == this)
         DatabasesDM->Host = nullptr;
-    if (MainFrm == this)
+    if (MainFrm == this) {
         SetRecordWindowHooks({});
+        SetFavoritesMenuHost({});
+    }
     UnregisterLanguageClient(this);
     CloseAttachmentsManager();
     delete FindFrm;
@@ -269,6 +356,12 @@ void TMainFrm::ApplyLanguage()
     dxBarSubItemFile->setTitle(GetLanguageCaption(toolbars, QStringLiteral("File")));
     dxBarSubItemLanguage->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Language")));
     dxBarSubItemHelp->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Help")));
+    dxBarSubItemFavorites->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Favorites")));
+    dxBarSubItemFavoritesRibbon->setTitle(dxBarSubItemFavorites->title());
+    Command(QStringLiteral("dxBarButtonAddToFavorites"))
+        ->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Add to Favorites"))));
+    Command(QStringLiteral("dxBarButtonOrganizeFavorites"))
+        ->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Organize Favorites"))));
     dxBarButtonOpenDiary->setText(GetLanguageCaption(toolbars, QStringLiteral("Open")));
     dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
     dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));

@@ -90,6 +90,16 @@ public:
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
 
+    // Favorites: the submenu of the classic menu and that of the ribbon, each
+    // with the two fixed commands above the user's favourites.
+    QMenu *dxBarSubItemFavorites = nullptr;
+    QMenu *dxBarSubItemFavoritesRibbon = nullptr;
+    void RebuildFavoritesMenu() override;
+    // A favourite's button: opens its link.
+    void FavoriteItemClick(const QString &link);
+    void dxBarButtonAddToFavoritesClick();
+    void dxBarButtonOrganizeFavoritesClick();
+
     QAction *dxBarButtonOpenDiary;
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
@@ -313,6 +323,7 @@ protected:
 
 private:
     [[nodiscard]] QMenu *createMainMenus();
+    void createFavoritesMenus();
     void wireRecordCommands();
     // The Records menu with its default shortcuts, the Change Icon and Access submenus.
     void fillRecordsMenu();
