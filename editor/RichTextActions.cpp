@@ -363,7 +363,7 @@ const QList<TEditingActionInfo> TRichTextActionsDM::m_actionTable = {
     {"ActionRulerWordBar1", "", "Word Bar align", "", false, Runs::rulerTab(richtext::TabAlign::Bar)},
     {"ActionRulerDelete1", "", "Delete", "", false, Runs::paraCode(ParaRulerDelete)},
     {"rvActionInsertHyperlink2", "RVE Insert", "Hypertext &Link...", "", false},
-    {"rvActionPrintDescription1", "RVE Custom", "&Print Description...", "Ctrl+P", true},
+    {"rvActionPrintDescription1", "RVE Custom", "&Print Description...", "", true},
     {"rvActionFontColor1", "RVE Custom", "Font Color", "", true, Runs::styleConversion(ConvertTextColor)},
     {"rvActionHighlight1", "RVE Custom", "Highlight", "", true, Runs::styleConversion(ConvertHighlightColor)},
     {"rvActionCellColor1", "RVE Custom", "&Cell Color", "", true,

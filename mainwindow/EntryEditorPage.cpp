@@ -8,6 +8,7 @@
 #include "platform/widgets/ControlContainerItem.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/widgets/DrawPanel.h"
+#include "printing/ReportSave.h"
 #include "records/Navigation.h"
 #include "settings/ColorDialog.h"
 #include "settings/Registry_functions.h"
@@ -556,6 +557,13 @@ void TEntryEditorPage::ConnectEditingActions()
     m_bound = true;
     if (!dm->SpellChecker)
         dm->DataModuleCreate(entrySpellChecker);
+    // The report window's commands, and Print Description on the entry's menu.
+    InstallReportCommands();
+    if (QAction *description = dm->Action(QStringLiteral("rvActionPrintDescription1")))
+        for (QMenu *menu : {dxBarPopupMenuRVF, dxRibbonPopupMenuRVF}) {
+            menu->addSeparator();
+            menu->addAction(description);
+        }
     dxBarButtonAutomaticSpellChecking->setChecked(entrySpellChecker->CheckAsYouType);
     dxBarButtonAutoCorrect->setChecked(entrySpellChecker->AutoCorrect.Active);
 

@@ -15,6 +15,8 @@ packages=(
   libhunspell-dev hunspell-en-us
   libgtest-dev
   xvfb xauth
+  # pdftotext and pdfinfo: the printing tests read their PDF files back
+  poppler-utils
   # clang with its libFuzzer runtime and llvm-symbolizer: scripts/fuzz.sh
   clang libclang-rt-dev llvm
 )

@@ -213,4 +213,51 @@ void RichPrint::printToPdf(const QString &filePath) const
     print(&writer, 1, -1);
 }
 
+QString ExpandHeaderFooterText(const QString &text, int pageNo, int pageCount)
+{
+    return RichPrint::expandHeaderFooterText(text, pageNo, pageCount, QDateTime::currentDateTime(), QLocale::system());
+}
+
+namespace {
+
+void paintPageBand(QPainter *painter, const PageBand &band, int pageNo, int pageCount, const QRectF &printArea,
+                   bool header)
+{
+    if (band.text.isEmpty() || (!band.onFirstPage && pageNo == 1))
+        return;
+    int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    if (band.alignment == QLatin1String("Left"))
+        flags |= Qt::AlignLeft;
+    else if (band.alignment == QLatin1String("Center"))
+        flags |= Qt::AlignHCenter;
+    else if (band.alignment == QLatin1String("Right"))
+        flags |= Qt::AlignRight;
+    else
+        return;
+    const QString text = ExpandHeaderFooterText(band.text, pageNo, pageCount);
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    QFont font = band.font;
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(10);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    const qreal height = QFontMetricsF(font, painter->device()).height();
+    // Ten units of the layout's 96 dpi between the band and the print area.
+    const qreal gap = 10 * painter->device()->logicalDpiY() / LayoutDpi;
+    const QRectF bandRect = header ? QRectF(printArea.left(), printArea.top() - height - gap, printArea.width(), height)
+                                   : QRectF(printArea.left(), printArea.bottom() + gap, printArea.width(), height);
+    painter->drawText(bandRect, flags, text);
+    painter->restore();
+}
+
+} // namespace
+
+void RVPrint1PagePrepaint(QPainter *painter, int pageNo, int pageCount, const QRectF &printArea, const PageBand &header,
+                          const PageBand &footer)
+{
+    paintPageBand(painter, header, pageNo, pageCount, printArea, true);
+    paintPageBand(painter, footer, pageNo, pageCount, printArea, false);
+}
+
 } // namespace richtext

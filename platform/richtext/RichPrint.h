@@ -88,4 +88,16 @@ private:
     mutable bool m_paginated = false;
 };
 
+// The header or footer text with "&p" replaced by the page number, "&P" by
+// the page count, "&d" by today's date (short form) and "&t" by the time
+// (long form), in the system's locale.
+[[nodiscard]] QString ExpandHeaderFooterText(const QString &text, int pageNo, int pageCount);
+
+// Paints the page header just above and the page footer just below the print
+// area of one page, each on one line, for every page painted on paper or in
+// a preview. A band paints nothing when its text is empty, on page 1 when it
+// is not for the first page, or when its alignment is none of the three.
+void RVPrint1PagePrepaint(QPainter *painter, int pageNo, int pageCount, const QRectF &printArea, const PageBand &header,
+                          const PageBand &footer);
+
 } // namespace richtext
