@@ -127,12 +127,19 @@ TDiaryPrintFrm::TDiaryPrintFrm(QWidget *parent)
     connect(okButton, &QPushButton::clicked, this, &TDiaryPrintFrm::accept);
     connect(cancelButton, &QPushButton::clicked, this, &TDiaryPrintFrm::reject);
     ApplyFormColor();
+    // The template editor opened from here previews through this dialog.
+    TemplateReportPreview = [](TPrintTemplatesFrm &) {
+        if (DiaryPrintFrm)
+            DiaryPrintFrm->BuildReport(true);
+    };
 }
 
 TDiaryPrintFrm::~TDiaryPrintFrm()
 {
-    if (DiaryPrintFrm == this)
+    if (DiaryPrintFrm == this) {
         DiaryPrintFrm = nullptr;
+        TemplateReportPreview = nullptr;
+    }
 }
 
 void TDiaryPrintFrm::ApplyFormColor() {}
@@ -291,8 +298,6 @@ void TDiaryPrintFrm::openTemplateEditor(int templateId)
     editor->ClearTemplateEditor();
     editor->TemplateOwnerID = 0;
     editor->TemplateID = templateId;
-    if (templateId != 0)
-        editor->LoadPrintTemplate();
     editor->setWindowModality(Qt::ApplicationModal);
     editor->setAttribute(Qt::WA_DeleteOnClose, false);
     editor->show();
@@ -434,11 +439,6 @@ void PrintCommand(QWidget *parent)
     if (!OpenPrintTemplates())
         return;
     auto *dialog = new TDiaryPrintFrm(parent);
-    TemplateReportPreview = [](TPrintTemplatesFrm &) {
-        if (DiaryPrintFrm)
-            DiaryPrintFrm->BuildReport(true);
-    };
     dialog->exec();
-    TemplateReportPreview = nullptr;
     CompactPrintTemplates();
 }

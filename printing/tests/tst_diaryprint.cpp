@@ -7,6 +7,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "printing/DiaryPrintForm.h"
 #include "printing/PrintPreviewForm.h"
+#include "printing/PrintTemplatesForm.h"
 #include "printing/PrintTemplates.h"
 #include "printing/TemplateFields.h"
 #include "records/DiaryTree.h"
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QLineEdit>
 
 namespace {
 
@@ -140,6 +143,47 @@ private Q_SLOTS:
         QCOMPARE(text.count(QStringLiteral("Title: ")), 3);
         QCOMPARE(text.count(QStringLiteral("REPORT FOOT")), 1);
         QVERIFY(!text.contains(QStringLiteral("Report Title")));
+    }
+
+    // Add opens the template editor; a saved template comes back selected,
+    // its Print Preview builds the report through the dialog, shown
+    // modally over the editor; Delete takes the template away again.
+    void addPreviewAndDelete()
+    {
+        m->view.dxTreeDiary->SelectOnly(TreeNode(10));
+        auto *dialog = new TDiaryPrintFrm;
+        dialog->show();
+        dialog->printFolderNameCheckBox->setChecked(false);
+        QStringList previewed;
+        bool previewModal = false;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(PrintTemplatesFrm);
+            PrintTemplatesFrm->nameTextEdit->setText(QStringLiteral("Second"));
+            const jet::TemplateRow row = plainTemplate();
+            PrintTemplatesFrm->detailsRichEditor->setRichDocument(richtext::NativeStream::load(row.Details));
+            QVERIFY(PrintTemplatesFrm->Save());
+            QTimer::singleShot(0, [&] {
+                QVERIFY(PrintPreviewFrm1);
+                previewModal = PrintPreviewFrm1->windowModality() != Qt::NonModal;
+                previewed = reportTexts(PrintPreviewFrm1->GetInnerEditor()->richDocument());
+                PrintPreviewFrm1->close();
+            });
+            PrintTemplatesFrm->PrintPreview();
+            PrintTemplatesFrm->close();
+        });
+        dialog->addButton->click();
+        QVERIFY(!PrintTemplatesFrm);
+        QCOMPARE(dialog->templateComboBox->currentText(), QStringLiteral("Second"));
+        QVERIFY(previewModal);
+        QCOMPARE(previewed.join(QLatin1Char('|')), QStringLiteral("Title|: |alpha|Title|: |beta|Title|: |gamma"));
+
+        const int count = dialog->templateComboBox->count();
+        dialog->deleteButton->click();
+        QCOMPARE(dialog->templateComboBox->count(), count - 1);
+        QCOMPARE(dialog->templateComboBox->findText(QStringLiteral("Second")), -1);
+        QCOMPARE(PrintTemplatesStore().list(0).size(), qsizetype(count - 1));
+        dialog->close();
+        QTRY_VERIFY(!DiaryPrintFrm);
     }
 
     // More than one batch of IDs, given in an order unlike the dates: the
