@@ -591,5 +591,5 @@ void TMainFrm::dxBarButtonPrintClick()
 {
     if (!dxTreeDiary->FocusedNode() || !StopAndSave())
         return;
-    PrintCommand(this);
+    PrintCommand(this, ImageListTabs.value(1).toImage(), ImageListTabs.value(2).toImage());
 }

@@ -407,8 +407,9 @@ void TDiaryPrintFrm::BuildReport(bool fromEditor)
                 return *node->Data.Picture;
             return DiaryView->TreeImage(1).pixmap(16, 16).toImage();
         };
-        builder.AttachmentImage = DiaryView->TreeImage(1).pixmap(16, 16).toImage();
     }
+    builder.AttachmentImage = AttachmentImage;
+    builder.MultimediaImage = MultimediaImage;
     const bool moveProgress = !PrintTemplatesFrm;
     if (moveProgress) {
         int total = 0;
@@ -432,13 +433,15 @@ void TDiaryPrintFrm::BuildReport(bool fromEditor)
     FillReportWindow(builder.Report, ReportCaptions, fromEditor ? ReportShowing::Modal : ReportShowing::Modeless);
 }
 
-void PrintCommand(QWidget *parent)
+void PrintCommand(QWidget *parent, const QImage &attachmentImage, const QImage &multimediaImage)
 {
     if (ReportWindowBusy())
         return;
     if (!OpenPrintTemplates())
         return;
     auto *dialog = new TDiaryPrintFrm(parent);
+    dialog->AttachmentImage = attachmentImage;
+    dialog->MultimediaImage = multimediaImage;
     dialog->exec();
     CompactPrintTemplates();
 }

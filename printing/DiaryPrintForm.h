@@ -24,6 +24,9 @@ public:
     ~TDiaryPrintFrm() override;
 
     QStringList ReportCaptions = EnglishReportCaptions();
+    // The pictures that stand for an entry's attachments and recordings.
+    QImage AttachmentImage;
+    QImage MultimediaImage;
 
     void ApplyFormColor();
     void ApplyLanguage();
@@ -76,5 +79,6 @@ private:
 extern TDiaryPrintFrm *DiaryPrintFrm;
 
 // The main window's Print: the busy check, the templates file, the dialog
-// shown modally, then the file compacted.
-void PrintCommand(QWidget *parent);
+// shown modally, then the file compacted. The pictures stand for an entry's
+// attachments and recordings in the report.
+void PrintCommand(QWidget *parent, const QImage &attachmentImage, const QImage &multimediaImage);

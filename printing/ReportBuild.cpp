@@ -71,21 +71,18 @@ void ReportBuilder::addPart(const RichDocument &part, bool allowValues, const Re
         return;
     const int first = Report.itemCount();
     QList<Item> items = importItems(part);
-    // Every part starts on a line of its own.
-    Report.addText(QString(), 0, 0, true);
-    if (!items.isEmpty() && !items.first().newParagraph) {
-        Report.items().last().newParagraph = true;
+    if (items.first().kind == ItemKind::Table) {
+        // A table stands on its own line already.
+        Report.items().append(items);
+    } else {
+        // Every part starts on a line of its own.
+        Report.addText(QString(), 0, 0, true);
         items.first().newParagraph = false;
-        items.first().paraStyle = Report.items().last().paraStyle;
+        items.first().paraStyle = 0;
+        Report.items().append(items);
     }
-    Report.items().append(items);
     fillItems(Report.items(), first, allowValues, record);
-    if (first > 0 && first + 1 < Report.itemCount() && Report.items().at(first + 1).kind == ItemKind::Table
-        && Report.items().at(first - 1).kind == ItemKind::Table) {
-        // The empty line the part began with goes, so the tables touch.
-        Report.items().removeAt(first);
-        EqualizeTableColumns(first);
-    }
+    EqualizeTableColumns(first);
 }
 
 void ReportBuilder::AddReportDetails(const RichDocument &part, const ReportRecord &record)
@@ -208,9 +205,11 @@ int ReportBuilder::FillTemplateField(QList<Item> &items, int itemNo, bool allowV
             item.tag = zero;
             return 1;
         }
-        inserted.first().newParagraph = item.newParagraph;
-        if (!item.newParagraph)
-            inserted.first().paraStyle = item.paraStyle;
+        if (inserted.first().kind != ItemKind::Table) {
+            inserted.first().newParagraph = item.newParagraph;
+            if (!item.newParagraph)
+                inserted.first().paraStyle = item.paraStyle;
+        }
         items.removeAt(itemNo);
         for (int k = 0; k < inserted.size(); ++k)
             items.insert(itemNo + k, inserted.at(k));

@@ -11,6 +11,8 @@
 #include "printing/PrintTemplates.h"
 #include "printing/TemplateFields.h"
 #include "records/DiaryTree.h"
+#include "settings/ProgramOptions.h"
+#include "platform/vcl/Color.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +92,9 @@ private Q_SLOTS:
         m->add({11, 10, 1, QStringLiteral("gamma"), {}, false, {}, {}, MarchDay(3)});
         m->add({12, 10, 1, QStringLiteral("alpha"), {}, false, {}, {}, MarchDay(1)});
         m->add({13, 10, 1, QStringLiteral("beta"), {}, false, {}, {}, MarchDay(2)});
+        m->add({20, 10, 0, QStringLiteral("sub")});
+        m->add({21, 20, 1, QStringLiteral("delta"), {}, false, {}, {}, MarchDay(5)});
+        m->add({30, -1, 1, QStringLiteral("binned"), {}, true, {}, {}, MarchDay(2)});
         m->reload(QStringLiteral("10"));
         QVERIFY(m_dir.isValid());
         const QString path = m_dir.filePath(QStringLiteral("PrintTemplates.prt"));
@@ -107,6 +112,112 @@ private Q_SLOTS:
     {
         delete PrintPreviewFrm1;
         vcl::MessageBox::clearNextAnswer();
+    }
+
+    // The folder walk: a heading table per folder when asked, the folder's
+    // own entries, then its subfolders; the recycle bin is never entered.
+    void folderWalk_data()
+    {
+        QTest::addColumn<int>("folder");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<bool>("names");
+        QTest::addColumn<bool>("range");
+        QTest::addColumn<QString>("texts");
+        QTest::newRow("names and subfolders") << 10 << true << true << false << "trip|alpha|beta|gamma|sub|delta";
+        QTest::newRow("own entries only") << 10 << false << true << false << "trip|alpha|beta|gamma";
+        QTest::newRow("without names") << 10 << true << false << false << "alpha|beta|gamma|delta";
+        QTest::newRow("a range, ends included") << 10 << true << true << true << "trip|alpha|beta|sub";
+        QTest::newRow("the root leaves the recycle bin out") << 0 << true << false << false << "alpha|beta|gamma|delta";
+    }
+    void folderWalk()
+    {
+        QFETCH(int, folder);
+        QFETCH(bool, subfolders);
+        QFETCH(bool, names);
+        QFETCH(bool, range);
+        QFETCH(QString, texts);
+        ReportBuilder builder(EnglishReportCaptions());
+        builder.Choices.selectedRecords = false;
+        builder.Choices.folder = TreeNode(folder);
+        QVERIFY(builder.Choices.folder);
+        builder.Choices.includeSubfolders = subfolders;
+        builder.Choices.printFolderName = names;
+        builder.Choices.useRange = range;
+        builder.Choices.startDate = MarchDay(1);
+        builder.Choices.endDate = MarchDay(2);
+        builder.ReadRecords = ReadPrintRecords;
+        builder.OrderRecords = [](const QList<qint64> &list) { return ReadPrintOrder(list, false); };
+        const Item title = Item::makeText(QStringLiteral("Title"), 3, QLatin1String(FieldValueTag));
+        builder.BuildReport({}, richtext::NativeStream::load(part({title})), {});
+        QCOMPARE(reportTexts(builder.Report).join(QLatin1Char('|')), texts);
+        int tables = 0;
+        for (const Item &item : builder.Report.items())
+            tables += item.kind == richtext::ItemKind::Table;
+        QCOMPARE(tables, names ? int(texts.count(QLatin1Char('|')) + 1 - builder.RecordsAdded()) : 0);
+    }
+
+    // A details part that is one table gives one table of a row per entry;
+    // a value placeholder in the header stays as it is.
+    void detailsTableJoinsAndHeaderValuesStay()
+    {
+        richtext::Table row(1, 2);
+        row.cell(0, 0)->items = {Item::makeText(QStringLiteral("Title"), 2, QLatin1String(FieldNameTag))};
+        row.cell(0, 1)->items = {Item::makeText(QStringLiteral("Title"), 3, QLatin1String(FieldValueTag))};
+        ReportBuilder builder(EnglishReportCaptions());
+        builder.Choices.selectedRecords = false;
+        builder.Choices.folder = TreeNode(10);
+        builder.Choices.includeSubfolders = false;
+        builder.Choices.printFolderName = false;
+        builder.ReadRecords = ReadPrintRecords;
+        builder.OrderRecords = [](const QList<qint64> &list) { return ReadPrintOrder(list, false); };
+        const RichDocument header = richtext::NativeStream::load(
+            part({Item::makeText(QStringLiteral("Title"), 3, QLatin1String(FieldValueTag))}));
+        builder.BuildReport(header, richtext::NativeStream::load(part({Item::makeTable(row)})), {});
+        const QList<Item> &items = builder.Report.items();
+        QCOMPARE(items.first().text, QStringLiteral("Title"));
+        QCOMPARE(items.first().tag, QLatin1String(FieldValueTag));
+        QList<const richtext::Table *> tables;
+        for (const Item &item : items)
+            if (item.kind == richtext::ItemKind::Table)
+                tables.append(item.table());
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(tables.first()->rowCount(), 3);
+        QCOMPARE(tables.first()->cell(2, 1)->items.first().text, QStringLiteral("gamma"));
+    }
+
+    // The categories of an entry by the cache: unknown IDs skipped, in the
+    // common order or the entry's own, a coloured one in its colour.
+    void categoryNames_data()
+    {
+        QTest::addColumn<bool>("commonOrder");
+        QTest::addColumn<QString>("texts");
+        QTest::newRow("common order") << true << "Work|, |Home";
+        QTest::newRow("the entry's order") << false << "Home|, |Work";
+    }
+    void categoryNames()
+    {
+        QFETCH(bool, commonOrder);
+        QFETCH(QString, texts);
+        CategoriesCache &cache = m->dm.categories;
+        const CategoriesCache saved = cache;
+        cache.ids = {QStringLiteral("1"), QStringLiteral("2")};
+        cache.records = {{QStringLiteral("Work"), vcl::clNone}, {QStringLiteral("Home"), 0x0000FF}};
+        const bool savedOrder = settings::Options().commonCategoriesOrder;
+        settings::Options().commonCategoriesOrder = commonOrder;
+        ReportBuilder builder(EnglishReportCaptions());
+        ReportRecord record;
+        record.Category = QStringLiteral("c2;\nc9;\nc1;\n");
+        const Item value = Item::makeText(QStringLiteral("Category"), 3, QLatin1String(FieldValueTag));
+        builder.AddReportDetails(richtext::NativeStream::load(part({value})), record);
+        cache = saved;
+        settings::Options().commonCategoriesOrder = savedOrder;
+        QCOMPARE(reportTexts(builder.Report).join(QLatin1Char('|')), texts);
+        for (const Item &item : builder.Report.items())
+            if (item.text == QLatin1String("Home")) {
+                const richtext::TextStyle &style = builder.Report.styles().textStyles.at(item.textStyle);
+                QCOMPARE(style.backColor, QColor(Qt::red));
+                QCOMPARE(style.color, QColor(Qt::white));
+            }
     }
 
     // The folder printed through the dialog's OK into the report window,
@@ -140,7 +251,7 @@ private Q_SLOTS:
             at = found + piece.size();
         }
         QCOMPARE(text.count(QStringLiteral("REPORT HEAD")), 1);
-        QCOMPARE(text.count(QStringLiteral("Title: ")), 3);
+        QCOMPARE(text.count(QStringLiteral("Title: ")), 4);
         QCOMPARE(text.count(QStringLiteral("REPORT FOOT")), 1);
         QVERIFY(!text.contains(QStringLiteral("Report Title")));
     }
@@ -175,7 +286,8 @@ private Q_SLOTS:
         QVERIFY(!PrintTemplatesFrm);
         QCOMPARE(dialog->templateComboBox->currentText(), QStringLiteral("Second"));
         QVERIFY(previewModal);
-        QCOMPARE(previewed.join(QLatin1Char('|')), QStringLiteral("Title|: |alpha|Title|: |beta|Title|: |gamma"));
+        QCOMPARE(previewed.join(QLatin1Char('|')),
+                 QStringLiteral("Title|: |alpha|Title|: |beta|Title|: |gamma|Title|: |delta"));
 
         const int count = dialog->templateComboBox->count();
         dialog->deleteButton->click();
