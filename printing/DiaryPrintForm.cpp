@@ -13,6 +13,7 @@
 #include "records/DiaryTreeNode.h"
 #include "records/DiaryView.h"
 #include "records/RecordCounts.h"
+#include "shell/ColorScheme.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
@@ -142,7 +143,10 @@ TDiaryPrintFrm::~TDiaryPrintFrm()
     }
 }
 
-void TDiaryPrintFrm::ApplyFormColor() {}
+void TDiaryPrintFrm::ApplyFormColor()
+{
+    ApplyWindowColor(this);
+}
 
 void TDiaryPrintFrm::ApplyLanguage()
 {
@@ -258,7 +262,8 @@ void TDiaryPrintFrm::radioButtonClick()
 
 void TDiaryPrintFrm::dateChanged(QDateEdit *edit)
 {
-    if (!edit->date().isValid())
+    // A cleared box, or one at the very start of the calendar, means today.
+    if (!edit->date().isValid() || edit->date() <= QDate(1899, 12, 31))
         edit->setDate(QDate::currentDate());
 }
 
