@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "mainwindow/AttachmentsPage.h"
+#include "printing/DiaryPrintForm.h"
 #include "mainwindow/EmoticonPanel.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
@@ -283,6 +284,10 @@ QMenu *TMainFrm::createMainMenus()
         = command(this, "dxBarButtonAttachmentsManager", QStringLiteral("Attachments Manager..."));
     dxBarSubItemFile->addAction(dxBarButtonAttachmentsManager);
     connect(dxBarButtonAttachmentsManager, &QAction::triggered, this, &TMainFrm::dxBarButtonAttachmentsManagerClick);
+    dxBarButtonPrint = command(this, "dxBarButtonPrint", QStringLiteral("Print..."));
+    dxBarButtonPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    dxBarSubItemFile->addAction(dxBarButtonPrint);
+    connect(dxBarButtonPrint, &QAction::triggered, this, &TMainFrm::dxBarButtonPrintClick);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
@@ -726,4 +731,11 @@ void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)
             dxTreeDiary->NodeChanged(node);
         }
     };
+}
+
+void TMainFrm::dxBarButtonPrintClick()
+{
+    if (!dxTreeDiary->FocusedNode() || !StopAndSave())
+        return;
+    PrintCommand(this, ImageListTabs.value(1).toImage(), ImageListTabs.value(2).toImage());
 }

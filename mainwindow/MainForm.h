@@ -260,6 +260,9 @@ public:
     // Stops playback or recording and saves the open entry when it changed;
     // false when the command must stop.
     bool StopAndSave();
+    // Print: the print dialog over a saved entry.
+    void dxBarButtonPrintClick();
+    QAction *dxBarButtonPrint = nullptr;
     // Another diary was opened: the record clipboard forgets its users.
     void ClearClipboardUsers() override;
     [[nodiscard]] QIcon TreeImage(int imageIndex) const override;
