@@ -24,6 +24,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -286,8 +289,15 @@ void centreOverReport(QWidget *window)
     if (!PrintPreviewFrm1)
         return;
     const QRect report = PrintPreviewFrm1->frameGeometry();
-    window->move(report.left() + (report.width() - window->width()) / 2,
+    QPoint place(report.left() + (report.width() - window->width()) / 2,
                  report.top() + (report.height() - window->height()) / 2);
+    // A window larger than the report stays on its screen, its top bar reachable.
+    if (const QScreen *screen = PrintPreviewFrm1->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - window->width())));
+        place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - window->height())));
+    }
+    window->move(place);
 }
 
 } // namespace
