@@ -609,7 +609,14 @@ void TEntryEditorPage::ConnectEditingActions()
             action->setProperty("FiredFrom", QVariant());
         });
     }
-    window()->addActions(dm->RVEActionList);
+    // The report window's file commands stay with it: in the main window
+    // their keys would fall on Save and Print a second time.
+    static const QStringList reportOnly
+        = {QStringLiteral("rvActionPPSave1"), QStringLiteral("rvActionPPSaveAs1"), QStringLiteral("ActionPageSetup1"),
+           QStringLiteral("ActionPrintPreview1"), QStringLiteral("rvActionPrint1")};
+    for (QAction *action : std::as_const(dm->RVEActionList))
+        if (!reportOnly.contains(action->objectName()))
+            window()->addAction(action);
     ApplySavedShortcuts(window(), SettingsInRegistry());
     // Until the Insert Table dialog is there, the command opens the grid.
     if (!dm->HasDialogOpener(QStringLiteral("rvActionInsertTable1")))

@@ -26,6 +26,19 @@ DiaryTestEnv::~DiaryTestEnv()
     delete options;
 }
 
+TDatabaseObject *DiaryTestEnv::openNewDiary(const QString &name, TDatabaseHost *host)
+{
+    const QString file = path(name);
+    dm->CreateDatabase(QString(), QString(), file, false);
+    auto *diary = new TDatabaseObject;
+    diary->Protocol = QStringLiteral("Local");
+    diary->Database = file;
+    dm->DatabaseList.append(diary);
+    dm->Host = host;
+    dm->OpenDatabase(diary, true, true, false);
+    return diary;
+}
+
 QString DiaryTestEnv::path(const QString &name) const
 {
     return m_profile->filePath(name);

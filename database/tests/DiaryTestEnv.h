@@ -10,6 +10,8 @@
 namespace fb {
 class Connection;
 }
+class TDatabaseHost;
+class TDatabaseObject;
 class TDatabasesDM;
 class TOptionsFrm;
 
@@ -24,6 +26,9 @@ public:
 
     [[nodiscard]] QString path(const QString &name) const;
     [[nodiscard]] QString programDir() const;
+    // Creates a local diary of that name in the test's folder, adds it to the
+    // data module's list and opens it with the window as the module's host.
+    TDatabaseObject *openNewDiary(const QString &name, TDatabaseHost *host);
 
     TOptionsFrm *options = nullptr;
     TDatabasesDM *dm = nullptr;

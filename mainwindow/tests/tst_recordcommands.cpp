@@ -91,14 +91,7 @@ private Q_SLOTS:
         env = std::make_unique<DiaryTestEnv>();
         window = std::make_unique<TMainFrm>();
         TDatabasesDM &dm = *env->dm;
-        const QString path = env->path(QStringLiteral("commands.qlrn"));
-        dm.CreateDatabase(QString(), QString(), path, false);
-        auto *diary = new TDatabaseObject;
-        diary->Protocol = QStringLiteral("Local");
-        diary->Database = path;
-        dm.DatabaseList.append(diary);
-        dm.Host = window.get();
-        dm.OpenDatabase(diary, true, true, false);
+        env->openNewDiary(QStringLiteral("commands.qlrn"), window.get());
         QVERIFY(dm.connection.diary.isConnected());
         addUser(2, QStringLiteral("anna"));
         addUser(3, QStringLiteral("ben"));

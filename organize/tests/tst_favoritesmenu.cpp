@@ -67,14 +67,7 @@ private Q_SLOTS:
         actions = std::make_unique<TRichTextActionsDM>();
         window = std::make_unique<TMainFrm>();
         TDatabasesDM &dm = *env->dm;
-        const QString path = env->path(QStringLiteral("favorites.qlrn"));
-        dm.CreateDatabase(QString(), QString(), path, false);
-        auto *diary = new TDatabaseObject;
-        diary->Protocol = QStringLiteral("Local");
-        diary->Database = path;
-        dm.DatabaseList.append(diary);
-        dm.Host = window.get();
-        dm.OpenDatabase(diary, true, true, false);
+        env->openNewDiary(QStringLiteral("favorites.qlrn"), window.get());
         QVERIFY(dm.connection.diary.isConnected());
         fb::Connection &db = dm.connection.diary;
         InsertRecord(db, {10, 0, 0, QStringLiteral("Notes")});

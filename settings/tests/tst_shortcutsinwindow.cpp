@@ -86,6 +86,43 @@ private Q_SLOTS:
                  QKeySequence(QStringLiteral("Ctrl+B")));
     }
 
+    // No two commands the main window carries share a key, so each key
+    // fires: Ctrl+S in the entry editor saves the entry.
+    void everyKeyOfTheWindowFires()
+    {
+        startRun();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+
+        QHash<QKeySequence, QString> holders;
+        for (QAction *action : MainFrm->actions()) {
+            if (action->shortcutContext() == Qt::WidgetShortcut)
+                continue;
+            for (const QKeySequence &key : action->shortcuts()) {
+                const QString earlier = holders.value(key);
+                QVERIFY2(earlier.isEmpty(),
+                         qPrintable(key.toString() + QLatin1String(": ") + earlier + QLatin1String(", ")
+                                    + action->objectName()));
+                holders.insert(key, action->objectName());
+            }
+        }
+
+        QAction *save = MainFrm->findChild<QAction *>(QStringLiteral("dxBarButtonSave"));
+        if (!save)
+            save = MainFrm->Command(QStringLiteral("dxBarButtonSave"));
+        QVERIFY(save);
+        richtext::RichEditor *editor = MainFrm->EntryEditorPage->entryRichEditor;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("saved by key"));
+        QTRY_VERIFY(save->isEnabled());
+        QSignalSpy saved(save, &QAction::triggered);
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.count(), 1);
+        QTRY_VERIFY(!save->isEnabled());
+    }
+
     // The commands only the main window carries take their default keys from
     // the command table; a stored text replaces the default at the showing.
     void mainWindowKeysComeFromTheTable()
