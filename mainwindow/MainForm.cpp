@@ -42,6 +42,7 @@
 #include "settings/ShortcutsForm.h"
 #include "shell/ColorScheme.h"
 #include "shell/DialogForms.h"
+#include "shell/Drawing.h"
 
 #include "records/AttachmentsManagerForm.h"
 #include "records/Navigation.h"
@@ -64,6 +65,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -536,6 +538,18 @@ void TMainFrm::dxBarButtonShortcutsClick()
         ShortcutsFrm->BarManagers = [this] { return QList<QObject *>{this}; };
         ShortcutsFrm->ShowHelp = [](int topic) { ShowHelp(topic); };
         ShortcutsFrm->ApplyFormColorHook = [](QWidget *form) { ApplyWindowColor(form); };
+        ShortcutsFrm->DrawCellHook = [](QPainter &painter, const QRect &rect, bool selected, const QVariant &value,
+                                        int column) {
+            return DrawShortcutsCell(painter, rect, selected, value,
+                                     column == TShortcutsFrm::ColumnTitle || column == TShortcutsFrm::ColumnShortcut);
+        };
+        ShortcutsFrm->FillBackgroundHook
+            = [](QPainter &painter, const QRect &rect) { FillShortcutsBackground(painter, rect); };
+        ShortcutsFrm->DrawIndentHook = [](QPainter &painter, const QRect &rect, const QRect &verticalLine,
+                                          const QRect &horizontalLine, const QRect &expandButton, bool expanded) {
+            DrawShortcutsIndentCell(painter, rect, verticalLine, horizontalLine, expandButton, expanded);
+            return true;
+        };
         ShortcutsFrm->FormCreate();
         RegisterFormColor(
             QStringLiteral("TShortcutsFrm"), [] { return static_cast<QWidget *>(ShortcutsFrm); },

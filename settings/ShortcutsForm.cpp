@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 TShortcutsFrm *ShortcutsFrm = nullptr;
@@ -58,6 +60,122 @@ bool passesThroughShortcutBox(int key)
     return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape;
 }
 
+// The tree's cells go to the form's cell painter; the title cell's picture
+// sits in an indent part of its own at the cell's left.
+class ShortcutsItemDelegate final : public QStyledItemDelegate
+{
+public:
+    ShortcutsItemDelegate(TShortcutsFrm *form, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_form(form)
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (m_form->DrawCellHook) {
+            const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+            QRect cellRect = option.rect;
+            QRect imageRect;
+            if (index.column() == TShortcutsFrm::ColumnTitle && !icon.isNull()) {
+                imageRect = QRect(cellRect.topLeft(), QSize(option.decorationSize.width() + 6, cellRect.height()));
+                cellRect.setLeft(imageRect.right() + 1);
+            }
+            painter->save();
+            const bool drawn = m_form->DrawCellHook(*painter, cellRect, option.state & QStyle::State_Selected,
+                                                    index.data(Qt::DisplayRole), index.column());
+            painter->restore();
+            if (drawn) {
+                if (!imageRect.isNull())
+                    drawImage(*painter, imageRect, icon, option.decorationSize);
+                return;
+            }
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    void drawImage(QPainter &painter, const QRect &rect, const QIcon &icon, const QSize &size) const
+    {
+        painter.save();
+        if (!m_form->DrawIndentHook || !m_form->DrawIndentHook(painter, rect, {}, {}, {}, false))
+            painter.eraseRect(rect);
+        painter.restore();
+        const QRect place(rect.right() - 3 - size.width() + 1, rect.top() + (rect.height() - size.height()) / 2,
+                          size.width(), size.height());
+        icon.paint(&painter, place, Qt::AlignCenter, QIcon::Normal);
+    }
+
+    TShortcutsFrm *m_form;
+};
+
+// The tree whose background and indent parts go to the form's painters.
+class ShortcutsTreeWidget final : public QTreeWidget
+{
+public:
+    ShortcutsTreeWidget(TShortcutsFrm *form, QWidget *parent)
+        : QTreeWidget(parent)
+        , m_form(form)
+    {
+        setItemDelegate(new ShortcutsItemDelegate(form, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_form->FillBackgroundHook) {
+            QPainter painter(viewport());
+            m_form->FillBackgroundHook(painter, viewport()->rect());
+        }
+        QTreeWidget::paintEvent(event);
+    }
+
+    // One indent part per level, the node's own at the right: its tree
+    // lines and expand button; the parts left of it carry the lines of the
+    // ancestors that have nodes below.
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override
+    {
+        if (!m_form->DrawIndentHook) {
+            QTreeWidget::drawBranches(painter, rect, index);
+            return;
+        }
+        const int step = indentation();
+        QRect part(rect.right() - step + 1, rect.top(), step, rect.height());
+        QTreeWidgetItem *node = itemFromIndex(index);
+        bool own = true;
+        for (QTreeWidgetItem *level = node; level && part.right() >= rect.left(); level = level->parent()) {
+            QTreeWidgetItem *parent = level->parent();
+            const int row = parent ? parent->indexOfChild(level) : indexOfTopLevelItem(level);
+            const int siblings = parent ? parent->childCount() : topLevelItemCount();
+            const bool below = row + 1 < siblings;
+            const QPoint centre = part.center();
+            QRect vertical;
+            QRect horizontal;
+            QRect expandButton;
+            if (own) {
+                vertical = QRect(centre.x(), part.top(), 1, below ? part.height() : centre.y() - part.top() + 1);
+                horizontal = QRect(centre.x(), centre.y(), part.right() - centre.x() + 1, 1);
+                if (node->childCount() > 0)
+                    expandButton = QRect(centre.x() - 4, centre.y() - 4, 9, 9);
+            } else if (below) {
+                vertical = QRect(centre.x(), part.top(), 1, part.height());
+            }
+            painter->save();
+            const bool drawn
+                = m_form->DrawIndentHook(*painter, part, vertical, horizontal, expandButton, own && node->isExpanded());
+            painter->restore();
+            if (!drawn) {
+                QTreeWidget::drawBranches(painter, rect, index);
+                return;
+            }
+            own = false;
+            part.translate(-step, 0);
+        }
+    }
+
+private:
+    TShortcutsFrm *m_form;
+};
+
 } // namespace
 
 struct TShortcutsFrm::Stored
@@ -87,7 +205,7 @@ TShortcutsFrm::TShortcutsFrm(QWidget *parent)
     findButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     findButton->setDefault(true);
 
-    shortcutsTreeList = new QTreeWidget(this);
+    shortcutsTreeList = new ShortcutsTreeWidget(this, this);
     shortcutsTreeList->setObjectName(QStringLiteral("cxTreeListShortcuts"));
     shortcutsTreeList->setGeometry(8, 38, 449, 450);
     shortcutsTreeList->setColumnCount(4);

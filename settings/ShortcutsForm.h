@@ -3,13 +3,16 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
 class QIcon;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
+class QRect;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -40,6 +43,15 @@ public:
     std::function<void(QWidget *)> ApplyFormColorHook;
     // The picture of an image index of the command table.
     std::function<QIcon(int imageIndex)> Picture;
+    // The painters of the tree. A cell or indent painter returns whether it
+    // drew its part; when it is not set or returns false, the default drawing
+    // follows. The rows are drawn over the background.
+    std::function<bool(QPainter &painter, const QRect &rect, bool selected, const QVariant &value, int column)>
+        DrawCellHook;
+    std::function<void(QPainter &painter, const QRect &rect)> FillBackgroundHook;
+    std::function<bool(QPainter &painter, const QRect &rect, const QRect &verticalLine, const QRect &horizontalLine,
+                       const QRect &expandButton, bool expanded)>
+        DrawIndentHook;
 
     void FormCreate();
     void ApplyFormColor();

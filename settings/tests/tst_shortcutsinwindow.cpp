@@ -12,10 +12,13 @@
 #include "settings/OptionsForm.h"
 #include "settings/SettingsGroup.h"
 #include "settings/ShortcutsForm.h"
+#include "shell/ColorScheme.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,6 +151,71 @@ private Q_SLOTS:
         ApplySavedShortcuts(MainFrm, true);
         QCOMPARE(MainFrm->Command(QStringLiteral("dxBarButtonRename"))->shortcut(),
                  QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+    }
+
+    // The tree is painted in the scheme's colours: cells in the grid content
+    // colour or, selected, the selection colour; the indent and the empty
+    // background in the grid content colour.
+    void treeIsPaintedInTheSchemeColors()
+    {
+        startRun();
+        const TSchemeColors saved = SchemeColors;
+        const QColor content(0x12, 0x80, 0x34);
+        const QColor selection(0xA0, 0x20, 0x60);
+        SchemeColors.GridContentColor = vcl::FromQColor(content);
+        SchemeColors.SelectionColor = vcl::FromQColor(selection);
+        struct Probe
+        {
+            const char *what;
+            QColor seen;
+        };
+        QList<Probe> probes;
+        QTimer::singleShot(0, this, [&] {
+            TShortcutsFrm *form = ShortcutsFrm;
+            if (!form)
+                return;
+            QTreeWidget *tree = form->shortcutsTreeList;
+            QTreeWidgetItem *selected = nullptr;
+            QTreeWidgetItem *other = nullptr;
+            for (QTreeWidgetItem *node : form->NodesInTreeOrder()) {
+                if (node->data(TShortcutsFrm::ColumnName, Qt::DisplayRole).isNull())
+                    continue;
+                if (!selected)
+                    selected = node;
+                else if (!other)
+                    other = node;
+            }
+            if (!selected || !other) {
+                form->reject();
+                return;
+            }
+            tree->setCurrentItem(selected);
+            QImage image = tree->viewport()->grab().toImage();
+            // The right end of the shortcut cells, clear of their texts.
+            const int shortcutRight = std::min(tree->header()->sectionViewportPosition(TShortcutsFrm::ColumnShortcut)
+                                                   + tree->header()->sectionSize(TShortcutsFrm::ColumnShortcut),
+                                               image.width() / int(image.devicePixelRatio()))
+                - 3;
+            const QRect selectedRow = tree->visualItemRect(selected);
+            const QRect otherRow = tree->visualItemRect(other);
+            const qreal ratio = image.devicePixelRatio();
+            auto at = [&](int x, int y) { return image.pixelColor(QPoint(x, y) * ratio); };
+            probes << Probe{"selected cell", at(shortcutRight, selectedRow.top() + 1)}
+                   << Probe{"cell", at(shortcutRight, otherRow.top() + 1)}
+                   << Probe{"indent of the selected node", at(1, selectedRow.top() + 1)};
+            tree->collapseAll();
+            image = tree->viewport()->grab().toImage();
+            probes << Probe{"background", at(1, tree->viewport()->height() - 2)};
+            form->reject();
+        });
+        MainFrm->dxBarButtonShortcuts->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SchemeColors = saved;
+        QCOMPARE(probes.size(), 4);
+        const QColor expected[] = {selection, content, content, content};
+        for (int i = 0; i < probes.size(); ++i)
+            QVERIFY2(probes[i].seen == expected[i],
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(probes[i].what), probes[i].seen.name())));
     }
 
 private:
