@@ -434,22 +434,23 @@ void TShortcutsFrm::cxTreeListShortcutsFocusedNodeChanged()
 
 bool TShortcutsFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == shortcutTextEdit) {
+    const QEvent::Type type = event->type();
+    if (watched == shortcutTextEdit
+        && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        switch (event->type()) {
+        const bool passes = passesThroughShortcutBox(key->key());
+        switch (type) {
         case QEvent::ShortcutOverride:
             // Every combination typed here is a shortcut being given, not run.
-            if (!passesThroughShortcutBox(key->key()))
+            if (!passes)
                 event->accept();
             return false;
         case QEvent::KeyPress:
             cxTextEdit1KeyDown(key);
-            return !passesThroughShortcutBox(key->key());
-        case QEvent::KeyRelease:
-            cxTextEdit1KeyUp();
-            return !passesThroughShortcutBox(key->key());
+            return !passes;
         default:
-            break;
+            cxTextEdit1KeyUp();
+            return !passes;
         }
     }
     return QDialog::eventFilter(watched, event);
