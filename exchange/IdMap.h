@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// The old-to-new IDs of one copy between two diaries: each row the copy
+// writes is noted as its ID in the source (decimal text) and the ID it got
+// in the receiving diary, in the order the rows were written.
+class IdMap
+{
+public:
+    // A key noted twice keeps its first value.
+    void Add(const QString &oldId, int newId);
+    [[nodiscard]] std::optional<int> Find(const QString &oldId) const;
+
+    [[nodiscard]] const QList<std::pair<QString, int>> &Pairs() const { return m_pairs; }
+    [[nodiscard]] int Count() const { return int(m_pairs.size()); }
+    [[nodiscard]] bool IsEmpty() const { return m_pairs.isEmpty(); }
+    void Clear();
+
+private:
+    QList<std::pair<QString, int>> m_pairs;
+    QHash<QString, int> m_values;
+};
+
+// Each line is looked up in the map: a known ID becomes its new ID, an
+// unknown one is dropped; the order of the lines is kept.
+void RemapIdList(const IdMap &map, QStringList &lines);
