@@ -1,5 +1,7 @@
 #include "records/DiaryTree.h"
 
+#include "shell/Drawing.h"
+
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -16,6 +18,7 @@ TDiaryTree::TDiaryTree(QWidget *parent)
 {
     setObjectName(QStringLiteral("dxTreeDiary"));
     setModel(m_model);
+    setItemDelegate(new NodePictureDelegate(this));
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,5 +1,7 @@
 #include "records/DiaryTreeModel.h"
 
+#include "shell/Drawing.h"
+
 #include <QIcon>
 #include <QPixmap>
 
@@ -60,6 +62,10 @@ QVariant TDiaryTreeModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return node->Caption;
+    case NodePictureRole:
+        if (node->ImageIndex < 0 && node->Data.Picture)
+            return *node->Data.Picture;
+        return {};
     case Qt::DecorationRole:
         if (node->ImageIndex < 0 && node->Data.Picture)
             return QIcon(QPixmap::fromImage(*node->Data.Picture));

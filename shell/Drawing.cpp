@@ -198,6 +198,15 @@ bool DrawNodePicture(QPainter &painter, const QStyleOptionViewItem &option, int 
     return true;
 }
 
+void NodePictureDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariant picture = index.data(NodePictureRole);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    if (!picture.canConvert<QImage>() || !DrawNodePicture(*painter, item, -1, picture.value<QImage>()))
+        QStyledItemDelegate::paint(painter, option, index);
+}
+
 QRect FolderPictureRect(const QSize &picture, const QSize &target)
 {
     const int w = picture.width(), h = picture.height();

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <array>
 
@@ -55,6 +56,15 @@ int AddColorSquareImage(QList<QPixmap> &imageList, const QSize &size, vcl::TColo
 // the style draws it without an icon, then the picture at the icon's place.
 // Returns whether it drew the node.
 bool DrawNodePicture(QPainter &painter, const QStyleOptionViewItem &option, int imageIndex, const QImage &picture);
+// The model role under which a tree's node hands over a picture of its own
+// (a QImage); such a node is drawn by DrawNodePicture, every other node as usual.
+inline constexpr int NodePictureRole = Qt::UserRole + 40;
+class NodePictureDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
 
 // The place of a folder picture of `picture` size inside `target`: centred
 // when it fits, else fitted keeping its aspect ratio.

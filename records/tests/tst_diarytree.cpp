@@ -49,6 +49,31 @@ private Q_SLOTS:
         QCOMPARE(m->dm.CurrentDatabasePath, m->path);
     }
 
+    void folderPictureIsDrawnInPlaceOfItsImage()
+    {
+        m->add({10, 0, 0, QStringLiteral("Work")});
+        m->reload();
+        TDiaryTree &tree = *m->view.dxTreeDiary;
+        TDiaryTreeNode *work = FindTreeNodeById(QStringLiteral("10"));
+        QVERIFY(work);
+        const auto hasPicturePixels = [&tree] {
+            const QImage shot = tree.viewport()->grab().toImage();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixelColor(x, y) == QColor(Qt::magenta))
+                        return true;
+            return false;
+        };
+        tree.resize(300, 200);
+        QVERIFY(!hasPicturePixels());
+        QImage picture(20, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::magenta);
+        work->ImageIndex = -1;
+        work->Data.Picture = std::make_unique<QImage>(picture);
+        tree.viewport()->update();
+        QVERIFY(hasPicturePixels());
+    }
+
     void nodesFollowTheirRows()
     {
         m->add({10, 0, 0, QStringLiteral("Work")});
