@@ -49,6 +49,38 @@ QByteArray utf16(const QString &text)
 
 // Days since 1899-12-30 with the time of day as the fraction, taken from the
 // wall clock so the bytes do not depend on the time zone.
+// The compressed form: FF FE, then runs of one-byte characters and runs of
+// UTF-16 code units, each switch marked by a 00 byte. A text with a code unit
+// whose low byte is 0 cannot be written so; nor is a text that would not get
+// shorter.
+QByteArray compressedText(const QString &text)
+{
+    QByteArray packed("\xff\xfe", 2);
+    bool oneByte = true;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if ((unit & 0xff) == 0)
+            return utf16(text);
+        const bool fits = unit < 0x100;
+        if (fits != oneByte) {
+            packed.append('\0');
+            oneByte = fits;
+        }
+        if (fits) {
+            packed.append(static_cast<char>(unit));
+        } else {
+            packed.append(static_cast<char>(unit & 0xff));
+            packed.append(static_cast<char>(unit >> 8));
+        }
+    }
+    return packed.size() < text.size() * 2 ? packed : utf16(text);
+}
+
+QByteArray storedText(const JetColumn &column, const QString &text)
+{
+    return column.compressed ? compressedText(text) : utf16(text);
+}
+
 double oleDate(const QDateTime &moment)
 {
     const qint64 days = QDate(1899, 12, 30).daysTo(moment.date());
@@ -291,10 +323,10 @@ QByteArray Builder::encodeRow(const JetTable &table, const Layout &layout, const
                 break;
             }
             case JetType::Text:
-                bytes = utf16(std::get<QString>(value));
+                bytes = storedText(table.columns[static_cast<std::size_t>(i)], std::get<QString>(value));
                 break;
             case JetType::Memo:
-                bytes = longValue(utf16(std::get<QString>(value)));
+                bytes = longValue(storedText(table.columns[static_cast<std::size_t>(i)], std::get<QString>(value)));
                 break;
             case JetType::Ole:
                 bytes = longValue(std::get<QByteArray>(value));
@@ -378,6 +410,7 @@ QByteArray Builder::definition(std::size_t tableIndex, quint32 usedMap, quint32 
         if (type == JetType::Text || type == JetType::Memo)
             put16(entry, 11, 0x0409);                               // general sort order
         entry[15] = static_cast<char>(isFixed(type) ? 0x03 : 0x02); // fixed, may be null
+        entry[16] = static_cast<char>(table.columns[i].compressed ? 0x01 : 0x00);
         put16(entry, 21, static_cast<quint32>(std::max(layout.fixedOffset[i], 0)));
         put16(entry, 23, static_cast<quint32>(type == JetType::Text ? TextBytes : fixedSize(type)));
         page.append(entry);

@@ -24,6 +24,9 @@ struct JetColumn
 {
     QString name;
     JetType type = JetType::Text;
+    // Text and Memo: store texts in the compressed form (FF FE, then one byte
+    // per character below U+0100) where that is shorter, as Access does.
+    bool compressed = false;
 };
 
 // A cell: null, a text (Text and Memo), a number (Integer and Long), a moment

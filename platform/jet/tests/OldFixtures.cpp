@@ -106,7 +106,7 @@ JetTable categoriesTable()
 {
     return {QStringLiteral("Categories"),
             {{QStringLiteral("ID"), JetType::Text},
-             {QStringLiteral("Name"), JetType::Text},
+             {QStringLiteral("Name"), JetType::Text, true},
              {QStringLiteral("Color"), JetType::Long}},
             {
                 {text("1"), text("Personal"), number(0x0000ff)},
@@ -120,13 +120,16 @@ JetTable categoriesTable()
 JetTable favoritesTable()
 {
     const QString huge = QStringLiteral("https://example.org/") + QString(3000, QLatin1Char('x'));
+    // Longer than libmdb's text buffer in UTF-8, and stored compressed with a
+    // switch of runs every fourth character.
+    const QString mixed = QStringLiteral("https://example.org/") + QStringLiteral("éaa€").repeated(2500);
     return {QStringLiteral("Favorites"),
             {{QStringLiteral("ID"), JetType::Text},
              {QStringLiteral("OwnerID"), JetType::Long},
              {QStringLiteral("Type"), JetType::Text},
              {QStringLiteral("SortNo"), JetType::Long},
-             {QStringLiteral("Title"), JetType::Text},
-             {QStringLiteral("Link"), JetType::Memo}},
+             {QStringLiteral("Title"), JetType::Text, true},
+             {QStringLiteral("Link"), JetType::Memo, true}},
             {
                 {text("1"), number(0), text("0"), number(1), text("Places"), Null},
                 {text("2"), number(1), text("1"), number(1), text("Arrival"), text("ZedovAR-3")},
@@ -136,6 +139,7 @@ JetTable favoritesTable()
                 {text("6"), number(0), text("1"), number(4), text("Empty"), text("")},
                 {text("7"), number(0), text("1"), number(5), text("Bin"), text("ZedovAR--1")},
                 {text("8"), number(1), text("1"), number(6), text("Huge"), huge},
+                {text("9"), number(1), text("1"), number(7), text("Mixed – “quoted”"), mixed},
             }};
 }
 
@@ -144,7 +148,7 @@ JetTable attachmentsTable(const QString &name)
     return {name,
             {{QStringLiteral("OwnerID"), JetType::Long},
              {QStringLiteral("Type"), JetType::Text},
-             {QStringLiteral("Name"), JetType::Text},
+             {QStringLiteral("Name"), JetType::Text, true},
              {QStringLiteral("Info"), JetType::Ole},
              {QStringLiteral("Info2"), JetType::Ole}},
             {
@@ -162,8 +166,8 @@ JetTable attachmentsTable(const QString &name)
 JetTable newerDiary(bool withSortNo)
 {
     std::vector<JetColumn> columns{
-        {QStringLiteral("ID"), JetType::Text},          {QStringLiteral("OwnerID"), JetType::Long},
-        {QStringLiteral("Type"), JetType::Text},        {QStringLiteral("Title"), JetType::Text},
+        {QStringLiteral("ID"), JetType::Text, true},    {QStringLiteral("OwnerID"), JetType::Long},
+        {QStringLiteral("Type"), JetType::Text, true},  {QStringLiteral("Title"), JetType::Text, true},
         {QStringLiteral("D_Date"), JetType::DateTime},  {QStringLiteral("Modified"), JetType::DateTime},
         {QStringLiteral("DiaryData"), JetType::Ole},    {QStringLiteral("FImage"), JetType::Ole},
         {QStringLiteral("FImageIndex"), JetType::Long}, {QStringLiteral("Category"), JetType::Ole}};
@@ -187,8 +191,8 @@ JetTable newerDiary(bool withSortNo)
           bytes(document(manyParagraphs(120), bitmap(16, 16, 0xc02020))), Null, Null, bytes(lines("2\r\n99\r\n"))},
          0},
         {{text("5"), number(1), text("0"), text("Trips abroad"), Null, Null, Null, Null, number(1), Null}, 5},
-        {{text("6"), number(5), text("1"), text("Museum"), moment(2005, 1, 2, 14, 15), moment(2005, 1, 2, 18, 0),
-          bytes(document(manyParagraphs(20))), Null, Null, Null},
+        {{text("6"), number(5), text("1"), text("Museum – € café"), moment(2005, 1, 2, 14, 15),
+          moment(2005, 1, 2, 18, 0), bytes(document(manyParagraphs(20))), Null, Null, Null},
          0},
         {{text("7"), number(2), text("1"), text("Meeting"), moment(2006, 7, 8, 8, 0), moment(2006, 7, 8, 9, 0),
           bytes(QByteArray()), Null, Null, bytes(QByteArray())},
@@ -197,8 +201,8 @@ JetTable newerDiary(bool withSortNo)
           bytes(document({QStringLiteral("Nobody wants this.")})), Null, Null, bytes(lines("4"))},
          0},
         {{text("9"), number(-1), text("0"), text("Old stuff"), Null, Null, Null, Null, number(2), Null}, 1},
-        {{text("10"), number(9), text("1"), text("Inside old"), moment(2002, 2, 2, 2, 2), moment(2002, 2, 3, 2, 2),
-          Null, Null, Null, Null},
+        {{text("10"), number(9), text("1"), text("Ānother inside old"), moment(2002, 2, 2, 2, 2),
+          moment(2002, 2, 3, 2, 2), Null, Null, Null, Null},
          0},
         {{text("12"), number(0), text("1"), text("Links"), moment(2007, 12, 24, 18, 0), moment(2007, 12, 24, 19, 0),
           bytes(document({QStringLiteral("A link:")}, {}, QStringLiteral("ZedovAR-3"))), Null, Null,
@@ -252,6 +256,31 @@ JetTable olderDiary(bool withSortNo)
     return table;
 }
 
+// Enough rows for several data pages per table, documents on many long-value
+// pages between them, and a table without rows.
+std::vector<JetTable> manyRows()
+{
+    JetTable diary = newerDiary(true);
+    diary.rows.clear();
+    const QByteArray picture = bitmap(4, 4, 0x808080);
+    for (qint32 folder = 1; folder <= 5; ++folder) {
+        diary.rows.push_back({JetValue(QString::number(folder)), number(0), text("0"),
+                              JetValue(QStringLiteral("Folder %1").arg(folder)), Null, Null, Null, bytes(picture),
+                              number(folder), Null, number(6 - folder), number(0)});
+    }
+    for (qint32 n = 0; n < 400; ++n) {
+        const qint32 id = 100 + n;
+        const QDateTime day(QDate(2008, 1, 1).addDays(n), QTime(8, n % 60), Qt::LocalTime);
+        diary.rows.push_back({JetValue(QString::number(id)), number(1 + n % 5), text("1"),
+                              JetValue(QStringLiteral("Day %1").arg(n)), day, day.addSecs(3600),
+                              bytes(document({QStringLiteral("Entry number %1.").arg(n)})), Null, Null,
+                              bytes(QByteArray::number(1 + n % 3)), number(400 - n), number(0)});
+    }
+    JetTable attachments = attachmentsTable(QStringLiteral("Attachments"));
+    attachments.rows.clear();
+    return {diary, categoriesTable(), attachments};
+}
+
 } // namespace
 
 QByteArray OldFixture::bytes() const
@@ -278,6 +307,7 @@ std::vector<OldFixture> OldFixtures()
          {newerDiary(true), categoriesTable(), favoritesTable(), attachmentsTable(QStringLiteral("Attachments"))}},
         {QStringLiteral("newer-nosortno.qlrv"),
          {newerDiary(false), categoriesTable(), attachmentsTable(QStringLiteral("Attachments"))}},
+        {QStringLiteral("newer-many.qlrv"), manyRows()},
         {QStringLiteral("older.qlrv"), {olderDiary(false), attachmentsTable(QStringLiteral("Attached"))}},
         {QStringLiteral("older-sortno.qlrv"),
          {olderDiary(true), attachmentsTable(QStringLiteral("Attached")), favoritesTable()}},

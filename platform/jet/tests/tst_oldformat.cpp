@@ -56,6 +56,14 @@ OldValue expected(const JetValue &value, JetType type)
     return OldValue(std::get<QByteArray>(value));
 }
 
+QString describe(const OldValue &value)
+{
+    if (value.isNull())
+        return QStringLiteral("null");
+    const QString text = value.toText();
+    return QStringLiteral("%1 (%2 bytes as UTF-8)").arg(text.left(60)).arg(value.toBytes().size());
+}
+
 // One cell in the form both outside readers can give: null, a text, or hex.
 QString common(const OldValue &value, OldColumnKind kind)
 {
@@ -242,11 +250,10 @@ void TestOldFormat::readsEveryTableAndValue()
             for (std::size_t c = 0; c < written.columns.size(); ++c) {
                 const OldValue want = expected(written.rows[r][c], written.columns[c].type);
                 if (!(read.rows[r][c] == want)) {
-                    QFAIL(qPrintable(
-                        QStringLiteral("[%1] row %2 [%3]: got %4, want %5")
-                            .arg(written.name)
-                            .arg(r)
-                            .arg(written.columns[c].name, read.rows[r][c].toText().left(80), want.toText().left(80))));
+                    QFAIL(qPrintable(QStringLiteral("[%1] row %2 [%3]: got %4, want %5")
+                                         .arg(written.name)
+                                         .arg(r)
+                                         .arg(written.columns[c].name, describe(read.rows[r][c]), describe(want))));
                 }
             }
         }
