@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,6 +42,11 @@ QString shown(const QString &path)
 {
     fail(Kind::Damaged,
          QStringLiteral("The file %1 is damaged or is not a diary of the older format (%2).").arg(shown(path), detail));
+}
+
+quint16 le16(const unsigned char *p)
+{
+    return static_cast<quint16>(p[0] | (p[1] << 8));
 }
 
 quint32 le32(const unsigned char *p)
@@ -137,6 +143,7 @@ private:
     void checkHeader();
     void readCatalog();
     [[nodiscard]] bool pageIs(quint32 page, unsigned char type) const;
+    [[nodiscard]] bool longValuePagesHold(const QByteArray &header) const;
     void checkTablePages(quint32 page, const QString &name) const;
     [[nodiscard]] OldTable readTable(MdbCatalogEntry &entry) const;
 
@@ -263,6 +270,44 @@ void MdbOldFormatSource::readCatalog()
     }
 }
 
+// Walks the long-value records a memo or OLE header points at: each must be
+// a record of a long-value page of this file, and a chain must end within
+// the length the header gives. libmdb follows such pointers unchecked.
+bool MdbOldFormatSource::longValuePagesHold(const QByteArray &header) const
+{
+    const auto *field = reinterpret_cast<const unsigned char *>(header.constData());
+    const quint32 first = le32(field);
+    if (first & 0x80000000u)
+        return true; // the value lies in the row
+    const bool chain = (first & 0x40000000u) == 0;
+    const qint64 declared = first & 0x3fffffffu;
+    const std::size_t countOffset = m_pageSize == 2048 ? 8 : 12;
+    const auto *bytes = static_cast<const unsigned char *>(m_data);
+    quint32 pointer = le32(field + 4);
+    qint64 collected = 0;
+    do {
+        const quint32 page = pointer >> 8;
+        const quint32 row = pointer & 0xff;
+        if (!pageIs(page, 0x01))
+            return false;
+        const unsigned char *start = bytes + page * m_pageSize;
+        if (std::memcmp(start + 4, "LVAL", 4) != 0 || row >= le16(start + countOffset))
+            return false;
+        const std::size_t at = countOffset + 2 + row * 2;
+        const std::size_t begin = le16(start + at) & 0x1fff;
+        const std::size_t end = row == 0 ? m_pageSize : le16(start + at - 2) & 0x1fff;
+        if (begin < at + 2 || end > m_pageSize || begin >= end)
+            return false;
+        if (!chain)
+            return static_cast<qint64>(end - begin) >= declared;
+        if (end - begin < 4)
+            return false;
+        collected += static_cast<qint64>(end - begin - 4);
+        pointer = le32(start + begin);
+    } while (pointer != 0 && collected < declared);
+    return pointer == 0 && collected >= declared;
+}
+
 // A table definition page and the page that holds its page map must lie in
 // the file and be of their kinds before libmdb follows them.
 void MdbOldFormatSource::checkTablePages(quint32 page, const QString &name) const
@@ -292,18 +337,25 @@ const OldTable &MdbOldFormatSource::table(const QString &name)
 }
 
 // The raw bytes of a memo or OLE value whose 12-byte header the row holds;
-// libmdb follows the long-value pages.
-QByteArray readLongValue(MdbHandle *mdb, MdbColumn *column, const QByteArray &header, std::vector<char> &buffer)
+// libmdb follows the long-value pages. The two top bits of the first word
+// say where the value lies, the others give its length. Nothing when the
+// pages hold fewer bytes than the header promises.
+std::optional<QByteArray> readLongValue(MdbHandle *mdb, MdbColumn *column, const QByteArray &header,
+                                        std::vector<char> &buffer)
 {
+    const quint32 first = le32(reinterpret_cast<const unsigned char *>(header.constData()));
+    const quint32 declared = first & 0x3fffffffu;
+    if ((first & 0xc0000000u) == 0 && (first & 0x30000000u) != 0)
+        return std::nullopt; // libmdb takes no chain this long
     std::memcpy(buffer.data(), header.constData(), LongValueHeader);
     column->bind_ptr = buffer.data();
     std::size_t size = 0;
     void *full = mdb_ole_read_full(mdb, column, &size);
     QByteArray bytes(static_cast<const char *>(full), static_cast<qsizetype>(size));
     free(full);
-    const quint32 declared = le32(reinterpret_cast<const unsigned char *>(header.constData())) & 0x00ffffffu;
-    if (static_cast<quint32>(bytes.size()) > declared)
-        bytes.truncate(static_cast<qsizetype>(declared));
+    if (static_cast<quint32>(bytes.size()) < declared)
+        return std::nullopt;
+    bytes.truncate(static_cast<qsizetype>(declared));
     return bytes;
 }
 
@@ -343,12 +395,14 @@ OldTable MdbOldFormatSource::readTable(MdbCatalogEntry &entry) const
                 if (kindOf(type) == OldColumnKind::Text)
                     row[i] = OldValue(QString());
             } else if (isLongValue(type)) {
-                if (static_cast<std::size_t>(column->cur_value_len) < LongValueHeader)
-                    damaged(m_path, QStringLiteral("a long value of [%1] is cut short").arg(name));
-                longValues.emplace_back(
-                    i,
-                    QByteArray(reinterpret_cast<const char *>(m_mdb->pg_buf) + column->cur_value_start,
-                               LongValueHeader));
+                QByteArray header(reinterpret_cast<const char *>(m_mdb->pg_buf) + column->cur_value_start,
+                                  LongValueHeader);
+                if (static_cast<std::size_t>(column->cur_value_len) < LongValueHeader || !longValuePagesHold(header)) {
+                    damaged(
+                        m_path,
+                        QStringLiteral("a long value of [%1].[%2] cannot be read").arg(name, table.columns[i].name));
+                }
+                longValues.emplace_back(i, std::move(header));
             } else if (type == MDB_DATETIME) {
                 row[i] = OldValue(fromOleDate(mdb_get_double(m_mdb->pg_buf, column->cur_value_start)));
             } else if (kindOf(type) == OldColumnKind::Integer) {
@@ -361,7 +415,13 @@ OldTable MdbOldFormatSource::readTable(MdbCatalogEntry &entry) const
             }
         }
         for (auto &[index, header] : longValues) {
-            QByteArray bytes = readLongValue(m_mdb, columns[index], header, buffers[index]);
+            std::optional<QByteArray> read = readLongValue(m_mdb, columns[index], header, buffers[index]);
+            if (!read) {
+                damaged(
+                    m_path,
+                    QStringLiteral("a long value of [%1].[%2] cannot be read").arg(name, table.columns[index].name));
+            }
+            QByteArray bytes = std::move(*read);
             if (columns[index]->col_type == MDB_MEMO)
                 row[index] = OldValue(m_pageSize == 2048 ? QString::fromLatin1(bytes) : decodeJet4Text(bytes));
             else
@@ -372,6 +432,15 @@ OldTable MdbOldFormatSource::readTable(MdbCatalogEntry &entry) const
     // Binding pointers into the buffers must not outlive them.
     for (MdbColumn *column : columns)
         column->bind_ptr = nullptr;
+    // libmdb skips a row it cannot take apart; the definition says how many
+    // there are.
+    if (table.rows.size() != definition->num_rows) {
+        damaged(m_path,
+                QStringLiteral("%1 of the %2 rows of [%3] can be read")
+                    .arg(table.rows.size())
+                    .arg(definition->num_rows)
+                    .arg(name));
+    }
     return table;
 }
 

@@ -216,6 +216,7 @@ private Q_SLOTS:
     void secondOpenIsRefusedWhileHeld();
     void failuresNameTheFile_data();
     void failuresNameTheFile();
+    void damagedPagesGiveErrorsNotCrashes();
 };
 
 void TestOldFormat::fixtures_data()
@@ -449,6 +450,27 @@ void TestOldFormat::failuresNameTheFile_data()
     QByteArray noCatalog = jettest::OldFixtures().front().bytes();
     noCatalog[2 * jettest::JetWriter::PageSize] = '\x01';
     QTest::newRow("no catalog") << QStringLiteral("NoCatalog.qlrv") << noCatalog << damaged << true;
+    // The first data page of [Diary] (its definition is page 3) and the first
+    // long-value page.
+    const QByteArray whole = jettest::OldFixtures().front().bytes();
+    constexpr int PageSize = jettest::JetWriter::PageSize;
+    auto firstPage = [&whole](const QByteArray &owner) {
+        for (int page = 1; page < whole.size() / PageSize; ++page) {
+            if (whole[page * PageSize] == '\x01' && whole.mid(page * PageSize + 4, 4) == owner)
+                return page;
+        }
+        return -1;
+    };
+    const int diaryPage = firstPage(QByteArray("\x03\0\0\0", 4));
+    const int lvalPage = firstPage(QByteArrayLiteral("LVAL"));
+    QVERIFY(diaryPage > 0 && lvalPage > 0);
+    QByteArray rowOutside = whole;
+    rowOutside[diaryPage * PageSize + 14] = '\x08'; // the first row starts inside the page header
+    rowOutside[diaryPage * PageSize + 15] = '\0';
+    QTest::newRow("row outside its page") << QStringLiteral("Row.qlrv") << rowOutside << damaged << false;
+    QByteArray wiped = whole;
+    wiped.replace(lvalPage * PageSize, PageSize, QByteArray(PageSize, '\0'));
+    QTest::newRow("long values wiped") << QStringLiteral("Wiped.qlrv") << wiped << damaged << false;
 }
 
 void TestOldFormat::failuresNameTheFile()
@@ -476,6 +498,42 @@ void TestOldFormat::failuresNameTheFile()
         QCOMPARE(int(e.kind()), kind);
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
     }
+}
+
+// Bytes overwritten anywhere after the header: every table is read or the
+// read ends with the reader's own error, never with a crash or a hang.
+void TestOldFormat::damagedPagesGiveErrorsNotCrashes()
+{
+    QTemporaryDir dir;
+    const QByteArray whole = jettest::OldFixtures().front().bytes();
+    const int pages = int(whole.size() / jettest::JetWriter::PageSize);
+    quint32 seed = 20240611;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    int failures = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray damaged = whole;
+        const int page = 1 + int(next(quint32(pages - 1)));
+        const int count = 1 + int(next(8));
+        for (int k = 0; k < count; ++k)
+            damaged[page * jettest::JetWriter::PageSize + int(next(jettest::JetWriter::PageSize))] = char(next(256));
+        const QString path = dir.filePath(QStringLiteral("round%1.qlrv").arg(round));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+        out.close();
+        try {
+            auto source = jet::OpenOldFormatFile(path);
+            for (const QString &name : source->tableNames())
+                (void)source->table(name);
+        } catch (const OldFormatError &e) {
+            ++failures;
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        }
+    }
+    qInfo() << failures << "of 400 damaged files were refused";
 }
 
 QTEST_GUILESS_MAIN(TestOldFormat)
