@@ -204,20 +204,21 @@ void MdbOldFormatSource::lock()
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             fail(Kind::NotFound, QStringLiteral("The file %1 does not exist.").arg(shown(m_path)));
-        fail(Kind::Damaged,
+        fail(Kind::Unreadable,
              QStringLiteral("The file %1 cannot be opened: %2.")
                  .arg(shown(m_path), QString::fromLocal8Bit(std::strerror(error))));
     }
     struct stat info
     {};
     if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
-        fail(Kind::NotFound, QStringLiteral("The file %1 does not exist.").arg(shown(m_path)));
+        fail(Kind::Unreadable, QStringLiteral("%1 is not a file.").arg(shown(m_path)));
     if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
+        const int error = errno;
+        if (error == EWOULDBLOCK)
             fail(Kind::InUse, QStringLiteral("The file %1 is in use by another program.").arg(shown(m_path)));
-        fail(Kind::InUse,
+        fail(Kind::Unreadable,
              QStringLiteral("The file %1 cannot be locked: %2.")
-                 .arg(shown(m_path), QString::fromLocal8Bit(std::strerror(errno))));
+                 .arg(shown(m_path), QString::fromLocal8Bit(std::strerror(error))));
     }
     m_size = static_cast<std::size_t>(info.st_size);
 }
@@ -227,8 +228,11 @@ void MdbOldFormatSource::map()
     if (m_size == 0)
         damaged(m_path, QStringLiteral("the file is empty"));
     m_data = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-    if (m_data == MAP_FAILED)
-        damaged(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (m_data == MAP_FAILED) {
+        fail(Kind::Unreadable,
+             QStringLiteral("The file %1 cannot be read: %2.")
+                 .arg(shown(m_path), QString::fromLocal8Bit(std::strerror(errno))));
+    }
 }
 
 // libmdb trusts what it reads; the checks here keep a damaged file from

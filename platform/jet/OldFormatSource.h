@@ -21,6 +21,7 @@ public:
     enum class Kind {
         NotFound,      // the path names no file
         InUse,         // another reader holds the file
+        Unreadable,    // the system refuses to open, lock or map it (rights, a folder, ...)
         Damaged,       // the file is no readable database of the old format
         MissingTable,  // a table the caller asked for is not in the file
         MissingColumn, // a column a filter or sort names is not in the table

@@ -437,12 +437,14 @@ void TestOldFormat::secondOpenIsRefusedWhileHeld()
 void TestOldFormat::failuresNameTheFile_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("content"); // written to a temporary file when not empty
+    QTest::addColumn<QByteArray>("content"); // written to a temporary file when not empty, "/" a folder
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("atOpen"); // else on reading [Diary]
     const int notFound = int(OldFormatError::Kind::NotFound);
     const int damaged = int(OldFormatError::Kind::Damaged);
     QTest::newRow("missing") << QStringLiteral("Nowhere.qlrv") << QByteArray() << notFound << true;
+    QTest::newRow("a folder") << QStringLiteral("Folder.qlrv") << QByteArray("/")
+                              << int(OldFormatError::Kind::Unreadable) << true;
     QTest::newRow("cut short") << fixturePath(QStringLiteral("damaged-cut.qlrv")) << QByteArray() << damaged << true;
     QTest::newRow("definition overwritten")
         << fixturePath(QStringLiteral("damaged-definition.qlrv")) << QByteArray() << damaged << false;
@@ -483,7 +485,9 @@ void TestOldFormat::failuresNameTheFile()
     QString path = file;
     if (QFileInfo(file).isRelative()) {
         path = dir.filePath(file);
-        if (!content.isEmpty()) {
+        if (content == "/") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (!content.isEmpty()) {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(content);
