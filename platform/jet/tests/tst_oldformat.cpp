@@ -207,7 +207,7 @@ private Q_SLOTS:
     void readsEveryTableAndValue();
     void readsEveryTableAndValue_data() { fixtures_data(); }
     void committedFixturesAreCurrent();
-    void committedFixturesAreCurrent_data() { fixtures_data(); }
+    void committedFixturesAreCurrent_data();
     void mdbToolsReadTheSameRows();
     void mdbToolsReadTheSameRows_data() { fixtures_data(); }
     void mdbReaderReadsTheSameRows();
@@ -263,13 +263,23 @@ void TestOldFormat::readsEveryTableAndValue()
 
 // The committed files are what the writer makes now; when this fails, run
 // the target old_fixtures and commit platform/jet/tests/data.
+void TestOldFormat::committedFixturesAreCurrent_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    for (const jettest::OldFixture &fixture : jettest::OldFixtures())
+        QTest::newRow(qPrintable(fixture.fileName)) << fixture.fileName << fixture.bytes();
+    for (const jettest::DamagedFixture &fixture : jettest::DamagedFixtures())
+        QTest::newRow(qPrintable(fixture.fileName)) << fixture.fileName << fixture.bytes;
+}
+
 void TestOldFormat::committedFixturesAreCurrent()
 {
-    QFETCH(int, index);
-    const jettest::OldFixture fixture = jettest::OldFixtures().at(static_cast<std::size_t>(index));
-    QFile file(fixturePath(fixture.fileName));
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-    QVERIFY2(file.readAll() == fixture.bytes(), "stale fixture: rebuild the target old_fixtures");
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFile committed(fixturePath(file));
+    QVERIFY2(committed.open(QIODevice::ReadOnly), qPrintable(committed.fileName()));
+    QVERIFY2(committed.readAll() == bytes, "stale fixture: rebuild the target old_fixtures");
 }
 
 void TestOldFormat::mdbToolsReadTheSameRows()
