@@ -173,6 +173,12 @@ QString mdbReaderFolder(QString *why)
         *why = QStringLiteral("node or npm is not installed");
         return {};
     }
+    // mdb-reader 3 is an ES module for node 18 and later.
+    const QByteArray version = run(node, {QStringLiteral("--version")}).trimmed();
+    if (version.mid(1, version.indexOf('.') - 1).toInt() < 18) {
+        *why = QStringLiteral("node %1 is older than 18").arg(QString::fromLatin1(version));
+        return {};
+    }
     const QString folder = QStringLiteral(MDB_READER_PREFIX);
     if (!QFile::exists(folder + QStringLiteral("/node_modules/mdb-reader/package.json"))) {
         QDir().mkpath(folder);
