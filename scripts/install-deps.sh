@@ -12,6 +12,9 @@ packages=(
   libssl-dev
   # the print-templates file
   libsqlite3-dev
+  # old-format diary files: libmdb for the reader, mdb-tables and mdb-export for its tests
+  mdbtools-dev
+  mdbtools
   libhunspell-dev hunspell-en-us
   libgtest-dev
   xvfb xauth
