@@ -16,3 +16,7 @@ if(QUILLORA_SANITIZE)
 endif()
 target_compile_definitions(quillora_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
+# Debug information stays compressed, in the objects and in what links them:
+# every test program carries the debug information of the whole program.
+target_compile_options(quillora_options INTERFACE -gz)
+target_link_options(quillora_options INTERFACE -gz)
