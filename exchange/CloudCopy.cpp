@@ -202,11 +202,16 @@ QString &EntryCloudPath(TDatabaseObject &entry, TCloudService service)
     return entry.DropboxPath;
 }
 
+const QString &EntryCloudPath(const TDatabaseObject &entry, TCloudService service)
+{
+    return EntryCloudPath(const_cast<TDatabaseObject &>(entry), service);
+}
+
 QString RememberedCloudCopy(TDatabasesDM &dm, const TDatabaseObject *entry, TCloudService service)
 {
     if (!entry)
         return {};
-    const QString remembered = EntryCloudPath(const_cast<TDatabaseObject &>(*entry), service);
+    const QString remembered = EntryCloudPath(*entry, service);
     if (remembered.isEmpty())
         return {};
     if (service == Dropbox) {

@@ -29,6 +29,7 @@ inline constexpr char CloudSubfolder[] = "Quillora databases";
 // there (a file name for Dropbox, a full path for the others).
 [[nodiscard]] QString &DataModuleCloudFolder(TDatabasesDM &dm, TCloudService service);
 [[nodiscard]] QString &EntryCloudPath(TDatabaseObject &entry, TCloudService service);
+[[nodiscard]] const QString &EntryCloudPath(const TDatabaseObject &entry, TCloudService service);
 // The copy the entry remembers, as a full path; empty when it has none.
 [[nodiscard]] QString RememberedCloudCopy(TDatabasesDM &dm, const TDatabaseObject *entry, TCloudService service);
 // The name of the service's "Remove from" command of the main window.
