@@ -14,6 +14,7 @@
 
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
+#include "exchange/CloudCopy.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/AddToFavoritesForm.h"
 #include "organize/CategoriesForm.h"
@@ -286,6 +287,8 @@ QMenu *TMainFrm::createMainMenus()
         = command(this, "dxBarButtonAttachmentsManager", QStringLiteral("Attachments Manager..."));
     dxBarSubItemFile->addAction(dxBarButtonAttachmentsManager);
     connect(dxBarButtonAttachmentsManager, &QAction::triggered, this, &TMainFrm::dxBarButtonAttachmentsManagerClick);
+    dxBarSubItemFile->addMenu(CreateCloudMenu(
+        this, [this](const QString &name) { return Command(name); }, [this] { return StopAndSave(); }));
     dxBarButtonPrint = command(this, "dxBarButtonPrint", QStringLiteral("Print..."));
     dxBarButtonPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     dxBarSubItemFile->addAction(dxBarButtonPrint);
