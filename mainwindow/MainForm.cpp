@@ -22,6 +22,7 @@
 #include "organize/Favorites.h"
 #include "organize/OrganizeFavoritesForm.h"
 #include "editor/Hyperlinks.h"
+#include "exchange/ImportForm.h"
 #include "mainwindow/CommandPictures.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
@@ -290,6 +291,11 @@ QMenu *TMainFrm::createMainMenus()
     dxBarButtonPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     dxBarSubItemFile->addAction(dxBarButtonPrint);
     connect(dxBarButtonPrint, &QAction::triggered, this, &TMainFrm::dxBarButtonPrintClick);
+    dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarButtonImport")));
+    connect(Command(QStringLiteral("dxBarButtonImport")), &QAction::triggered, this, [this] {
+        if (dxTreeDiary->FocusedNode() && StopAndSave())
+            RunImportCommand(this);
+    });
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
