@@ -148,8 +148,10 @@ richtext::RichDocument ReadTextFile(const QByteArray &bytes)
     (void)decodeWithBom(bytes, hasBom);
     if (hasBom)
         return richtext::PlainText::read(bytes);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    (void)utf8.decode(bytes);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // The decoder only runs when its result is taken; stateless, a sequence
+    // broken off at the end counts as an error.
+    const QString decoded = utf8.decode(bytes);
     if (!utf8.hasError())
         return richtext::PlainText::read(QByteArrayLiteral("\xef\xbb\xbf") + bytes);
     return richtext::PlainText::read(bytes);
