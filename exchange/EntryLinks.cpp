@@ -15,7 +15,8 @@ EntryLinkProgress StepProgressBar(QProgressBar *bar)
     return [bar] {
         if (!bar)
             return;
-        bar->setValue(bar->value() + 1);
+        // A bar that was never set reads one below its minimum.
+        bar->setValue(qMax(bar->value(), bar->minimum()) + 1);
         bar->repaint();
     };
 }

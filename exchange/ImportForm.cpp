@@ -4,6 +4,7 @@
 #include "database/Databases.h"
 #include "editor/Hyperlinks.h"
 #include "exchange/ImportFiles.h"
+#include "exchange/SelectedEntries.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Color.h"
 #include "platform/vcl/MessageBox.h"
@@ -37,7 +38,6 @@
 #include <algorithm>
 
 TImportFrm *ImportFrm = nullptr;
-QString LastExportImportFolder;
 
 std::function<bool(TImportFrm &dialog, const QString &path)> TImportFrm::OldDatabaseOpener;
 std::function<void(TImportFrm &dialog)> TImportFrm::OldDatabaseImporter;

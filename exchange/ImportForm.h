@@ -150,7 +150,3 @@ extern TImportFrm *ImportFrm;
 // the window; afterwards the client gets the open diary's key back (the
 // import handed it the source's).
 void RunImportCommand(QWidget *mainWindow);
-
-// The folder the Export and Import dialogs start from; each writes back
-// the folder it was given. Not stored.
-extern QString LastExportImportFolder;

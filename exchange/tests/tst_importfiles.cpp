@@ -7,6 +7,7 @@
 #include "database/tests/DiaryTestEnv.h"
 #include "editor/RichTextActions.h"
 #include "exchange/ImportForm.h"
+#include "exchange/SelectedEntries.h"
 #include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
 #include "platform/richtext/Item.h"
