@@ -1,4 +1,5 @@
 #include "exchange/ExportForm.h"
+#include "exchange/EntryLinks.h"
 #include "exchange/IdMap.h"
 
 #include "database/Databases.h"
@@ -135,6 +136,17 @@ QVariant remappedCategories(const QVariant &category, const IdMap &categoryMap)
     return lines;
 }
 
+// The entries whose links could not be rewritten would name unrelated
+// entries of the new diary: the copy is not complete.
+QString linkFailureText(const QList<EntryLinkFailure> &failures)
+{
+    QStringList lines;
+    for (const EntryLinkFailure &failure : failures)
+        lines.append(QStringLiteral("%1 (%2): %3").arg(failure.title).arg(failure.id).arg(failure.message));
+    return QStringLiteral("The links of these entries could not be rewritten in the new diary:\n")
+        + lines.join(QLatin1Char('\n'));
+}
+
 void showError(QWidget *sender, const QString &message)
 {
     if (auto *app = vcl::Application())
@@ -179,6 +191,10 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         } else if (node) {
             ExportFolderToDatabase(node, 0, categoryMap, recordMap, 1, includeSubfoldersCheckBox->isChecked());
         }
+        const QList<EntryLinkFailure> linkFailures = RemapDatabaseEntryLinks(
+            {c.otherDiaryReadTransaction, c.otherDiaryTransaction}, exportProgressBar, recordMap);
+        if (!linkFailures.isEmpty())
+            throw vcl::Exception(linkFailureText(linkFailures));
         c.otherDiaryReadTransaction.commit();
         c.otherDiaryTransaction.rollback();
         c.otherDiary.close();
