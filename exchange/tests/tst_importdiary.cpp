@@ -9,11 +9,13 @@
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
 #include "editor/RichTextActions.h"
+#include "exchange/ExportForm.h"
 #include "exchange/ImportForm.h"
 #include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
 #include "platform/richtext/Item.h"
 #include "platform/richtext/NativeStream.h"
+#include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/DiaryTree.h"
@@ -21,10 +23,12 @@
 #include "tests/support/RecordRows.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -211,6 +215,88 @@ private Q_SLOTS:
         QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'secret entry'").toInt(), 1);
     }
 
+    // What the Export dialog writes comes back: a folder exported as RTF,
+    // HTML, text and a new diary, imported into another diary.
+    void exportedFolderComesBack()
+    {
+        TDatabasesDM &dm = *env->dm;
+        fb::Connection &db = dm.connection.diary;
+        InsertRecord(db,
+                     {13, 10, 1, QStringLiteral("first"), {}, false, {}, {}, QDateTime(QDate(2021, 4, 1), QTime())});
+        InsertRecord(db,
+                     {14, 10, 1, QStringLiteral("second"), {}, false, {}, {}, QDateTime(QDate(2021, 4, 2), QTime())});
+        richtext::RichDocument first;
+        first.addText(QStringLiteral("Round trip ") + QStringLiteral("дневник"));
+        first.addText(QStringLiteral("to the second"), 0, 0, true, QStringLiteral("ZedovAR-14"));
+        richtext::RichDocument second;
+        second.addText(QStringLiteral("The second entry"));
+        for (const auto &[id, document] : {std::pair{13, &first}, std::pair{14, &second}}) {
+            fb::Transaction t(db, fb::TransactionKind::Snapshot);
+            t.start();
+            fb::Statement update(
+                t, QStringLiteral("UPDATE Diary SET Diary_Data = :Data, Diary_Text = :Text where ID = :ID"));
+            update.setParam(QStringLiteral("Data"), richtext::NativeStream::save(*document));
+            update.setParam(QStringLiteral("Text"), richtext::PlainText::text(*document));
+            update.setParam(QStringLiteral("ID"), id);
+            update.execute();
+            t.commit();
+        }
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("10"));
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("10")));
+
+        const QString exported = env->path(QStringLiteral("exported.qlrn"));
+        const QStringList folders{QStringLiteral("rtf"), QStringLiteral("htm"), QStringLiteral("txt")};
+        for (int format = 0; format < 4; ++format) {
+            const QString target = format < 3 ? env->path(folders.at(format)) : exported;
+            if (format < 3)
+                QVERIFY(QDir().mkpath(target));
+            auto *exportForm = new TExportFrm(window.get());
+            exportForm->formatComboBox->setCurrentIndex(format);
+            exportForm->pathButtonEdit->clear();
+            QTest::keyClicks(exportForm->pathButtonEdit, target);
+            exportForm->selectedFolderRadioButton->click();
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            exportForm->exportButtonClick();
+            QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Operation completed successfully."));
+            delete exportForm;
+        }
+
+        // Another diary receives the files and the new diary.
+        TDatabaseObject *receiving = env->openNewDiary(QStringLiteral("receiving.qlrn"), window.get());
+        QVERIFY(dm.IsActiveDatabase(receiving));
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        for (int format = 0; format < 3; ++format) {
+            ImportFrm = new TImportFrm(window.get());
+            ImportFrm->sourceFormatComboBox->setCurrentIndex(format);
+            ImportFrm->pathButtonEdit->setText(env->path(folders.at(format)));
+            ImportFrm->pathEdited();
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            ImportFrm->runImport();
+            QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Operation completed successfully."));
+            delete ImportFrm;
+        }
+        QCOMPARE(runImport(exported), QStringLiteral("Operation completed successfully."));
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Owner_ID = 0 and Type = 1 and Diary_Date = '2021-04-01' "
+                        "and Diary_Text CONTAINING 'Round trip дневник'")
+                     .toInt(),
+                 3);
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Owner_ID = 0 and Type = 1 and Diary_Date = '2021-04-02' "
+                        "and Diary_Text CONTAINING 'The second entry'")
+                     .toInt(),
+                 3);
+        const int notes = scalar("Select ID from Diary where Type = 0 and Title = 'Notes'").toInt();
+        QVERIFY(notes > 0);
+        const int copied
+            = scalar(QStringLiteral("Select ID from Diary where Owner_ID = %1 and Title = 'second'").arg(notes))
+                  .toInt();
+        QVERIFY(copied > 0);
+        QCOMPARE(tagsOf(scalar(QStringLiteral("Select Diary_Data from Diary where Owner_ID = %1 and Title = 'first'")
+                                   .arg(notes))
+                            .toByteArray()),
+                 (QStringList{QStringLiteral("Round trip дневник="),
+                              QStringLiteral("to the second=ZedovAR-%1").arg(copied)}));
+    }
+
     // Another process holds the source file: the warning, nothing imported.
     void sourceInUse()
     {
@@ -345,7 +431,7 @@ private:
     }
 
     QVariant scalar(const QString &sql) const { return Scalar(env->dm->connection.diary, sql); }
-    QVariant scalar(const char *sql) const { return scalar(QString::fromLatin1(sql)); }
+    QVariant scalar(const char *sql) const { return scalar(QString::fromUtf8(sql)); }
 
     std::unique_ptr<DiaryTestEnv> env;
     std::unique_ptr<TRichTextActionsDM> actions;
