@@ -22,7 +22,9 @@
 #include "records/TreeLoading.h"
 #include "tests/support/RecordRows.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 
@@ -183,22 +186,9 @@ private Q_SLOTS:
     // a wrong key shows the wrong-password state on the second prompt.
     void encryptedSource()
     {
-        TDatabasesDM &dm = *env->dm;
-        QVERIFY(dm.CreateDatabase(QString(), QString(), m_source, false));
-        {
-            fb::Connection source;
-            source.open(dm.connection.LocalParams(m_source));
-            InsertRecord(source, {300, 0, 1, QStringLiteral("secret entry")});
-        }
-        TDatabaseObject sourceDb;
-        sourceDb.Protocol = QStringLiteral("Local");
-        sourceDb.Database = m_source;
-        dm.OpenDatabase(&sourceDb, true, true, false);
-        QVERIFY(dm.IsActiveDatabase(&sourceDb));
-        dm.EncryptDatabase(Password, nullptr, dm.CryptTimer);
-        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
-        dm.OpenDatabase(m_destination, true, true, false);
-        QVERIFY(dm.IsActiveDatabase(m_destination));
+        makeEncryptedSource();
+        env->dm->OpenDatabase(m_destination, true, true, false);
+        QVERIFY(env->dm->IsActiveDatabase(m_destination));
         LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
 
         {
@@ -295,6 +285,44 @@ private Q_SLOTS:
                             .toByteArray()),
                  (QStringList{QStringLiteral("Round trip дневник="),
                               QStringLiteral("to the second=ZedovAR-%1").arg(copied)}));
+    }
+
+    // The import hands the source's key to the client; once the dialog has
+    // closed the open diary's key is back, so another attachment of the open
+    // diary gets in.
+    void keyOfTheOpenDiaryComesBack()
+    {
+        TDatabasesDM &dm = *env->dm;
+        makeEncryptedSource();
+        dm.OpenDatabase(m_destination, true, true, false);
+        dm.EncryptDatabase(QStringLiteral("open key"), nullptr, dm.CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("0")));
+
+        PasswordPrompts prompts({Password});
+        QString shown;
+        QTimer::singleShot(0, this, [this, &shown] {
+            if (!ImportFrm)
+                return;
+            ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::DiaryFile);
+            ImportFrm->pathButtonEdit->setText(m_source);
+            ImportFrm->pathEdited();
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            ImportFrm->runImport();
+            shown = vcl::MessageBox::lastText();
+            ImportFrm->cancelButton->click();
+        });
+        window->Command(QStringLiteral("dxBarButtonImport"))->trigger();
+        QCOMPARE(shown, QStringLiteral("Operation completed successfully."));
+        QCOMPARE(prompts.wrongPasswordShown, QList<bool>{false});
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'secret entry'").toInt(), 1);
+        fb::Connection other;
+        try {
+            other.open(dm.connection.LocalParams(m_destination->Database));
+        } catch (const fb::Error &e) {
+            QFAIL(qPrintable(e.message()));
+        }
     }
 
     // Another process holds the source file: the warning, nothing imported.
@@ -410,6 +438,25 @@ private:
         source.close();
     }
 
+    // A source diary with one entry, encrypted with Password; the source is
+    // left open as the program's diary.
+    void makeEncryptedSource()
+    {
+        TDatabasesDM &dm = *env->dm;
+        QVERIFY(dm.CreateDatabase(QString(), QString(), m_source, false));
+        {
+            fb::Connection source;
+            source.open(dm.connection.LocalParams(m_source));
+            InsertRecord(source, {300, 0, 1, QStringLiteral("secret entry")});
+        }
+        m_sourceDb.Protocol = QStringLiteral("Local");
+        m_sourceDb.Database = m_source;
+        dm.OpenDatabase(&m_sourceDb, true, true, false);
+        QVERIFY(dm.IsActiveDatabase(&m_sourceDb));
+        dm.EncryptDatabase(Password, nullptr, dm.CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
+    }
+
     QString runImport(const QString &path)
     {
         ImportFrm = new TImportFrm(window.get());
@@ -439,6 +486,7 @@ private:
     TDatabaseObject *m_destination = nullptr;
     QString m_source;
     QDateTime m_deletedAt;
+    TDatabaseObject m_sourceDb;
 };
 
 QTEST_MAIN(TestImportDiary)
