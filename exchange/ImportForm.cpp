@@ -15,6 +15,7 @@
 #include "records/Navigation.h"
 #include "records/TreeLoading.h"
 #include "shell/ColorScheme.h"
+#include "shell/Drawing.h"
 #include "shell/Localization_functions.h"
 
 #include <QApplication>
@@ -27,9 +28,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -68,6 +71,32 @@ QString text(const char *section, const char *key, const char *english)
         return QString::fromUtf8(english);
     return GetLanguageString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(english));
 }
+
+// The cells of the results grid: the scheme's grid or selection colours, the
+// text on one line, cut with "..." to the cell's width.
+class ResultCellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect,
+                          vcl::ToQColor(selected ? SchemeColors.SelectionColor : SchemeColors.GridContentColor));
+        const QString text = index.data().toString();
+        if (text.isEmpty())
+            return;
+        const QRect area = option.rect.adjusted(3, 0, -3, 0);
+        painter->setPen(vcl::ToQColor(selected ? SchemeColors.SelectionTextColor : SchemeColors.GridContentTextColor));
+        painter->setFont(option.font);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          FitTextToWidth(text, option.fontMetrics, area.width()));
+    }
+};
+
+// The most names the failure message lists.
+constexpr int ListedFailures = 20;
 
 } // namespace
 
@@ -178,6 +207,7 @@ void TImportFrm::createControls()
     tvResults->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tvResults->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tvResults->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("State")});
+    tvResults->setItemDelegate(new ResultCellDelegate(tvResults));
     for (QWidget *w : std::initializer_list<QWidget *>{progressLabel, progressBar, resultsLabel, tvResults})
         results->addWidget(w);
 
@@ -311,13 +341,19 @@ void TImportFrm::CopyNodeBranch(QTreeWidgetItem *parent, const TDiaryTreeNode *s
     QList<const TDiaryTreeNode *> folders;
     for (int i = 0; i < source->Count() && source->Item(i)->IsFolder(); ++i)
         folders << source->Item(i);
-    std::stable_sort(folders.begin(), folders.end(), [](const TDiaryTreeNode *a, const TDiaryTreeNode *b) {
-        if (a->Data.ID < 0 || b->Data.ID < 0)
-            return a->Data.ID >= 0 && b->Data.ID < 0;
-        return DiaryView && DiaryView->CompareDiaryNodes(a, b) < 0;
-    });
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const TDiaryTreeNode *a, const TDiaryTreeNode *b) { return CompareImportFolders(a, b) < 0; });
     for (const TDiaryTreeNode *folder : std::as_const(folders))
         CopyNodeBranch(item, folder);
+}
+
+int TImportFrm::CompareImportFolders(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2)
+{
+    if (!node1 || !node2 || node1->IsEntry() || node2->IsEntry())
+        return 0;
+    if (node1->Data.ID < 0 || node2->Data.ID < 0)
+        return node1->Data.ID >= 0 ? -1 : 1;
+    return DiaryView ? DiaryView->CompareDiaryNodes(node1, node2) : 0;
 }
 
 void TImportFrm::selectDestination(QTreeWidgetItem *item)
@@ -508,8 +544,11 @@ void TImportFrm::finishImport()
         vcl::MessageBox::show(message("Application message7", "Operation completed successfully."),
                               vcl::MsgIcon::Information);
     } else {
+        QStringList listed = m_failedItems.mid(0, ListedFailures);
+        if (m_failedItems.size() > ListedFailures)
+            listed << QStringLiteral("...");
         vcl::MessageBox::show(message("Import message1", "The import did not complete. These items failed:")
-                                  + QLatin1Char('\n') + m_failedItems.join(QLatin1Char('\n')),
+                                  + QLatin1Char('\n') + listed.join(QLatin1Char('\n')),
                               vcl::MsgIcon::Warning);
     }
     progressBar->setValue(0);

@@ -129,6 +129,9 @@ private:
     void createControls();
     void fillDestinationTree();
     void CopyNodeBranch(QTreeWidgetItem *parent, const TDiaryTreeNode *source);
+    // The order of the destination tree's folders: the main tree's, with
+    // "Deleted Items" last.
+    [[nodiscard]] static int CompareImportFolders(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2);
     void selectDestination(QTreeWidgetItem *item);
     void showResultsPage();
     // The end of every run: the tree reloaded with the destination selected,

@@ -201,6 +201,41 @@ private Q_SLOTS:
         QCOMPARE(LastExportImportFolder, m_folder->filePath(QStringLiteral("nowhere")));
     }
 
+    // Choosing a diary file puts the destination back to the root, even
+    // after another folder was picked, and switches the date layout off.
+    void diaryFormatResetsTheDestination()
+    {
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->show();
+        ImportFrm->openDestinationTree();
+        ImportFrm->dxTreeImport->setCurrentItem(
+            ImportFrm->dxTreeImport->findItems(QStringLiteral("Notes"), Qt::MatchExactly | Qt::MatchRecursive)
+                .value(0));
+        QCOMPARE(ImportFrm->DestinationFolderID, 10);
+        // "Deleted Items" comes last among the root's folders.
+        QTreeWidgetItem *root = ImportFrm->dxTreeImport->topLevelItem(0);
+        QCOMPARE(root->child(root->childCount() - 1)->text(0), QStringLiteral("Deleted Items"));
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::DiaryFile);
+        QCOMPARE(ImportFrm->DestinationFolderID, 0);
+        QCOMPARE(ImportFrm->destinationPopupEdit->text(), QStringLiteral("Diary"));
+        QCOMPARE(ImportFrm->dateFormatComboBox->currentIndex(), -1);
+        QVERIFY(!ImportFrm->dateFormatComboBox->isEnabled());
+        QVERIFY(ImportFrm->pathButtonEdit->text().isEmpty());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::TextFiles);
+        QCOMPARE(ImportFrm->dateFormatComboBox->currentIndex(), 1);
+        QCOMPARE(ImportFrm->pathButtonEdit->text(), ImportFrm->SourceFolder);
+    }
+
+    // A folder without files of the format imports nothing and succeeds.
+    void folderWithoutMatchingFiles()
+    {
+        writeFile(QStringLiteral("2021-03-07.txt"), QByteArrayLiteral("text, not RTF"));
+        QCOMPARE(runImport(TImportFrm::RtfFiles, QStringLiteral("Diary")),
+                 QStringLiteral("Operation completed successfully."));
+        QCOMPARE(ImportFrm->tvResults->rowCount(), 0);
+        QVERIFY(imported(0).isEmpty());
+    }
+
     // The File menu's command shows the dialog modally over the window on its
     // first page; closing releases it.
     void importCommandShowsTheDialog()
