@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 TImportFrm *ImportFrm = nullptr;
 
@@ -94,6 +95,15 @@ public:
                           FitTextToWidth(text, option.fontMetrics, area.width()));
     }
 };
+
+// The open local diary itself, under any spelling of its path.
+bool isOpenDiary(const QString &path)
+{
+    if (!DatabasesDM || DatabasesDM->IsServerConnection || DatabasesDM->CurrentDatabasePath.isEmpty())
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(path.toStdString(), DatabasesDM->CurrentDatabasePath.toStdString(), error);
+}
 
 // The most names the failure message lists.
 constexpr int ListedFailures = 20;
@@ -519,6 +529,15 @@ void TImportFrm::runImport()
     if (format == DiaryFile) {
         // The old format by its extension exactly as written.
         const bool oldFormat = SourceDiaryPath.endsWith(QLatin1String(".qlrv"));
+        // Copying a diary into itself would read back the rows it writes.
+        if (!oldFormat && isOpenDiary(SourceDiaryPath)) {
+            vcl::MessageBox::show(message("Import message3",
+                                          "This diary is open in the program. Choose another "
+                                          "diary to import."),
+                                  vcl::MsgIcon::Warning);
+            pathButtonEdit->setFocus();
+            return;
+        }
         if (!(oldFormat ? OpenOldDatabase(SourceDiaryPath) : OpenSourceDatabase(SourceDiaryPath)))
             return;
         showResultsPage();

@@ -363,6 +363,9 @@ private Q_SLOTS:
                                  << "File not found.";
         QTest::newRow("old format") << "old.qlrv"
                                     << "Diaries of the old format (.qlrv) cannot be read by this version.";
+        QTest::newRow("the open diary, another spelling")
+            << "./open.qlrn"
+            << "This diary is open in the program. Choose another diary to import.";
     }
 
     void refusedFiles()
