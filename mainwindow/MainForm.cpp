@@ -1,5 +1,7 @@
 #include "mainwindow/MainForm.h"
 
+#include "exchange/ExportForm.h"
+
 #include "mainwindow/AttachmentsPage.h"
 #include "printing/DiaryPrintForm.h"
 #include "mainwindow/EmoticonPanel.h"
@@ -290,6 +292,9 @@ QMenu *TMainFrm::createMainMenus()
     dxBarButtonPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     dxBarSubItemFile->addAction(dxBarButtonPrint);
     connect(dxBarButtonPrint, &QAction::triggered, this, &TMainFrm::dxBarButtonPrintClick);
+    dxBarButtonExport = command(this, "dxBarButtonExport", QStringLiteral("&Export..."));
+    dxBarSubItemFile->addAction(dxBarButtonExport);
+    connect(dxBarButtonExport, &QAction::triggered, this, &TMainFrm::dxBarButtonExportClick);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
@@ -378,6 +383,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonAttachmentsManager->setText(
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
     dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
+    dxBarButtonExport->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Export"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     dxBarButtonShortcuts->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Shortcuts"))));
     TranslateTemplateCommands(*this);
@@ -745,6 +751,13 @@ void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)
             dxTreeDiary->NodeChanged(node);
         }
     };
+}
+
+void TMainFrm::dxBarButtonExportClick()
+{
+    if (!dxTreeDiary->FocusedNode() || !StopAndSave())
+        return;
+    ShowExportDialog(this);
 }
 
 void TMainFrm::dxBarButtonPrintClick()
