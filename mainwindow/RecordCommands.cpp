@@ -3,6 +3,7 @@
 
 #include "admin/UsersSelectionForm.h"
 #include "database/Databases.h"
+#include "exchange/SendByEmailForm.h"
 #include "mainwindow/DeleteConfirmationForm.h"
 #include "mainwindow/EntryDialogCommands.h"
 #include "mainwindow/NavigationPanel.h"
@@ -123,6 +124,7 @@ void TMainFrm::wireRecordCommands()
         if (!CurrentEntryID.isEmpty())
             ShowEntryAsSticker(CurrentEntryID, true);
     });
+    wire("dxBarButtonSendEmail", [this] { SendByEmailCommand(this, CurrentEntryID); });
     wire("dxBarButtonHideShowStickers", [] { HideShowStickersCommand(); });
     wire("dxBarButtonCloseStickers", [] { CloseStickersCommand(); });
     UpdateStickerCommands();
@@ -149,29 +151,18 @@ void TMainFrm::fillRecordsMenu()
         return;
     // The shortcuts come from the command table (ApplyDefaultShortcuts).
     const char *const items[] = {
-        "dxBarButtonNew",
-        "dxBarButtonRename",
-        "dxBarButtonDelete",
-        nullptr,
-        "dxBarButtonNewFolder",
-        "dxBarButtonRenameFolder",
-        "dxBarButtonDeleteFolder",
-        "dxBarButtonEmptyDeleted",
-        "dxBarSubItemChangeIcon",
-        nullptr,
-        "dxBarButtonCutRecord",
-        "dxBarButtonCopyRecord",
-        "dxBarButtonPasteRecord",
-        nullptr,
-        "dxBarButtonCategories",
-        "dxBarButtonFilterByCategory",
-        "dxBarSubItemAccess",
-        "dxBarButtonInfo",
-        nullptr,
-        "dxBarButtonAsSticker",
-        "dxBarButtonHideShowStickers",
-        "dxBarButtonCloseStickers",
-        nullptr,
+        "dxBarButtonNew",           "dxBarButtonRename",
+        "dxBarButtonDelete",        nullptr,
+        "dxBarButtonNewFolder",     "dxBarButtonRenameFolder",
+        "dxBarButtonDeleteFolder",  "dxBarButtonEmptyDeleted",
+        "dxBarSubItemChangeIcon",   nullptr,
+        "dxBarButtonCutRecord",     "dxBarButtonCopyRecord",
+        "dxBarButtonPasteRecord",   nullptr,
+        "dxBarButtonCategories",    "dxBarButtonFilterByCategory",
+        "dxBarSubItemAccess",       "dxBarButtonInfo",
+        "dxBarButtonSendEmail",     nullptr,
+        "dxBarButtonAsSticker",     "dxBarButtonHideShowStickers",
+        "dxBarButtonCloseStickers", nullptr,
     };
     QAction *first = records->actions().value(0);
     for (const char *item : items) {
