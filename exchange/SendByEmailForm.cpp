@@ -10,6 +10,7 @@
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
+#include "shell/ColorScheme.h"
 #include "shell/Localization_functions.h"
 
 #include <QCheckBox>
@@ -126,6 +127,9 @@ TSendByEmailFrm::TSendByEmailFrm(QWidget *parent)
 
     // FormCreate
     vcl::MessageShowing = true;
+    RegisterFormColor(
+        QStringLiteral("TSendByEmailFrm"), [] { return static_cast<QWidget *>(SendByEmailFrm); },
+        [] { SendByEmailFrm->ApplyFormColor(); });
     ApplyFormColor();
     SetButtonGlyph(sendButton, QStyle::SP_DialogYesButton);
     SetButtonGlyph(closeButton, QStyle::SP_DialogCloseButton);
@@ -135,8 +139,10 @@ TSendByEmailFrm::TSendByEmailFrm(QWidget *parent)
 TSendByEmailFrm::~TSendByEmailFrm()
 {
     passwordTextEdit->clear();
-    if (SendByEmailFrm == this)
+    if (SendByEmailFrm == this) {
         SendByEmailFrm = nullptr;
+        UnregisterFormColor(QStringLiteral("TSendByEmailFrm"));
+    }
 }
 
 settings::EmailSettings &TSendByEmailFrm::emailSettings()

@@ -11,6 +11,7 @@
 #include "platform/net/tests/SmtpTestServer.h"
 #include "records/TreeLoading.h"
 #include "settings/OptionsForm.h"
+#include "shell/ColorScheme.h"
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
@@ -79,8 +80,9 @@ private Q_SLOTS:
     }
 
     // The command sits in the Records menu, is enabled over a stored entry,
-    // opens the dialog modally with the settings of the run and leaves
-    // nothing behind when it closes; without a stored entry it does nothing.
+    // opens the dialog modally with the settings of the run, repainted with
+    // the colour scheme while it is open, and leaves nothing behind when it
+    // closes; without a stored entry it does nothing.
     void commandOpensTheDialog()
     {
         QAction *command = window->Command(QStringLiteral("dxBarButtonSendEmail"));
@@ -92,8 +94,13 @@ private Q_SLOTS:
         QVERIFY(inRecordsMenu);
         OptionsFrm->Email.Host = QStringLiteral("smtp.example.org");
         QString shownHost;
-        QVERIFY(runCommand([&](TSendByEmailFrm *dialog) { shownHost = dialog->serverTextEdit->text(); }));
+        QStringList repainted;
+        QVERIFY(runCommand([&](TSendByEmailFrm *dialog) {
+            shownHost = dialog->serverTextEdit->text();
+            repainted = ApplyColorSchemeToForms();
+        }));
         QCOMPARE(shownHost, QStringLiteral("smtp.example.org"));
+        QVERIFY(repainted.contains(QStringLiteral("TSendByEmailFrm")));
         QTRY_COMPARE(SendByEmailFrm, nullptr);
 
         window->CurrentEntryID.clear();
