@@ -13,15 +13,18 @@
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
+#include "shell/Localization_functions.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +162,7 @@ private Q_SLOTS:
     {
         delete form.data();
         server.reset();
+        ReleaseLanguageFile();
     }
 
     // The chosen entries arrive as RTF attachments named by date, in the
@@ -343,6 +347,39 @@ private Q_SLOTS:
         QCOMPARE(stored.Host, QStringLiteral("smtp.example.org"));
         QCOMPARE(stored.UserPassword, remember ? QStringLiteral("typed") : QString());
         QCOMPARE(OptionsFrm->Email.UserPassword, stored.UserPassword);
+    }
+
+    // With a language file the captions and the log lines come from it, the
+    // English texts standing in for missing keys.
+    void translated()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Probe.qlrk"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Toolbars]\r\nSend by Email=Per E-Mail senden\r\n"
+                   "[Options]\r\nSMTP Server=Postausgang\r\n"
+                   "[Email Notifications]\r\nSend by Email text=Erste Zeile#n#rZweite Zeile\r\n"
+                   "Connecting=Verbinde\r\nCannot establish connection=Keine Verbindung\r\n"
+                   "[Import and Export]\r\nFailed=Fehlgeschlagen\r\n");
+        file.close();
+        QVERIFY(LoadLanguageFile(path));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const int port = closed.serverPort();
+        closed.close();
+        fillSettings(port, false, false);
+        openDialog({11}, "11");
+        QCOMPARE(form->windowTitle(), QStringLiteral("Per E-Mail senden"));
+        QCOMPARE(form->introductionLabel->text(), QStringLiteral("Erste Zeile\r\nZweite Zeile"));
+        QCOMPARE(form->serverLabel->text(), QStringLiteral("Postausgang:"));
+        QCOMPARE(form->portLabel->text(), QStringLiteral("Port:"));
+        QCOMPARE(form->sendButton->text(), QStringLiteral("Send"));
+
+        const QStringList lines = send();
+        ReleaseLanguageFile();
+
+        compareLog(lines, {"Verbinde...", "Keine Verbindung", Reason, "Fehlgeschlagen"});
     }
 
     // An entry that cannot be read gives no file: with nothing to attach
