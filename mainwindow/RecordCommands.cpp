@@ -3,6 +3,7 @@
 
 #include "admin/UsersSelectionForm.h"
 #include "database/Databases.h"
+#include "exchange/SendByEmailForm.h"
 #include "mainwindow/DeleteConfirmationForm.h"
 #include "mainwindow/EntryDialogCommands.h"
 #include "mainwindow/NavigationPanel.h"
@@ -123,6 +124,7 @@ void TMainFrm::wireRecordCommands()
         if (!CurrentEntryID.isEmpty())
             ShowEntryAsSticker(CurrentEntryID, true);
     });
+    wire("dxBarButtonSendEmail", [this] { SendByEmailCommand(this, CurrentEntryID); });
     wire("dxBarButtonHideShowStickers", [] { HideShowStickersCommand(); });
     wire("dxBarButtonCloseStickers", [] { CloseStickersCommand(); });
     UpdateStickerCommands();
@@ -167,6 +169,8 @@ void TMainFrm::fillRecordsMenu()
         "dxBarButtonFilterByCategory",
         "dxBarSubItemAccess",
         "dxBarButtonInfo",
+        nullptr,
+        "dxBarButtonSendEmail",
         nullptr,
         "dxBarButtonAsSticker",
         "dxBarButtonHideShowStickers",

@@ -20,6 +20,10 @@ packages=(
   xvfb xauth
   # pdftotext and pdfinfo: the printing tests read their PDF files back
   poppler-utils
+  # mail over SMTP
+  libcurl4-openssl-dev
+  # the mail tests: their local SMTP server and its certificates
+  python3-aiosmtpd openssl
   # clang with its libFuzzer runtime and llvm-symbolizer: scripts/fuzz.sh
   clang libclang-rt-dev llvm
 )

@@ -153,6 +153,7 @@ settings::EmailSettings LoadEmailSettings(bool UseRegistry)
     email.Authentication = group.readBool(QStringLiteral("Authentication"), email.Authentication);
     email.SSLConnection = group.readBool(QStringLiteral("SSLConnection"), email.SSLConnection);
     email.RememberPassword = group.readBool(QStringLiteral("RememberPassword"), email.RememberPassword);
+    email.CAFile = group.readString(QStringLiteral("CAFile"));
     return email;
 }
 
@@ -170,6 +171,11 @@ void SaveEmailSettings(bool UseRegistry, const settings::EmailSettings &email)
     group.writeBool(QStringLiteral("Authentication"), email.Authentication);
     group.writeBool(QStringLiteral("SSLConnection"), email.SSLConnection);
     group.writeBool(QStringLiteral("RememberPassword"), email.RememberPassword);
+    // Only a private CA is written: most stores never carry the key.
+    if (!email.CAFile.isEmpty())
+        group.writeString(QStringLiteral("CAFile"), email.CAFile);
+    else if (group.exists(QStringLiteral("CAFile")))
+        group.deleteValue(QStringLiteral("CAFile"));
 }
 
 QStringList LoadUserNames(bool UseRegistry)

@@ -27,6 +27,10 @@ struct EmailSettings
     bool Authentication = false;
     bool SSLConnection = false;
     bool RememberPassword = false;
+    // A PEM file of the roots that the server's certificate is checked
+    // against instead of the system's own (a private mail server's CA);
+    // empty for the system's roots. No control shows it.
+    QString CAFile;
     bool operator==(const EmailSettings &) const = default;
 };
 

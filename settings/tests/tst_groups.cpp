@@ -546,7 +546,8 @@ private Q_SLOTS:
                                   QStringLiteral("b@example.org"),
                                   true,
                                   true,
-                                  true};
+                                  true,
+                                  QString()};
         SaveEmailSettings(useRegistry, email);
         QCOMPARE(LoadEmailSettings(useRegistry), email);
         const SettingsGroup g(useRegistry, QStringLiteral("Email"));
@@ -554,6 +555,22 @@ private Q_SLOTS:
         QCOMPARE(namesOf(useRegistry, QStringLiteral("Email")),
                  (QStringList{"Host", "Port", "UserID", "ProtectedUserPassword", "FromAddress", "ToAddress",
                               "Authentication", "SSLConnection", "RememberPassword"}));
+    }
+
+    // The file of a private mail server's roots is stored while it is set
+    // and leaves the store once it is cleared.
+    void emailCaFileOnlyWhileSet_data() { bothModes_data(); }
+    void emailCaFileOnlyWhileSet()
+    {
+        QFETCH(bool, useRegistry);
+        EmailSettings email;
+        email.CAFile = QStringLiteral("/etc/quillora/mail-ca.pem");
+        SaveEmailSettings(useRegistry, email);
+        QCOMPARE(LoadEmailSettings(useRegistry).CAFile, email.CAFile);
+        email.CAFile.clear();
+        SaveEmailSettings(useRegistry, email);
+        QCOMPARE(LoadEmailSettings(useRegistry).CAFile, QString());
+        QVERIFY(!namesOf(useRegistry, QStringLiteral("Email")).contains(QStringLiteral("CAFile")));
     }
 
     void emailClearPasswordIsMigrated_data() { bothModes_data(); }
