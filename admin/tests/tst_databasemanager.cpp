@@ -404,6 +404,50 @@ private Q_SLOTS:
         QVERIFY(dm.IsActiveDatabase(second));
     }
 
+    // Pack keeps the content and reports success, also for a diary opened
+    // from a record added in this window, which the list does not hold yet.
+    void packDiaryOpenedFromNewRecord()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        dm.OpenDatabase(listLocal(QStringLiteral("listed.qlrn"), true), true, true, false);
+        const QString added = m_env->path(QStringLiteral("added.qlrn"));
+        dm.CreateDatabase(QStringLiteral("Local"), QString(), added, false);
+        showManager();
+        answerConnectionDialog(0, {}, added);
+        m_window->addButton->click();
+        m_window->openButton->click();
+        QCOMPARE(dm.connection.diaryParams.database, added);
+        InsertRecord(dm.connection.diary, {10, 0, 1, QStringLiteral("packed along")});
+        QVERIFY(m_window->packButton->isEnabled());
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_window->packButton->click();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Operation completed successfully."));
+        QVERIFY(dm.connection.diary.isConnected());
+        QCOMPARE(dm.connection.diaryParams.database, added);
+        QCOMPARE(Scalar(dm.connection.diary, QStringLiteral("select Title from Diary where ID = 10")).toString(),
+                 QStringLiteral("packed along"));
+        QCOMPARE(dm.DatabaseList.size(), 1);
+        QVERIFY(!m_window->sizeLabel->text().isEmpty());
+        m_window->okButton->click();
+        QCOMPARE(dm.DatabaseList.size(), 2);
+    }
+
+    // An open diary missing from the list is named in an error, not hidden.
+    void openDiaryNotListed()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        TDatabaseObject *open = listLocal(QStringLiteral("unlisted.qlrn"), true);
+        dm.OpenDatabase(open, true, true, false);
+        dm.DatabaseList.removeOne(open);
+        const QString file = open->Database;
+        delete open;
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        showManager();
+        QVERIFY2(vcl::MessageBox::lastText().contains(file), qPrintable(vcl::MessageBox::lastText()));
+        QCOMPARE(m_window->recordCount(), 0);
+        QCOMPARE(m_window->fileTextEdit->text(), file);
+    }
+
 private:
     TDatabaseObject *listLocal(const QString &name, bool create)
     {
