@@ -409,8 +409,11 @@ bool TDatabasesDM::rebuildDatabase(const fb::ConnectionParams &params, const QSt
         connection.otherDiaryReadTransaction.commit();
     connection.otherDiary.close();
     connection.diaryParams = params;
-    if (!ok)
+    // The rebuilt file of an encrypted diary may hold its content in plain text.
+    if (!ok) {
+        QFile::remove(rebuilt);
         return false;
+    }
     if (!replaceWithRebuilt(params.database, rebuilt, !damagedTables.isEmpty())) {
         DatabaseUi().ShowMessage(QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
                                  vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
