@@ -404,6 +404,62 @@ private Q_SLOTS:
         QVERIFY(dm.IsActiveDatabase(second));
     }
 
+    // Add and Edit keep one record per diary: Add takes a listed path that
+    // differs only in letter case, gives an old-format file no type and does
+    // not test the file; Edit refuses a duplicate and empties what belonged
+    // to the old connection.
+    void addAndEdit()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        listLocal(QStringLiteral("a.qlrn"), true);
+        auto *server = new TDatabaseObject;
+        server->Protocol = QStringLiteral("TCPIP");
+        server->Server = QStringLiteral("192.0.2.1");
+        server->Port = QStringLiteral("3050");
+        server->Database = QStringLiteral("/srv/shared.qlrn");
+        server->User_Name = QStringLiteral("anna");
+        server->Password = QStringLiteral("secret");
+        server->DropboxPath = QStringLiteral("shared.qlrn");
+        dm.DatabaseList.append(server);
+        showManager();
+
+        answerConnectionDialog(0, {}, m_env->path(QStringLiteral("A.QLRN")));
+        m_window->addButton->click();
+        QCOMPARE(m_window->recordCount(), 2);
+        QCOMPARE(m_window->focusedRecord(), 0);
+
+        answerConnectionDialog(-1, {}, m_env->path(QStringLiteral("old.qlrv")));
+        m_window->addButton->click();
+        answerConnectionDialog(0, {}, m_env->path(QStringLiteral("later.qlrn")));
+        m_window->addButton->click();
+        QCOMPARE(column(*m_window, Column::ProtocolColumn), (QStringList{"0", "1", "-1", "0"}));
+        QCOMPARE(column(*m_window, Column::StateColumn), (QStringList{"", "", "", ""}));
+
+        // Unchanged: refused, the record keeps its values.
+        m_window->focusRecord(1);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        answerConnectionDialog(1, QStringLiteral("192.0.2.1"), QStringLiteral("/srv/shared.qlrn"));
+        m_window->editButton->click();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("This database is already exists in the list."));
+        QCOMPARE(m_window->cell(1, Column::UserNameColumn), QStringLiteral("anna"));
+
+        // Only the letter case changed: taken.
+        const int shownBefore = vcl::MessageBox::shownCount();
+        answerConnectionDialog(1, QStringLiteral("192.0.2.1"), QStringLiteral("/srv/Shared.qlrn"));
+        m_window->editButton->click();
+        QCOMPARE(vcl::MessageBox::shownCount(), shownBefore);
+        QCOMPARE(m_window->cell(1, Column::FileColumn), QStringLiteral("/srv/Shared.qlrn"));
+
+        // To a local diary: no server or port, nothing of the old login or copies.
+        const QString local = m_env->path(QStringLiteral("moved.qlrn"));
+        answerConnectionDialog(0, {}, local);
+        m_window->editButton->click();
+        QStringList cells;
+        for (int c = 0; c < Column::ColumnCount; ++c)
+            cells.append(m_window->cell(1, Column(c)));
+        QCOMPARE(cells, (QStringList{"0", local, "", "", "", "", "", "", "", ""}));
+    }
+
     // Pack keeps the content and reports success, also for a diary opened
     // from a record added in this window, which the list does not hold yet.
     void packDiaryOpenedFromNewRecord()
