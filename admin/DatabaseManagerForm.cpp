@@ -682,7 +682,9 @@ void TDatabaseManagerFrm::newDatabase()
         warn("Database message7", "Cannot overwrite active database.");
         return;
     }
-    if (QFileInfo::exists(choice.path) && choice.confirmedReplace != choice.path) {
+    // A server refuses to create over an existing diary, so only a local
+    // file is offered for replacing.
+    if (choice.code == LocalCode && QFileInfo::exists(choice.path) && choice.confirmedReplace != choice.path) {
         const QString text = GetMessageString(QStringLiteral("Database message8"),
                                               QStringLiteral("File %s already exists.\n\rDo you want to replace it?"))
                                  .replace(QStringLiteral("%s"), choice.path);

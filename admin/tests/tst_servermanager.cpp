@@ -70,9 +70,45 @@ private Q_SLOTS:
         QCOMPARE(window.fileTextEdit->text(), server->host + QLatin1Char(':') + path);
         // The server's own copy of the schema: the administrator row and the default categories.
         QCOMPARE(Scalar(dm.connection.diary, QStringLiteral("select count(*) from Categories")).toInt(), 7);
+
         window.okButton->click();
         QCOMPARE(dm.DatabaseList.size(), 1);
         QCOMPARE(dm.DatabaseList.first()->Protocol, QStringLiteral("TCPIP"));
+
+        // Over an existing diary the server refuses, and that diary stays as
+        // it was; the open diary itself is refused before, so it is closed.
+        Exec(dm.connection.diary, QStringLiteral("insert into Categories (ID, Name, R_No) values (99, 'mine', 99)"));
+        dm.ConnectWithParams(nullptr, {}, {});
+        TDatabaseManagerFrm second;
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QTimer::singleShot(50, this, [path, serverText] {
+            auto *dialog = qobject_cast<TDatabaseConnectionFrm *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->connectionTypeComboBox->setCurrentIndex(1);
+            dialog->serverButtonEdit->setText(serverText);
+            dialog->databasePathButtonEdit->setText(path);
+            dialog->okButton->click();
+        });
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        second.newButton->click();
+        QVERIFY2(vcl::MessageBox::lastText().startsWith(QLatin1String("Cannot create a new database.")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        fb::ConnectionParams params;
+        params.protocol = fb::Protocol::TCPIP;
+        params.server = server->host;
+        params.port = server->port;
+        params.database = path;
+        params.userName = QStringLiteral("SYSDBA");
+        params.password = server->password;
+        fb::Connection kept;
+        kept.open(params);
+        QCOMPARE(Scalar(kept, QStringLiteral("select Name from Categories where ID = 99")).toString(),
+                 QStringLiteral("mine"));
+        kept.close();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        second.okButton->click();
+        QVERIFY(!second.isVisible());
     }
 };
 
