@@ -668,6 +668,8 @@ void TDatabaseManagerFrm::newDatabase()
         return;
     std::unique_ptr<TDatabaseConnectionFrm> dialog(createConnectionDialog());
     dialog->NewDatabaseMode = true;
+    // A new diary is never of the old format: it starts as a local one.
+    dialog->connectionTypeComboBox->setCurrentIndex(0);
     if (dialog->exec() != mrOk)
         return;
     const DialogChoice choice = readDialog(*dialog);

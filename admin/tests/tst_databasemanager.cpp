@@ -37,6 +37,9 @@ namespace {
 
 using Column = TDatabaseManagerFrm::Column;
 
+// The connection type the dialog comes up with is kept.
+constexpr int KeepType = -2;
+
 // Fills the next connection dialog that comes up and presses OK.
 void answerConnectionDialog(int type, const QString &server, const QString &path)
 {
@@ -48,7 +51,8 @@ void answerConnectionDialog(int type, const QString &server, const QString &path
         poll->stop();
         poll->deleteLater();
         dialog->databasePathButtonEdit->setText(path);
-        dialog->connectionTypeComboBox->setCurrentIndex(type);
+        if (type != KeepType)
+            dialog->connectionTypeComboBox->setCurrentIndex(type);
         dialog->serverButtonEdit->setText(server);
         dialog->findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
     });
@@ -364,6 +368,15 @@ private Q_SLOTS:
         QCOMPARE(dm.connection.diaryParams.database, listed);
         QCOMPARE(m_window->focusedRecord(), 1);
         QCOMPARE(m_window->fileTextEdit->text(), listed);
+
+        // Without a type chosen the new diary is a local one.
+        const QString untouched = m_env->path(QStringLiteral("untouched.qlrn"));
+        answerConnectionDialog(KeepType, {}, untouched);
+        m_window->newButton->click();
+        QCOMPARE(m_window->recordCount(), 3);
+        QCOMPARE(m_window->cell(2, Column::ProtocolColumn), QStringLiteral("0"));
+        QCOMPARE(m_window->cell(2, Column::StateColumn), QStringLiteral("Active"));
+        QCOMPARE(dm.connection.diaryParams.database, untouched);
     }
 
     // Open from the grid switches the real main window to the chosen diary
