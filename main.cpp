@@ -115,8 +115,14 @@ int main(int argc, char **argv)
         createObject<TRichTextActionsDM>();
         createObject<TPopupMenuControlsFrm>();
         PopupMenuControlsFrm->OpenDatabaseFile = [](const QString &path) {
-            if (DatabasesDM)
-                DatabasesDM->OpenDatabaseFile(path);
+            if (!DatabasesDM)
+                return;
+            DatabasesDM->OpenDatabaseFile(path);
+            // Its login or password prompt asked for the manager instead.
+            if (DatabasesDM->ShowDatabaseManagerRequested && MainFrm) {
+                DatabasesDM->ShowDatabaseManagerRequested = false;
+                MainFrm->dxBarButtonDatabaseManagerClick();
+            }
         };
         handOverReceiver.forwardTo(*PopupMenuControlsFrm);
         PopupMenuControlsFrm->RecordExists = [](const QString &id) {

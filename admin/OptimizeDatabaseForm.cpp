@@ -5,6 +5,7 @@
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"
 #include "shell/DialogForms.h"
+#include "shell/FileReplace.h"
 #include "shell/Localization_functions.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,21 @@
 
 TOptimizeDatabaseFrm *OptimizeDatabaseFrm = nullptr;
 
+namespace {
+
+// How long the engine may report the same state of the encryption before
+// the window gives up on it.
+constexpr qint64 CryptStallMs = 60000;
+
+} // namespace
+
 TOptimizeDatabaseFrm::TOptimizeDatabaseFrm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , captionLabel(Named(new QLabel(this), "Label1"))
     , pleaseWaitLabel(Named(new QLabel(this), "Label2"))
     , progressBar(Named(new QProgressBar(this), "cxProgressBar1"))
     , progressTimer(Named(new QTimer(this), "Timer1"))
+    , cryptPollTimer(Named(new QTimer(this), "Timer2"))
 {
     OptimizeDatabaseFrm = this;
     setObjectName(QStringLiteral("OptimizeDatabaseFrm"));
@@ -42,6 +52,8 @@ TOptimizeDatabaseFrm::TOptimizeDatabaseFrm(QWidget *parent)
     resize(360, 110);
     progressTimer->setInterval(500);
     connect(progressTimer, &QTimer::timeout, this, &TOptimizeDatabaseFrm::Timer1Timer);
+    cryptPollTimer->setInterval(500);
+    connect(cryptPollTimer, &QTimer::timeout, this, &TOptimizeDatabaseFrm::Timer2Timer);
 }
 
 TOptimizeDatabaseFrm::~TOptimizeDatabaseFrm()
@@ -69,19 +81,73 @@ void TOptimizeDatabaseFrm::Timer1Timer()
     };
     try {
         DatabasesDM->CopyDatabaseContent(DamagedTables);
-        DatabasesDM->CopyProgress = nullptr;
-        // The rebuilt diary takes the original's place only encrypted as it was.
-        EncryptRebuiltDatabase(*DatabasesDM, EncryptionKey, [this](const CryptProgress &progress) {
-            progressBar->setMaximum(int(qBound(qint64(0), progress.pages, qint64(INT_MAX))));
-            progressBar->setValue(int(qBound(qint64(0), progress.page, progress.pages)));
-        });
-        accept();
     } catch (const vcl::Exception &e) {
         // The copy failed: the window ends without OK, so the damaged diary stays in place.
         DatabasesDM->CopyProgress = nullptr;
-        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
-        reject();
+        fail(e.message());
+        return;
     }
+    DatabasesDM->CopyProgress = nullptr;
+    if (EncryptionKey.isEmpty()) {
+        accept();
+        return;
+    }
+    // The rebuilt diary takes the original's place only encrypted as it was.
+    try {
+        FileStep(QStringLiteral("rebuild.encrypt"));
+        progressBar->setValue(0);
+        DatabasesDM->EncryptDatabase(EncryptionKey, progressBar, cryptPollTimer);
+    } catch (const vcl::Exception &e) {
+        cryptPollTimer->stop();
+        fail(GetMessageString(QStringLiteral("Optimize message1"),
+                              QStringLiteral("The rebuilt database cannot be encrypted with the password of the "
+                                             "original one. The original database is left as it was."))
+             + QStringLiteral("\n\n") + e.message());
+        return;
+    }
+    m_lastPage = -1;
+    m_lastState = -1;
+    m_sinceChange.start();
+}
+
+void TOptimizeDatabaseFrm::Timer2Timer()
+{
+    CryptProgress progress;
+    try {
+        progress = ReadCryptProgress(DatabasesDM->connection);
+    } catch (const vcl::Exception &e) {
+        cryptPollTimer->stop();
+        fail(e.message());
+        return;
+    }
+    if (progress.pages > 0 && progressBar->maximum() != progress.pages)
+        progressBar->setMaximum(int(qBound(qint64(1), progress.pages, qint64(INT_MAX))));
+    // A page counter of 0 alone also means "not begun yet": the work is
+    // over only once the engine reports the diary encrypted.
+    if (CryptWorkFinished(progress, true)) {
+        cryptPollTimer->stop();
+        progressBar->setValue(progressBar->maximum());
+        accept();
+        return;
+    }
+    if (progress.page > 0)
+        progressBar->setValue(int(qMin(progress.page, qint64(progressBar->maximum()))));
+    if (progress.page != m_lastPage || progress.state != m_lastState) {
+        m_lastPage = progress.page;
+        m_lastState = progress.state;
+        m_sinceChange.restart();
+    } else if (m_sinceChange.elapsed() > CryptStallMs) {
+        cryptPollTimer->stop();
+        fail(GetMessageString(QStringLiteral("Optimize message2"),
+                              QStringLiteral("The encryption of the rebuilt database does not finish. The original "
+                                             "database is left as it was.")));
+    }
+}
+
+void TOptimizeDatabaseFrm::fail(const QString &message)
+{
+    vcl::MessageBox::show(message, vcl::MsgIcon::Error);
+    reject();
 }
 
 bool RunOptimizeDatabase(const QStringList &damagedTables, const QString &key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 
 class QLabel;
@@ -9,7 +10,8 @@ class QTimer;
 
 // The progress window of a diary's rebuild: copies the content of the damaged
 // diary into the new file, encrypts it with the original's key when it has
-// one, and ends with OK when both are complete.
+// one, and ends with OK when both are complete. A copy or an encryption that
+// fails, cannot start or stops moving ends it with Cancel and its message.
 class TOptimizeDatabaseFrm final : public QDialog
 {
     Q_OBJECT
@@ -24,12 +26,20 @@ public:
     QLabel *captionLabel;
     QLabel *pleaseWaitLabel;
     QProgressBar *progressBar;
-    QTimer *progressTimer;
+    QTimer *progressTimer;  // runs the copy once the window is painted
+    QTimer *cryptPollTimer; // follows the engine's encryption
 
     void Timer1Timer();
+    void Timer2Timer();
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void fail(const QString &message);
+    qint64 m_lastPage = -1;
+    int m_lastState = -1;
+    QElapsedTimer m_sinceChange;
 };
 
 extern TOptimizeDatabaseFrm *OptimizeDatabaseFrm;

@@ -156,13 +156,18 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 {
     if (path.isEmpty())
         return false;
+    // A server makes its diary at the path on its own file system, which
+    // need not be this computer's; a local one is built aside and moved into
+    // place only once complete.
+    const bool onServer = IsServerProtocol(protocol) && !server.isEmpty();
     const QString tmpDir = vcl::ProgramPath(QStringLiteral("TmpFiles"));
     QDir().mkpath(tmpDir);
-    const QString working = tmpDir + QStringLiteral("/tmp.qlrn");
-    QFile::remove(working);
+    const QString working = onServer ? path : tmpDir + QStringLiteral("/tmp.qlrn");
+    if (!onServer)
+        QFile::remove(working);
 
     fb::ConnectionParams params = connection.LocalParams(working);
-    if (IsServerProtocol(protocol) && !server.isEmpty()) {
+    if (onServer) {
         params.protocol = fb::Protocol::TCPIP;
         // "host/port" names a server on another port than the standard one.
         const qsizetype slash = server.lastIndexOf(QLatin1Char('/'));
@@ -215,6 +220,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
         connection.otherDiary.close();
         throw;
     }
+    if (onServer)
+        return true;
     if (!ReplaceFile(working, path))
         throw vcl::Exception(QStringLiteral("Cannot move the new diary to %1.").arg(path));
     return true;
@@ -409,8 +416,11 @@ bool TDatabasesDM::rebuildDatabase(const fb::ConnectionParams &params, const QSt
         connection.otherDiaryReadTransaction.commit();
     connection.otherDiary.close();
     connection.diaryParams = params;
-    if (!ok)
+    // The rebuilt file of an encrypted diary may hold its content in plain text.
+    if (!ok) {
+        QFile::remove(rebuilt);
         return false;
+    }
     if (!replaceWithRebuilt(params.database, rebuilt, !damagedTables.isEmpty())) {
         DatabaseUi().ShowMessage(QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
                                  vcl::MsgIcon::Error, vcl::MsgButtons::Ok);

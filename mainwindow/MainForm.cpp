@@ -14,6 +14,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/richtext/RichEditor.h"
 
+#include "admin/DatabaseManagerForm.h"
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
 #include "exchange/CloudCopy.h"
@@ -63,7 +64,6 @@
 #include <QSplitter>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
-#include "database/ui/DatabaseConnectionForm.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -619,31 +619,18 @@ void TMainFrm::DatabaseItemClick(int index)
     DatabasesDM->OpenDatabase(db, true, true, false);
     SaveDatabaseList(SettingsInRegistry());
     showOpenDiary();
+    // The login or password prompt asked for the manager instead.
+    if (DatabasesDM->ShowDatabaseManagerRequested) {
+        DatabasesDM->ShowDatabaseManagerRequested = false;
+        dxBarButtonDatabaseManagerClick();
+    }
 }
 
 void TMainFrm::dxBarButtonDatabaseManagerClick()
 {
-    if (!DatabasesDM || !DatabasesDM->CheckOtherWindowsClosed())
+    if (!DatabasesDM || !StopAndSave() || !DatabasesDM->CheckOtherWindowsClosed())
         return;
-    TDatabaseConnectionFrm dialog(this);
-    vcl::MessageShowing = true;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    vcl::MessageShowing = false;
-    if (!accepted)
-        return;
-    auto *db = new TDatabaseObject;
-    const bool server = dialog.connectionTypeComboBox->currentIndex() == 1;
-    db->Protocol = server ? QStringLiteral("TCPIP") : QStringLiteral("Local");
-    db->Database = dialog.databasePathButtonEdit->text();
-    if (server) {
-        const QString host = dialog.serverButtonEdit->text().trimmed();
-        const qsizetype colon = host.lastIndexOf(QLatin1Char('/'));
-        db->Server = colon > 0 ? host.left(colon) : host;
-        db->Port = colon > 0 ? host.mid(colon + 1) : QStringLiteral("3050");
-    }
-    DatabasesDM->DatabaseList.append(db);
-    DatabasesDM->OpenDatabase(db, true, true, false);
-    SaveDatabaseList(SettingsInRegistry());
+    ShowDatabaseManager(this);
     showOpenDiary();
 }
 

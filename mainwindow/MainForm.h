@@ -67,7 +67,7 @@ public:
     void DatabaseItemClick(int index);
     // The shared folder-picture panel works on the focused node of the tree.
     void ConnectFolderPanel(class TPopupMenuControlsFrm &panels);
-    // Describes a known diary and opens it.
+    // Saves a changed entry and shows the database manager modally.
     void dxBarButtonDatabaseManagerClick();
     // Shows the Attachments Manager beside the window.
     void dxBarButtonAttachmentsManagerClick();

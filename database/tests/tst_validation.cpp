@@ -183,6 +183,8 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("disk full"));
         QVERIFY(!m_env->dm->connection.diary.isConnected());
         QCOMPARE(fileIdentity(m_path), before);
+        // The partial rebuild goes with the failure.
+        QVERIFY(!QFile::exists(m_env->path(QStringLiteral("test.tmp"))));
     }
 
     // The check and the rebuild through the optimisation window, as the

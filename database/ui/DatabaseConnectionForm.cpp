@@ -185,6 +185,7 @@ void TDatabaseConnectionFrm::cxButtonEdit2PropertiesButtonClick()
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             QString name = dialog.selectedFiles().first();
             if (AcceptNewDatabaseName(name)) {
+                ConfirmedReplacePath = QFileInfo::exists(name) ? name : QString();
                 databasePathButtonEdit->setText(name);
                 break;
             }

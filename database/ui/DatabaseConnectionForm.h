@@ -20,6 +20,8 @@ public:
 
     // Asks for the path of a diary that is still to be created.
     bool NewDatabaseMode = false;
+    // The existing file the user agreed to replace in the save dialog.
+    QString ConfirmedReplacePath;
 
     void ApplyLanguage();
     // F1: the server topic while a server connection is chosen.
