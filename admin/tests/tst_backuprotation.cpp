@@ -15,6 +15,8 @@ void makeFile(const QString &path, int minutes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("copy");
+    // Written out first, so that closing the file does not stamp it again.
+    QVERIFY(file.flush());
     const QDateTime stamp = QDateTime(QDate(2024, 1, 1), QTime(12, 0)).addSecs(60 * minutes);
     QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
