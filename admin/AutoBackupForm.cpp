@@ -158,3 +158,20 @@ void ShowAutoBackup(bool confirm)
     }
     window->exec();
 }
+
+void RunAutoBackupAt(AutoBackupMoment moment)
+{
+    if (!settings::OptionsHeld() || !settings::Options().autoBackup || settings::Options().autoBackupMode != int(moment)
+        || !DatabasesDM || DatabasesDM->IsServerConnection || !DatabasesDM->connection.diary.isConnected())
+        return;
+    if (!DatabasesDM->ShowAutoBackupWindow)
+        DatabasesDM->ShowAutoBackupWindow = ShowAutoBackup;
+    DatabasesDM->CheckAutoBackupDue();
+}
+
+QDateTime NextScheduledBackup()
+{
+    const settings::ProgramOptions &options = settings::Options();
+    return QDateTime(QDate::currentDate().addDays(options.backupIntervalDays),
+                     options.autoBackupTime.isValid() ? options.autoBackupTime : QTime(0, 0));
+}

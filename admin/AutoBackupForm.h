@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 
 class QFrame;
@@ -40,3 +41,13 @@ extern TAutoBackupFrm *AutoBackupFrm;
 // The window of the due check: the Backup dialog in confirmation mode when
 // `confirm`, else this one; both modal, centred on the screen.
 void ShowAutoBackup(bool confirm);
+
+// The moments the automatic backup may run at, as the option
+// `AutoBackupMode` numbers them.
+enum class AutoBackupMoment { Start = 0, Exit = 1, TimeOfDay = 2 };
+// Runs the due check when the option is on, the moment is the one chosen
+// and a local diary is open.
+void RunAutoBackupAt(AutoBackupMoment moment);
+// The next moment of the scheduled backup after one at the time of day:
+// today plus the interval, at the time the options give.
+[[nodiscard]] QDateTime NextScheduledBackup();
