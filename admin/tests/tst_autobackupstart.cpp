@@ -7,6 +7,7 @@
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/WindowLife.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "settings/OptionsForm.h"
@@ -73,6 +74,30 @@ private Q_SLOTS:
         } else {
             QVERIFY(LoadLastBackupDate(SettingsInRegistry()) != QDate::currentDate());
         }
+    }
+
+    void reminderTimerRunsItAtItsTime()
+    {
+        startRun([] {
+            settings::Options().autoBackup = true;
+            settings::Options().autoBackupMode = int(AutoBackupMoment::TimeOfDay);
+            settings::Options().backupIntervalDays = 2;
+        });
+        QVERIFY(QDir(m_folder).isEmpty());
+        // Never backed up: the due time lies long past.
+        QVERIFY(MainFrm->Timers->NextBackupTime < QDateTime::currentDateTime());
+        MainFrm->Timers->ReminderTimer->stop();
+        vcl::MessageShowing = true;
+        MainFrm->ReminderTimerTimer();
+        vcl::MessageShowing = false;
+        QVERIFY(QDir(m_folder).isEmpty());
+        MainFrm->ReminderTimerTimer();
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files).size(), 1);
+        QCOMPARE(LoadLastBackupDate(SettingsInRegistry()), QDate::currentDate());
+        QCOMPARE(MainFrm->Timers->NextBackupTime,
+                 QDateTime(QDate::currentDate().addDays(2), settings::Options().autoBackupTime));
+        MainFrm->ReminderTimerTimer();
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files).size(), 1);
     }
 
     void backupCommandOfTheMainWindow()
