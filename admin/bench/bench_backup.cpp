@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     diary->Database = work;
     dm.DatabaseList.append(diary);
 
-    QList<qint64> cp, copy, pack, gbakBackup, gbakRestore;
+    QList<qint64> cp, cpSync, copy, pack, gbakBackup, gbakRestore;
     auto clean = [&] {
         for (const QString &file : {work, cpTarget, copyTarget, gbakFile, gbakRestored})
             QFile::remove(file);
@@ -90,6 +90,11 @@ int main(int argc, char **argv)
         QFile::copy(source, work);
         // The first round warms the page cache and the engine and is not counted.
         const qint64 cpTime = timeProcess(QStringLiteral("cp"), {work, cpTarget});
+        QFile::remove(cpTarget);
+        // The same with the copy on the disk before it ends, as ours is.
+        const qint64 cpSyncTime
+            = timeProcess(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), work, cpTarget});
 
         dm.OpenDatabase(diary, true, false, false);
         if (!dm.connection.diary.isConnected()) {
@@ -124,6 +129,7 @@ int main(int argc, char **argv)
         if (run == 0)
             continue;
         cp.append(cpTime);
+        cpSync.append(cpSyncTime);
         copy.append(copyTime);
         pack.append(packTime);
         gbakBackup.append(backupTime);
@@ -133,9 +139,12 @@ int main(int argc, char **argv)
     const double gbakBoth = median(gbakBackup) + median(gbakRestore);
     out << "diary: " << megabytes << " MB; medians of " << runs << " runs\n";
     out << "cp, whole process: " << median(cp) << " s (" << megabytes / median(cp) << " MB/s)\n";
+    out << "cp and sync of the copy, whole process: " << median(cpSync) << " s (" << megabytes / median(cpSync)
+        << " MB/s)\n";
     out << "byte copy of the open diary (begin backup, copy, end backup, sync, rename): " << median(copy) << " s ("
         << megabytes / median(copy) << " MB/s)\n";
     out << "copy speed / cp speed: " << median(cp) / median(copy) << "\n";
+    out << "copy speed / cp-and-sync speed: " << median(cpSync) / median(copy) << "\n";
     out << "pack (backup, restore, check, swap, reopen): " << median(pack) << " s\n";
     out << "gbak -b, whole process: " << median(gbakBackup) << " s\n";
     out << "gbak -c, whole process: " << median(gbakRestore) << " s\n";
