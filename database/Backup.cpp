@@ -389,7 +389,14 @@ bool TDatabasesDM::swapRestored(RestoreWork &work)
 
     connection.diaryParams = {};
     CryptKey = work.key;
+    // A server login whose password is not remembered opens again with the
+    // one in use; the entry lets go of it afterwards.
+    const bool lendPassword = !work.entry->isLocal() && work.entry->Password.isEmpty();
+    if (lendPassword)
+        work.entry->Password = work.params.password;
     OpenDatabase(work.entry, work.key.isEmpty(), false, false);
+    if (lendPassword && !work.entry->RememberPassword)
+        work.entry->Password.clear();
     if (connection.diary.isConnected() && IsActiveDatabase(work.entry))
         return true;
     // The new file did not open as the diary: the old one goes back.

@@ -55,8 +55,12 @@ private Q_SLOTS:
         Exec(dm.connection.diary, QStringLiteral("delete from diary where title starting with 'Entry 1'"));
         const QString titles = QStringLiteral("select list(title, '|') from (select title from diary order by id)");
         const QString before = Scalar(dm.connection.diary, titles).toString();
+        // A login whose password is not kept in the list reopens all the same.
+        m_db->RememberPassword = false;
+        m_db->Password.clear();
         const int shown = vcl::MessageBox::shownCount();
         QVERIFY(dm.PackDatabase());
+        QVERIFY(m_db->Password.isEmpty());
         QCOMPARE(vcl::MessageBox::shownCount(), shown);
         QVERIFY(dm.IsActiveDatabase(m_db));
         QVERIFY(dm.IsServerConnection);
