@@ -89,6 +89,7 @@ public:
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
+    void dxBarButtonBackupClick();
 
     // Favorites: the submenu of the classic menu and that of the ribbon, each
     // with the two fixed commands above the user's favourites.
