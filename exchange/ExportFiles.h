@@ -18,10 +18,9 @@ class Transaction;
 // date: "yyyy-mm-dd" and the extension, or with "(1)", "(2)" ... before the
 // extension while that name is taken. An existing file is never overwritten.
 
-enum class ExportFileFormat { Rtf, Html, Text };
+// In the order of the Export dialog's format list.
+enum class ExportFileFormat { Rtf = 0, Html = 1, Text = 2 };
 
-// "RTF", "HTM" and "TXT"; false for any other code.
-[[nodiscard]] bool ExportFormatFromCode(const QString &code, ExportFileFormat &format);
 // ".rtf", ".htm", ".txt".
 [[nodiscard]] QString ExportExtension(ExportFileFormat format);
 
