@@ -157,6 +157,36 @@ void showError(QWidget *sender, const QString &message)
 
 } // namespace
 
+fb::Statement &TExportFrm::statement(fb::Transaction &transaction, const QString &sql)
+{
+    std::unique_ptr<fb::Statement> &cached = m_statements[{&transaction, sql}];
+    if (!cached)
+        cached = std::make_unique<fb::Statement>(transaction, sql);
+    return *cached;
+}
+
+QList<EntryLinkFailure> TExportFrm::remapCopiedLinks(const IdMap &recordMap)
+{
+    // The engine checks every row it reads against the whole IN list, so a
+    // batch costs about the square of its size: the copied rows are read
+    // back in batches of the copy's own size.
+    DiaryConnection &c = DatabasesDM->connection;
+    const EntryLinkDiary diary{c.otherDiaryReadTransaction, c.otherDiaryTransaction};
+    const EntryLinkProgress step = [this] { stepProgress(); };
+    QList<EntryLinkFailure> failures;
+    QList<int> batch;
+    for (const auto &pair : recordMap.Pairs()) {
+        batch.append(pair.second);
+        if (batch.size() == ExportBatchSize) {
+            failures += RemapImportedLinks(batch, diary, step, recordMap);
+            batch.clear();
+        }
+    }
+    if (!batch.isEmpty())
+        failures += RemapImportedLinks(batch, diary, step, recordMap);
+    return failures;
+}
+
 bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
 {
     TDatabasesDM &dm = *DatabasesDM;
@@ -191,10 +221,10 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         } else if (node) {
             ExportFolderToDatabase(node, 0, categoryMap, recordMap, 1, includeSubfoldersCheckBox->isChecked());
         }
-        const QList<EntryLinkFailure> linkFailures = RemapDatabaseEntryLinks(
-            {c.otherDiaryReadTransaction, c.otherDiaryTransaction}, exportProgressBar, recordMap);
+        const QList<EntryLinkFailure> linkFailures = remapCopiedLinks(recordMap);
         if (!linkFailures.isEmpty())
             throw vcl::Exception(linkFailureText(linkFailures));
+        m_statements.clear();
         c.otherDiaryReadTransaction.commit();
         c.otherDiaryTransaction.rollback();
         c.otherDiary.close();
@@ -203,6 +233,7 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
             throw vcl::Exception(
                 QStringLiteral("Cannot move the new diary to %1.").arg(QDir::toNativeSeparators(target)));
     } catch (const vcl::Exception &e) {
+        m_statements.clear();
         c.otherDiaryTransaction.rollback();
         c.otherDiaryReadTransaction.rollback();
         c.otherDiary.close();
@@ -240,13 +271,14 @@ void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId,
         // The root and "Deleted Items" are no rows: their content goes to those of the new diary.
         parent = id;
     } else {
-        fb::Statement query(c.readTransaction,
-                            QStringLiteral("Select Created, Modified, Deleted, FImage_Index, "
-                                           "FImage, Title from Diary where ID = ?"));
+        fb::Statement &query = statement(c.readTransaction,
+                                         QStringLiteral("Select Created, Modified, Deleted, FImage_Index, "
+                                                        "FImage, Title from Diary where ID = ?"));
         query.setParam(0, id);
         query.open();
         if (query.next()) {
-            fb::Statement command(c.otherDiaryTransaction, FolderInsert);
+            fb::Statement &command = statement(c.otherDiaryTransaction, FolderInsert);
+            command.clearParams();
             const QVariant deleted = query.value(QStringLiteral("Deleted"));
             command.setParam(QStringLiteral("Owner_ID"), newParentId);
             command.setParam(QStringLiteral("Created"), query.value(QStringLiteral("Created")));
@@ -284,14 +316,15 @@ void TExportFrm::ExportRecordsToDatabase(int newParentId, const QStringList &ids
                                          IdMap &recordMap)
 {
     DiaryConnection &c = DatabasesDM->connection;
-    fb::Statement command(c.otherDiaryTransaction, EntryInsert);
+    fb::Statement &command = statement(c.otherDiaryTransaction, EntryInsert);
     int sortNo = 0;
     for (const QList<int> &batch : IdBatches(ids, ExportBatchSize)) {
-        fb::Statement query(c.readTransaction,
-                            QStringLiteral("Select ID, Created, Modified, Deleted, Has_Attachment, Has_Multimedia, "
-                                           "Title, Diary_Data, Diary_Text, Diary_Date, Category from Diary where ID "
-                                           "IN (%1)")
-                                .arg(IdListPlaceholders(batch.size())));
+        fb::Statement &query
+            = statement(c.readTransaction,
+                        QStringLiteral("Select ID, Created, Modified, Deleted, Has_Attachment, Has_Multimedia, "
+                                       "Title, Diary_Data, Diary_Text, Diary_Date, Category from Diary where ID "
+                                       "IN (%1)")
+                            .arg(IdListPlaceholders(batch.size())));
         for (int i = 0; i < batch.size(); ++i)
             query.setParam(i, batch.at(i));
         query.open();
@@ -333,9 +366,9 @@ void TExportFrm::ExportRecordsToDatabase(int newParentId, const QStringList &ids
 void TExportFrm::ExportAttachmentsToDatabase(const QString &oldEntryId, const QString &newEntryId)
 {
     DiaryConnection &c = DatabasesDM->connection;
-    fb::Statement query(c.readTransaction, QStringLiteral("Select * from Attachments where Owner_ID = ?"));
+    fb::Statement &query = statement(c.readTransaction, QStringLiteral("Select * from Attachments where Owner_ID = ?"));
     query.setParam(0, oldEntryId.toInt());
-    fb::Statement command(c.otherDiaryTransaction, AttachmentInsert);
+    fb::Statement &command = statement(c.otherDiaryTransaction, AttachmentInsert);
     query.open();
     while (query.next()) {
         command.clearParams();

@@ -12,19 +12,6 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
-bool ExportFormatFromCode(const QString &code, ExportFileFormat &format)
-{
-    if (code == QLatin1String("RTF"))
-        format = ExportFileFormat::Rtf;
-    else if (code == QLatin1String("HTM"))
-        format = ExportFileFormat::Html;
-    else if (code == QLatin1String("TXT"))
-        format = ExportFileFormat::Text;
-    else
-        return false;
-    return true;
-}
-
 QString ExportExtension(ExportFileFormat format)
 {
     switch (format) {

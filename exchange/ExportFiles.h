@@ -18,10 +18,9 @@ class Transaction;
 // date: "yyyy-mm-dd" and the extension, or with "(1)", "(2)" ... before the
 // extension while that name is taken. An existing file is never overwritten.
 
-enum class ExportFileFormat { Rtf, Html, Text };
+// In the order of the Export dialog's format list.
+enum class ExportFileFormat { Rtf = 0, Html = 1, Text = 2 };
 
-// "RTF", "HTM" and "TXT"; false for any other code.
-[[nodiscard]] bool ExportFormatFromCode(const QString &code, ExportFileFormat &format);
 // ".rtf", ".htm", ".txt".
 [[nodiscard]] QString ExportExtension(ExportFileFormat format);
 
@@ -51,7 +50,10 @@ struct ExportFailure
 // entries in batches of at most ExportBatchSize IDs. `step` runs after each
 // entry. A file that cannot be made or written is noted and the next entry
 // follows; a failing query throws.
-inline constexpr int ExportBatchSize = 1000;
+// At most 1000 IDs a query; the engine checks each row it reads against the
+// whole IN list, and a batch of 1000 costs about 80 times one of 100 (0.16 s
+// against 2 ms on the embedded engine 3.0.11).
+inline constexpr int ExportBatchSize = 100;
 QList<ExportFailure> ExportEntriesToFiles(fb::Transaction &read, const QStringList &ids, ExportFileFormat format,
                                           const QString &folder, const std::function<void()> &step);
 

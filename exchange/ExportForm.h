@@ -6,7 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <memory>
+
 class IdMap;
+struct EntryLinkFailure;
+namespace fb {
+class Statement;
+class Transaction;
+} // namespace fb
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -98,6 +106,12 @@ private:
     [[nodiscard]] bool isOpenDiary(const QString &path) const;
     [[nodiscard]] bool confirmReplace(const QString &path);
     void showFailures();
+    // The link pass over the copied rows of the new diary.
+    [[nodiscard]] QList<EntryLinkFailure> remapCopiedLinks(const IdMap &recordMap);
+
+    // The statements of one copy into a new diary, each prepared once.
+    fb::Statement &statement(fb::Transaction &transaction, const QString &sql);
+    std::map<std::pair<fb::Transaction *, QString>, std::unique_ptr<fb::Statement>> m_statements;
 
     QList<ExportFailure> m_failures;
     // The path the save dialog already asked about replacing.

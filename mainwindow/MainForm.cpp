@@ -395,7 +395,11 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonAttachmentsManager->setText(
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
     dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
-    dxBarButtonExport->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Export"))));
+    // Export keeps its own access key, as "&Export..." has, unless the translation names one.
+    QString exportCaption = AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Export")));
+    if (!exportCaption.contains(QLatin1Char('&')))
+        exportCaption.prepend(QLatin1Char('&'));
+    dxBarButtonExport->setText(exportCaption);
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     dxBarButtonShortcuts->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Shortcuts"))));
     TranslateTemplateCommands(*this);
