@@ -13,6 +13,8 @@ packages=(
   # the print-templates file
   libsqlite3-dev
   libhunspell-dev hunspell-en-us
+  # legacy backups are CAB archives: libmspack reads them, the tests make them with gcab
+  libmspack-dev gcab
   libgtest-dev
   xvfb xauth
   # pdftotext and pdfinfo: the printing tests read their PDF files back
