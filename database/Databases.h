@@ -7,6 +7,7 @@
 #include "database/LoginRights.h"
 #include "platform/fb/Fb.h"
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -96,6 +97,23 @@ public:
 
     void ClearDatabaseList();
 
+    // Pack, backup and restore of the open diary. A restore goes into a new
+    // file beside the diary, which takes the diary's place only once it has
+    // opened (and is encrypted again when the diary had a password); on any
+    // failure the diary is opened again as it was.
+    // Writes an engine backup; errors of the service pass to the caller.
+    bool BackupDatabase(const QString &file);
+    bool RestoreDatabase(const QString &file);
+    // Backup and restore over itself, encrypted again with the same password.
+    bool PackDatabase();
+    // Puts a byte copy of a diary (a backup copy) in the place of the diary.
+    bool RestoreDatabaseCopy(const QString &copy);
+    // Shows the window that runs the automatic backup when it is due.
+    void CheckAutoBackupDue();
+    // The windows of the automatic backup: the Backup dialog asking first
+    // (`confirm`) or the progress window that runs it without questions.
+    std::function<void(bool confirm)> ShowAutoBackupWindow;
+
     // The connection to the open diary, what its login may do, its categories.
     DiaryConnection connection;
     LoginRights rights;
@@ -155,6 +173,13 @@ private:
                                        const QString &key);
     [[nodiscard]] bool replaceWithRebuilt(const QString &path, const QString &rebuilt, bool keepOriginal);
     void setAutoBackupOptionsEnabled();
+    // The steps of the restores: the list entry of the open diary, a new file
+    // restored or copied beside it, and the swap of that file for the diary.
+    struct RestoreWork;
+    [[nodiscard]] TDatabaseObject *openDiaryEntry() const;
+    [[nodiscard]] bool replaceDiary(RestoreWork &work, const std::function<void(RestoreWork &work)> &makeFile);
+    void encryptRestored(RestoreWork &work);
+    [[nodiscard]] bool swapRestored(RestoreWork &work);
     void showDatabaseButton(const TDatabaseObject &db);
 
     // The steps of OpenDatabase: the diary open so far is closed, the one
@@ -184,6 +209,10 @@ struct ValidationResult
 // Reads every row of every table of the diary through the connection; a
 // table the engine cannot read counts as damaged.
 [[nodiscard]] ValidationResult CheckTablesByReading(fb::Connection &connection);
+
+// The automatic backup is due once the interval has passed since the day of
+// the last one.
+[[nodiscard]] bool AutoBackupDue(const QDate &lastBackup, int intervalDays, const QDate &today);
 
 // How an attach failed, from the engine's GDS codes.
 enum class AttachFailure { CryptKey, Login, NotFound, InUse, Other };

@@ -1,0 +1,359 @@
+// Pack, backup and restore of the open diary, and the due check of the
+// automatic backup.
+
+#include "database/CryptKey.h"
+#include "database/DatabaseEncryption.h"
+#include "database/DatabaseMessages.h"
+#include "database/DatabaseUi.h"
+#include "database/Databases.h"
+#include "settings/ProgramOptions.h"
+#include "settings/Registry_functions.h"
+#include "settings/SmallGroups.h"
+#include "shell/FileReplace.h"
+#include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+// One restore: the diary it replaces, its password, the private folder of
+// the plaintext files and the new file that is to take the diary's place.
+struct TDatabasesDM::RestoreWork
+{
+    TDatabaseObject *entry = nullptr;
+    fb::ConnectionParams params;
+    QString key;
+    // Beside the diary (so the new file can be renamed over it), mode 0700.
+    std::unique_ptr<QTemporaryDir> folder;
+    QString newFile;
+    QString kept;
+    // The new file came out encrypted (a byte copy of an encrypted diary).
+    bool newFileEncrypted = false;
+
+    RestoreWork() = default;
+    RestoreWork(const RestoreWork &) = delete;
+    RestoreWork &operator=(const RestoreWork &) = delete;
+    ~RestoreWork() { WipeText(key); }
+
+    [[nodiscard]] QString privatePath(const QString &name) const { return folder->path() + QLatin1Char('/') + name; }
+};
+
+namespace {
+
+fb::ServiceParams serviceParamsFor(const fb::ConnectionParams &params)
+{
+    fb::ServiceParams service;
+    service.userName = params.userName;
+    service.password = params.password;
+    if (params.protocol == fb::Protocol::TCPIP) {
+        service.protocol = fb::Protocol::TCPIP;
+        service.server = params.server;
+        service.port = params.port;
+    }
+    return service;
+}
+
+class WaitCursor final
+{
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+int cryptState(const fb::Connection &connection)
+{
+    const QByteArray answer = connection.info(QByteArray(1, char(fb_info_crypt_state)));
+    int value = 0;
+    if (answer.size() >= 3 && quint8(answer.at(0)) == fb_info_crypt_state) {
+        const int length = quint8(answer.at(1)) | (quint8(answer.at(2)) << 8);
+        for (int i = 0; i < length && 3 + i < answer.size() && i < 4; ++i)
+            value |= quint8(answer.at(3 + i)) << (8 * i);
+    }
+    return value;
+}
+
+void showError(const QString &text)
+{
+    DatabaseUi().HideSplashScreen();
+    DatabaseUi().ShowMessage(text, vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+}
+
+// Creates the private folder of a restore beside the diary.
+std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString &diary)
+{
+    const QFileInfo info(diary);
+    auto folder = std::make_unique<QTemporaryDir>(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                                  + QStringLiteral(".restore-XXXXXX"));
+    if (!folder->isValid())
+        throw vcl::Exception(
+            QStringLiteral("Cannot create a private folder beside %1: %2").arg(diary, folder->errorString()));
+    QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+bool copyDiaryFile(const QString &source, const QString &target)
+{
+    QFile::remove(target);
+    return QFile::copy(source, target) && RestrictToOwner(target) && SyncFile(target);
+}
+
+} // namespace
+
+bool AutoBackupDue(const QDate &lastBackup, int intervalDays, const QDate &today)
+{
+    return lastBackup.addDays(intervalDays) <= today;
+}
+
+TDatabaseObject *TDatabasesDM::openDiaryEntry() const
+{
+    for (TDatabaseObject *db : DatabaseList)
+        if (connection.isOpenedOn(*db))
+            return db;
+    return nullptr;
+}
+
+bool TDatabasesDM::BackupDatabase(const QString &file)
+{
+    if (!connection.diary.isConnected() || !CheckExclusiveAccess(true, false))
+        return false;
+    QFile::remove(file);
+    const fb::ConnectionParams params = connection.diaryParams;
+    fb::Services(serviceParamsFor(params)).backup(params.database, file);
+    return QFileInfo::exists(file);
+}
+
+bool TDatabasesDM::RestoreDatabase(const QString &file)
+{
+    if (!connection.diary.isConnected() || file.isEmpty())
+        return false;
+    if (!QFileInfo::exists(file)) {
+        ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                            vcl::MsgIcon::Warning);
+        return false;
+    }
+    if (!CheckExclusiveAccess(true, false))
+        return false;
+    RestoreWork work;
+    return replaceDiary(work, [this, &file](RestoreWork &w) {
+        FileStep(QStringLiteral("restore.service"));
+        fb::Services(serviceParamsFor(w.params)).restore(file, w.newFile, false);
+    });
+}
+
+bool TDatabasesDM::RestoreDatabaseCopy(const QString &copy)
+{
+    if (!connection.diary.isConnected() || copy.isEmpty())
+        return false;
+    if (!QFileInfo::exists(copy)) {
+        ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                            vcl::MsgIcon::Warning);
+        return false;
+    }
+    if (!CheckExclusiveAccess(true, false))
+        return false;
+    RestoreWork work;
+    return replaceDiary(work, [&copy](RestoreWork &w) {
+        FileStep(QStringLiteral("restore.copy"));
+        if (!copyDiaryFile(copy, w.newFile))
+            throw vcl::Exception(QStringLiteral("Cannot copy %1 to %2.").arg(copy, w.newFile));
+    });
+}
+
+bool TDatabasesDM::PackDatabase()
+{
+    if (!connection.diary.isConnected())
+        return false;
+    bool ok = false;
+    {
+        WaitCursor wait;
+        RestoreWork work;
+        try {
+            // The engine's backup of an encrypted diary is plain text: it
+            // stays in the private folder and goes as soon as it is restored.
+            work.folder = privateFolderBeside(connection.diaryParams.database);
+            const QString backup
+                = work.privatePath(QFileInfo(connection.diaryParams.database).fileName() + QStringLiteral(".tmp"));
+            FileStep(QStringLiteral("pack.backup"));
+            if (BackupDatabase(backup)) {
+                QCoreApplication::processEvents();
+                ok = replaceDiary(work, [backup](RestoreWork &w) {
+                    FileStep(QStringLiteral("pack.restore"));
+                    try {
+                        fb::Services(serviceParamsFor(w.params)).restore(backup, w.newFile, false);
+                    } catch (...) {
+                        QFile::remove(backup);
+                        throw;
+                    }
+                    QFile::remove(backup);
+                });
+                QCoreApplication::processEvents();
+            }
+        } catch (const vcl::Exception &e) {
+            showError(e.message());
+        }
+    }
+    if (!ok)
+        ShowDatabaseMessage(QStringLiteral("Database message12"), QStringLiteral("Error. Cannot pack database."),
+                            vcl::MsgIcon::Error);
+    ClearTempFiles();
+    return ok;
+}
+
+bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(RestoreWork &work)> &makeFile)
+{
+    work.entry = openDiaryEntry();
+    work.params = connection.diaryParams;
+    work.key = CryptKey;
+    if (!work.entry) {
+        showError(
+            QStringLiteral("The open database %1 has no entry in the list of databases.").arg(work.params.database));
+        return false;
+    }
+    bool swapped = false;
+    try {
+        if (!work.folder)
+            work.folder = privateFolderBeside(work.params.database);
+        work.newFile = work.privatePath(QFileInfo(work.params.database).fileName());
+        makeFile(work);
+        if (work.params.protocol == fb::Protocol::Local && !RestrictToOwner(work.newFile))
+            throw vcl::Exception(QStringLiteral("Cannot make %1 private to its owner.").arg(work.newFile));
+
+        // The new file must open and every row of it must read before it
+        // may take the diary's place.
+        FileStep(QStringLiteral("restore.check"));
+        fb::ConnectionParams check = work.params;
+        check.database = work.newFile;
+        HandCryptKeyToClient(work.key);
+        connection.otherDiary.open(check);
+        work.newFileEncrypted = (cryptState(connection.otherDiary) & CryptProgress::Encrypted) != 0;
+        const ValidationResult read = CheckTablesByReading(connection.otherDiary);
+        connection.otherDiary.close();
+        if (!read.damagedTables.isEmpty())
+            throw vcl::Exception(QStringLiteral("The restored database cannot be read: %1 damaged.")
+                                     .arg(read.damagedTables.join(QStringLiteral(", "))));
+        if (!work.key.isEmpty() && !work.newFileEncrypted)
+            encryptRestored(work);
+        swapped = swapRestored(work);
+    } catch (const vcl::Exception &e) {
+        connection.otherDiary.close();
+        showError(e.message());
+    }
+    if (swapped)
+        return true;
+    // The diary itself was never touched: it is opened again as it was.
+    if (!connection.diary.isConnected()) {
+        try {
+            CryptKey = work.key;
+            ConnectWithParams(work.entry, work.params, work.key);
+        } catch (const vcl::Exception &e) {
+            connection.diaryParams = {};
+            showError(e.message());
+        }
+    }
+    return false;
+}
+
+void TDatabasesDM::encryptRestored(RestoreWork &work)
+{
+    // The main connection is the one the engine encrypts through.
+    FileStep(QStringLiteral("restore.encrypt"));
+    disconnectMain();
+    connection.diaryParams = work.params;
+    connection.diaryParams.database = work.newFile;
+    CryptKey.clear();
+    try {
+        EncryptDatabase(work.key, nullptr, CryptTimer);
+        // A page counter that stands still for a minute means the engine has given up.
+        constexpr qint64 StallMs = 60000;
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        qint64 lastPage = -1;
+        while (CryptTimer->isActive()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+            const CryptProgress progress = ReadCryptProgress(connection);
+            if (progress.page != lastPage) {
+                lastPage = progress.page;
+                sinceChange.restart();
+            } else if (sinceChange.elapsed() > StallMs) {
+                CryptTimer->stop();
+                break;
+            }
+        }
+        if (!CryptWorkFinished(ReadCryptProgress(connection), true))
+            throw vcl::Exception(QStringLiteral("The encryption of the restored database did not finish."));
+    } catch (...) {
+        CryptTimer->stop();
+        disconnectMain();
+        connection.diaryParams = work.params;
+        CryptKey = work.key;
+        throw;
+    }
+    disconnectMain();
+    connection.diaryParams = work.params;
+    CryptKey = work.key;
+    work.newFileEncrypted = true;
+}
+
+bool TDatabasesDM::swapRestored(RestoreWork &work)
+{
+    const QString path = work.params.database;
+    if (!QFileInfo(path).isFile())
+        throw vcl::Exception(QStringLiteral("Cannot replace %1: the file cannot be reached from here.").arg(path));
+    FileStep(QStringLiteral("restore.detach"));
+    disconnectMain();
+    connection.diaryParams = work.params;
+    FileStep(QStringLiteral("restore.sync"));
+    if (!SyncFile(work.newFile))
+        throw vcl::Exception(QStringLiteral("Cannot write %1 to the disk.").arg(work.newFile));
+    // The old diary keeps a second name until the new one has opened.
+    work.kept = work.privatePath(QStringLiteral("previous.qlrn"));
+    FileStep(QStringLiteral("restore.keep"));
+    if (!KeepFileAs(path, work.kept))
+        throw vcl::Exception(QStringLiteral("Cannot keep %1 while it is replaced.").arg(path));
+    FileStep(QStringLiteral("restore.replace"));
+    if (!RenameOver(work.newFile, path))
+        throw vcl::Exception(QStringLiteral("Cannot move the restored database to %1.").arg(path));
+
+    connection.diaryParams = {};
+    CryptKey = work.key;
+    OpenDatabase(work.entry, work.key.isEmpty(), false, false);
+    if (connection.diary.isConnected() && IsActiveDatabase(work.entry))
+        return true;
+    // The new file did not open as the diary: the old one goes back.
+    disconnectMain();
+    if (!RenameOver(work.kept, path))
+        throw vcl::Exception(QStringLiteral("Cannot put %1 back in its place.").arg(path));
+    connection.diaryParams = work.params;
+    return false;
+}
+
+void TDatabasesDM::CheckAutoBackupDue()
+{
+    QDate last = LoadLastBackupDate(SettingsInRegistry());
+    if (!AutoBackupDue(last, settings::Options().backupIntervalDays, QDate::currentDate()))
+        return;
+    DatabaseUi().HideSplashScreen();
+    if (ShowAutoBackupWindow)
+        ShowAutoBackupWindow(settings::Options().backupConfirmation);
+}
