@@ -285,15 +285,19 @@ QString makePrivateFolder(const QString &parent)
     return QFile::decodeName(pattern);
 }
 
-} // namespace
-
-QList<Item> ListItems(const QString &archivePath)
+QList<Item> itemsOf(const Archive &archive)
 {
-    Archive archive(archivePath);
     QList<Item> items;
     for (const mscabd_file *f = archive.cabinet()->files; f; f = f->next)
         items.append(Item{itemName(f), f->length});
     return items;
+}
+
+} // namespace
+
+QList<Item> ListItems(const QString &archivePath)
+{
+    return itemsOf(Archive(archivePath));
 }
 
 QString UnsafeNameReason(const QString &name)
@@ -341,33 +345,36 @@ void Extraction::remove()
     m_file.clear();
 }
 
-Extraction ExtractOldDiary(const QString &archivePath, const QString &parentFolder)
+void CheckOldDiaryItems(const QList<Item> &items, const QString &archivePath)
 {
-    Archive archive(archivePath);
-    mscabd_file *diary = nullptr;
-    int count = 0;
-    for (mscabd_file *f = archive.cabinet()->files; f; f = f->next) {
-        ++count;
-        const QString name = itemName(f);
-        const QString reason = UnsafeNameReason(name);
+    int diaries = 0;
+    for (const Item &item : items) {
+        const QString reason = UnsafeNameReason(item.name);
         if (!reason.isEmpty())
             throw Error(Failure::UnsafeName,
                         QStringLiteral("The archive %1 holds the item \"%2\" with %3; nothing was extracted.")
-                            .arg(archivePath, name, reason));
-        if (quint64(f->length) > MaxItemBytes)
+                            .arg(archivePath, item.name, reason));
+        if (item.size > MaxItemBytes)
             throw Error(Failure::TooLarge,
                         QStringLiteral("The item \"%1\" of the archive %2 is larger than %3 bytes; nothing was "
                                        "extracted.")
-                            .arg(name, archivePath)
+                            .arg(item.name, archivePath)
                             .arg(MaxItemBytes));
-        if (name.endsWith(QLatin1String(DiaryItemSuffix), Qt::CaseInsensitive))
-            diary = f;
+        if (item.name.endsWith(QLatin1String(DiaryItemSuffix), Qt::CaseInsensitive))
+            ++diaries;
     }
-    if (count != 1 || !diary)
+    if (items.size() != 1 || diaries != 1)
         throw Error(Failure::NotOneDiary,
                     QStringLiteral("The archive %1 does not hold exactly one diary file (\"*%2\").")
                         .arg(archivePath, QLatin1String(DiaryItemSuffix)));
+}
 
+Extraction ExtractOldDiary(const QString &archivePath, const QString &parentFolder)
+{
+    Archive archive(archivePath);
+    CheckOldDiaryItems(itemsOf(archive), archivePath);
+
+    mscabd_file *diary = archive.cabinet()->files;
     const QString parent = parentFolder.isEmpty() ? vcl::ProgramPath(QStringLiteral("TmpFiles")) : parentFolder;
     const QString folder = makePrivateFolder(parent);
     Extraction result(folder, folder + QLatin1Char('/') + itemName(diary));

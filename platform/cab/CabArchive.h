@@ -49,6 +49,11 @@ private:
 // "..", no drive, no control characters.
 [[nodiscard]] QString UnsafeNameReason(const QString &name);
 
+// Refuses (Error) item lists that are not exactly one old-format diary with
+// a plain name of an acceptable size; archivePath only names it in the
+// messages.
+void CheckOldDiaryItems(const QList<Item> &items, const QString &archivePath);
+
 // A private folder (0700) holding one extracted file; the folder and all it
 // holds are removed when the object goes.
 class Extraction
