@@ -14,6 +14,7 @@
 
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
+#include "admin/RestoreForm.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/AddToFavoritesForm.h"
 #include "organize/CategoriesForm.h"
@@ -308,6 +309,7 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFavorites->setObjectName(QStringLiteral("dxBarSubItemFavorites"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
+    tools->addAction(Command(QStringLiteral("dxBarButtonRestore")));
     dxBarButtonShortcuts = command(this, "dxBarButtonShortcuts", QStringLiteral("Shortcuts..."));
     tools->addAction(dxBarButtonShortcuts);
     addAction(dxBarButtonShortcuts);
@@ -323,6 +325,8 @@ QMenu *TMainFrm::createMainMenus()
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
     connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
+    connect(Command(QStringLiteral("dxBarButtonRestore")), &QAction::triggered, this,
+            &TMainFrm::dxBarButtonRestoreClick);
     return records;
 }
 
@@ -459,6 +463,16 @@ void TMainFrm::showOpenDiary()
 void TMainFrm::dxBarButtonPasswordProtectionClick()
 {
     RunPasswordProtection(this);
+}
+
+void TMainFrm::dxBarButtonRestoreClick()
+{
+    if (!StopAndSave())
+        return;
+    RunRestore(this);
+    if (DatabasesDM && !DatabasesDM->connection.diary.isConnected())
+        dxBarButtonDatabaseManagerClick();
+    showOpenDiary();
 }
 
 void TMainFrm::dxBarButtonOpenDiaryClick()

@@ -89,6 +89,9 @@ public:
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
+    // Restore: a changed entry is saved first; without a diary afterwards
+    // the database manager comes up.
+    void dxBarButtonRestoreClick();
 
     // Favorites: the submenu of the classic menu and that of the ribbon, each
     // with the two fixed commands above the user's favourites.

@@ -3,18 +3,22 @@
 #include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
+#include "mainwindow/MainForm.h"
 #include "platform/cab/CabArchive.h"
 #include "platform/cab/tests/GcabArchive.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
+#include "records/TreeLoading.h"
 #include "tests/support/RecordRows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -186,6 +190,35 @@ private Q_SLOTS:
         QCOMPARE(titled(dm().connection.diary, QStringLiteral("In the copy")), qint64(1));
         QCOMPARE(titled(dm().connection.diary, QStringLiteral("After the copy")), qint64(0));
         QVERIFY(QFileInfo::exists(copy));
+    }
+
+    // The main window's command: the window comes up modally, the copy is
+    // restored, and the tree shows the restored diary.
+    void restoreCommandOfTheMainWindow()
+    {
+        auto window = std::make_unique<TMainFrm>();
+        dm().Host = window.get();
+        insertEntry(QStringLiteral("In the copy"), 101);
+        const QString copy = copyOfDiary(QStringLiteral("Family2026-12-16.qlrn.backup"));
+        QVERIFY(!copy.isEmpty());
+        insertEntry(QStringLiteral("After the copy"), 102);
+        dm().ReloadDatabaseContent();
+        QVERIFY(FindTreeNodeById(QStringLiteral("102")));
+
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            shown = RestoreFrm && RestoreFrm->isModal() && RestoreFrm->isVisible();
+            if (RestoreFrm)
+                pressOk(*RestoreFrm, copy);
+        });
+        window->Command(QStringLiteral("dxBarButtonRestore"))->trigger();
+        QVERIFY(shown);
+        QVERIFY(!RestoreFrm);
+        QCOMPARE(vcl::MessageBox::lastText(), Completed);
+        QVERIFY(dm().connection.diary.isConnected());
+        QVERIFY(FindTreeNodeById(QStringLiteral("101")));
+        QVERIFY(!FindTreeNodeById(QStringLiteral("102")));
+        dm().Host = nullptr;
     }
 
     void corruptCopyLeavesTheDiary()
