@@ -6,19 +6,25 @@
 #include "mainwindow/MainForm.h"
 #include "platform/cab/CabArchive.h"
 #include "platform/cab/tests/GcabArchive.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "records/TreeLoading.h"
+#include "settings/ProgramOptions.h"
+#include "settings/Registry_functions.h"
+#include "settings/SmallGroups.h"
 #include "tests/support/RecordRows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QAction>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -190,6 +196,74 @@ private Q_SLOTS:
         QCOMPARE(titled(dm().connection.diary, QStringLiteral("In the copy")), qint64(1));
         QCOMPARE(titled(dm().connection.diary, QStringLiteral("After the copy")), qint64(0));
         QVERIFY(QFileInfo::exists(copy));
+    }
+
+    // The file button starts in the last backup folder, else in the
+    // automatic backup folder, else at the file already chosen; OK with an
+    // empty box runs it.
+    void fileButtonStartsWhereBackupsAre()
+    {
+        const QString automatic = m_env->path(QStringLiteral("auto"));
+        const QString manual = m_env->path(QStringLiteral("manual"));
+        QVERIFY(QDir().mkpath(automatic) && QDir().mkpath(manual));
+        const QString chosen = copyOfDiary(QStringLiteral("manual/Family2026-12-16.qlrn.backup"));
+        QVERIFY(!chosen.isEmpty());
+        settings::Options().autoBackupPath = automatic;
+
+        TRestoreFrm dialog;
+        dialog.show();
+        QString startFolder;
+        auto choose = [&](const QString &file) {
+            QTimer::singleShot(0, this, [&, file] {
+                startFolder = dialog.openDialog->directory().absolutePath();
+                if (file.isEmpty()) {
+                    dialog.openDialog->reject();
+                } else {
+                    // Typed into the dialog's name box, as a user does.
+                    if (auto *name = dialog.openDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        name->setText(file);
+                    QMetaObject::invokeMethod(dialog.openDialog, "accept");
+                }
+            });
+        };
+        choose(QString());
+        dialog.okButton->click();
+        QCOMPARE(startFolder, automatic);
+        QVERIFY(dialog.backupFileButtonEdit->text().isEmpty());
+
+        SaveBackupPath(manual, SettingsInRegistry());
+        choose(chosen);
+        dialog.backupFileButton->click();
+        QCOMPARE(startFolder, manual);
+        QCOMPARE(dialog.backupFileButtonEdit->text(), chosen);
+
+        SaveBackupPath(automatic, SettingsInRegistry());
+        choose(QString());
+        dialog.backupFileButton->click();
+        QCOMPARE(startFolder, manual);
+        QCOMPARE(dialog.backupFileButtonEdit->text(), chosen);
+        QVERIFY(dialog.isVisible());
+    }
+
+    // On a server diary the command warns first; Cancel shows no window.
+    void serverDiaryWarnsFirst()
+    {
+        dm().IsServerConnection = true;
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            shown = RestoreFrm != nullptr;
+            if (RestoreFrm)
+                RestoreFrm->reject();
+        });
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        RunRestore(nullptr);
+        dm().IsServerConnection = false;
+        QVERIFY(vcl::MessageBox::lastText().startsWith(
+            QStringLiteral("This is a shared database. Before continuing, please make sure that no other users are "
+                           "connected to this database.\n\nWarning: for this operation the program should be opened")));
+        QVERIFY(!shown);
+        QVERIFY(!vcl::MessageShowing);
+        verifyDiaryUnchanged();
     }
 
     // The main window's command: the window comes up modally, the copy is
