@@ -249,12 +249,16 @@ private Q_SLOTS:
     void serverDiaryWarnsFirst()
     {
         dm().IsServerConnection = true;
+        // A window shown would be closed by this timer, which goes with the test.
         bool shown = false;
-        QTimer::singleShot(0, this, [&] {
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, this, [&] {
             shown = RestoreFrm != nullptr;
             if (RestoreFrm)
                 RestoreFrm->reject();
         });
+        closer.start(0);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
         RunRestore(nullptr);
         dm().IsServerConnection = false;
