@@ -26,6 +26,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // One restore: the diary it replaces, its password, the private folder of
 // the plaintext files and the new file that is to take the diary's place.
 struct TDatabasesDM::RestoreWork
@@ -35,6 +38,7 @@ struct TDatabasesDM::RestoreWork
     QString key;
     // Beside the diary (so the new file can be renamed over it), mode 0700.
     std::unique_ptr<QTemporaryDir> folder;
+    QString source;
     QString newFile;
     QString kept;
     // The new file came out encrypted (a byte copy of an encrypted diary).
@@ -111,6 +115,41 @@ std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString &diary)
     return folder;
 }
 
+// The engine's restore asks on the standard input for the next volume of a
+// backup that ends early; the program has nobody there to answer, so the
+// question meets the end of input and the restore ends unfinished.
+class NoStandardInput final
+{
+public:
+    NoStandardInput()
+        : m_saved(::dup(STDIN_FILENO))
+    {
+        const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (empty >= 0) {
+            ::dup2(empty, STDIN_FILENO);
+            ::close(empty);
+        }
+    }
+    ~NoStandardInput()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDIN_FILENO);
+            ::close(m_saved);
+        }
+    }
+    NoStandardInput(const NoStandardInput &) = delete;
+    NoStandardInput &operator=(const NoStandardInput &) = delete;
+
+private:
+    int m_saved;
+};
+
+void restoreBackup(const fb::ConnectionParams &params, const QString &backup, const QString &target)
+{
+    NoStandardInput noInput;
+    fb::Services(serviceParamsFor(params)).restore(backup, target, false);
+}
+
 bool copyDiaryFile(const QString &source, const QString &target)
 {
     QFile::remove(target);
@@ -154,9 +193,10 @@ bool TDatabasesDM::RestoreDatabase(const QString &file)
     if (!CheckExclusiveAccess(true, false))
         return false;
     RestoreWork work;
-    return replaceDiary(work, [this, &file](RestoreWork &w) {
+    work.source = file;
+    return replaceDiary(work, [&file](RestoreWork &w) {
         FileStep(QStringLiteral("restore.service"));
-        fb::Services(serviceParamsFor(w.params)).restore(file, w.newFile, false);
+        restoreBackup(w.params, file, w.newFile);
     });
 }
 
@@ -172,6 +212,7 @@ bool TDatabasesDM::RestoreDatabaseCopy(const QString &copy)
     if (!CheckExclusiveAccess(true, false))
         return false;
     RestoreWork work;
+    work.source = copy;
     return replaceDiary(work, [&copy](RestoreWork &w) {
         FileStep(QStringLiteral("restore.copy"));
         if (!copyDiaryFile(copy, w.newFile))
@@ -193,13 +234,14 @@ bool TDatabasesDM::PackDatabase()
             work.folder = privateFolderBeside(connection.diaryParams.database);
             const QString backup
                 = work.privatePath(QFileInfo(connection.diaryParams.database).fileName() + QStringLiteral(".tmp"));
+            work.source = backup;
             FileStep(QStringLiteral("pack.backup"));
             if (BackupDatabase(backup)) {
                 QCoreApplication::processEvents();
                 ok = replaceDiary(work, [backup](RestoreWork &w) {
                     FileStep(QStringLiteral("pack.restore"));
                     try {
-                        fb::Services(serviceParamsFor(w.params)).restore(backup, w.newFile, false);
+                        restoreBackup(w.params, backup, w.newFile);
                     } catch (...) {
                         QFile::remove(backup);
                         throw;
@@ -246,6 +288,17 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
         HandCryptKeyToClient(work.key);
         connection.otherDiary.open(check);
         work.newFileEncrypted = (cryptState(connection.otherDiary) & CryptProgress::Encrypted) != 0;
+        // A restore that ended early leaves the database shut down.
+        {
+            fb::Transaction read(connection.otherDiary, fb::TransactionKind::ReadCommittedReadOnly);
+            read.start();
+            const qint64 shutdown
+                = FirstValue(read, QStringLiteral("select MON$SHUTDOWN_MODE from mon$database")).toLongLong();
+            read.commit();
+            if (shutdown != 0)
+                throw vcl::Exception(
+                    QStringLiteral("The backup %1 is incomplete: the restore did not finish.").arg(work.source));
+        }
         const ValidationResult read = CheckTablesByReading(connection.otherDiary);
         connection.otherDiary.close();
         if (!read.damagedTables.isEmpty())

@@ -12,6 +12,8 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/richtext/RichEditor.h"
 
+#include "admin/AutoBackupForm.h"
+#include "admin/BackupForm.h"
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
 #include "admin/RestoreForm.h"
@@ -325,6 +327,7 @@ QMenu *TMainFrm::createMainMenus()
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
     connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
+    connect(Command(QStringLiteral("dxBarButtonBackup")), &QAction::triggered, this, &TMainFrm::dxBarButtonBackupClick);
     connect(Command(QStringLiteral("dxBarButtonRestore")), &QAction::triggered, this,
             &TMainFrm::dxBarButtonRestoreClick);
     return records;
@@ -410,6 +413,11 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
+    DatabasesDM->ShowAutoBackupWindow = &ShowAutoBackup;
+    Timers->ScheduledBackupDue = [] {
+        RunAutoBackupAt(AutoBackupMoment::TimeOfDay);
+        return NextScheduledBackup();
+    };
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
@@ -450,6 +458,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     Timers->ReminderTimer->start();
     ScheduleUpdateCheck();
     showOpenDiary();
+    RunAutoBackupAt(AutoBackupMoment::Start);
 }
 
 void TMainFrm::showOpenDiary()
@@ -502,10 +511,20 @@ void TMainFrm::dxBarButtonCloseClick()
         return;
     StopMultimedia();
     QCoreApplication::processEvents();
+    RunAutoBackupAt(AutoBackupMoment::Exit);
     if (auto *app = vcl::Application())
         app->terminate();
     else
         close();
+}
+
+void TMainFrm::dxBarButtonBackupClick()
+{
+    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
+        return;
+    if (!PassBackupGuards())
+        return;
+    ShowBackupDialog(this, false);
 }
 
 void TMainFrm::centerOverMainWindow(QWidget *dialog) const
@@ -602,6 +621,7 @@ void TMainFrm::closeEvent(QCloseEvent *event)
     // The Minimize-to-tray command outside tray mode only hides the window.
     if (Tray->HideCommandRunning())
         return;
+    RunAutoBackupAt(AutoBackupMoment::Exit);
     if (auto *app = vcl::Application())
         app->terminate();
 }

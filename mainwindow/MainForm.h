@@ -89,6 +89,7 @@ public:
     // Translates the captions from the language file.
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
+    void dxBarButtonBackupClick();
     // Restore: a changed entry is saved first; without a diary afterwards
     // the database manager comes up.
     void dxBarButtonRestoreClick();
