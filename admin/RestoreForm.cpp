@@ -1,9 +1,11 @@
 #include "admin/RestoreForm.h"
 
+#include "admin/BackupForm.h"
+
 #include "database/Databases.h"
 #include "platform/cab/CabArchive.h"
 #include "platform/vcl/MessageBox.h"
-#include "platform/vcl/MessageShowing.h"
+#include "platform/vcl/Application.h"
 #include "settings/ProgramOptions.h"
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
@@ -285,27 +287,8 @@ bool TRestoreFrm::restoreLegacyArchive(const QString &path)
 
 void RunRestore(QWidget *mainWindow)
 {
-    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
-        return;
-    if (DatabasesDM->IsServerConnection) {
-        const QString warning
-            = GetMessageString(QStringLiteral("Database message2"),
-                               QStringLiteral("This is a shared database. Before continuing, please make sure that "
-                                              "no other users are connected to this database."))
-            + QStringLiteral("\n\n")
-            + GetMessageString(QStringLiteral("Database message27"),
-                               QStringLiteral("Warning: for this operation the program should be opened on the same "
-                                              "computer as database server application. Otherwise your database "
-                                              "may be damaged."));
-        vcl::MsgResult answer;
-        {
-            vcl::PlainMessageShowing showing;
-            answer = vcl::MessageBox::show(warning, vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel);
-        }
-        if (answer != vcl::MsgResult::Ok)
-            return;
-    }
-    if (!DatabasesDM->CheckExclusiveAccess(true, false))
+    // The same guards as the backup's: a server diary's warning, nobody else attached.
+    if (!PassBackupGuards())
         return;
     std::unique_ptr<TRestoreFrm> dialog(RestoreFrm ? RestoreFrm : new TRestoreFrm(mainWindow));
     PlaceDialog(dialog.get(), mainWindow);
