@@ -79,10 +79,17 @@ bool copyBytes(const QString &source, const QString &target, QString *why)
     }
     bool ok = true;
     bool kernelCopy = true;
+    // Each piece is sent on to the disk while the next one is copied, so
+    // that the final sync has little left to wait for.
+    constexpr size_t Piece = size_t(32) << 20;
+    off64_t written = 0;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (copied > 0)
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, Piece, 0);
+        if (copied > 0) {
+            ::sync_file_range(out, written, copied, SYNC_FILE_RANGE_WRITE);
+            written += copied;
             continue;
+        }
         if (copied == 0)
             break;
         if (errno == EINTR)

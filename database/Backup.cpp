@@ -194,9 +194,18 @@ bool TDatabasesDM::RestoreDatabase(const QString &file)
         return false;
     RestoreWork work;
     work.source = file;
-    return replaceDiary(work, [&file](RestoreWork &w) {
+    const bool packing = !m_packBackup.isEmpty() && file == m_packBackup;
+    return replaceDiary(work, [&file, packing](RestoreWork &w) {
         FileStep(QStringLiteral("restore.service"));
-        restoreBackup(w.params, file, w.newFile);
+        try {
+            restoreBackup(w.params, file, w.newFile);
+        } catch (...) {
+            if (packing)
+                QFile::remove(file);
+            throw;
+        }
+        if (packing)
+            QFile::remove(file);
     });
 }
 
@@ -227,32 +236,22 @@ bool TDatabasesDM::PackDatabase()
     bool ok = false;
     {
         WaitCursor wait;
-        RestoreWork work;
         try {
             // The engine's backup of an encrypted diary is plain text: it
-            // stays in the private folder and goes as soon as it is restored.
-            work.folder = privateFolderBeside(connection.diaryParams.database);
-            const QString backup
-                = work.privatePath(QFileInfo(connection.diaryParams.database).fileName() + QStringLiteral(".tmp"));
-            work.source = backup;
+            // stays in a private folder and goes as soon as it is restored.
+            const std::unique_ptr<QTemporaryDir> folder = privateFolderBeside(connection.diaryParams.database);
+            m_packBackup = folder->path() + QLatin1Char('/') + QFileInfo(connection.diaryParams.database).fileName()
+                + QStringLiteral(".tmp");
             FileStep(QStringLiteral("pack.backup"));
-            if (BackupDatabase(backup)) {
+            if (BackupDatabase(m_packBackup)) {
                 QCoreApplication::processEvents();
-                ok = replaceDiary(work, [backup](RestoreWork &w) {
-                    FileStep(QStringLiteral("pack.restore"));
-                    try {
-                        restoreBackup(w.params, backup, w.newFile);
-                    } catch (...) {
-                        QFile::remove(backup);
-                        throw;
-                    }
-                    QFile::remove(backup);
-                });
+                ok = RestoreDatabase(m_packBackup);
                 QCoreApplication::processEvents();
             }
         } catch (const vcl::Exception &e) {
             showError(e.message());
         }
+        m_packBackup.clear();
     }
     if (!ok)
         ShowDatabaseMessage(QStringLiteral("Database message12"), QStringLiteral("Error. Cannot pack database."),

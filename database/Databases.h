@@ -188,6 +188,8 @@ private:
     [[nodiscard]] bool replaceDiary(RestoreWork &work, const std::function<void(RestoreWork &work)> &makeFile);
     void encryptRestored(RestoreWork &work);
     [[nodiscard]] bool swapRestored(RestoreWork &work);
+    // The working backup of a pack, deleted as soon as it is restored.
+    QString m_packBackup;
     void showDatabaseButton(const TDatabaseObject &db);
 
     // The steps of OpenDatabase: the diary open so far is closed, the one

@@ -140,13 +140,12 @@ private Q_SLOTS:
         bool plainBackupSeen = false;
         SetFileStepHook([&](const QString &step) {
             steps.append(step);
-            const QStringList folders = privateFolders(m_path);
-            if (folders.size() != 1)
-                return;
-            const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/') + folders.first();
-            modes.append(modeOf(folder));
-            for (const QString &name : QDir(folder).entryList(QDir::Files))
-                plainBackupSeen = plainBackupSeen || fileContains(folder + QLatin1Char('/') + name, Marker);
+            for (const QString &name : privateFolders(m_path)) {
+                const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/') + name;
+                modes.append(modeOf(folder));
+                for (const QString &file : QDir(folder).entryList(QDir::Files))
+                    plainBackupSeen = plainBackupSeen || fileContains(folder + QLatin1Char('/') + file, Marker);
+            }
         });
         QVERIFY(dm.PackDatabase());
         SetFileStepHook({});
