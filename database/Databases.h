@@ -139,6 +139,14 @@ public:
     // Shows the optimisation window over a rebuild; returns true when it
     // ended with OK. Without one the copy runs directly.
     std::function<bool(const QStringList &damagedTables, const QString &key)> ShowOptimizeWindow;
+    // Converts an old-format diary (`oldDiary.Database` names the ".qlrv"
+    // file) into a new diary file beside it; empty while the conversion of
+    // old diaries is missing. The main connection is disconnected when it is
+    // called and afterwards in every case. A non-empty `key` is the password
+    // of the diary the result is to replace: the new diary must be encrypted
+    // with it, and the encryption finished, before true is returned; then
+    // `oldDiary` has Protocol "Local" and Database the new file.
+    std::function<bool(TDatabaseObject &oldDiary, const QString &key)> ConvertOldDiary;
     // Progress of CopyDatabaseContent: (position, maximum).
     std::function<void(int position, int maximum)> CopyProgress;
 

@@ -19,6 +19,7 @@
 #include "admin/DatabaseManagerForm.h"
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
+#include "admin/RestoreForm.h"
 #include "exchange/CloudCopy.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/AddToFavoritesForm.h"
@@ -324,6 +325,7 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFavorites->setObjectName(QStringLiteral("dxBarSubItemFavorites"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
+    tools->addAction(Command(QStringLiteral("dxBarButtonRestore")));
     dxBarButtonShortcuts = command(this, "dxBarButtonShortcuts", QStringLiteral("Shortcuts..."));
     tools->addAction(dxBarButtonShortcuts);
     addAction(dxBarButtonShortcuts);
@@ -340,6 +342,8 @@ QMenu *TMainFrm::createMainMenus()
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
     connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
     connect(Command(QStringLiteral("dxBarButtonBackup")), &QAction::triggered, this, &TMainFrm::dxBarButtonBackupClick);
+    connect(Command(QStringLiteral("dxBarButtonRestore")), &QAction::triggered, this,
+            &TMainFrm::dxBarButtonRestoreClick);
     return records;
 }
 
@@ -487,6 +491,16 @@ void TMainFrm::showOpenDiary()
 void TMainFrm::dxBarButtonPasswordProtectionClick()
 {
     RunPasswordProtection(this);
+}
+
+void TMainFrm::dxBarButtonRestoreClick()
+{
+    if (!StopAndSave())
+        return;
+    RunRestore(this);
+    if (DatabasesDM && !DatabasesDM->connection.diary.isConnected())
+        dxBarButtonDatabaseManagerClick();
+    showOpenDiary();
 }
 
 void TMainFrm::dxBarButtonOpenDiaryClick()

@@ -90,6 +90,9 @@ public:
     void ApplyLanguage();
     void dxBarButtonPasswordProtectionClick();
     void dxBarButtonBackupClick();
+    // Restore: a changed entry is saved first; without a diary afterwards
+    // the database manager comes up.
+    void dxBarButtonRestoreClick();
 
     // Favorites: the submenu of the classic menu and that of the ribbon, each
     // with the two fixed commands above the user's favourites.

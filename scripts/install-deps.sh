@@ -16,6 +16,8 @@ packages=(
   mdbtools-dev
   mdbtools
   libhunspell-dev hunspell-en-us
+  # legacy backups are CAB archives: libmspack reads them, the tests make them with gcab
+  libmspack-dev gcab
   libgtest-dev
   xvfb xauth
   # pdftotext and pdfinfo: the printing tests read their PDF files back
