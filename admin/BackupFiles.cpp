@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -212,8 +213,14 @@ void PruneOldBackups(const QString &base, const QString &newBackupPath)
     for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
         if (matchesRotationMask(info.fileName(), base))
             list.append({info.fileName(), info.lastModified().toMSecsSinceEpoch()});
-    std::stable_sort(list.begin(), list.end(),
-                     [](const BackupFileItem &a, const BackupFileItem &b) { return compareItems(a, b) < 0; });
+    QList<int> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&list](int a, int b) { return CompareBackupFiles(list, a, b) < 0; });
+    QList<BackupFileItem> sorted;
+    sorted.reserve(list.size());
+    for (const int index : std::as_const(order))
+        sorted.append(list.at(index));
+    list = std::move(sorted);
     for (qsizetype i = list.size() - 1; i >= 0 && list.size() > keep && list.size() > 1; --i) {
         if (list.at(i).name == newBackup.fileName())
             continue;
