@@ -77,6 +77,11 @@ QList<EntryLinkFailure> RemapImportedLinks(const QList<int> &ids, const EntryLin
 EntryLinkWrite RemapEntryLinks(int id, const QByteArray &diaryData, fb::Transaction &writeTransaction,
                                const IdMap &recordMap, QString *message)
 {
+    // The stream keeps every text as UTF-8 in one piece, so a document whose
+    // bytes never hold the prefix has no entry link and need not be parsed.
+    if (richtext::NativeStream::looksLikeNative(diaryData)
+        && !diaryData.contains(QByteArrayView(EntryLinkPrefix, sizeof(EntryLinkPrefix) - 1)))
+        return EntryLinkWrite::NotNeeded;
     richtext::RichDocument document = richtext::NativeStream::load(diaryData);
     if (!RemapDocumentLinks(document, recordMap))
         return EntryLinkWrite::NotNeeded;
