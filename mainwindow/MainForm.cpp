@@ -12,6 +12,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/richtext/RichEditor.h"
 
+#include "admin/ConvertDatabaseForm.h"
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
 #include "exchange/CloudCopy.h"
@@ -409,6 +410,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     if (!DatabasesDM)
         return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
+    DatabasesDM->ShowConvertWindow = &RunConvertDatabase;
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
