@@ -140,6 +140,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonAsSticker", "view-pim-notes"},
     {"dxBarButtonSendEmail", "mail-send"},
     {"dxBarButtonImport", "document-import"},
+    {"dxBarButtonExport", "document-export"},
     {"dxBarButtonBackup", "document-save-as"},
     {"dxBarButtonRestore", "document-revert"},
     {"dxBarButtonPasswordProtection", "document-encrypt"},

@@ -1,5 +1,7 @@
 #include "mainwindow/MainForm.h"
 
+#include "exchange/ExportForm.h"
+
 #include "mainwindow/AttachmentsPage.h"
 #include "printing/DiaryPrintForm.h"
 #include "mainwindow/EmoticonPanel.h"
@@ -24,6 +26,7 @@
 #include "organize/Favorites.h"
 #include "organize/OrganizeFavoritesForm.h"
 #include "editor/Hyperlinks.h"
+#include "exchange/ImportForm.h"
 #include "mainwindow/CommandPictures.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
@@ -294,6 +297,14 @@ QMenu *TMainFrm::createMainMenus()
     dxBarButtonPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     dxBarSubItemFile->addAction(dxBarButtonPrint);
     connect(dxBarButtonPrint, &QAction::triggered, this, &TMainFrm::dxBarButtonPrintClick);
+    dxBarButtonExport = command(this, "dxBarButtonExport", QStringLiteral("&Export..."));
+    dxBarSubItemFile->addAction(dxBarButtonExport);
+    connect(dxBarButtonExport, &QAction::triggered, this, &TMainFrm::dxBarButtonExportClick);
+    dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarButtonImport")));
+    connect(Command(QStringLiteral("dxBarButtonImport")), &QAction::triggered, this, [this] {
+        if (dxTreeDiary->FocusedNode() && StopAndSave())
+            RunImportCommand(this);
+    });
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
@@ -382,6 +393,7 @@ void TMainFrm::ApplyLanguage()
     dxBarButtonAttachmentsManager->setText(
         AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
     dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
+    dxBarButtonExport->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Export"))));
     dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
     dxBarButtonShortcuts->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Shortcuts"))));
     TranslateTemplateCommands(*this);
@@ -750,6 +762,13 @@ void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)
             dxTreeDiary->NodeChanged(node);
         }
     };
+}
+
+void TMainFrm::dxBarButtonExportClick()
+{
+    if (!dxTreeDiary->FocusedNode() || !StopAndSave())
+        return;
+    ShowExportDialog(this);
 }
 
 void TMainFrm::dxBarButtonPrintClick()

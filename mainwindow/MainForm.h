@@ -263,6 +263,8 @@ public:
     // Print: the print dialog over a saved entry.
     void dxBarButtonPrintClick();
     QAction *dxBarButtonPrint = nullptr;
+    void dxBarButtonExportClick();
+    QAction *dxBarButtonExport = nullptr;
     // Another diary was opened: the record clipboard forgets its users.
     void ClearClipboardUsers() override;
     [[nodiscard]] QIcon TreeImage(int imageIndex) const override;

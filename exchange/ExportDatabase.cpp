@@ -1,0 +1,352 @@
+#include "exchange/ExportForm.h"
+#include "exchange/EntryLinks.h"
+#include "exchange/IdMap.h"
+
+#include "database/Databases.h"
+#include "database/DatabaseMessages.h"
+#include "exchange/SelectedEntries.h"
+#include "platform/fb/FbPrivate.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageShowing.h"
+#include "records/DiaryTreeNode.h"
+#include "shell/FileReplace.h"
+#include "shell/Localization_functions.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+
+#include <vector>
+
+namespace {
+
+const QString FolderInsert = QStringLiteral(
+    "INSERT into Diary (ID, Owner_ID, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, Sort_No, Type, "
+    "FImage, FImage_Index, Title) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Created,:Modified, :Deleted, "
+    ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage, :FImage_Index, :Title) RETURNING ID");
+const QString EntryInsert = QStringLiteral(
+    "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
+    "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) VALUES "
+    "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, :Modified_By, "
+    ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
+    ":Diary_Date, :Category) RETURNING ID");
+const QString CategoryInsert = QStringLiteral("INSERT into Categories (ID, Name, Color, R_No) VALUES (NEXT VALUE "
+                                              "FOR G_Categories_ID, :Name, :Color, :R_No) RETURNING ID");
+const QString AttachmentInsert = QStringLiteral(
+    "INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, Att_Size, Att_Date, Description) VALUES "
+    "(NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, :Att_Size, :Att_Date, "
+    ":Description)");
+
+// The administrator row every new diary's USERS table starts with.
+constexpr int AdministratorId = 1;
+
+// Runs one write of the new diary in a transaction of its own.
+void runAlone(fb::Transaction &transaction, fb::Statement &command)
+{
+    transaction.start();
+    try {
+        command.execute();
+        transaction.commit();
+    } catch (...) {
+        transaction.rollback();
+        throw;
+    }
+}
+
+// A local diary file as the embedded engine's administrator: no password.
+fb::ConnectionParams embeddedParams(const QString &path)
+{
+    fb::ConnectionParams params;
+    params.protocol = fb::Protocol::Local;
+    params.database = path;
+    params.userName = QStringLiteral("SYSDBA");
+    return params;
+}
+
+// Switches the engine's synchronous writes of a local file on or off; the
+// file must not be attached by this process at the time.
+void setForcedWrites(const QString &path, bool on)
+{
+    using namespace fb::detail;
+    fb::detail::requireLocalPath(fb::Protocol::Local, path);
+    Status status;
+    Xpb attach(status, Firebird::IXpbBuilder::SPB_ATTACH);
+    attach.string(isc_spb_user_name, QStringLiteral("SYSDBA"));
+    attach.string(isc_spb_config, EmbeddedOnly);
+    const auto provider = dispatcher(status);
+    Ref<Firebird::IService> service(
+        provider->attachServiceManager(status.get(), "service_mgr", attach.length(), attach.buffer()));
+    status.check();
+    Xpb start(status, Firebird::IXpbBuilder::SPB_START);
+    start.tag(isc_action_svc_properties);
+    start.string(isc_spb_dbname, path);
+    start.bytes(isc_spb_prp_write_mode, QByteArray(1, char(on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async)));
+    service->start(status.get(), start.length(), start.buffer());
+    status.check();
+    // The action has ended when the service has no more output.
+    const unsigned char items[] = {isc_info_svc_line};
+    std::vector<unsigned char> buffer(1024);
+    for (;;) {
+        service->query(status.get(), 0, nullptr, sizeof items, items, unsigned(buffer.size()), buffer.data());
+        status.check();
+        if (buffer[0] != isc_info_svc_line || (buffer[1] == 0 && buffer[2] == 0))
+            break;
+    }
+    service->detach(status.get());
+    if (!status.failed())
+        (void)service.release();
+}
+
+// A name for the new diary beside the target, on the same file system, so
+// that it can be renamed over the target once complete.
+QString besideTarget(const QString &target)
+{
+    const QFileInfo info(target);
+    for (int n = 0;; ++n) {
+        const QString name = info.dir().filePath(QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(n));
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+QVariant textOrEmpty(const QVariant &value)
+{
+    return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
+}
+
+// "c" ID ";" lines through the category map; null when the entry has none.
+QVariant remappedCategories(const QVariant &category, const IdMap &categoryMap)
+{
+    const QString text = category.toString();
+    if (text.isEmpty())
+        return {};
+    QStringList ids;
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.size() >= 2)
+            ids.append(trimmed.mid(1, trimmed.size() - 2));
+    }
+    RemapIdList(categoryMap, ids);
+    QString lines;
+    for (const QString &id : std::as_const(ids))
+        lines += QStringLiteral("c%1;\r\n").arg(id);
+    return lines;
+}
+
+// The entries whose links could not be rewritten would name unrelated
+// entries of the new diary: the copy is not complete.
+QString linkFailureText(const QList<EntryLinkFailure> &failures)
+{
+    QStringList lines;
+    for (const EntryLinkFailure &failure : failures)
+        lines.append(QStringLiteral("%1 (%2): %3").arg(failure.title).arg(failure.id).arg(failure.message));
+    return QStringLiteral("The links of these entries could not be rewritten in the new diary:\n")
+        + lines.join(QLatin1Char('\n'));
+}
+
+void showError(QWidget *sender, const QString &message)
+{
+    if (auto *app = vcl::Application())
+        app->handleException(sender, message);
+    else
+        vcl::MessageBox::show(message, vcl::MsgIcon::Error);
+}
+
+} // namespace
+
+bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
+{
+    TDatabasesDM &dm = *DatabasesDM;
+    DiaryConnection &c = dm.connection;
+    const QString target = NewDiaryPath;
+    const QString building = besideTarget(target);
+    try {
+        if (!dm.CreateDatabase(QStringLiteral("Local"), QString(), building, false)) {
+            ShowDatabaseMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
+                                vcl::MsgIcon::Warning);
+            return false;
+        }
+    } catch (const vcl::Exception &e) {
+        QFile::remove(building);
+        showError(this, e.message());
+        return false;
+    }
+    try {
+        // One short transaction per record: without synchronous writes the
+        // commits do not wait for the disk; the finished file is synced.
+        setForcedWrites(building, false);
+        c.otherDiary.open(embeddedParams(building));
+        if (!c.otherDiaryReadTransaction.isActive())
+            c.otherDiaryReadTransaction.start();
+        IdMap categoryMap;
+        IdMap recordMap;
+        ExportCategoriesToDatabase(categoryMap);
+        if (selectedRecordsRadioButton->isChecked()) {
+            const QStringList ids = SelectedEntryIds();
+            if (!ids.isEmpty())
+                ExportRecordsToDatabase(0, ids, categoryMap, recordMap);
+        } else if (node) {
+            ExportFolderToDatabase(node, 0, categoryMap, recordMap, 1, includeSubfoldersCheckBox->isChecked());
+        }
+        const QList<EntryLinkFailure> linkFailures = RemapDatabaseEntryLinks(
+            {c.otherDiaryReadTransaction, c.otherDiaryTransaction}, exportProgressBar, recordMap);
+        if (!linkFailures.isEmpty())
+            throw vcl::Exception(linkFailureText(linkFailures));
+        c.otherDiaryReadTransaction.commit();
+        c.otherDiaryTransaction.rollback();
+        c.otherDiary.close();
+        setForcedWrites(building, true);
+        if (!SyncFile(building) || !RenameOver(building, target))
+            throw vcl::Exception(
+                QStringLiteral("Cannot move the new diary to %1.").arg(QDir::toNativeSeparators(target)));
+    } catch (const vcl::Exception &e) {
+        c.otherDiaryTransaction.rollback();
+        c.otherDiaryReadTransaction.rollback();
+        c.otherDiary.close();
+        QFile::remove(building);
+        showError(this, e.message());
+        return false;
+    }
+    return true;
+}
+
+void TExportFrm::ExportCategoriesToDatabase(IdMap &categoryMap)
+{
+    DiaryConnection &c = DatabasesDM->connection;
+    categoryMap.Clear();
+    fb::Statement query(c.readTransaction, QStringLiteral("Select * from Categories"));
+    fb::Statement command(c.otherDiaryTransaction, CategoryInsert);
+    query.open();
+    while (query.next()) {
+        command.clearParams();
+        command.setParam(QStringLiteral("Name"), textOrEmpty(query.value(QStringLiteral("Name"))));
+        command.setParam(QStringLiteral("Color"), query.value(QStringLiteral("Color")).toLongLong());
+        command.setParam(QStringLiteral("R_No"), query.value(QStringLiteral("R_No")).toInt());
+        runAlone(c.otherDiaryTransaction, command);
+        categoryMap.Add(query.value(QStringLiteral("ID")).toString(), command.value(QStringLiteral("ID")).toInt());
+    }
+}
+
+void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId, const IdMap &categoryMap,
+                                        IdMap &recordMap, int sortNo, bool includeSubfolders)
+{
+    DiaryConnection &c = DatabasesDM->connection;
+    const int id = folder->Data.ID;
+    int parent = newParentId;
+    if (id == 0 || id == -1) {
+        // The root and "Deleted Items" are no rows: their content goes to those of the new diary.
+        parent = id;
+    } else {
+        fb::Statement query(c.readTransaction,
+                            QStringLiteral("Select Created, Modified, Deleted, FImage_Index, "
+                                           "FImage, Title from Diary where ID = ?"));
+        query.setParam(0, id);
+        query.open();
+        if (query.next()) {
+            fb::Statement command(c.otherDiaryTransaction, FolderInsert);
+            const QVariant deleted = query.value(QStringLiteral("Deleted"));
+            command.setParam(QStringLiteral("Owner_ID"), newParentId);
+            command.setParam(QStringLiteral("Created"), query.value(QStringLiteral("Created")));
+            command.setParam(QStringLiteral("Modified"), query.value(QStringLiteral("Modified")));
+            command.setParam(QStringLiteral("Deleted"), deleted);
+            command.setParam(QStringLiteral("Created_By"), AdministratorId);
+            command.setParam(QStringLiteral("Modified_By"), AdministratorId);
+            command.setParam(QStringLiteral("Deleted_By"), deleted.isNull() ? QVariant() : QVariant(AdministratorId));
+            command.setParam(QStringLiteral("Sort_No"), sortNo);
+            command.setParam(QStringLiteral("Type"), 0);
+            command.setParam(QStringLiteral("FImage"), query.value(QStringLiteral("FImage")));
+            command.setParam(QStringLiteral("FImage_Index"), query.value(QStringLiteral("FImage_Index")).toInt());
+            command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
+            query.close();
+            runAlone(c.otherDiaryTransaction, command);
+            parent = command.value(QStringLiteral("ID")).toInt();
+            recordMap.Add(QString::number(id), parent);
+        }
+    }
+    QStringList ids;
+    for (int i = 0; i < folder->Count(); ++i) {
+        const TDiaryTreeNode *child = folder->Item(i);
+        if (child->IsEntry() && inRange(child))
+            ids.append(QString::number(child->Data.ID));
+    }
+    if (!ids.isEmpty())
+        ExportRecordsToDatabase(parent, ids, categoryMap, recordMap);
+    if (!includeSubfolders)
+        return;
+    for (int i = 0; i < folder->Count() && folder->Item(i)->IsFolder(); ++i)
+        ExportFolderToDatabase(folder->Item(i), parent, categoryMap, recordMap, i + 1, includeSubfolders);
+}
+
+void TExportFrm::ExportRecordsToDatabase(int newParentId, const QStringList &ids, const IdMap &categoryMap,
+                                         IdMap &recordMap)
+{
+    DiaryConnection &c = DatabasesDM->connection;
+    fb::Statement command(c.otherDiaryTransaction, EntryInsert);
+    int sortNo = 0;
+    for (const QList<int> &batch : IdBatches(ids, ExportBatchSize)) {
+        fb::Statement query(c.readTransaction,
+                            QStringLiteral("Select ID, Created, Modified, Deleted, Has_Attachment, Has_Multimedia, "
+                                           "Title, Diary_Data, Diary_Text, Diary_Date, Category from Diary where ID "
+                                           "IN (%1)")
+                                .arg(IdListPlaceholders(batch.size())));
+        for (int i = 0; i < batch.size(); ++i)
+            query.setParam(i, batch.at(i));
+        query.open();
+        while (query.next()) {
+            const QVariant deleted = query.value(QStringLiteral("Deleted"));
+            const bool hasAttachment = query.value(QStringLiteral("Has_Attachment")).toBool();
+            const bool hasMultimedia = query.value(QStringLiteral("Has_Multimedia")).toBool();
+            command.clearParams();
+            command.setParam(QStringLiteral("Owner_ID"), newParentId);
+            command.setParam(QStringLiteral("Users"), QVariant());
+            command.setParam(QStringLiteral("Created"), query.value(QStringLiteral("Created")));
+            command.setParam(QStringLiteral("Modified"), query.value(QStringLiteral("Modified")));
+            command.setParam(QStringLiteral("Deleted"), deleted);
+            command.setParam(QStringLiteral("Created_By"), AdministratorId);
+            command.setParam(QStringLiteral("Modified_By"), AdministratorId);
+            command.setParam(QStringLiteral("Deleted_By"), deleted.isNull() ? QVariant() : QVariant(AdministratorId));
+            command.setParam(QStringLiteral("Sort_No"), ++sortNo);
+            command.setParam(QStringLiteral("Type"), 1);
+            command.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
+            command.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
+            command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
+            command.setParam(QStringLiteral("Diary_Data"), query.value(QStringLiteral("Diary_Data")));
+            command.setParam(QStringLiteral("Diary_Text"), textOrEmpty(query.value(QStringLiteral("Diary_Text"))));
+            command.setParam(QStringLiteral("Diary_Date"), query.value(QStringLiteral("Diary_Date")).toDateTime());
+            command.setParam(QStringLiteral("Category"),
+                             remappedCategories(query.value(QStringLiteral("Category")), categoryMap));
+            runAlone(c.otherDiaryTransaction, command);
+            const QString oldId = query.value(QStringLiteral("ID")).toString();
+            const int newId = command.value(QStringLiteral("ID")).toInt();
+            recordMap.Add(oldId, newId);
+            if (hasAttachment || hasMultimedia)
+                ExportAttachmentsToDatabase(oldId, QString::number(newId));
+            stepProgress();
+        }
+        query.close();
+    }
+}
+
+void TExportFrm::ExportAttachmentsToDatabase(const QString &oldEntryId, const QString &newEntryId)
+{
+    DiaryConnection &c = DatabasesDM->connection;
+    fb::Statement query(c.readTransaction, QStringLiteral("Select * from Attachments where Owner_ID = ?"));
+    query.setParam(0, oldEntryId.toInt());
+    fb::Statement command(c.otherDiaryTransaction, AttachmentInsert);
+    query.open();
+    while (query.next()) {
+        command.clearParams();
+        command.setParam(QStringLiteral("Owner_ID"), newEntryId.toInt());
+        command.setParam(QStringLiteral("Name"), textOrEmpty(query.value(QStringLiteral("Name"))));
+        command.setParam(QStringLiteral("Type"), query.value(QStringLiteral("Type")).toInt());
+        command.setParam(QStringLiteral("Info_1"), query.value(QStringLiteral("Info_1")));
+        command.setParam(QStringLiteral("Info_2"), query.value(QStringLiteral("Info_2")));
+        command.setParam(QStringLiteral("Att_Size"), qint64(query.value(QStringLiteral("Att_Size")).toInt()));
+        command.setParam(QStringLiteral("Att_Date"), query.value(QStringLiteral("Att_Date")).toDateTime());
+        command.setParam(QStringLiteral("Description"), textOrEmpty(query.value(QStringLiteral("Description"))));
+        runAlone(c.otherDiaryTransaction, command);
+    }
+}

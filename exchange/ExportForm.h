@@ -1,0 +1,112 @@
+#pragma once
+
+#include "exchange/ExportFiles.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class IdMap;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TDiaryTreeNode;
+
+// The Export dialog: the chosen entries of the open diary written as RTF,
+// HTML or text files, one per entry, or the chosen entries and folders
+// copied into a new diary file.
+class TExportFrm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TExportFrm(QWidget *parent = nullptr);
+    ~TExportFrm() override;
+
+    // The folder the file formats write into (with a trailing separator);
+    // for a new diary the folder of NewDiaryPath.
+    QString ExportFolder;
+    // The new diary file of the fourth format.
+    QString NewDiaryPath;
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+    void InitExportChoice();
+    [[nodiscard]] bool CheckRecordsChoice();
+
+    // The Export button.
+    void exportButtonClick();
+    // The path box's ellipsis button.
+    void browseButtonClick();
+    // Runs the export of the chosen format; false when it did not complete.
+    bool ExportRecords();
+    void CollectFolderExportIds(TDiaryTreeNode *folder, ExportFileFormat format);
+    void ExportRecordsToFiles(const QStringList &ids, ExportFileFormat format);
+
+    // The copy into a new diary: the new file is built beside NewDiaryPath
+    // and takes its place only once complete.
+    bool ExportToNewDatabase(TDiaryTreeNode *node);
+    void ExportCategoriesToDatabase(IdMap &categoryMap);
+    void ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId, const IdMap &categoryMap, IdMap &recordMap,
+                                int sortNo, bool includeSubfolders);
+    void ExportRecordsToDatabase(int newParentId, const QStringList &ids, const IdMap &categoryMap, IdMap &recordMap);
+    void ExportAttachmentsToDatabase(const QString &oldEntryId, const QString &newEntryId);
+
+    // The files of the last run that could not be written.
+    [[nodiscard]] const QList<ExportFailure> &Failures() const { return m_failures; }
+
+    QLabel *formatLabel;
+    QComboBox *formatComboBox;
+    QLabel *pathLabel;
+    QLineEdit *pathButtonEdit;
+    QToolButton *browseButton;
+    QLabel *whatLabel;
+    QRadioButton *selectedRecordsRadioButton;
+    QRadioButton *selectedFolderRadioButton;
+    QCheckBox *includeSubfoldersCheckBox;
+    QCheckBox *exportRangeCheckBox;
+    QLabel *startLabel;
+    QDateEdit *startDateEdit;
+    QLabel *endLabel;
+    QDateEdit *endDateEdit;
+    QLabel *progressLabel;
+    QProgressBar *exportProgressBar;
+    QPushButton *exportButton;
+    QPushButton *cancelButton;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void formatChanged();
+    void pathEdited(const QString &text);
+    void radioButtonClick();
+    void rangeBoxClick();
+    void dateChanged(QDateEdit *edit);
+    void stepProgress();
+    [[nodiscard]] bool inRange(const TDiaryTreeNode *entry) const;
+    [[nodiscard]] bool isNewDiaryFormat() const;
+    // The diary open in the program, by its path's text or as the same file.
+    [[nodiscard]] bool isOpenDiary(const QString &path) const;
+    [[nodiscard]] bool confirmReplace(const QString &path);
+    void showFailures();
+
+    QList<ExportFailure> m_failures;
+    // The path the save dialog already asked about replacing.
+    QString m_replaceConfirmed;
+};
+
+extern TExportFrm *ExportFrm;
+
+// The per-user folder the file formats start in when none was used yet.
+[[nodiscard]] QString DefaultExportFolder();
+// The main window's Export: the dialog created through ExportFrm and shown modally.
+void ShowExportDialog(QWidget *parent);

@@ -1,0 +1,297 @@
+#include "database/CryptKey.h"
+#include "database/DatabaseMessages.h"
+#include "database/Databases.h"
+#include "exchange/EntryLinks.h"
+#include "exchange/IdMap.h"
+#include "exchange/ImportForm.h"
+#include "platform/fb/Fb.h"
+#include "platform/vcl/MessageBox.h"
+#include "records/MarkerList.h"
+#include "records/RecordQueries.h"
+
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTableWidget>
+
+namespace {
+
+const QString FolderInsert = QStringLiteral(
+    "INSERT into Diary (ID, Owner_ID, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, Sort_No, "
+    "Type, FImage, FImage_Index, Title) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Created,:Modified, "
+    ":Deleted, :Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage, :FImage_Index, :Title) "
+    "RETURNING ID");
+
+const QString EntryInsert = QStringLiteral(
+    "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
+    "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) VALUES "
+    "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, :Modified_By, "
+    ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
+    ":Diary_Date, :Category) RETURNING ID");
+
+const QString AttachmentInsert = QStringLiteral(
+    "INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, Att_Size, Att_Date, Description) VALUES "
+    "(NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, :Att_Size, :Att_Date, "
+    ":Description)");
+
+const QString CategoryInsert
+    = QStringLiteral("INSERT into Categories (ID, Name, Color, R_No) VALUES (NEXT VALUE FOR G_Categories_ID, "
+                     ":Name, :Color, :R_No) RETURNING ID");
+
+DiaryConnection &connection()
+{
+    return DatabasesDM->connection;
+}
+
+void rollbackIfActive(fb::Transaction &transaction)
+{
+    try {
+        if (transaction.isActive())
+            transaction.rollback();
+    } catch (const vcl::Exception &) {
+        // The transaction is gone with its connection.
+    }
+}
+
+// The category lines of a source entry in the IDs of the open diary; null
+// when none is left.
+QVariant remappedCategories(const QVariant &source, const IdMap &categoryMap)
+{
+    if (source.isNull() || source.toString().isEmpty())
+        return {};
+    QStringList ids = ReadMarkerList(source.toString());
+    RemapIdList(categoryMap, ids);
+    // A category that could not be written maps to 0 and names none.
+    ids.removeAll(QStringLiteral("0"));
+    if (ids.isEmpty())
+        return {};
+    return WriteMarkerList(u'c', ids);
+}
+
+} // namespace
+
+bool TImportFrm::OpenSourceDatabase(const QString &path)
+{
+    DiaryConnection &c = connection();
+    const fb::ConnectionParams params = c.LocalParams(path);
+    QString key;
+    bool refused = false;
+    for (;;) {
+        HandCryptKeyToClient(key);
+        try {
+            c.otherDiary.open(params);
+            break;
+        } catch (const fb::Error &error) {
+            const AttachFailure failure = ClassifyAttachError(error);
+            if (failure == AttachFailure::CryptKey) {
+                if (!key.isEmpty())
+                    refused = true;
+                WipeText(key);
+                key = DatabasesDM->AskCryptKey(path, refused, false);
+                if (key.isEmpty())
+                    return false;
+                continue;
+            }
+            WipeText(key);
+            // The file exists (the dialog checked it): an I/O error on its
+            // open means another process holds it.
+            if (failure == AttachFailure::InUse || error.hasCode(fb::gds::io_error)) {
+                ShowDatabaseMessage(QStringLiteral("Database message10"),
+                                    QStringLiteral("Database is already opened by another user. Only one user can "
+                                                   "access the local database at a time."),
+                                    vcl::MsgIcon::Warning);
+            } else {
+                vcl::MessageBox::show(error.message(), vcl::MsgIcon::Error);
+            }
+            return false;
+        }
+    }
+    WipeText(key);
+    try {
+        if (!c.otherDiaryReadTransaction.isActive())
+            c.otherDiaryReadTransaction.start();
+    } catch (const fb::Error &error) {
+        c.otherDiary.close();
+        vcl::MessageBox::show(error.message(), vcl::MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+void TImportFrm::ImportDiaryDatabase()
+{
+    DiaryConnection &c = connection();
+    int row = AddResultRow(QFileInfo(SourceDiaryPath).fileName());
+    IdMap categoryMap;
+    IdMap recordMap;
+    try {
+        const int count = FirstValue(c.otherDiaryReadTransaction, QStringLiteral("Select COUNT(*) from Diary")).toInt();
+        progressBar->setRange(0, 2 * count);
+        progressBar->setValue(0);
+        ImportCategoriesFromDatabase(categoryMap);
+        DatabasesDM->LoadCategories();
+        ImportTreeFromDatabase(QStringLiteral("0"), QStringLiteral("0"), categoryMap, recordMap);
+        ImportTreeFromDatabase(QStringLiteral("-1"), QStringLiteral("-1"), categoryMap, recordMap);
+        SetResultState(row, true);
+        row = AddResultRow(AnalysingHyperlinksText);
+        RemapCopiedLinks(recordMap);
+    } catch (const vcl::Exception &) {
+        SetResultState(row, false);
+        rollbackIfActive(c.diaryTransaction);
+        rollbackIfActive(c.attachmentsTransaction);
+    }
+    try {
+        if (c.otherDiaryReadTransaction.isActive())
+            c.otherDiaryReadTransaction.commit();
+    } catch (const vcl::Exception &) {
+        // Nothing was written through it.
+    }
+    c.otherDiary.close();
+}
+
+void TImportFrm::ImportCategoriesFromDatabase(IdMap &categoryMap)
+{
+    DiaryConnection &c = connection();
+    const CategoriesCache &cache = DatabasesDM->categories;
+    int rNo = FirstValue(c.readTransaction, QStringLiteral("Select MAX(R_No) from Categories")).toInt();
+    fb::Statement source(c.otherDiaryReadTransaction, QStringLiteral("Select * from Categories"));
+    source.open();
+    while (source.next()) {
+        const QString oldId = source.value(QStringLiteral("ID")).toString();
+        const QString name = source.value(QStringLiteral("Name")).toString();
+        const qint64 color = source.value(QStringLiteral("Color")).toLongLong();
+        int kept = -1;
+        for (qsizetype i = 0; i < cache.ids.size() && kept < 0; ++i)
+            if (cache.records.at(i).Name == name && cache.records.at(i).Color == color)
+                kept = cache.ids.at(i).toInt();
+        if (kept >= 0) {
+            categoryMap.Add(oldId, kept);
+            continue;
+        }
+        try {
+            c.categoriesTransaction.start();
+            fb::Statement insert(c.categoriesTransaction, CategoryInsert);
+            insert.setParam(QStringLiteral("Name"), name);
+            insert.setParam(QStringLiteral("Color"), color);
+            insert.setParam(QStringLiteral("R_No"), ++rNo);
+            insert.execute();
+            const int newId = insert.value(0).toInt();
+            c.categoriesTransaction.commit();
+            categoryMap.Add(oldId, newId);
+        } catch (const fb::Error &) {
+            rollbackIfActive(c.categoriesTransaction);
+            categoryMap.Add(oldId, 0);
+        }
+    }
+}
+
+void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QString &newParentId,
+                                        const IdMap &categoryMap, IdMap &recordMap)
+{
+    DiaryConnection &c = connection();
+    const qlonglong user = DatabasesDM->rights.CurrentUserID.toLongLong();
+    int folderSortNo = GetMaxSortNo(newParentId, 0);
+    int entrySortNo = GetMaxSortNo(newParentId, 1);
+    QList<std::pair<QString, int>> folders;
+    fb::Statement source(c.otherDiaryReadTransaction, QStringLiteral("Select * from Diary where Owner_ID = :Owner_ID"));
+    source.setParam(QStringLiteral("Owner_ID"), oldParentId.toLongLong());
+    source.open();
+    while (source.next()) {
+        const QString oldId = source.value(QStringLiteral("ID")).toString();
+        const QVariant deleted = source.value(QStringLiteral("Deleted"));
+        const QVariant deletedBy = deleted.isNull() ? QVariant() : QVariant(user);
+        if (source.value(QStringLiteral("Type")).toInt() == 0) {
+            c.diaryTransaction.start();
+            fb::Statement insert(c.diaryTransaction, FolderInsert);
+            insert.setParam(QStringLiteral("Owner_ID"), newParentId.toLongLong());
+            insert.setParam(QStringLiteral("Created"), source.value(QStringLiteral("Created")));
+            insert.setParam(QStringLiteral("Modified"), source.value(QStringLiteral("Modified")));
+            insert.setParam(QStringLiteral("Deleted"), deleted);
+            insert.setParam(QStringLiteral("Created_By"), user);
+            insert.setParam(QStringLiteral("Modified_By"), user);
+            insert.setParam(QStringLiteral("Deleted_By"), deletedBy);
+            insert.setParam(QStringLiteral("Sort_No"), folderSortNo++);
+            insert.setParam(QStringLiteral("Type"), 0);
+            insert.setParam(QStringLiteral("FImage"), source.value(QStringLiteral("FImage")));
+            insert.setParam(QStringLiteral("FImage_Index"), source.value(QStringLiteral("FImage_Index")));
+            insert.setParam(QStringLiteral("Title"), source.value(QStringLiteral("Title")));
+            insert.execute();
+            const int newId = insert.value(0).toInt();
+            c.diaryTransaction.commit();
+            folders.append({oldId, newId});
+            recordMap.Add(oldId, newId);
+            StepProgress();
+            continue;
+        }
+        c.diaryTransaction.start();
+        c.attachmentsTransaction.start();
+        fb::Statement insert(c.diaryTransaction, EntryInsert);
+        insert.setParam(QStringLiteral("Owner_ID"), newParentId.toLongLong());
+        insert.setParam(QStringLiteral("Users"), QVariant());
+        insert.setParam(QStringLiteral("Created"), source.value(QStringLiteral("Created")));
+        insert.setParam(QStringLiteral("Modified"), source.value(QStringLiteral("Modified")));
+        insert.setParam(QStringLiteral("Deleted"), deleted);
+        insert.setParam(QStringLiteral("Created_By"), user);
+        insert.setParam(QStringLiteral("Modified_By"), user);
+        insert.setParam(QStringLiteral("Deleted_By"), deletedBy);
+        insert.setParam(QStringLiteral("Sort_No"), entrySortNo++);
+        insert.setParam(QStringLiteral("Type"), 1);
+        const bool hasAttachment = source.value(QStringLiteral("Has_Attachment")).toBool();
+        const bool hasMultimedia = source.value(QStringLiteral("Has_Multimedia")).toBool();
+        insert.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
+        insert.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
+        insert.setParam(QStringLiteral("Title"), source.value(QStringLiteral("Title")));
+        insert.setParam(QStringLiteral("Diary_Data"), source.value(QStringLiteral("Diary_Data")));
+        insert.setParam(QStringLiteral("Diary_Text"), source.value(QStringLiteral("Diary_Text")));
+        insert.setParam(QStringLiteral("Diary_Date"), source.value(QStringLiteral("Diary_Date")));
+        insert.setParam(QStringLiteral("Category"),
+                        remappedCategories(source.value(QStringLiteral("Category")), categoryMap));
+        insert.execute();
+        const int newId = insert.value(0).toInt();
+        recordMap.Add(oldId, newId);
+        if (hasAttachment || hasMultimedia)
+            ImportAttachmentsFromDatabase(oldId, newId);
+        c.diaryTransaction.commit();
+        c.attachmentsTransaction.commit();
+        StepProgress();
+    }
+    source.close();
+    for (const auto &[oldId, newId] : std::as_const(folders))
+        ImportTreeFromDatabase(oldId, QString::number(newId), categoryMap, recordMap);
+}
+
+void TImportFrm::ImportAttachmentsFromDatabase(const QString &oldOwnerId, int newOwnerId)
+{
+    DiaryConnection &c = connection();
+    fb::Statement source(c.otherDiaryReadTransaction,
+                         QStringLiteral("Select * from Attachments where Owner_ID = :Owner_ID "));
+    source.setParam(QStringLiteral("Owner_ID"), oldOwnerId.toLongLong());
+    source.open();
+    // Diaries of an older schema have no description column.
+    const bool hasDescription = source.fieldIndex(QStringLiteral("DESCRIPTION")) >= 0;
+    fb::Statement insert(c.attachmentsTransaction, AttachmentInsert);
+    while (source.next()) {
+        insert.clearParams();
+        insert.setParam(QStringLiteral("Owner_ID"), newOwnerId);
+        for (const char *column : {"Name", "Type", "Info_1", "Info_2", "Att_Size", "Att_Date"}) {
+            const QString name = QString::fromLatin1(column);
+            insert.setParam(name, source.value(name));
+        }
+        insert.setParam(QStringLiteral("Description"),
+                        hasDescription ? source.value(QStringLiteral("DESCRIPTION")) : QVariant());
+        insert.execute();
+    }
+    source.close();
+}
+
+void TImportFrm::RemapCopiedLinks(const IdMap &recordMap)
+{
+    DiaryConnection &c = connection();
+    const int row = tvResults->rowCount() - 1;
+    const QList<EntryLinkFailure> failures
+        = RemapDatabaseEntryLinks({c.readTransaction, c.diaryTransaction}, progressBar, recordMap);
+    SetResultState(row, failures.isEmpty());
+    for (const EntryLinkFailure &failure : failures) {
+        const QString title = failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title;
+        SetResultState(AddResultRow(title), false);
+    }
+}

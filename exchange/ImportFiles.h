@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace richtext {
+class RichDocument;
+}
+
+// The layouts a file name may carry its date in, as the Import dialog lists
+// them: 0 reads no date (today), 1 "YYYY-MM-DD" to 12 "MMDDYY".
+inline constexpr int DateLayoutCount = 13;
+[[nodiscard]] QStringList DateLayoutNames();
+
+// A file name that holds no readable date gives this (an invalid date).
+inline const QDate NoDateMarker{};
+
+// The date at the digit positions of the layout, counted from the first
+// character of the trimmed name; the separators between them are not looked
+// at. A year below 100 is 20yy unless that lies more than ten years after
+// today's year, then 19yy. NoDateMarker for a part that is no number, a day
+// that does not exist or a layout outside the list.
+[[nodiscard]] QDate DateFromFileName(const QString &fileName, int layout, const QDate &today);
+
+// The text of an HTML file: by its byte-order mark, else by the charset its
+// head declares, else UTF-8.
+[[nodiscard]] QString DecodeHtmlFile(const QByteArray &bytes);
+// A text file as paragraphs, one per line: by its byte-order mark, else as
+// UTF-8 when it is valid UTF-8, else as code page 1252.
+[[nodiscard]] richtext::RichDocument ReadTextFile(const QByteArray &bytes);

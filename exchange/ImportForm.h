@@ -1,0 +1,155 @@
+#pragma once
+
+#include "shell/DialogForms.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IdMap;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDiaryTreeNode;
+namespace richtext {
+class RichEditor;
+}
+
+// The Import dialog: the RTF, HTML or text files of a folder become entries
+// of a folder of the open diary, or a whole diary file is copied into it.
+// The work runs inside the Import button's handler; the second page shows a
+// row per file or step and a progress bar.
+class TImportFrm final : public TDialogForm
+{
+    Q_OBJECT
+
+public:
+    explicit TImportFrm(QWidget *parent = nullptr);
+    ~TImportFrm() override;
+
+    enum SourceFormat { RtfFiles = 0, HtmlFiles = 1, TextFiles = 2, DiaryFile = 3 };
+
+    void ApplyFormColor();
+    void ApplyLanguage();
+    // The first page with the options, as the main window shows the dialog.
+    void ActivateFirstPage();
+
+    // Handlers of the controls.
+    void sourceFormatChanged();
+    void browseSource();
+    void pathEdited();
+    void openDestinationTree();
+    void destinationChosen(QTreeWidgetItem *item);
+    // The Import button: checks the path, then runs the import of the chosen kind.
+    void runImport();
+
+    // The date of a file of the folder by the chosen layout; invalid when
+    // the name holds none.
+    [[nodiscard]] QDate DateFromFileName(const QString &fileName) const;
+    // Imports every file of SourceFolder that has the chosen format.
+    void ImportFiles(bool inRecycleBin);
+    [[nodiscard]] bool LoadRtfFile(const QString &path);
+    [[nodiscard]] bool LoadHtmlFile(const QString &path);
+    [[nodiscard]] bool LoadTextFile(const QString &path);
+
+    // A diary file: the second connection attaches to it (asking for its
+    // password while the engine refuses the key) and the copy runs.
+    [[nodiscard]] bool OpenSourceDatabase(const QString &path);
+    void ImportDiaryDatabase();
+    void ImportCategoriesFromDatabase(IdMap &categoryMap);
+    void ImportTreeFromDatabase(const QString &oldParentId, const QString &newParentId, const IdMap &categoryMap,
+                                IdMap &recordMap);
+    void ImportAttachmentsFromDatabase(const QString &oldOwnerId, int newOwnerId);
+    // The entry-link pass over the copied records, with its results row; an
+    // entry whose rewritten document could not be stored gets a row of its own.
+    void RemapCopiedLinks(const IdMap &recordMap);
+    // Diaries of the old format are opened and copied by the old-format
+    // reader; until one is installed such a file is refused with a message.
+    [[nodiscard]] bool OpenOldDatabase(const QString &path);
+    void ImportOldDatabase();
+    static std::function<bool(TImportFrm &dialog, const QString &path)> OldDatabaseOpener;
+    static std::function<void(TImportFrm &dialog)> OldDatabaseImporter;
+
+    // A results row; its index.
+    int AddResultRow(const QString &title);
+    void SetResultState(int row, bool done);
+    void StepProgress();
+    // The titles of the rows that failed in this run.
+    [[nodiscard]] const QStringList &FailedItems() const { return m_failedItems; }
+
+    QString CloseText = QStringLiteral("Close");
+    QString DoneText = QStringLiteral("Done");
+    QString FailedText = QStringLiteral("Failed");
+    QString AnalysingHyperlinksText = QStringLiteral("Analysing hyperlinks");
+    QString SourceFolder;
+    QString SourceDiaryPath;
+    int DestinationFolderID = 0;
+
+    QStackedWidget *pageControl;
+    QWidget *optionsTabSheet;
+    QWidget *resultsTabSheet;
+    QLabel *headingLabel;
+    QLabel *infoLabel;
+    QLabel *sourceOptionsLabel;
+    QLabel *sourceFormatLabel;
+    QComboBox *sourceFormatComboBox;
+    QLabel *pathLabel;
+    QLineEdit *pathButtonEdit;
+    QToolButton *pathEllipsisButton;
+    QLabel *dateFormatLabel;
+    QComboBox *dateFormatComboBox;
+    QLabel *destinationOptionsLabel;
+    QLabel *destinationLabel;
+    QLineEdit *destinationPopupEdit;
+    QToolButton *destinationDropButton;
+    QTreeWidget *dxTreeImport;
+    QLabel *progressLabel;
+    QProgressBar *progressBar;
+    QLabel *resultsLabel;
+    QTableWidget *tvResults;
+    QPushButton *importButton;
+    QPushButton *cancelButton;
+    richtext::RichEditor *hiddenEditor;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    void createControls();
+    void fillDestinationTree();
+    void CopyNodeBranch(QTreeWidgetItem *parent, const TDiaryTreeNode *source);
+    // The order of the destination tree's folders: the main tree's, with
+    // "Deleted Items" last.
+    [[nodiscard]] static int CompareImportFolders(const TDiaryTreeNode *node1, const TDiaryTreeNode *node2);
+    void selectDestination(QTreeWidgetItem *item);
+    void showResultsPage();
+    // The end of every run: the tree reloaded with the destination selected,
+    // then the success message, or the failure message naming what failed.
+    void finishImport();
+    [[nodiscard]] QString sourceFolderWithSlash() const;
+    [[nodiscard]] QString DiaryPathFolder(const QString &path) const;
+
+    QStringList m_failedItems;
+    // The tree's drop-down is open.
+    bool m_destinationOpen = false;
+};
+
+extern TImportFrm *ImportFrm;
+
+// The main window's Import command after a changed entry was saved: on a
+// server diary the user confirms that nobody else is connected and the change
+// events pause; the diary must be open alone. The dialog shows modally over
+// the window; afterwards the client gets the open diary's key back (the
+// import handed it the source's).
+void RunImportCommand(QWidget *mainWindow);

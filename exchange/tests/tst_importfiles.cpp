@@ -1,0 +1,324 @@
+// The Import dialog over a small diary: the files of a folder become entries
+// of the chosen folder, dated from their names and numbered after the
+// entries already there; files that cannot be read or dated are listed as
+// failed and the run ends with a failure message.
+
+#include "database/Databases.h"
+#include "database/tests/DiaryTestEnv.h"
+#include "editor/RichTextActions.h"
+#include "exchange/ImportForm.h"
+#include "exchange/SelectedEntries.h"
+#include "mainwindow/MainForm.h"
+#include "platform/fb/Fb.h"
+#include "platform/richtext/Item.h"
+#include "platform/richtext/NativeStream.h"
+#include "platform/richtext/RichDocument.h"
+#include "platform/richtext/Rtf.h"
+#include "platform/vcl/MessageBox.h"
+#include "records/DiaryTree.h"
+#include "records/TreeLoading.h"
+#include "tests/support/RecordRows.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringEncoder>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+struct ImportedRow
+{
+    QString text;
+    QDate date;
+    qlonglong sortNo;
+    bool hasData;
+    bool deleted;
+};
+
+const QString Cyrillic = QStringLiteral("Привет, мир");
+const QString Greek = QStringLiteral("καλημέρα κόσμε");
+
+QByteArray rtfWithLink()
+{
+    richtext::RichDocument document;
+    document.addText(QStringLiteral("Rich ") + Greek);
+    document.addText(QStringLiteral("see the other entry"), 0, 0, true, QStringLiteral("ZedovAR-57"));
+    return richtext::Rtf::write(document);
+}
+
+} // namespace
+
+class TestImportFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        vcl::MessageBox::clearNextAnswer();
+        env = std::make_unique<DiaryTestEnv>();
+        actions = std::make_unique<TRichTextActionsDM>();
+        window = std::make_unique<TMainFrm>();
+        env->openNewDiary(QStringLiteral("import.qlrn"), window.get());
+        QVERIFY(env->dm->connection.diary.isConnected());
+        fb::Connection &db = env->dm->connection.diary;
+        InsertRecord(db, {10, 0, 0, QStringLiteral("Notes")});
+        InsertRecord(db, {11, 10, 1, QStringLiteral("Old"), {}, false, {}, {}, {}, 9});
+        InsertRecord(db, {20, -1, 0, QStringLiteral("Binned"), {}, true});
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("0")));
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+    }
+
+    void cleanup()
+    {
+        vcl::MessageBox::clearNextAnswer();
+        delete ImportFrm;
+        env->dm->Host = nullptr;
+        window.reset();
+        actions.reset();
+        env.reset();
+        m_folder.reset();
+    }
+
+    // RTF into a folder: the two files that fail (no such day, no RTF) are
+    // listed, take no sort number, and the run ends with the failure message.
+    void rtfFilesWithFailures()
+    {
+        writeFile(QStringLiteral("2021-03-07 notes.rtf"), rtfWithLink());
+        writeFile(QStringLiteral("2021-02-30.rtf"), rtfWithLink());
+        writeFile(QStringLiteral("2021-03-08.rtf"), QByteArrayLiteral("this is no RTF"));
+        writeFile(QStringLiteral("2021-03-09.RTF"), rtfWithLink());
+        writeFile(QStringLiteral("2021-03-10.txt"), QByteArrayLiteral("not of this format"));
+
+        const QString shown = runImport(TImportFrm::RtfFiles, QStringLiteral("Notes"));
+        QCOMPARE(shown,
+                 QStringLiteral("The import did not complete. These items failed:\n2021-02-30.rtf\n2021-03-08.rtf"));
+        QCOMPARE(results(),
+                 (QStringList{QStringLiteral("2021-02-30.rtf|Failed"), QStringLiteral("2021-03-07 notes.rtf|Done"),
+                              QStringLiteral("2021-03-08.rtf|Failed"), QStringLiteral("2021-03-09.RTF|Done")}));
+        const QList<ImportedRow> rows = imported(10);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).date, QDate(2021, 3, 7));
+        QCOMPARE(rows.at(0).sortNo, 10);
+        QCOMPARE(rows.at(1).date, QDate(2021, 3, 9));
+        QCOMPARE(rows.at(1).sortNo, 11);
+        QVERIFY2(rows.at(0).text.contains(Greek), qPrintable(rows.at(0).text));
+        QVERIFY(!rows.at(0).deleted);
+        QVERIFY(Scalar(env->dm->connection.diary,
+                       QStringLiteral("Select COUNT(*) from Diary where Owner_ID = 10 and "
+                                      "Sort_No >= 10 and Title is not null"))
+                    .toInt()
+                == 0);
+        // The link keeps its target as the item's tag.
+        const richtext::RichDocument document = richtext::NativeStream::load(
+            Scalar(env->dm->connection.diary,
+                   QStringLiteral("Select Diary_Data from Diary where Owner_ID = 10 and Sort_No = 10"))
+                .toByteArray());
+        bool linked = false;
+        document.visitItems(
+            [&linked](const richtext::Item &item) { linked = linked || item.tag == QLatin1String("ZedovAR-57"); });
+        QVERIFY(linked);
+        QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->resultsTabSheet);
+        QVERIFY(ImportFrm->importButton->isHidden());
+        QCOMPARE(ImportFrm->cancelButton->text(), QStringLiteral("Close"));
+        // The destination is selected in the reloaded tree.
+        QCOMPARE(window->dxTreeDiary->FocusedNode()->Data.ID, 10);
+    }
+
+    // HTML in UTF-8 without any mark, with a byte-order mark, and in another
+    // code page named by its meta charset: the text arrives in Unicode.
+    void htmlEncodings()
+    {
+        const QByteArray body = QStringLiteral("<html><body><p>%1</p></body></html>").arg(Cyrillic).toUtf8();
+        writeFile(QStringLiteral("2021-03-07.htm"), body);
+        writeFile(QStringLiteral("2021-03-08.html"), QByteArrayLiteral("\xef\xbb\xbf") + body);
+        QStringEncoder cp1251("windows-1251");
+        QVERIFY(cp1251.isValid());
+        const QByteArray legacy = QByteArrayLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                                    "content=\"text/html; charset=windows-1251\"></head><body><p>")
+            + QByteArray(cp1251.encode(Cyrillic)) + QByteArrayLiteral("</p></body></html>");
+        writeFile(QStringLiteral("2021-03-09.htm"), legacy);
+
+        QCOMPARE(runImport(TImportFrm::HtmlFiles, QStringLiteral("Diary")),
+                 QStringLiteral("Operation completed successfully."));
+        const QList<ImportedRow> rows = imported(0);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(rows.at(i).text.contains(Cyrillic), qPrintable(rows.at(i).text));
+            QCOMPARE(rows.at(i).date, QDate(2021, 3, 7 + i));
+            QCOMPARE(rows.at(i).sortNo, i + 1);
+        }
+    }
+
+    // Text files into a folder of "Deleted Items": UTF-8 without a mark, code
+    // page 1252, and an empty file, which gives an entry without document.
+    void textIntoDeletedItems()
+    {
+        writeFile(QStringLiteral("17-05-03.txt"), (Greek + QStringLiteral("\r\nsecond line")).toUtf8());
+        writeFile(QStringLiteral("95-05-03.txt"), QByteArrayLiteral("caf\xe9"));
+        writeFile(QStringLiteral("96-05-03.txt"), QByteArray());
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::TextFiles);
+        ImportFrm->dateFormatComboBox->setCurrentIndex(4);
+        QCOMPARE(runPrepared(QStringLiteral("Binned")), QStringLiteral("Operation completed successfully."));
+        const QList<ImportedRow> rows = imported(20);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).date, QDate(2017, 5, 3));
+        QCOMPARE(rows.at(0).text, Greek + QStringLiteral("\r\nsecond line"));
+        QCOMPARE(rows.at(1).date, QDate(1995, 5, 3));
+        QCOMPARE(rows.at(1).text, QStringLiteral("café"));
+        QVERIFY(!rows.at(2).hasData);
+        QVERIFY(rows.at(2).text.isNull());
+        for (const ImportedRow &row : rows)
+            QVERIFY(row.deleted);
+        QCOMPARE(Scalar(env->dm->connection.diary,
+                        QStringLiteral("Select COUNT(*) from Diary where Owner_ID = 20 and Deleted_By = 1"))
+                     .toInt(),
+                 3);
+    }
+
+    // A folder that is missing is refused before anything runs; the dialog
+    // stays on its options.
+    void missingFolderIsRefused()
+    {
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->pathButtonEdit->setText(m_folder->filePath(QStringLiteral("nowhere")));
+        ImportFrm->pathEdited();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        ImportFrm->runImport();
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Cannot find specified path."));
+        QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->optionsTabSheet);
+        QCOMPARE(LastExportImportFolder, m_folder->filePath(QStringLiteral("nowhere")));
+    }
+
+    // Choosing a diary file puts the destination back to the root, even
+    // after another folder was picked, and switches the date layout off.
+    void diaryFormatResetsTheDestination()
+    {
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->show();
+        ImportFrm->openDestinationTree();
+        ImportFrm->dxTreeImport->setCurrentItem(
+            ImportFrm->dxTreeImport->findItems(QStringLiteral("Notes"), Qt::MatchExactly | Qt::MatchRecursive)
+                .value(0));
+        QCOMPARE(ImportFrm->DestinationFolderID, 10);
+        // "Deleted Items" comes last among the root's folders.
+        QTreeWidgetItem *root = ImportFrm->dxTreeImport->topLevelItem(0);
+        QCOMPARE(root->child(root->childCount() - 1)->text(0), QStringLiteral("Deleted Items"));
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::DiaryFile);
+        QCOMPARE(ImportFrm->DestinationFolderID, 0);
+        QCOMPARE(ImportFrm->destinationPopupEdit->text(), QStringLiteral("Diary"));
+        QCOMPARE(ImportFrm->dateFormatComboBox->currentIndex(), -1);
+        QVERIFY(!ImportFrm->dateFormatComboBox->isEnabled());
+        QVERIFY(ImportFrm->pathButtonEdit->text().isEmpty());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::TextFiles);
+        QCOMPARE(ImportFrm->dateFormatComboBox->currentIndex(), 1);
+        QCOMPARE(ImportFrm->pathButtonEdit->text(), ImportFrm->SourceFolder);
+    }
+
+    // A folder without files of the format imports nothing and succeeds.
+    void folderWithoutMatchingFiles()
+    {
+        writeFile(QStringLiteral("2021-03-07.txt"), QByteArrayLiteral("text, not RTF"));
+        QCOMPARE(runImport(TImportFrm::RtfFiles, QStringLiteral("Diary")),
+                 QStringLiteral("Operation completed successfully."));
+        QCOMPARE(ImportFrm->tvResults->rowCount(), 0);
+        QVERIFY(imported(0).isEmpty());
+    }
+
+    // The File menu's command shows the dialog modally over the window on its
+    // first page; closing releases it.
+    void importCommandShowsTheDialog()
+    {
+        QAction *command = window->Command(QStringLiteral("dxBarButtonImport"));
+        QVERIFY(command);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&seen] {
+            QTRY_VERIFY(ImportFrm && ImportFrm->isVisible());
+            seen = ImportFrm->pageControl->currentWidget() == ImportFrm->optionsTabSheet
+                && ImportFrm->destinationPopupEdit->text() == QLatin1String("Diary");
+            ImportFrm->cancelButton->click();
+        });
+        command->trigger();
+        QVERIFY(seen);
+        QTRY_VERIFY(!ImportFrm);
+    }
+
+private:
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_folder->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QString runImport(int format, const QString &destination)
+    {
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(format);
+        return runPrepared(destination);
+    }
+
+    // Types the folder, picks the destination in the drop-down tree, runs the import.
+    QString runPrepared(const QString &destination)
+    {
+        ImportFrm->pathButtonEdit->setText(m_folder->path());
+        ImportFrm->pathEdited();
+        ImportFrm->show();
+        ImportFrm->openDestinationTree();
+        const QList<QTreeWidgetItem *> found
+            = ImportFrm->dxTreeImport->findItems(destination, Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.size() != 1)
+            return QStringLiteral("no destination ") + destination;
+        ImportFrm->dxTreeImport->setCurrentItem(found.first());
+        if (ImportFrm->destinationPopupEdit->text() != destination)
+            return QStringLiteral("destination not taken");
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        ImportFrm->runImport();
+        return vcl::MessageBox::lastText();
+    }
+
+    QStringList results() const
+    {
+        QStringList rows;
+        for (int row = 0; row < ImportFrm->tvResults->rowCount(); ++row)
+            rows << ImportFrm->tvResults->item(row, 0)->text() + QLatin1Char('|')
+                    + ImportFrm->tvResults->item(row, 1)->text();
+        return rows;
+    }
+
+    QList<ImportedRow> imported(int owner) const
+    {
+        fb::Transaction read(env->dm->connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
+        read.start();
+        fb::Statement query(read,
+                            QStringLiteral("Select Diary_Text, Diary_Date, Sort_No, Diary_Data, Deleted from "
+                                           "Diary where Owner_ID = :Owner and Type = 1 and Title is null "
+                                           "order by Sort_No"));
+        query.setParam(QStringLiteral("Owner"), owner);
+        query.open();
+        QList<ImportedRow> rows;
+        while (query.next())
+            rows.append({query.value(0).toString(), query.value(1).toDateTime().date(), query.value(2).toLongLong(),
+                         !query.value(3).isNull(), !query.value(4).isNull()});
+        return rows;
+    }
+
+    std::unique_ptr<DiaryTestEnv> env;
+    std::unique_ptr<TRichTextActionsDM> actions;
+    std::unique_ptr<TMainFrm> window;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+QTEST_MAIN(TestImportFiles)
+#include "tst_importfiles.moc"
