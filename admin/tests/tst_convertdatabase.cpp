@@ -3,6 +3,8 @@
 #include "admin/ConvertDatabaseForm.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
+#include "editor/RichTextActions.h"
+#include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
@@ -167,6 +169,29 @@ private Q_SLOTS:
             FirstValue(m_env->dm->connection.readTransaction, QStringLiteral("select count(*) from DIARY where ID > 0"))
                 .toInt(),
             11);
+    }
+
+    // The main window opens an old-format file given from outside: it is
+    // converted and the new diary is the one open afterwards.
+    void mainWindowOpensAnOldFile()
+    {
+        TRichTextActionsDM actions;
+        TMainFrm window;
+        TDatabaseObject *open = m_env->openNewDiary(QStringLiteral("open.qlrn"), &window);
+        QVERIFY(m_env->dm->IsActiveDatabase(open));
+        QVERIFY(m_env->dm->ShowConvertWindow);
+        const QString old = copyFixture(QStringLiteral("older.qlrv"), QStringLiteral("Family.qlrv"));
+        m_env->dm->OpenDatabaseFile(old);
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        TDatabaseObject *listed = m_env->dm->DatabaseList.last();
+        QCOMPARE(listed->Database, m_folder + QStringLiteral("/Family.qlrn"));
+        QCOMPARE(listed->Protocol, QStringLiteral("Local"));
+        QVERIFY(m_env->dm->IsActiveDatabase(listed));
+        QCOMPARE(FirstValue(m_env->dm->connection.readTransaction,
+                            QStringLiteral("select count(*) from DIARY where TITLE = 'First letter'"))
+                     .toInt(),
+                 1);
+        m_env->dm->Host = nullptr;
     }
 
 private:
