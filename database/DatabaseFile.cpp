@@ -59,13 +59,15 @@ void TDatabasesDM::OpenDatabaseFile(const QString &path)
     QString file = path;
     if (!file.contains(QLatin1Char('/')))
         file = vcl::ProgramPath(file);
-    if (!QFileInfo(file).isFile() || !file.toLower().endsWith(QLatin1String(".qlrn")))
+    const bool oldFormat = file.toLower().endsWith(QLatin1String(".qlrv"));
+    if (!QFileInfo(file).isFile() || !(oldFormat || file.toLower().endsWith(QLatin1String(".qlrn"))))
         return;
     if (RefuseListSeparator(file))
         return;
     TDatabaseObject *known = nullptr;
     for (TDatabaseObject *db : std::as_const(DatabaseList))
-        if (db->Protocol == QLatin1String("Local") && db->Server.isEmpty() && db->Database == file) {
+        if ((oldFormat ? db->Protocol.isEmpty() : db->Protocol == QLatin1String("Local")) && db->Server.isEmpty()
+            && db->Database == file) {
             known = db;
             break;
         }
@@ -79,7 +81,8 @@ void TDatabasesDM::OpenDatabaseFile(const QString &path)
         return;
     if (!known) {
         known = new TDatabaseObject;
-        known->Protocol = QStringLiteral("Local");
+        // An old-format file is listed without a type until it is converted.
+        known->Protocol = oldFormat ? QString() : QStringLiteral("Local");
         known->Database = file;
         DatabaseList.append(known);
     }

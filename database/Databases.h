@@ -21,6 +21,9 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 struct ValidationResult;
+namespace jet {
+class OldFormatSource;
+}
 
 // The data module: the connection to the open diary with its transactions,
 // the rights of the current login, the categories cache, and what opens,
@@ -113,6 +116,16 @@ public:
     // The windows of the automatic backup: the Backup dialog asking first
     // (`confirm`) or the progress window that runs it without questions.
     std::function<void(bool confirm)> ShowAutoBackupWindow;
+    // Old-format diaries (".qlrv"): the file open for reading, held
+    // exclusively, and its conversion into a new diary beside it.
+    bool OpenOldDatabase(const QString &path);
+    void CloseOldDatabase();
+    bool ConvertOldDatabase(TDatabaseObject *old);
+    [[nodiscard]] static bool IsOldFormatEntry(const TDatabaseObject &db);
+    // The free name of the new diary: the old name with ".qlrn", then
+    // "(1)", "(2)", ... before the extension.
+    [[nodiscard]] static QString ConvertedDatabasePath(const QString &oldPath);
+    std::shared_ptr<jet::OldFormatSource> OldDatabase; // ADOConnection1
 
     // The connection to the open diary, what its login may do, its categories.
     DiaryConnection connection;
@@ -147,6 +160,12 @@ public:
     // with it, and the encryption finished, before true is returned; then
     // `oldDiary` has Protocol "Local" and Database the new file.
     std::function<bool(TDatabaseObject &oldDiary, const QString &key)> ConvertOldDiary;
+    // Shows the conversion window over the diary open on the main
+    // connection, or with encryptionMode the window that encrypts it with
+    // CryptKey; true when it ended with OK. Without one nothing converts.
+    std::function<bool(bool encryptionMode)> ShowConvertWindow;
+    // The database manager follows an entry that now names the new diary.
+    std::function<void(const QString &oldPath, const QString &newPath)> OldDatabaseConverted;
     // Progress of CopyDatabaseContent: (position, maximum).
     std::function<void(int position, int maximum)> CopyProgress;
 

@@ -99,6 +99,28 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
 {
     if (!db)
         return;
+    if (IsOldFormatEntry(*db)) {
+        // The old diary is converted into a new one beside it, which is then
+        // opened; when that fails the diary open before comes back.
+        TDatabaseObject *previousDb = nullptr;
+        for (TDatabaseObject *known : std::as_const(DatabaseList))
+            if (connection.diary.isConnected() && IsActiveDatabase(known))
+                previousDb = known;
+        const fb::ConnectionParams previousParams = connection.diaryParams;
+        const QString previousKey = CryptKey;
+        const bool wasConnected = connection.diary.isConnected();
+        if (!ConvertOldDatabase(db)) {
+            if (wasConnected && !connection.diary.isConnected()) {
+                OpenAttempt previous;
+                previous.previousDb = previousDb;
+                previous.previousParams = previousParams;
+                previous.previousKey = previousKey;
+                reconnectPrevious(previous);
+            }
+            return;
+        }
+        startWithEmptyKey = CryptKey.isEmpty();
+    }
     OpenAttempt open;
     open.db = db;
     open.startWithEmptyKey = startWithEmptyKey;

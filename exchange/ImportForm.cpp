@@ -4,7 +4,9 @@
 #include "database/Databases.h"
 #include "editor/Hyperlinks.h"
 #include "exchange/ImportFiles.h"
+#include "exchange/OldFormatImport.h"
 #include "exchange/SelectedEntries.h"
+#include "platform/jet/OldFormatSource.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Color.h"
 #include "platform/vcl/MessageBox.h"
@@ -496,16 +498,47 @@ bool TImportFrm::OpenOldDatabase(const QString &path)
 {
     if (OldDatabaseOpener)
         return OldDatabaseOpener(*this, path);
-    vcl::MessageBox::show(
-        message("Import message2", "Diaries of the old format (.qlrv) cannot be read by this version."),
-        vcl::MsgIcon::Warning);
-    return false;
+    try {
+        return DatabasesDM->OpenOldDatabase(path);
+    } catch (const vcl::Exception &e) {
+        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+        return false;
+    }
 }
 
 void TImportFrm::ImportOldDatabase()
 {
-    if (OldDatabaseImporter)
+    if (OldDatabaseImporter) {
         OldDatabaseImporter(*this);
+        return;
+    }
+    int row = AddResultRow(QFileInfo(SourceDiaryPath).fileName());
+    try {
+        jet::OldFormatSource &source = *DatabasesDM->OldDatabase;
+        const OldFormatInfo info = ProbeOldDatabase(source);
+        progressBar->setRange(0, 2 * info.RowCount);
+        progressBar->setValue(0);
+        OldDatabaseCopy copy;
+        copy.appendToExisting = true;
+        copy.progress = [this] { StepProgress(); };
+        copy.linksStarted = [&] {
+            SetResultState(row, true);
+            row = AddResultRow(AnalysingHyperlinksText);
+        };
+        const OldCopyResult result = CopyOldDatabase(source, info, copy);
+        SetResultState(row, result.linkFailures.isEmpty());
+        for (const EntryLinkFailure &failure : result.linkFailures)
+            SetResultState(
+                AddResultRow(failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title), false);
+    } catch (const vcl::Exception &e) {
+        SetResultState(row, false);
+        DiaryConnection &c = DatabasesDM->connection;
+        for (fb::Transaction *t : {&c.diaryTransaction, &c.attachmentsTransaction})
+            if (t->isActive())
+                t->rollback();
+        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
+    }
+    DatabasesDM->CloseOldDatabase();
 }
 
 void TImportFrm::runImport()

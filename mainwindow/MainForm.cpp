@@ -17,6 +17,7 @@
 #include "admin/AutoBackupForm.h"
 #include "admin/BackupForm.h"
 #include "admin/DatabaseManagerForm.h"
+#include "admin/ConvertDatabaseForm.h"
 #include "admin/OptimizeDatabaseForm.h"
 #include "admin/PasswordProtectionForm.h"
 #include "admin/RestoreForm.h"
@@ -436,6 +437,17 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     Timers->ScheduledBackupDue = [] {
         RunAutoBackupAt(AutoBackupMoment::TimeOfDay);
         return NextScheduledBackup();
+    };
+    DatabasesDM->ShowConvertWindow = &RunConvertDatabase;
+    // A legacy backup is converted protected with the password of the diary
+    // it replaces.
+    DatabasesDM->ConvertOldDiary = [](TDatabaseObject &oldDiary, const QString &key) {
+        DatabasesDM->CryptKey = key;
+        return DatabasesDM->ConvertOldDatabase(&oldDiary);
+    };
+    DatabasesDM->OldDatabaseConverted = [](const QString &, const QString &) {
+        if (DatabaseManagerFrm)
+            DatabaseManagerFrm->FillDatabaseGrid();
     };
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;

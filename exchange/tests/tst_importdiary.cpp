@@ -354,6 +354,38 @@ private Q_SLOTS:
         QVERIFY(holder.waitForFinished(10000));
     }
 
+    // An old-format diary is appended after the records here: categories
+    // merged, the recycle bin's records into Deleted Items, no favorites,
+    // and the old file only read.
+    void oldFormatDiary()
+    {
+        const QString old = env->path(QStringLiteral("newer.qlrv"));
+        QVERIFY(QFile::copy(QStringLiteral(OLD_FIXTURES_DIR "/newer.qlrv"), old));
+        QFile before(old);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        const int records = scalar("Select COUNT(*) from Diary where ID > 0").toInt();
+        QCOMPARE(runImport(old), QStringLiteral("Operation completed successfully."));
+        QCOMPARE(results(),
+                 (QStringList{QStringLiteral("newer.qlrv|Done"), QStringLiteral("Analysing hyperlinks|Done")}));
+        QCOMPARE(ImportFrm->progressBar->maximum(), 2 * 11);
+        QCOMPARE(scalar("Select COUNT(*) from Diary where ID > 0").toInt(), records + 11);
+        // After the folder and the entry here, whatever the old numbers.
+        QCOMPARE(scalar("Select Sort_No from Diary where Title = 'Work'").toInt(),
+                 scalar("Select Sort_No from Diary where Title = 'Notes'").toInt() + 1);
+        QCOMPARE(scalar("Select Sort_No from Diary where Title = 'Links'").toInt(), 5);
+        QCOMPARE(scalar("Select Owner_ID from Diary where Title = 'Thrown away'").toInt(), -1);
+        QCOMPARE(scalar("Select COUNT(*) from Favorites").toInt(), 0);
+        const int arrival = scalar("Select ID from Diary where Title = 'Arrival'").toInt();
+        QCOMPARE(tagsOf(scalar("Select Diary_Data from Diary where Title = 'Links'").toByteArray()).last(),
+                 QStringLiteral("see there=ZedovAR-%1").arg(arrival));
+        QVERIFY(!env->dm->OldDatabase);
+        QFile after(old);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
+
     // Files the dialog cannot take: the dialog stays on its options.
     void refusedFiles_data()
     {
@@ -361,8 +393,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing.qlrn"
                                  << "File not found.";
-        QTest::newRow("old format") << "old.qlrv"
-                                    << "Diaries of the old format (.qlrv) cannot be read by this version.";
+        QTest::newRow("damaged old format")
+            << "old.qlrv"
+            << "The file %1 is damaged or is not a diary of the older format (no database header).";
         QTest::newRow("the open diary, another spelling")
             << "./open.qlrn"
             << "This diary is open in the program. Choose another diary to import.";
@@ -378,7 +411,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Standard Jet DB");
         }
-        QCOMPARE(runImport(path), message);
+        QCOMPARE(runImport(path), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
         QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->optionsTabSheet);
     }
 
