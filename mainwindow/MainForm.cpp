@@ -326,7 +326,10 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFavorites->setObjectName(QStringLiteral("dxBarSubItemFavorites"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
-    tools->addAction(Command(QStringLiteral("dxBarButtonRestore")));
+    for (const char *name : {"dxBarButtonBackup", "dxBarButtonRestore"}) {
+        tools->addAction(Command(QLatin1String(name)));
+        addAction(Command(QLatin1String(name)));
+    }
     dxBarButtonShortcuts = command(this, "dxBarButtonShortcuts", QStringLiteral("Shortcuts..."));
     tools->addAction(dxBarButtonShortcuts);
     addAction(dxBarButtonShortcuts);
@@ -413,25 +416,8 @@ void TMainFrm::ApplyLanguage()
     PaintEntryCategories();
 }
 
-void TMainFrm::FormCreate(const QString &commandLinePath)
+void TMainFrm::ConnectDataModule()
 {
-    if (auto *app = vcl::Application())
-        app->setMainWindow(this);
-    RegisterLanguageClient(LanguageSlot::MainFrm, this, [this]() { ApplyLanguage(); });
-    FillLanguageMenu(dxBarSubItemLanguage, true);
-    FillEmotionsMenu(EntryEditorPage->emoticonRichView, entryEditor);
-    // Also creates the group MainForm, which marks every later start as no first start.
-    LoadToolbarsLayout(this, SettingsInRegistry());
-    LoadedInterface = LoadInterfaceSettings(SettingsInRegistry());
-    ApplyColorSchemeSettings(LoadedInterface);
-    WindowBars->ApplyInterfaceSettings(LoadedInterface);
-    WindowBars->SetWindowColor(false);
-    Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
-    QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
-    ClearTempFiles();
-    InstallOpenPrompts();
-    if (!DatabasesDM)
-        return;
     DatabasesDM->ShowOptimizeWindow = &RunOptimizeDatabase;
     DatabasesDM->ShowAutoBackupWindow = &ShowAutoBackup;
     Timers->ScheduledBackupDue = [] {
@@ -452,6 +438,28 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
+}
+
+void TMainFrm::FormCreate(const QString &commandLinePath)
+{
+    if (auto *app = vcl::Application())
+        app->setMainWindow(this);
+    RegisterLanguageClient(LanguageSlot::MainFrm, this, [this]() { ApplyLanguage(); });
+    FillLanguageMenu(dxBarSubItemLanguage, true);
+    FillEmotionsMenu(EntryEditorPage->emoticonRichView, entryEditor);
+    // Also creates the group MainForm, which marks every later start as no first start.
+    LoadToolbarsLayout(this, SettingsInRegistry());
+    LoadedInterface = LoadInterfaceSettings(SettingsInRegistry());
+    ApplyColorSchemeSettings(LoadedInterface);
+    WindowBars->ApplyInterfaceSettings(LoadedInterface);
+    WindowBars->SetWindowColor(false);
+    Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
+    QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
+    ClearTempFiles();
+    InstallOpenPrompts();
+    if (!DatabasesDM)
+        return;
+    ConnectDataModule();
 
     if (!commandLinePath.isEmpty()) {
         DatabasesDM->OpenDatabaseFile(commandLinePath);

@@ -47,6 +47,9 @@ public:
     ~TMainFrm() override;
 
     // Opens the diary named on the command line, else the default diary.
+    // The windows and hooks the data module shows and calls: the optimisation,
+    // backup and conversion windows, the welcome content, the main window itself.
+    void ConnectDataModule();
     void FormCreate(const QString &commandLinePath = {});
 
     // Open: bring the window up (the hot key, message 8041 and the tray reach it).

@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -111,7 +113,14 @@ private Q_SLOTS:
             checkBoxHidden = BackupFrm->dontShowAgainCheckBox->isHidden();
             BackupFrm->okButton->click();
         });
-        MainFrm->Command(QStringLiteral("dxBarButtonBackup"))->trigger();
+        // The command is reachable: in the window's menus and by its key.
+        QAction *backup = MainFrm->Command(QStringLiteral("dxBarButtonBackup"));
+        QVERIFY(MainFrm->actions().contains(backup));
+        bool inMenu = false;
+        for (const QMenu *menu : MainFrm->menuBar()->findChildren<QMenu *>())
+            inMenu = inMenu || menu->actions().contains(backup);
+        QVERIFY(inMenu);
+        backup->trigger();
         QVERIFY(checkBoxHidden);
         QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Operation completed successfully."));
         QCOMPARE(QDir(m_folder).entryList(QDir::Files).size(), 1);

@@ -299,6 +299,45 @@ private Q_SLOTS:
         dm().Host = nullptr;
     }
 
+    // A legacy archive holding a real old-format diary, restored through the
+    // main window's command: converted, protected with the diary's password
+    // and put in the diary's place.
+    void legacyArchiveThroughTheMainWindow()
+    {
+        if (gcabtest::GcabProgram().isEmpty())
+            QSKIP("gcab is not installed (Debian package gcab); the archives of this test are made with it");
+        auto window = std::make_unique<TMainFrm>();
+        window->ConnectDataModule();
+        QVERIFY(dm().ConvertOldDiary);
+        const QString password = QStringLiteral("family secret");
+        dm().EncryptDatabase(password, nullptr, dm().CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm().CryptTimer->isActive(), 30000);
+
+        QFile fixture(QStringLiteral(OLD_FIXTURES_DIR "/newer.qlrv"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QString archive = m_env->path(QStringLiteral("Family.cab"));
+        QString error;
+        QVERIFY2(gcabtest::MakeArchive(archive, {Member(QStringLiteral("Family.qlrv"), fixture.readAll())}, &error),
+                 qPrintable(error));
+
+        QTimer::singleShot(0, this, [&] {
+            if (RestoreFrm)
+                pressOk(*RestoreFrm, archive, 3);
+        });
+        window->Command(QStringLiteral("dxBarButtonRestore"))->trigger();
+        QCOMPARE(vcl::MessageBox::lastText(), Completed);
+        QVERIFY(dm().connection.diary.isConnected());
+        QCOMPARE(dm().connection.diaryParams.database, m_diary->Database);
+        QCOMPARE(titled(dm().connection.diary, QStringLiteral("Kept")), qint64(0));
+        QCOMPARE(FirstValue(dm().connection.readTransaction, QStringLiteral("select count(*) from DIARY where ID > 0"))
+                     .toInt(),
+                 11);
+        QCOMPARE(dm().CryptKey, password);
+        QVERIFY(ReadCryptProgress(dm().connection).encrypted());
+        QCOMPARE(tmpFilesEntries(), QStringList());
+        dm().Host = nullptr;
+    }
+
     void corruptCopyLeavesTheDiary()
     {
         insertEntry(QStringLiteral("After the copy"), 101);
