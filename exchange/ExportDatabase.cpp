@@ -2,6 +2,7 @@
 #include "exchange/EntryLinks.h"
 #include "exchange/IdMap.h"
 
+#include "exchange/CopyStatements.h"
 #include "database/Databases.h"
 #include "database/DatabaseMessages.h"
 #include "exchange/SelectedEntries.h"
@@ -23,22 +24,10 @@
 
 namespace {
 
-const QString FolderInsert = QStringLiteral(
-    "INSERT into Diary (ID, Owner_ID, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, Sort_No, Type, "
-    "FImage, FImage_Index, Title) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Created,:Modified, :Deleted, "
-    ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage, :FImage_Index, :Title) RETURNING ID");
-const QString EntryInsert = QStringLiteral(
-    "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
-    "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) VALUES "
-    "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, :Modified_By, "
-    ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
-    ":Diary_Date, :Category) RETURNING ID");
-const QString CategoryInsert = QStringLiteral("INSERT into Categories (ID, Name, Color, R_No) VALUES (NEXT VALUE "
-                                              "FOR G_Categories_ID, :Name, :Color, :R_No) RETURNING ID");
-const QString AttachmentInsert = QStringLiteral(
-    "INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, Att_Size, Att_Date, Description) VALUES "
-    "(NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, :Att_Size, :Att_Date, "
-    ":Description)");
+using diarycopy::AttachmentInsert;
+using diarycopy::CategoryInsert;
+using diarycopy::EntryInsert;
+using diarycopy::FolderInsert;
 
 // The administrator row every new diary's USERS table starts with.
 constexpr int AdministratorId = 1;

@@ -2,6 +2,7 @@
 
 #include "database/Databases.h"
 #include "editor/DocumentDefaults.h"
+#include "exchange/CopyStatements.h"
 #include "platform/fb/Fb.h"
 #include "platform/jet/OldFormatSource.h"
 #include "platform/richtext/NativeStream.h"
@@ -15,27 +16,10 @@
 
 namespace {
 
-const QString FolderInsert = QStringLiteral(
-    "INSERT into Diary (ID, Owner_ID, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, Sort_No, "
-    "Type, FImage, FImage_Index, Title) VALUES (NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Created,:Modified, "
-    ":Deleted, :Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage, :FImage_Index, :Title) "
-    "RETURNING ID");
-
-const QString EntryInsert = QStringLiteral(
-    "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
-    "Sort_No, Type, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, Diary_Date, Category) VALUES "
-    "(NEXT VALUE FOR G_DIARY_ID, :Owner_ID, :Users, :Created,:Modified, :Deleted, :Created_By, :Modified_By, "
-    ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, :Diary_Text, "
-    ":Diary_Date, :Category) RETURNING ID");
-
-const QString AttachmentInsert
-    = QStringLiteral("INSERT into Attachments (ID, Owner_ID, Name, Type, Info_1, Info_2, Att_Size, Att_Date) VALUES "
-                     "(NEXT VALUE FOR G_ATTACHMENTS_ID, :Owner_ID, :Name, :Type,:Info_1, :Info_2, :Att_Size, "
-                     ":Att_Date)");
-
-const QString CategoryInsert
-    = QStringLiteral("INSERT into Categories (ID, Name, Color, R_No) VALUES (NEXT VALUE FOR G_Categories_ID, "
-                     ":Name, :Color, :R_No) RETURNING ID");
+using diarycopy::CategoryInsert;
+using diarycopy::EntryInsert;
+using diarycopy::FolderInsert;
+const QString &AttachmentInsert = diarycopy::AttachmentInsertWithoutDescription;
 
 const QString FavoriteFolderInsert
     = QStringLiteral("INSERT into Favorites (ID, Owner_ID, Type, Sort_No, Title, User_ID) VALUES (NEXT VALUE FOR "
