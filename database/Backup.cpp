@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -156,6 +157,20 @@ bool copyDiaryFile(const QString &source, const QString &target)
     return QFile::copy(source, target) && RestrictToOwner(target) && SyncFile(target);
 }
 
+// The checks before a restore from `source`: a diary open, the source
+// there, and no other attachment.
+bool mayRestoreFrom(TDatabasesDM &dm, const QString &source)
+{
+    if (!dm.connection.diary.isConnected() || source.isEmpty())
+        return false;
+    if (!QFileInfo::exists(source)) {
+        ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                            vcl::MsgIcon::Warning);
+        return false;
+    }
+    return dm.CheckExclusiveAccess(true, false);
+}
+
 } // namespace
 
 bool AutoBackupDue(const QDate &lastBackup, int intervalDays, const QDate &today)
@@ -183,42 +198,25 @@ bool TDatabasesDM::BackupDatabase(const QString &file)
 
 bool TDatabasesDM::RestoreDatabase(const QString &file)
 {
-    if (!connection.diary.isConnected() || file.isEmpty())
-        return false;
-    if (!QFileInfo::exists(file)) {
-        ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
-                            vcl::MsgIcon::Warning);
-        return false;
-    }
-    if (!CheckExclusiveAccess(true, false))
+    if (!mayRestoreFrom(*this, file))
         return false;
     RestoreWork work;
     work.source = file;
     const bool packing = !m_packBackup.isEmpty() && file == m_packBackup;
     return replaceDiary(work, [&file, packing](RestoreWork &w) {
         FileStep(QStringLiteral("restore.service"));
-        try {
-            restoreBackup(w.params, file, w.newFile);
-        } catch (...) {
+        // The pack's working backup goes as soon as it has been read.
+        const auto removeWorkingBackup = qScopeGuard([&file, packing] {
             if (packing)
                 QFile::remove(file);
-            throw;
-        }
-        if (packing)
-            QFile::remove(file);
+        });
+        restoreBackup(w.params, file, w.newFile);
     });
 }
 
 bool TDatabasesDM::RestoreDatabaseCopy(const QString &copy)
 {
-    if (!connection.diary.isConnected() || copy.isEmpty())
-        return false;
-    if (!QFileInfo::exists(copy)) {
-        ShowDatabaseMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
-                            vcl::MsgIcon::Warning);
-        return false;
-    }
-    if (!CheckExclusiveAccess(true, false))
+    if (!mayRestoreFrom(*this, copy))
         return false;
     RestoreWork work;
     work.source = copy;
