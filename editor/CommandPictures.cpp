@@ -1,4 +1,4 @@
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 
 #include <QAction>
 #include <QHash>
@@ -13,6 +13,9 @@ namespace pictures {
 namespace {
 
 const char *const ThemeName = "breeze";
+const char *const DarkThemeName = "breeze-dark";
+// The theme the pictures come from: the dark variant under a dark skin.
+QString g_themeName = QLatin1String(ThemeName);
 const char *const ThemeFolder = "/usr/share/icons";
 const char *const BuiltPictureProperty = "quilloraBuiltPicture";
 const char *const DesignedStyleProperty = "quilloraDesignedStyle";
@@ -114,7 +117,11 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonStandard", "configure-toolbars"},
     {"dxBarButtonRibbon", "view-form"},
     {"dxBarButtonMinimizedRibbon", "go-up"},
+    {"dxBarButtonVisible", "view-visible"},
+    {"dxBarButtonAboveRibbon", "go-top"},
+    {"dxBarButtonBelowRibbon", "go-bottom"},
     {"dxBarButtonColorScheme", "preferences-desktop-color"},
+    {"dxBarButtonPlennic", "applications-office"},
     // Diary, records and the program
     {"dxBarButtonSave", "document-save"},
     {"dxBarButtonNew", "document-new"},
@@ -191,10 +198,24 @@ void InstallIconTheme()
         paths.append(folder);
         QIcon::setThemeSearchPaths(paths);
     }
-    if (QIcon::themeName() != QLatin1String(ThemeName))
-        QIcon::setThemeName(QLatin1String(ThemeName));
+    if (QIcon::themeName() != g_themeName)
+        QIcon::setThemeName(g_themeName);
     if (QIcon::fallbackThemeName() != QLatin1String(ThemeName))
         QIcon::setFallbackThemeName(QLatin1String(ThemeName));
+}
+
+QString IconThemeFor(const QColor &window)
+{
+    return QLatin1String(window.lightness() < 128 ? DarkThemeName : ThemeName);
+}
+
+bool UseIconThemeFor(const QColor &window)
+{
+    const QString theme = IconThemeFor(window);
+    const bool changed = theme != g_themeName;
+    g_themeName = theme;
+    InstallIconTheme();
+    return changed;
 }
 
 QString CommandIconName(const QString &command)

@@ -28,7 +28,12 @@ public:
     // Rows of picture buttons; widgets in a row are placed as they are.
     void rows(const QList<QList<QObject *>> &rows);
 
+    // The small button beside the title that opens the group's dialog; it
+    // runs action and is enabled, with the action's hint, as the action is.
+    QToolButton *launcher(QAction *action);
+
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QToolButton *launcherButton() const { return m_launcher; }
     [[nodiscard]] const QList<QToolButton *> &Buttons() const { return m_buttons; }
     // Every button shown again with its designed command.
     Q_INVOKABLE void ResetItems();
@@ -40,6 +45,8 @@ private:
 
     QHBoxLayout *m_columns;
     QLabel *m_title;
+    QHBoxLayout *m_titleRow;
+    QToolButton *m_launcher = nullptr;
     QList<QToolButton *> m_buttons;
     QList<QAction *> m_designed;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/StyleSwitcher.h"
 
+#include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawPanel.h"
@@ -188,6 +189,9 @@ void StyleSwitcher::SetWindowColor(bool save)
     const QPalette palette = SchemePalette();
     m_window->setPalette(palette);
     m_page->rulerPanel->setPalette(palette);
+    // Dark strokes vanish on a dark skin: its pictures come from the dark theme.
+    if (pictures::UseIconThemeFor(palette.color(QPalette::Window)))
+        m_bars->ApplyCommandPictures();
     if (m_bars->OnWindowColor)
         m_bars->OnWindowColor();
     ApplyColorSchemeToForms();
