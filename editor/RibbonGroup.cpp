@@ -72,20 +72,20 @@ QToolButton *RibbonGroup::addButton(QAction *action, Qt::ToolButtonStyle style, 
 
 QToolButton *RibbonGroup::launcher(QAction *action)
 {
-    m_launcher = new QToolButton(this);
-    m_launcher->setObjectName(objectName() + QStringLiteral("CaptionButton"));
-    m_launcher->setAutoRaise(true);
-    m_launcher->setArrowType(Qt::DownArrow);
-    m_launcher->setFixedSize(14, 14);
-    m_titleRow->addWidget(m_launcher, 0, Qt::AlignBottom);
-    const auto follow = [this, action] {
-        m_launcher->setEnabled(action->isEnabled());
-        m_launcher->setToolTip(action->toolTip());
+    auto *button = new QToolButton(this);
+    button->setObjectName(objectName() + QStringLiteral("CaptionButton"));
+    button->setAutoRaise(true);
+    button->setArrowType(Qt::DownArrow);
+    button->setFixedSize(14, 14);
+    m_titleRow->addWidget(button, 0, Qt::AlignBottom);
+    const auto follow = [button, action] {
+        button->setEnabled(action->isEnabled());
+        button->setToolTip(action->toolTip());
     };
     follow();
-    connect(action, &QAction::changed, m_launcher, follow);
-    connect(m_launcher, &QToolButton::clicked, action, &QAction::trigger);
-    return m_launcher;
+    connect(action, &QAction::changed, button, follow);
+    connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    return button;
 }
 
 void RibbonGroup::large(QAction *action)

@@ -33,7 +33,6 @@ public:
     QToolButton *launcher(QAction *action);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] QToolButton *launcherButton() const { return m_launcher; }
     [[nodiscard]] const QList<QToolButton *> &Buttons() const { return m_buttons; }
     // Every button shown again with its designed command.
     Q_INVOKABLE void ResetItems();
@@ -46,7 +45,6 @@ private:
     QHBoxLayout *m_columns;
     QLabel *m_title;
     QHBoxLayout *m_titleRow;
-    QToolButton *m_launcher = nullptr;
     QList<QToolButton *> m_buttons;
     QList<QAction *> m_designed;
 };

@@ -1,9 +1,11 @@
 #include "printing/EditorWindowParts.h"
 
+#include "editor/CommandPictures.h"
 #include "editor/RibbonGroup.h"
 #include "editor/RichTextActions.h"
 #include "editor/Ruler.h"
 #include "platform/vcl/Application.h"
+#include "settings/OptionsForm.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
@@ -58,7 +60,7 @@ EditorWindowRibbon::EditorWindowRibbon(QMainWindow *window, QToolBar *firstBar)
     layout->setSpacing(0);
     QuickAccess = new QToolBar(QStringLiteral("Quick Access Toolbar"), panel);
     QuickAccess->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
-    QuickAccess->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QuickAccess->setIconSize(QSize(pictures::SmallPictureSize, pictures::SmallPictureSize));
     Tabs = new QTabWidget(panel);
     Tabs->setObjectName(QStringLiteral("dxRibbon1"));
     Tabs->setDocumentMode(true);
@@ -98,15 +100,24 @@ void EditorWindowRibbon::FinishTab(QWidget *tab)
     FinishRibbonPage(tab);
 }
 
+void EditorWindowRibbon::ApplyPictures(QMainWindow *window)
+{
+    const bool show = !(OptionsFrm && OptionsFrm->NoButtonGlyphs);
+    pictures::ApplyCommandPictures(window, show);
+    QuickAccess->setToolButtonStyle(show ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    for (RibbonGroup *group : std::as_const(Groups))
+        group->ApplyPictures(show);
+}
+
 void TranslateRibbonGroups(EditorWindowRibbon &ribbon)
 {
     static const QStringList toolbars = {QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Find")};
     for (RibbonGroup *group : std::as_const(ribbon.Groups)) {
         const QString english = group->objectName();
-        const QString section = toolbars.contains(english)               ? QStringLiteral("Toolbars")
-            : english == QLatin1String("Spelling")                       ? QStringLiteral("Spelling")
-            : english == QLatin1String("Fields")                         ? QStringLiteral("Print")
-                                                                         : QStringLiteral("Text Editor Toolbars");
+        const QString section = toolbars.contains(english) ? QStringLiteral("Toolbars")
+            : english == QLatin1String("Spelling")         ? QStringLiteral("Spelling")
+            : english == QLatin1String("Fields")           ? QStringLiteral("Print")
+                                                           : QStringLiteral("Text Editor Toolbars");
         group->titleLabel()->setText(PlainCaption(GetLanguageString(section, english, english)));
     }
 }
@@ -130,8 +141,8 @@ EditorWindowRuler::EditorWindowRuler(QWidget *parent, std::function<bool()> clas
     }
     dxBarPopupMenuRuler->setObjectName(QStringLiteral("dxBarPopupMenuRuler"));
     dxRibbonPopupMenuRuler->setObjectName(QStringLiteral("dxRibbonPopupMenuRuler"));
-    const QList<QAction *> tabs = EditingActions({"ActionRulerLeft1", "ActionRulerCenter1", "ActionRulerRight1",
-                                                  "ActionRulerDecimal1", "ActionRulerWordBar1"});
+    const QList<QAction *> tabs = EditingActions(
+        {"ActionRulerLeft1", "ActionRulerCenter1", "ActionRulerRight1", "ActionRulerDecimal1", "ActionRulerWordBar1"});
     for (QMenu *menu : {dxBarPopupMenuRuler, dxRibbonPopupMenuRuler}) {
         menu->addActions(tabs);
         menu->addSeparator();

@@ -39,6 +39,10 @@ public:
     QToolButton *ApplicationButton;
     QMenu *ApplicationMenu;
     QList<RibbonGroup *> Groups;
+
+    // The commands' pictures on the window's bars, menus and ribbon, or
+    // captions only while the options say NoButtonGlyphs.
+    void ApplyPictures(QMainWindow *window);
 };
 
 // The groups' captions from the language file, by the group's English caption.

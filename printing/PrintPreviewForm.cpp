@@ -211,6 +211,7 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
                 PrintPreviewFrm1->ApplyFormColor();
         });
     RegisterLanguageClient(LanguageSlot::PrintPreviewFrm1, this, [this] { ApplyLanguage(); });
+    m_ribbon->ApplyPictures(this);
     ApplyFormColor();
     ApplyLanguage();
     SetStatusText(RichTextActionsDM ? RichTextActionsDM->ReadyStatusText : QStringLiteral("Ready"));

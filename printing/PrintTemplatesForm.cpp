@@ -233,6 +233,7 @@ TPrintTemplatesFrm::TPrintTemplatesFrm(QWidget *parent)
             if (PrintTemplatesFrm)
                 PrintTemplatesFrm->ApplyFormColor();
         });
+    m_ribbon->ApplyPictures(this);
     ApplyFormColor();
     ApplyLanguage();
     bindEditingActions();
