@@ -72,6 +72,8 @@ QToolButton *RibbonGroup::addButton(QAction *action, Qt::ToolButtonStyle style, 
 
 QToolButton *RibbonGroup::launcher(QAction *action)
 {
+    if (!action)
+        return nullptr;
     auto *button = new QToolButton(this);
     button->setObjectName(objectName() + QStringLiteral("CaptionButton"));
     button->setAutoRaise(true);

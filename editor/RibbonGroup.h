@@ -29,7 +29,8 @@ public:
     void rows(const QList<QList<QObject *>> &rows);
 
     // The small button beside the title that opens the group's dialog; it
-    // runs action and is enabled, with the action's hint, as the action is.
+    // runs action and is enabled, with the action's hint, as the action is;
+    // none without an action.
     QToolButton *launcher(QAction *action);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }

@@ -403,6 +403,9 @@ private Q_SLOTS:
             bars->SetWindowColor(false);
             const bool dark = m_window->palette().color(QPalette::Window).lightness() < 128;
             QCOMPARE(QIcon::themeName(), dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"));
+            // The menus, where the same pictures show, have the skin's colours too.
+            QCOMPARE(bars->dxBarSubItemView->palette().color(QPalette::Window),
+                     m_window->palette().color(QPalette::Window));
             QVERIFY2(!bold->icon().isNull(), skin);
             const int lightness = strokeLightness();
             QVERIFY2(dark ? lightness > 128 : lightness >= 0 && lightness < 128, skin);
