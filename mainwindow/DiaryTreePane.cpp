@@ -1,6 +1,6 @@
 #include "mainwindow/MainForm.h"
 
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 #include "mainwindow/NavigationPanel.h"
 #include "platform/widgets/DrawGrid.h"
 #include "database/Databases.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/Ruler.h"
+#include "editor/Ruler.h"
 #include "platform/vcl/Color.h"
 
 #include <QHash>

@@ -31,7 +31,7 @@
 #include "organize/OrganizeFavoritesForm.h"
 #include "editor/Hyperlinks.h"
 #include "exchange/ImportForm.h"
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "platform/vcl/MessageBox.h"
@@ -185,6 +185,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     WindowBars->dxBarSubItemView->addActions({NavigationPanel->dxBarButtonFloatingPanel,
                                               NavigationPanel->dxBarButtonLeftAlign,
                                               NavigationPanel->dxBarButtonRightAlign});
+    WindowBars->dxBarSubItemView->addSeparator();
+    WindowBars->dxBarSubItemView->addAction(WindowBars->dxBarButtonPlennic);
     SetUpCalendar(records);
     SetUpDiaryTree(records);
     statusBar()->addWidget(m_requestedDiary, 1);
@@ -312,6 +314,8 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonClose);
+    // The menu bar's Database button: the open diary's name, no access key.
+    dxBarPopupMenuDatabase->menuAction()->setObjectName(QStringLiteral("dxBarButtonDatabase"));
     menuBar()->addMenu(dxBarPopupMenuDatabase);
     connect(dxBarPopupMenuDatabase, &QMenu::aboutToShow, this, [this] {
         if (DatabasesDM)

@@ -1,5 +1,6 @@
 #include "mainwindow/StyleSwitcher.h"
 
+#include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawPanel.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -188,6 +190,12 @@ void StyleSwitcher::SetWindowColor(bool save)
     const QPalette palette = SchemePalette();
     m_window->setPalette(palette);
     m_page->rulerPanel->setPalette(palette);
+    // Dark strokes vanish on a dark skin: its pictures come from the dark
+    // theme, and the menus, windows of their own, take the skin's colours too.
+    for (QMenu *menu : m_window->findChildren<QMenu *>())
+        menu->setPalette(palette);
+    if (pictures::UseIconThemeFor(palette.color(QPalette::Window)))
+        m_bars->ApplyCommandPictures();
     if (m_bars->OnWindowColor)
         m_bars->OnWindowColor();
     ApplyColorSchemeToForms();

@@ -1,11 +1,12 @@
 #include "mainwindow/WindowStyle.h"
 
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
-#include "mainwindow/RibbonGroup.h"
+#include "editor/RibbonGroup.h"
 #include "mainwindow/StyleSwitcher.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
+#include "settings/SmallGroups.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
@@ -50,12 +51,18 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     , dxBarButtonBelowRibbon(check(this, "dxBarButtonBelowRibbon", QStringLiteral("Below the Ribbon")))
     , dxBarButtonColorScheme(new QAction(QStringLiteral("Color Scheme..."), this))
     , dxBarLargeButtonColorScheme(new QAction(QStringLiteral("Color Scheme..."), this))
+    , dxBarButtonPlennic(new QAction(QStringLiteral("Plennic"), this))
+    , dxBarLargeButtonPlennic(new QAction(QStringLiteral("Plennic"), this))
     , m_window(window)
     , m_page(page)
 {
     Style = new StyleSwitcher(this, window, page);
     dxBarButtonColorScheme->setObjectName(QStringLiteral("dxBarButtonColorScheme"));
     dxBarLargeButtonColorScheme->setObjectName(QStringLiteral("dxBarLargeButtonColorScheme"));
+    dxBarButtonPlennic->setObjectName(QStringLiteral("dxBarButtonPlennic"));
+    dxBarLargeButtonPlennic->setObjectName(QStringLiteral("dxBarLargeButtonPlennic"));
+    for (QAction *plennic : {dxBarButtonPlennic, dxBarLargeButtonPlennic})
+        connect(plennic, &QAction::triggered, this, [this] { dxBarButtonPlennicClick(); });
     auto *styles = new QActionGroup(this);
     styles->addAction(dxBarButtonStandard);
     styles->addAction(dxBarButtonRibbon);
@@ -294,6 +301,7 @@ void TWindowBars::buildClassic()
           p->dxBarButtonSpellingOptions, p->dxBarButtonAutoCorrectOptions, p->dxBarButtonAddDictionary})
         spelling->addAction(action);
     dxBarSubItemView->addSeparator();
+    connect(dxBarSubItemView, &QMenu::aboutToShow, this, [this] { UpdatePlennicCommand(); });
 
     buildToolbars();
 }
@@ -427,7 +435,9 @@ void TWindowBars::buildHomeInsertAndTablePages()
                {item("dxBarButtonBold"), item("dxBarButtonItalic"), item("dxBarButtonUnderline"),
                 item("dxBarButtonStrikeout"), item("dxBarButtonSubscript"), item("dxBarButtonSuperscript"),
                 item("dxBarButtonFontColor"), item("dxBarButtonHighlight")}});
+    font.launcher(item("dxBarButtonFont"));
     RibbonGroup &paragraph = group(home, QStringLiteral("Paragraph"));
+    paragraph.launcher(item("dxBarButtonParagraph"));
     paragraph.rows({{item("dxBarButtonBullets"), item("dxBarButtonNumbering"), item("dxBarButtonDecreaseIndent"),
                      item("dxBarButtonIncreaseIndent"), item("dxBarButtonCharacrers")},
                     {item("dxBarButtonLeft"), item("dxBarButtonCenter"), item("dxBarButtonRight"),
@@ -492,7 +502,28 @@ void TWindowBars::buildReviewAndViewPages()
     RibbonGroup &show = group(view, QStringLiteral("Show"));
     show.large(p->dxBarLargeButtonShowRuler);
     show.small({p->dxBarButtonEmotions});
+    RibbonGroup &additional = group(view, QStringLiteral("Additional"));
+    additional.large(dxBarLargeButtonPlennic);
     FinishRibbonPage(view);
+    connect(ribbonTabWidget, &QTabWidget::currentChanged, this, [this] { UpdatePlennicCommand(); });
+    UpdatePlennicCommand();
+}
+
+void TWindowBars::dxBarButtonPlennicClick()
+{
+    if (!FindPlennicPath())
+        UpdatePlennicCommand();
+}
+
+void TWindowBars::UpdatePlennicCommand()
+{
+    const bool installed = !PlennicProgramFile().isEmpty();
+    const QString hint
+        = installed ? QStringLiteral("Plennic") : QStringLiteral("Plennic is not installed on this computer.");
+    for (QAction *plennic : {dxBarButtonPlennic, dxBarLargeButtonPlennic}) {
+        plennic->setEnabled(installed);
+        plennic->setToolTip(hint);
+    }
 }
 
 void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)

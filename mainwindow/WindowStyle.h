@@ -42,6 +42,10 @@ public:
     // "Color Scheme...", in the View menu and on the ribbon.
     QAction *dxBarButtonColorScheme;
     QAction *dxBarLargeButtonColorScheme;
+    // "Plennic", in the View menu and on the ribbon: starts the maker's
+    // companion program; disabled, saying so in its hint, while none is installed.
+    QAction *dxBarButtonPlennic;
+    QAction *dxBarLargeButtonPlennic;
 
     // The classic toolbars, in order.
     QList<QToolBar *> Bars;
@@ -70,6 +74,9 @@ public:
     void dxBarButtonAboveRibbonClick();
     void dxBarButtonBelowRibbonClick();
     [[nodiscard]] bool RibbonMinimized() const;
+    void dxBarButtonPlennicClick();
+    // Enables both Plennic buttons when the companion program is installed.
+    void UpdatePlennicCommand();
 
     // Ctrl+Tab goes to the calendar when it is visible, else to the tree.
     std::function<QWidget *()> Calendar;

@@ -1,9 +1,13 @@
 #include "printing/PrintPreviewForm.h"
 
+#include "editor/EditorKeys.h"
+#include "editor/RibbonGroup.h"
 #include "editor/RichTextActions.h"
+#include "editor/Ruler.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
+#include "printing/EditorWindowParts.h"
 #include "printing/ReportSave.h"
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
@@ -24,6 +28,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TPrintPreviewFrm1 *PrintPreviewFrm1 = nullptr;
@@ -134,14 +139,6 @@ QMenu *subMenu(QWidget *parent, const QString &title, const char *name, std::ini
     return menu;
 }
 
-// Standard Style is down in the main window; without one the classic bars.
-bool mainWindowClassic()
-{
-    QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
-    const QAction *standard = main ? main->findChild<QAction *>(QStringLiteral("dxBarButtonStandard")) : nullptr;
-    return !standard || standard->isChecked();
-}
-
 } // namespace
 
 TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
@@ -162,6 +159,12 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
     cxRichViewEdit1 = new richtext::RichEditor(panel);
     cxRichViewEdit1->setObjectName(QStringLiteral("cxRichViewEdit1"));
     cxRichViewEdit1->setFrameShape(QFrame::Box);
+    m_ruler = std::make_unique<EditorWindowRuler>(panel, [this] { return ClassicStyle(); });
+    RVRuler1 = m_ruler->Ruler;
+    dxBarButtonShowRuler = m_ruler->dxBarButtonShowRuler;
+    dxBarLargeButtonShowRuler = m_ruler->dxBarLargeButtonShowRuler;
+    RVRuler1->SetEditor(cxRichViewEdit1);
+    layout->addWidget(RVRuler1);
     layout->addWidget(cxRichViewEdit1, 1);
     dxStatusBar1 = buildStatusBar("dxStatusBar1");
     dxRibbonStatusBar1 = buildStatusBar("dxRibbonStatusBar1");
@@ -179,6 +182,7 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
         controls.FontSizeBox = fontSizeComboBox;
         controls.FontControlsUpdating = &FontControlsUpdating;
         controls.SpellOnFocusOnly = true;
+        controls.RulerTab = [this] { return RVRuler1->Tag; };
         RichTextActionsDM->BindEditor(cxRichViewEdit1, controls);
         RichTextActionsDM->SetTargetEditor(cxRichViewEdit1);
         // The module refreshes its actions as the caret moves; Save then
@@ -187,6 +191,7 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
         connect(cxRichViewEdit1, &QTextEdit::cursorPositionChanged, this, [] { rvActionPPSave1Update(); });
         connect(cxRichViewEdit1, &QTextEdit::selectionChanged, this, [] { rvActionPPSave1Update(); });
     }
+    cxRichViewEdit1->installEventFilter(this);
     cxRichViewEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxRichViewEdit1, &QWidget::customContextMenuRequested, this, &TPrintPreviewFrm1::showEditorMenu);
     connect(cxRichViewEdit1, &richtext::RichEditor::changed, this, [this] {
@@ -198,7 +203,7 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
     });
     connect(cxRichViewEdit1, &richtext::RichEditor::modifiedChanged, this, [] { rvActionPPSave1Update(); });
 
-    LoadPreviewBars(this, SettingsInRegistry());
+    m_ruler->SetShown(LoadPreviewBars(this, SettingsInRegistry()));
     RegisterFormColor(
         QStringLiteral("TPrintPreviewFrm1"), [] { return static_cast<QWidget *>(PrintPreviewFrm1); },
         [] {
@@ -206,6 +211,7 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
                 PrintPreviewFrm1->ApplyFormColor();
         });
     RegisterLanguageClient(LanguageSlot::PrintPreviewFrm1, this, [this] { ApplyLanguage(); });
+    m_ribbon->ApplyPictures(this);
     ApplyFormColor();
     ApplyLanguage();
     SetStatusText(RichTextActionsDM ? RichTextActionsDM->ReadyStatusText : QStringLiteral("Ready"));
@@ -249,7 +255,10 @@ void TPrintPreviewFrm1::buildBars()
     dxBarManagerRTFMainMenu->addMenu(subMenu(this, QStringLiteral("Insert"), "dxBarSubItemInsert", insertCommands));
     dxBarManagerRTFMainMenu->addMenu(subMenu(this, QStringLiteral("Format"), "dxBarSubItemFormat", formatCommands));
     dxBarManagerRTFMainMenu->addMenu(subMenu(this, QStringLiteral("Table"), "dxBarSubItemTable", tableCommands));
-    dxBarManagerRTFMainMenu->addMenu(subMenu(this, QStringLiteral("Tools"), "dxBarSubItemTools", toolCommands));
+    QMenu *tools = subMenu(this, QStringLiteral("Tools"), "dxBarSubItemTools", toolCommands);
+    tools->addSeparator();
+    tools->addAction(dxBarButtonShowRuler);
+    dxBarManagerRTFMainMenu->addMenu(tools);
 
     standardToolBar = addToolBar(QStringLiteral("Standard"));
     standardToolBar->setObjectName(QStringLiteral("dxBarManagerRTFBar2"));
@@ -284,6 +293,7 @@ void TPrintPreviewFrm1::buildBars()
                       nullptr,
                       "rvActionBackground1",
                       "rvActionShowSpecialCharacters1"});
+    standardToolBar->addAction(dxBarButtonShowRuler);
 
     addToolBarBreak();
     formatToolBar = addToolBar(QStringLiteral("Format"));
@@ -354,36 +364,76 @@ void TPrintPreviewFrm1::buildBars()
 
 void TPrintPreviewFrm1::buildRibbon()
 {
-    ribbonHostToolBar = new QToolBar(QStringLiteral("Ribbon"), this);
-    ribbonHostToolBar->setObjectName(QStringLiteral("dxRibbon1Host"));
-    ribbonHostToolBar->setMovable(false);
-    ribbonHostToolBar->setFloatable(false);
-    dxRibbon1 = new QTabWidget(ribbonHostToolBar);
-    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
-    auto tab = [this](const QString &caption, const char *name,
-                      std::initializer_list<std::initializer_list<const char *>> groups) {
-        auto *bar = new QToolBar(dxRibbon1);
-        bar->setObjectName(QLatin1String(name));
-        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        for (const auto &group : groups) {
-            addModuleActions(bar, group);
-            bar->addSeparator();
-        }
-        dxRibbon1->addTab(bar, caption);
-    };
-    tab(QStringLiteral("General"), "dxRibbon1Tab1", {fileCommands, editCommands, {"rvActionFonts1"}});
-    tab(QStringLiteral("Insert"), "dxRibbon1Tab2", {insertCommands});
-    tab(QStringLiteral("Table"), "dxRibbon1Tab3", {tableCommands});
-    tab(QStringLiteral("Tools"), "dxRibbon1Tab4", {toolCommands});
+    m_ribbon = std::make_unique<EditorWindowRibbon>(this, standardToolBar);
+    ribbonHostToolBar = m_ribbon->Host;
+    dxRibbon1 = m_ribbon->Tabs;
+    EditorWindowRibbon &ribbon = *m_ribbon;
+    addModuleActions(ribbon.ApplicationMenu, fileCommands);
+    ribbon.ApplicationMenu->addSeparator();
+    ribbon.ApplicationMenu->addAction(dxBarButtonClose);
+    addModuleActions(ribbon.QuickAccess,
+                     {"rvActionPPSave1", "ActionPageSetup1", "ActionPrintPreview1", "rvActionPrint1"});
+
+    QWidget *general = ribbon.AddTab(QStringLiteral("General"), "dxRibbon1Tab1");
+    ribbon
+        .AddGroup(general, QStringLiteral("File"),
+                  EditingActions({"rvActionPPSave1", "rvActionPPSaveAs1", "ActionPageSetup1", "ActionPrintPreview1",
+                                  "rvActionPrint1"}))
+        .large(dxBarButtonClose);
+    ribbon.AddGroup(general, QStringLiteral("Edit"),
+                    EditingActions({"rvActionPaste1", "rvActionCut1", "rvActionCopy1", "rvActionPasteSpecial1",
+                                    "rvActionSelectAll1", "rvActionFormatPainter1", "rvActionUndo1", "rvActionRedo1",
+                                    "rvActionClearFormat1"}));
+    ribbon
+        .AddGroup(general, QStringLiteral("Font"),
+                  EditingActions({"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1",
+                                  "rvActionFontStrikeout1", "rvActionSuperscript1", "rvActionSubscript1",
+                                  "rvActionFontColor1", "rvActionHighlight1", "rvActionFontGrowOnePoint1",
+                                  "rvActionFontShrinkOnePoint1", "rvActionCharCase1"}))
+        .launcher(EditingAction("rvActionFonts1"));
+    ribbon
+        .AddGroup(general, QStringLiteral("Paragraph"),
+                  EditingActions({"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1",
+                                  "rvActionAlignJustify1", "rvActionParaBullets1", "rvActionParaNumbering1",
+                                  "rvActionIndentDec1", "rvActionIndentInc1", "rvActionLineSpacing100Main",
+                                  "rvActionVAlign1", "rvActionBackground1", "rvActionShowSpecialCharacters1"}))
+        .launcher(EditingAction("rvActionParagraph1"));
+    ribbon.FinishTab(general);
+
+    QWidget *insert = ribbon.AddTab(QStringLiteral("Insert"), "dxRibbon1Tab2");
+    ribbon.AddGroup(insert, QStringLiteral("Insert"),
+                    EditingActions({"rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionSymbol1",
+                                    "rvActionHorizontalLine1", "rvActionInsertCheckBox1", "rvActionInsertFile1",
+                                    "rvActionInsertDate1", "rvActionInsertTime1", "rvActionInsertDateTime1"}));
+    ribbon.AddGroup(insert, QStringLiteral("Page Break"),
+                    EditingActions({"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"}));
+    ribbon.FinishTab(insert);
+
+    QWidget *table = ribbon.AddTab(QStringLiteral("Table"), "dxRibbon1Tab3");
+    ribbon.AddGroup(table, QStringLiteral("Table"),
+                    EditingActions({"rvActionInsertTable1", "rvActionTableProperties1", "rvActionTableGrid1",
+                                    "rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1",
+                                    "rvActionTableDeleteRows1", "rvActionTableDeleteCols1"}));
+    ribbon.AddGroup(
+        table, QStringLiteral("Cells"),
+        EditingActions({"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1",
+                        "rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1",
+                        "rvActionTableCellVAlignBottom1", "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1",
+                        "rvActionCellColor1"}));
+    ribbon.FinishTab(table);
+
+    QWidget *tools = ribbon.AddTab(QStringLiteral("Tools"), "dxRibbon1Tab4");
+    ribbon.AddGroup(tools, QStringLiteral("Find"),
+                    EditingActions({"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"}));
+    ribbon.AddGroup(tools, QStringLiteral("Spelling"), EditingActions({"rvActionSpellChecking1"}));
+    ribbon.AddGroup(tools, QStringLiteral("Ruler"), {}).large(dxBarLargeButtonShowRuler);
+    ribbon.FinishTab(tools);
     dxRibbon1->setCurrentIndex(0);
-    ribbonHostToolBar->addWidget(dxRibbon1);
-    addToolBar(Qt::TopToolBarArea, ribbonHostToolBar);
-    insertToolBarBreak(standardToolBar);
 }
 
 bool TPrintPreviewFrm1::ClassicStyle() const
 {
-    return mainWindowClassic();
+    return MainWindowClassicStyle();
 }
 
 void TPrintPreviewFrm1::ApplyFormColor()
@@ -439,6 +489,14 @@ void TPrintPreviewFrm1::ApplyLanguage()
         dxRibbon1->setTabText(i, GetLanguageString(tabSections[i], tabs[i], tabs[i]));
     dxBarButtonClose->setText(
         GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Close"), QStringLiteral("Close")));
+    const QString showRuler = GetLanguageString(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Show Ruler"),
+                                                QStringLiteral("Show Ruler"));
+    dxBarButtonShowRuler->setText(showRuler);
+    dxBarLargeButtonShowRuler->setText(showRuler);
+    m_ribbon->ApplicationButton->setText(menus.isEmpty() ? QStringLiteral("File") : menus.first()->text());
+    TranslateRibbonGroups(*m_ribbon);
+    TranslateRulerHints(RVRuler1->Hints);
+    AssignMenuAccelerators(dxBarManagerRTFMainMenu->actions());
 }
 
 void TPrintPreviewFrm1::SetStatusText(const QString &text)
@@ -517,7 +575,15 @@ bool TPrintPreviewFrm1::FormCloseQuery()
 
 void TPrintPreviewFrm1::FormClose()
 {
-    SavePreviewBars(this, SettingsInRegistry(), false);
+    SavePreviewBars(this, SettingsInRegistry(), m_ruler->Shown());
+}
+
+bool TPrintPreviewFrm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxRichViewEdit1 && event->type() == QEvent::KeyPress
+        && RouteEditorKey(cxRichViewEdit1, static_cast<QKeyEvent *>(event), m_inEnter))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TPrintPreviewFrm1::closeEvent(QCloseEvent *event)

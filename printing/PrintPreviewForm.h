@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -11,6 +13,9 @@ class QMenuBar;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
+class EditorWindowRibbon;
+class EditorWindowRuler;
+class TRuler;
 
 namespace richtext {
 class RichEditor;
@@ -59,11 +64,17 @@ public:
     QComboBox *fontNameComboBox;
     QComboBox *fontSizeComboBox;
     QAction *dxBarButtonClose;
+    // The ruler above the editor and its Show Ruler buttons.
+    TRuler *RVRuler1;
+    QAction *dxBarButtonShowRuler;
+    QAction *dxBarLargeButtonShowRuler;
     QMenu *editorBarPopupMenu;
     QMenu *editorRibbonPopupMenu;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The editor's keys: the editing module's word-end handling.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -77,6 +88,9 @@ private:
     void updateKeyboardPanels();
     void showEditorMenu(const QPoint &at);
 
+    std::unique_ptr<EditorWindowRuler> m_ruler;
+    std::unique_ptr<EditorWindowRibbon> m_ribbon;
+    bool m_inEnter = false;
     QList<QLabel *> m_statePanels;
     QList<QLabel *> m_keyPanels;
 };

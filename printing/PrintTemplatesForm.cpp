@@ -1,6 +1,9 @@
 #include "printing/PrintTemplatesForm.h"
 
 #include "editor/DocumentDefaults.h"
+#include "editor/EditorKeys.h"
+#include "editor/RibbonGroup.h"
+#include "editor/Ruler.h"
 #include "editor/RichTextActions.h"
 #include "platform/jet/TemplateStore.h"
 #include "platform/richtext/Error.h"
@@ -11,6 +14,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageShowing.h"
+#include "printing/EditorWindowParts.h"
 #include "printing/PrintTemplates.h"
 #include "printing/PrintTemplatesFieldsForm.h"
 #include "settings/DialogSettings.h"
@@ -33,8 +37,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using richtext::RichDocument;
@@ -149,6 +155,11 @@ TPrintTemplatesFrm::TPrintTemplatesFrm(QWidget *parent)
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("dxLayoutControl1"));
     auto *layout = new QVBoxLayout(central);
+    m_ruler = std::make_unique<EditorWindowRuler>(central, [] { return MainWindowClassicStyle(); });
+    RVRuler1 = m_ruler->Ruler;
+    dxBarButtonShowRuler = m_ruler->dxBarButtonShowRuler;
+    dxBarLargeButtonShowRuler = m_ruler->dxBarLargeButtonShowRuler;
+    layout->addWidget(RVRuler1);
     nameLabel = new QLabel(QStringLiteral("Template Name:"), central);
     nameLabel->setObjectName(QStringLiteral("cxLabel1"));
     nameTextEdit = new QLineEdit(central);
@@ -201,8 +212,10 @@ TPrintTemplatesFrm::TPrintTemplatesFrm(QWidget *parent)
     setStatusBar(status);
 
     CurrentPartEditor = headerRichEditor;
+    RVRuler1->SetEditor(headerRichEditor);
     createCommands();
     createMenusAndBars();
+    buildRibbon();
 
     workRichEditor->setRichDocument(RichDocument(TemplateStyleSheet()));
     for (RichEditor *editor : parts()) {
@@ -213,13 +226,14 @@ TPrintTemplatesFrm::TPrintTemplatesFrm(QWidget *parent)
     nameTextEdit->installEventFilter(this);
     connect(nameTextEdit, &QLineEdit::textChanged, this, [this] { partChanged(); });
 
-    m_showRuler = LoadTemplateEditorBars(this, SettingsInRegistry());
+    m_ruler->SetShown(LoadTemplateEditorBars(this, SettingsInRegistry()));
     RegisterFormColor(
         QStringLiteral("TPrintTemplatesFrm"), [] { return PrintTemplatesFrm; },
         [] {
             if (PrintTemplatesFrm)
                 PrintTemplatesFrm->ApplyFormColor();
         });
+    m_ribbon->ApplyPictures(this);
     ApplyFormColor();
     ApplyLanguage();
     bindEditingActions();
@@ -255,6 +269,8 @@ void TPrintTemplatesFrm::createCommands()
         = command("dxBarButtonReportTitle", QStringLiteral("Report Title"), [this] { InsertReportTitle(); });
     fieldNameButton = command("dxBarButtonFieldName", QStringLiteral("Field Name"), [this] { InsertFieldName(); });
     fieldValueButton = command("dxBarButtonFieldValue", QStringLiteral("Field Value"), [this] { InsertFieldValue(); });
+    // Their shortcuts work whichever of the bars and the ribbon is shown.
+    addActions({saveButton, printPreviewButton, closeButton, reportTitleButton, fieldNameButton, fieldValueButton});
 }
 
 void TPrintTemplatesFrm::createMenusAndBars()
@@ -283,6 +299,8 @@ void TPrintTemplatesFrm::createMenusAndBars()
     toolsMenu = bar->addMenu(QStringLiteral("Tools"));
     toolsMenu->setObjectName(QStringLiteral("dxBarSubItemTools"));
     addModuleActions(toolsMenu, ToolsMenuActions);
+    toolsMenu->addSeparator();
+    toolsMenu->addAction(dxBarButtonShowRuler);
 
     standardToolBar = addToolBar(QStringLiteral("Standard"));
     standardToolBar->setObjectName(QStringLiteral("dxBarManagerRTFBar2"));
@@ -291,11 +309,74 @@ void TPrintTemplatesFrm::createMenusAndBars()
     standardToolBar->addActions({reportTitleButton, fieldNameButton, fieldValueButton});
     standardToolBar->addSeparator();
     addModuleActions(standardToolBar, StandardBarActions);
+    standardToolBar->addAction(dxBarButtonShowRuler);
     formatToolBar = addToolBar(QStringLiteral("Format"));
     formatToolBar->setObjectName(QStringLiteral("dxBarManagerRTFBar3"));
     formatToolBar->addWidget(fontNameBox);
     formatToolBar->addWidget(fontSizeBox);
     addModuleActions(formatToolBar, FormatBarActions);
+}
+
+void TPrintTemplatesFrm::buildRibbon()
+{
+    m_ribbon = std::make_unique<EditorWindowRibbon>(this, standardToolBar);
+    ribbonHostToolBar = m_ribbon->Host;
+    dxRibbon1 = m_ribbon->Tabs;
+    EditorWindowRibbon &ribbon = *m_ribbon;
+    ribbon.ApplicationMenu->addActions({saveButton, printPreviewButton});
+    ribbon.ApplicationMenu->addSeparator();
+    ribbon.ApplicationMenu->addAction(closeButton);
+    ribbon.QuickAccess->addActions({saveButton, printPreviewButton});
+
+    QWidget *general = ribbon.AddTab(QStringLiteral("General"), "dxRibbon1Tab1");
+    ribbon.AddGroup(general, QStringLiteral("File"), {saveButton, printPreviewButton, closeButton});
+    ribbon.AddGroup(general, QStringLiteral("Edit"),
+                    EditingActions({"rvActionPaste1", "rvActionCut1", "rvActionCopy1", "rvActionPasteSpecial1",
+                                    "rvActionSelectAll1", "rvActionFormatPainter1", "rvActionUndo1", "rvActionRedo1",
+                                    "rvActionClearTextFormat1"}));
+    ribbon
+        .AddGroup(
+            general, QStringLiteral("Font"),
+            EditingActions({"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1",
+                            "rvActionFontStrikeout1", "rvActionFontColor1", "rvActionHighlight1", "rvActionCharCase1"}))
+        .launcher(EditingAction("rvActionFonts1"));
+    ribbon
+        .AddGroup(general, QStringLiteral("Paragraph"),
+                  EditingActions({"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1",
+                                  "rvActionAlignJustify1", "rvActionParaBullets1", "rvActionParaNumbering1",
+                                  "rvActionIndentDec1", "rvActionIndentInc1", "rvActionVAlign1", "rvActionBackground1",
+                                  "rvActionShowSpecialCharacters1"}))
+        .launcher(EditingAction("rvActionParagraph1"));
+    ribbon.FinishTab(general);
+
+    QWidget *insert = ribbon.AddTab(QStringLiteral("Insert"), "dxRibbon1Tab2");
+    RibbonGroup &fields = ribbon.AddGroup(insert, QStringLiteral("Fields"), {});
+    for (QAction *field : {reportTitleButton, fieldNameButton, fieldValueButton})
+        fields.large(field);
+    ribbon.AddGroup(insert, QStringLiteral("Insert"),
+                    EditingActions({"rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionHorizontalLine1",
+                                    "rvActionSymbol1", "rvActionInsertDateTime1", "rvActionInsertFile1"}));
+    ribbon.AddGroup(insert, QStringLiteral("Page Break"),
+                    EditingActions({"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"}));
+    ribbon.FinishTab(insert);
+
+    QWidget *table = ribbon.AddTab(QStringLiteral("Table"), "dxRibbon1Tab3");
+    ribbon.AddGroup(table, QStringLiteral("Table"),
+                    EditingActions({"rvActionInsertTable1", "rvActionTableProperties1", "rvActionTableGrid1",
+                                    "rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1",
+                                    "rvActionTableDeleteRows1", "rvActionTableDeleteCols1"}));
+    ribbon.AddGroup(
+        table, QStringLiteral("Cells"),
+        EditingActions({"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1"}));
+    ribbon.FinishTab(table);
+
+    QWidget *tools = ribbon.AddTab(QStringLiteral("Tools"), "dxRibbon1Tab4");
+    ribbon.AddGroup(tools, QStringLiteral("Find"),
+                    EditingActions({"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"}));
+    ribbon.AddGroup(tools, QStringLiteral("Spelling"), EditingActions({"rvActionSpellChecking1"}));
+    ribbon.AddGroup(tools, QStringLiteral("Ruler"), {}).large(dxBarLargeButtonShowRuler);
+    ribbon.FinishTab(tools);
+    dxRibbon1->setCurrentIndex(0);
 }
 
 void TPrintTemplatesFrm::bindEditingActions()
@@ -310,6 +391,7 @@ void TPrintTemplatesFrm::bindEditingActions()
     controls.HighlightColor = [dm] { return dm->HighlightColor; };
     controls.FontControlsUpdating = &FontControlsUpdating;
     controls.SpellOnFocusOnly = true;
+    controls.RulerTab = [this] { return RVRuler1->Tag; };
     for (RichEditor *editor : parts())
         dm->BindEditor(editor, controls);
     addActions(dm->RVEActionList);
@@ -543,6 +625,7 @@ void TPrintTemplatesFrm::updateFieldValueButtons()
 void TPrintTemplatesFrm::partFocused(RichEditor *editor)
 {
     CurrentPartEditor = editor;
+    RVRuler1->SetEditor(editor);
     fieldValueButton->setEnabled(editor == detailsRichEditor);
     if (RichTextActionsDM) {
         RichTextActionsDM->SetTargetEditor(editor);
@@ -578,8 +661,8 @@ bool TPrintTemplatesFrm::eventFilter(QObject *watched, QEvent *event)
             ShowHelp(26);
             return true;
         }
-        if (editor && event->type() == QEvent::KeyPress && !m_inEnter && RichTextActionsDM)
-            return editorKey(editor, static_cast<QKeyEvent *>(event));
+        if (editor && event->type() == QEvent::KeyPress)
+            return RouteEditorKey(editor, static_cast<QKeyEvent *>(event), m_inEnter);
         break;
     }
     case QEvent::FocusIn:
@@ -604,30 +687,6 @@ bool TPrintTemplatesFrm::eventFilter(QObject *watched, QEvent *event)
 bool TPrintTemplatesFrm::spellingAsYouType() const
 {
     return RichTextActionsDM && RichTextActionsDM->SpellChecker && RichTextActionsDM->SpellChecker->CheckAsYouType;
-}
-
-bool TPrintTemplatesFrm::editorKey(RichEditor *editor, QKeyEvent *event)
-{
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-        RichTextActionsDM->HandleEditorKey(editor, event->key());
-        return false;
-    }
-    if (event->modifiers() & Qt::ControlModifier)
-        return false;
-    m_inEnter = true;
-    QCoreApplication::sendEvent(editor, event);
-    m_inEnter = false;
-    // The word that ended the paragraph is handled as if a blank followed it.
-    QTextCursor cursor = editor->textCursor();
-    if (cursor.atBlockStart() && cursor.block().previous().isValid()) {
-        cursor.movePosition(QTextCursor::PreviousCharacter);
-        editor->setTextCursor(cursor);
-        RichTextActionsDM->HandleEditorKey(editor, Qt::Key_Return);
-        cursor = editor->textCursor();
-        cursor.movePosition(QTextCursor::NextBlock);
-        editor->setTextCursor(cursor);
-    }
-    return true;
 }
 
 void TPrintTemplatesFrm::showEvent(QShowEvent *event)
@@ -655,14 +714,21 @@ void TPrintTemplatesFrm::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    SaveTemplateEditorBars(this, SettingsInRegistry(), m_showRuler);
+    SaveTemplateEditorBars(this, SettingsInRegistry(), m_ruler->Shown());
     FieldCaptions.clear();
     event->accept();
 }
 
 void TPrintTemplatesFrm::ApplyFormColor()
 {
+    const QString caption = windowTitle();
+    const bool classic = MainWindowClassicStyle();
+    menuBar()->setVisible(classic);
+    standardToolBar->setVisible(classic);
+    formatToolBar->setVisible(classic);
+    ribbonHostToolBar->setVisible(!classic);
     ApplyWindowColor(this);
+    setWindowTitle(caption);
 }
 
 void TPrintTemplatesFrm::ApplyLanguage()
@@ -686,5 +752,14 @@ void TPrintTemplatesFrm::ApplyLanguage()
     saveButton->setText(language("Text Editor Toolbars", "Save"));
     printPreviewButton->setText(AddEllipsis(language("Text Editor Toolbars", "Print Preview")));
     closeButton->setText(language("Buttons", "Close"));
+    dxBarButtonShowRuler->setText(language("Text Editor Toolbars", "Show Ruler"));
+    dxBarLargeButtonShowRuler->setText(dxBarButtonShowRuler->text());
+    m_ribbon->ApplicationButton->setText(fileMenu->title());
+    const char *const tabSections[] = {"Toolbars", "Text Editor Toolbars", "Text Editor Toolbars", "Toolbars"};
+    const char *const tabNames[] = {"General", "Insert", "Table", "Tools"};
+    for (int i = 0; i < dxRibbon1->count() && i < 4; ++i)
+        dxRibbon1->setTabText(i, language(tabSections[i], tabNames[i]));
+    TranslateRibbonGroups(*m_ribbon);
+    TranslateRulerHints(RVRuler1->Hints);
     AssignMenuAccelerators(menuBar()->actions());
 }

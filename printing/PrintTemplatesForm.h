@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -13,7 +14,11 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTabWidget;
 class QToolBar;
+class EditorWindowRibbon;
+class EditorWindowRuler;
+class TRuler;
 
 namespace richtext {
 class RichDocument;
@@ -96,6 +101,14 @@ public:
     QMenu *toolsMenu;
     QToolBar *standardToolBar;
     QToolBar *formatToolBar;
+    // The ribbon, shown instead of the menu and the toolbars outside the
+    // main window's Standard Style.
+    QToolBar *ribbonHostToolBar;
+    QTabWidget *dxRibbon1;
+    // The ruler of the part editor that has the focus, and its switches.
+    TRuler *RVRuler1;
+    QAction *dxBarButtonShowRuler;
+    QAction *dxBarLargeButtonShowRuler;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -105,6 +118,7 @@ protected:
 private:
     void createCommands();
     void createMenusAndBars();
+    void buildRibbon();
     void bindEditingActions();
     void setModified(bool modified);
     void partChanged();
@@ -116,13 +130,10 @@ private:
     bool moveToNextPart(QObject *from);
     [[nodiscard]] QList<richtext::RichEditor *> parts() const;
     [[nodiscard]] bool spellingAsYouType() const;
-    // The editing module's word-end handling; Enter is typed first and the
-    // word before the new paragraph handled then. True when it was consumed.
-    bool editorKey(richtext::RichEditor *editor, QKeyEvent *event);
 
     bool m_shown = false;
-    // The ruler switch as stored with the bars; kept for the next window.
-    bool m_showRuler = false;
+    std::unique_ptr<EditorWindowRuler> m_ruler;
+    std::unique_ptr<EditorWindowRibbon> m_ribbon;
     bool m_loading = false;
     bool m_inEnter = false;
 };

@@ -22,17 +22,18 @@ void saveOptionsFlag(bool UseRegistry, const QString &name, bool value)
 
 // The companion program's record names its executable; anything else, a
 // script for a shell included, is not started.
-bool startCompanion(const QString &key)
+// The executable that the companion program's record under key names;
+// empty when the record or the file is missing.
+QString companionFile(const QString &key)
 {
     reg::Registry registry;
     if (!registry.openKey(key, false) || registry.valueKind(QStringLiteral("File")) != reg::ValueKind::String)
-        return false;
+        return {};
     const QString path = registry.readString(QStringLiteral("File"));
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile() || !file.isExecutable())
-        return false;
-    vcl::StartDetached(file.absoluteFilePath(), {});
-    return true;
+        return {};
+    return file.absoluteFilePath();
 }
 
 } // namespace
@@ -219,7 +220,17 @@ void CopyAdministratorPasswords(bool FromRegistry, bool ToRegistry)
         to.writeString(server, from.readString(server));
 }
 
+QString PlennicProgramFile()
+{
+    const QString pro = companionFile(QString::fromLatin1(PlennicProKey));
+    return pro.isEmpty() ? companionFile(QString::fromLatin1(PlennicLiteKey)) : pro;
+}
+
 bool FindPlennicPath()
 {
-    return startCompanion(QString::fromLatin1(PlennicProKey)) || startCompanion(QString::fromLatin1(PlennicLiteKey));
+    const QString file = PlennicProgramFile();
+    if (file.isEmpty())
+        return false;
+    vcl::StartDetached(file, {});
+    return true;
 }

@@ -86,5 +86,8 @@ void CopyAdministratorPasswords(bool FromRegistry, bool ToRegistry);
 // Starts the companion program that its own record names, when that is an
 // executable file; true when it was started.
 [[nodiscard]] bool FindPlennicPath();
+// The executable FindPlennicPath would start (the full edition first); empty
+// when neither edition's record names one.
+[[nodiscard]] QString PlennicProgramFile();
 inline constexpr const char *PlennicProKey = "\\Software\\Tamberlit\\PlennicPro";
 inline constexpr const char *PlennicLiteKey = "\\Software\\Tamberlit\\PlennicLite";

@@ -64,6 +64,21 @@ private Q_SLOTS:
         QVERIFY(!LanguageFile());
     }
 
+    void databaseButtonAndItsDiariesGetNoAccessKeys()
+    {
+        SaveLanguage(QStringLiteral("French"), true);
+        TMainFrm window;
+        window.FormCreate();
+        window.SetDatabaseButton(QStringLiteral("Travel journal"), QStringLiteral("/diaries/travel.qlrn"), 103);
+        window.dxBarPopupMenuDatabase->addAction(QStringLiteral("Home diary"));
+
+        // Choosing a language translates the window again and gives the menus their keys.
+        window.dxBarSubItemLanguage->actions().at(0)->trigger();
+        QCOMPARE(window.dxBarSubItemFile->title(), QStringLiteral("&Datei"));
+        QCOMPARE(window.dxBarPopupMenuDatabase->title(), QStringLiteral("Travel journal"));
+        QCOMPARE(window.dxBarPopupMenuDatabase->actions().constLast()->text(), QStringLiteral("Home diary"));
+    }
+
     void noLanguageFileKeepsTheDesignedTexts()
     {
         QDir(vcl::ProgramPath(QStringLiteral("Language"))).removeRecursively();

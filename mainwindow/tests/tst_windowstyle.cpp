@@ -1,23 +1,30 @@
 #include "EditorTestEnv.h"
 #include "editor/RichTextActions.h"
+#include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/NavigationPanel.h"
-#include "mainwindow/RibbonGroup.h"
+#include "editor/RibbonGroup.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
+#include "platform/registry/Registry.h"
 #include "platform/vcl/ProgramDir.h"
+#include "platform/widgets/Skins.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "settings/SmallGroups.h"
 #include "shell/PopupMenuControlsForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLinearGradient>
@@ -27,6 +34,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -268,9 +276,13 @@ private Q_SLOTS:
             QCOMPARE(button->iconSize(), QSize(size, size));
             QVERIFY2(button->toolButtonStyle() != Qt::ToolButtonTextOnly, qPrintable(command));
         }
-        QToolButton *captionOnly = buttonOf(QStringLiteral("dxBarButtonVisible"));
-        QVERIFY(captionOnly && captionOnly->defaultAction()->icon().isNull());
-        QCOMPARE(captionOnly->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        // The quick-access and minimising commands have pictures too.
+        for (const char *command : {"dxBarButtonVisible", "dxBarButtonAboveRibbon", "dxBarButtonBelowRibbon",
+                                    "dxBarLargeButtonMinimizedRibbon"}) {
+            QToolButton *button = buttonOf(QLatin1String(command));
+            QVERIFY2(button && !button->defaultAction()->icon().isNull(), command);
+            QVERIFY2(button->toolButtonStyle() != Qt::ToolButtonTextOnly, command);
+        }
         QVERIFY(!m_window->dxBarButtonSave->icon().isNull());
 
         (new TOptionsFrm)->FormCreate();
@@ -291,6 +303,114 @@ private Q_SLOTS:
             QCOMPARE(bold->isIconVisibleInMenu(), !off);
             QCOMPARE(buttonOf(QStringLiteral("dxBarButtonPaste"))->iconSize(), QSize(32, 32));
         }
+    }
+
+    // The Font and Paragraph groups' caption buttons run the Font and the
+    // Paragraph command, and are enabled as those commands are.
+    void fontAndParagraphGroupsHaveLaunchers()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        TEntryEditorPage *page = m_window->EntryEditorPage;
+        bars->dxBarButtonRibbon->trigger();
+        for (const auto &[groupName, command] :
+             {std::pair{"Font", "dxBarButtonFont"}, std::pair{"Paragraph", "dxBarButtonParagraph"}}) {
+            auto *launcher = bars->ribbonTabWidget->findChild<QToolButton *>(QLatin1String(groupName)
+                                                                             + QStringLiteral("CaptionButton"));
+            QVERIFY2(launcher, groupName);
+            QAction *action = page->BarItem(QLatin1String(command));
+            QCOMPARE(launcher->isEnabled(), action->isEnabled());
+            QCOMPARE(launcher->toolTip(), action->toolTip());
+            QVERIFY2(!launcher->toolTip().isEmpty(), groupName);
+            if (!action->isEnabled())
+                continue;
+            QSignalSpy runs(action, &QAction::triggered);
+            // The command's dialog is closed as soon as it shows.
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [] {
+                if (QWidget *dialog = QApplication::activeModalWidget())
+                    dialog->close();
+            });
+            closer.start(20);
+            launcher->click();
+            QCOMPARE(runs.count(), 1);
+        }
+    }
+
+    // The companion program's command: enabled while an edition is
+    // installed, and starting it; disabled with the reason in its hint
+    // while none is (or the recorded file is gone).
+    void plennicCommandFollowsTheInstallation()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        QAction *viewItem = m_window->findChild<QAction *>(QStringLiteral("dxBarButtonPlennic"));
+        QAction *ribbonItem = m_window->findChild<QAction *>(QStringLiteral("dxBarLargeButtonPlennic"));
+        QVERIFY(viewItem && ribbonItem);
+        QVERIFY(bars->dxBarSubItemView->actions().contains(viewItem));
+        QVERIFY(!viewItem->isEnabled() && !ribbonItem->isEnabled());
+        QCOMPARE(viewItem->toolTip(), QStringLiteral("Plennic is not installed on this computer."));
+
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("started"));
+        const QString script = dir.filePath(QStringLiteral("plennic.sh"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+        }
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        reg::Registry registry;
+        QVERIFY(registry.openKey(QString::fromLatin1(PlennicLiteKey), true));
+        registry.writeString(QStringLiteral("File"), script);
+        registry.closeKey();
+
+        // The View menu looks again each time it opens.
+        Q_EMIT bars->dxBarSubItemView->aboutToShow();
+        QVERIFY(viewItem->isEnabled() && ribbonItem->isEnabled());
+        QCOMPARE(ribbonItem->toolTip(), QStringLiteral("Plennic"));
+        ribbonItem->trigger();
+        QTRY_VERIFY(QFile::exists(marker));
+
+        QFile::remove(script);
+        viewItem->trigger();
+        QVERIFY(!viewItem->isEnabled() && !ribbonItem->isEnabled());
+        QCOMPARE(ribbonItem->toolTip(), QStringLiteral("Plennic is not installed on this computer."));
+    }
+
+    // Under a dark skin the pictures come from the dark icon theme, whose
+    // light strokes stay visible on the dark ribbon; a light skin takes Breeze back.
+    void darkSkinTakesTheDarkIconTheme()
+    {
+        QCOMPARE(pictures::IconThemeFor(QColor(0x26, 0x26, 0x26)), QStringLiteral("breeze-dark"));
+        QCOMPARE(pictures::IconThemeFor(QColor(0x5C, 0x5E, 0x60)), QStringLiteral("breeze-dark"));
+        QCOMPARE(pictures::IconThemeFor(QColor(0xF0, 0xF0, 0xF0)), QStringLiteral("breeze"));
+        TWindowBars *bars = m_window->WindowBars;
+        bars->dxBarButtonRibbon->trigger();
+        QAction *bold = m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"));
+        // The mean lightness of the picture's drawn pixels.
+        auto strokeLightness = [bold] {
+            const QImage image = bold->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+            qint64 sum = 0, count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QColor c = image.pixelColor(x, y); c.alpha() > 128) {
+                        sum += c.lightness();
+                        ++count;
+                    }
+            return count ? int(sum / count) : -1;
+        };
+        for (const char *skin : {"Office2019Black", "Office2019DarkGray", "Office2007Blue"}) {
+            widgets::RootLookAndFeel() = {QLatin1String(skin), false};
+            bars->SetWindowColor(false);
+            const bool dark = m_window->palette().color(QPalette::Window).lightness() < 128;
+            QCOMPARE(QIcon::themeName(), dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"));
+            // The menus, where the same pictures show, have the skin's colours too.
+            QCOMPARE(bars->dxBarSubItemView->palette().color(QPalette::Window),
+                     m_window->palette().color(QPalette::Window));
+            QVERIFY2(!bold->icon().isNull(), skin);
+            const int lightness = strokeLightness();
+            QVERIFY2(dark ? lightness > 128 : lightness >= 0 && lightness < 128, skin);
+        }
+        widgets::RootLookAndFeel().NativeStyle = true;
     }
 
     // The layout saved in the ribbon style brings back, in the next window,

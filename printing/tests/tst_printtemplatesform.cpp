@@ -1,12 +1,16 @@
 #include "editor/RichTextActions.h"
+#include "editor/Ruler.h"
 #include "platform/jet/TemplateStore.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "printing/PrintTemplates.h"
 #include "printing/PrintTemplatesFieldsForm.h"
 #include "printing/PrintTemplatesForm.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
 #include "shell/Localization_functions.h"
 #include "tests/support/TestProfile.h"
 
@@ -17,10 +21,16 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -263,6 +273,61 @@ private Q_SLOTS:
         QVERIFY(!form->TemplateSaved);
     }
 
+    // Outside the main window's Standard Style the editor shows its ribbon
+    // (tabs General, Insert with the placeholder commands, Table, Tools),
+    // in it the classic menu and bars; the ruler follows the part editor
+    // that has the focus, and the Show Ruler state is stored at closing.
+    void ribbonAndRulerFollowTheWindow()
+    {
+        QMainWindow main;
+        auto *standard = new QAction(&main);
+        standard->setObjectName(QStringLiteral("dxBarButtonStandard"));
+        standard->setCheckable(true);
+        vcl::Application()->setMainWindow(&main);
+        open(0);
+        auto *ribbon = form->findChild<QTabWidget *>(QStringLiteral("dxRibbon1"));
+        QVERIFY(ribbon);
+        QVERIFY(ribbon->isVisible());
+        QVERIFY(!form->menuBar()->isVisible());
+        QStringList tabs;
+        for (int i = 0; i < ribbon->count(); ++i)
+            tabs << ribbon->tabText(i);
+        QCOMPARE(tabs, QStringList({"General", "Insert", "Table", "Tools"}));
+        QList<QAction *> onTheRibbon;
+        for (QToolButton *button : ribbon->findChildren<QToolButton *>())
+            onTheRibbon << button->defaultAction();
+        for (QAction *command : {form->saveButton, form->printPreviewButton, form->closeButton, form->reportTitleButton,
+                                 form->fieldNameButton, form->fieldValueButton})
+            QVERIFY2(onTheRibbon.contains(command), qPrintable(command->objectName()));
+        QVERIFY(ribbon->findChild<QToolButton *>(QStringLiteral("FontCaptionButton")));
+        auto *file = form->findChild<QMenu *>(QStringLiteral("dxRibbon1ApplicationMenu"));
+        QVERIFY(file && file->actions().contains(form->closeButton));
+
+        standard->setChecked(true);
+        form->ApplyFormColor();
+        QVERIFY(!ribbon->isVisible());
+        QVERIFY(form->menuBar()->isVisible());
+        QVERIFY(form->standardToolBar->isVisible());
+
+        auto *ruler = form->findChild<TRuler *>(QStringLiteral("RVRuler1"));
+        QVERIFY(ruler);
+        QVERIFY(ruler->isVisible());
+        for (RichEditor *part : {form->detailsRichEditor, form->footerRichEditor, form->headerRichEditor}) {
+            focus(part);
+            QCOMPARE(ruler->Editor(), part);
+        }
+        form->findChild<QAction *>(QStringLiteral("dxBarButtonShowRuler"))->trigger();
+        QVERIFY(!ruler->isVisible());
+        QVERIFY(!form->findChild<QAction *>(QStringLiteral("dxBarLargeButtonShowRuler"))->isChecked());
+        QVERIFY(form->close());
+        QVERIFY(!settings::SettingsGroup(SettingsInRegistry(), QStringLiteral("PrintTemplates"))
+                     .readBool(QStringLiteral("ShowRuler"), true));
+        form.reset();
+        open(0);
+        QVERIFY(!form->findChild<TRuler *>(QStringLiteral("RVRuler1"))->isVisible());
+        vcl::Application()->setMainWindow(nullptr);
+    }
+
     void ctrlTabWalksThePartsToTheName_data()
     {
         QTest::addColumn<QString>("from");
@@ -420,5 +485,10 @@ private:
     std::unique_ptr<TPrintTemplatesFrm> form;
 };
 
-QTEST_MAIN(TestPrintTemplatesForm)
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    TestPrintTemplatesForm test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_printtemplatesform.moc"

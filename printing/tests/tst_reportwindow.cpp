@@ -6,12 +6,15 @@
 #include "printing/PrintPreviewForm.h"
 #include "printing/ReportFill.h"
 #include "printing/ReportSave.h"
+#include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
 #include "shell/ColorScheme.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -333,6 +336,78 @@ private Q_SLOTS:
         QCOMPARE(PrintPreviewFrm1, window);
         QCOMPARE(editorText(window), QStringLiteral("The entry's own text"));
         m_dm->UnbindEditor(&entry);
+    }
+
+    // The ruler stands above the report; Show Ruler (either button, the
+    // other following) hides it, and the next report window starts as the
+    // last one was left.
+    void rulerStateOutlivesTheWindow()
+    {
+        bool expected = true;
+        for (const char *button :
+             std::initializer_list<const char *>{"dxBarButtonShowRuler", "dxBarLargeButtonShowRuler", nullptr}) {
+            TPrintPreviewFrm1 *window = FillReportWindow(threeLineReport());
+            QVERIFY(window);
+            auto *ruler = window->findChild<QWidget *>(QStringLiteral("RVRuler1"));
+            auto *small = window->findChild<QAction *>(QStringLiteral("dxBarButtonShowRuler"));
+            auto *large = window->findChild<QAction *>(QStringLiteral("dxBarLargeButtonShowRuler"));
+            QVERIFY(ruler && small && large);
+            QCOMPARE(ruler->isVisible(), expected);
+            QCOMPARE(small->isChecked(), expected);
+            QCOMPARE(large->isChecked(), expected);
+            if (button) {
+                window->findChild<QAction *>(QLatin1String(button))->trigger();
+                expected = !expected;
+                QCOMPARE(ruler->isVisible(), expected);
+                QCOMPARE(small->isChecked(), expected);
+                QCOMPARE(large->isChecked(), expected);
+            }
+            const QPointer<TPrintPreviewFrm1> closing = window;
+            QVERIFY(window->close());
+            QTRY_VERIFY(!closing);
+            QVERIFY(!PrintPreviewFrm1);
+            QCOMPARE(settings::SettingsGroup(SettingsInRegistry(), QStringLiteral("PrintPreview"))
+                         .readBool(QStringLiteral("ShowRuler"), !expected),
+                     expected);
+        }
+    }
+
+    // The report window's keys reach the editing module: a typed address
+    // becomes a link when the word ends, by a blank or by Enter.
+    void typedAddressBecomesALink_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void typedAddressBecomesALink()
+    {
+        QFETCH(int, key);
+        TPrintPreviewFrm1 *window = FillReportWindow(richtext::RichDocument());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        richtext::RichEditor *editor = window->GetInnerEditor();
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("see www.example.com"));
+        QTest::keyClick(editor, Qt::Key(key));
+        const richtext::Item link = editor->item({{}, 1, 1});
+        QCOMPARE(link.text, QStringLiteral("www.example.com"));
+        QCOMPARE(link.tag, QStringLiteral("http://www.example.com"));
+        QVERIFY(editor->styles().textStyles.at(link.textStyle).hyperlink);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("see www.example.com") + (key == Qt::Key_Space ? " " : "\n"));
+    }
+
+    // The ribbon's File menu, like the classic one, ends with Close.
+    void ribbonFileMenuCloses()
+    {
+        TPrintPreviewFrm1 *window = FillReportWindow(threeLineReport());
+        QVERIFY(window);
+        auto *file = window->findChild<QMenu *>(QStringLiteral("dxRibbon1ApplicationMenu"));
+        QVERIFY(file);
+        QVERIFY(file->actions().contains(window->dxBarButtonClose));
+        const QPointer<TPrintPreviewFrm1> closing = window;
+        window->dxBarButtonClose->trigger();
+        QTRY_VERIFY(!closing);
     }
 
     // The report window shows the classic menu, toolbars and status bar

@@ -28,6 +28,11 @@ public:
     // Rows of picture buttons; widgets in a row are placed as they are.
     void rows(const QList<QList<QObject *>> &rows);
 
+    // The small button beside the title that opens the group's dialog; it
+    // runs action and is enabled, with the action's hint, as the action is;
+    // none without an action.
+    QToolButton *launcher(QAction *action);
+
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] const QList<QToolButton *> &Buttons() const { return m_buttons; }
     // Every button shown again with its designed command.
@@ -40,6 +45,7 @@ private:
 
     QHBoxLayout *m_columns;
     QLabel *m_title;
+    QHBoxLayout *m_titleRow;
     QList<QToolButton *> m_buttons;
     QList<QAction *> m_designed;
 };

@@ -1,6 +1,6 @@
-#include "mainwindow/RibbonGroup.h"
+#include "editor/RibbonGroup.h"
 
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 #include "shell/Helpers.h"
 
 #include <QAction>
@@ -27,6 +27,7 @@ RibbonGroup::RibbonGroup(QWidget *page, const QString &caption)
     : QWidget(page)
     , m_columns(new QHBoxLayout)
     , m_title(new QLabel(PlainCaption(caption), this))
+    , m_titleRow(new QHBoxLayout)
 {
     setObjectName(caption);
     auto *outer = new QVBoxLayout(this);
@@ -39,7 +40,9 @@ RibbonGroup::RibbonGroup(QWidget *page, const QString &caption)
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_title->setFont(small);
     m_title->setForegroundRole(QPalette::PlaceholderText);
-    outer->addWidget(m_title);
+    m_titleRow->setSpacing(0);
+    m_titleRow->addWidget(m_title, 1);
+    outer->addLayout(m_titleRow);
     pageLayout(page)->addWidget(this);
     auto *line = new QFrame(page);
     line->setFrameShape(QFrame::VLine);
@@ -65,6 +68,26 @@ QToolButton *RibbonGroup::addButton(QAction *action, Qt::ToolButtonStyle style, 
     m_designed.append(action);
     SetDesignedBarItems(this, m_designed);
     return b;
+}
+
+QToolButton *RibbonGroup::launcher(QAction *action)
+{
+    if (!action)
+        return nullptr;
+    auto *button = new QToolButton(this);
+    button->setObjectName(objectName() + QStringLiteral("CaptionButton"));
+    button->setAutoRaise(true);
+    button->setArrowType(Qt::DownArrow);
+    button->setFixedSize(14, 14);
+    m_titleRow->addWidget(button, 0, Qt::AlignBottom);
+    const auto follow = [button, action] {
+        button->setEnabled(action->isEnabled());
+        button->setToolTip(action->toolTip());
+    };
+    follow();
+    connect(action, &QAction::changed, button, follow);
+    connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    return button;
 }
 
 void RibbonGroup::large(QAction *action)

@@ -1,4 +1,4 @@
-#include "mainwindow/Ruler.h"
+#include "editor/Ruler.h"
 
 #include "platform/richtext/RichEditor.h"
 
@@ -22,9 +22,19 @@ TRuler::TRuler(QWidget *parent)
 
 void TRuler::SetEditor(RichEditor *editor)
 {
+    if (m_editor == editor)
+        return;
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
     m_editor = editor;
     if (editor)
         connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
+    update();
+}
+
+RichEditor *TRuler::Editor() const
+{
+    return m_editor;
 }
 
 int TRuler::origin() const
@@ -64,6 +74,17 @@ QList<int> TRuler::TabPositions() const
         for (const auto &[position, align] : m->tabs)
             result.append(position);
     return result;
+}
+
+bool TRuler::PickTab(int x)
+{
+    const QList<int> tabs = TabPositions();
+    for (int i = 0; i < tabs.size(); ++i)
+        if (tabs.at(i) <= x && x <= tabs.at(i) + 5) {
+            Tag = i;
+            return true;
+        }
+    return false;
 }
 
 QString TRuler::HintAt(const QPoint &pos) const

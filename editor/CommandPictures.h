@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
@@ -7,9 +8,11 @@ class QAction;
 class QObject;
 class QToolButton;
 
-// The pictures of the main window's commands. One table maps a command (the
+// The pictures of the commands of the main window and the other rich-text
+// windows. One table maps a command (the
 // name of its bar item, as its QAction's objectName) to a freedesktop icon
-// name, looked up in the Breeze icon theme that the program depends on.
+// name, looked up in the Breeze icon theme that the program depends on (in
+// its dark variant while the skin's window colour is dark).
 
 namespace pictures {
 
@@ -20,6 +23,12 @@ inline constexpr int LargePictureSize = 32;
 // fallback theme, so the pictures load without a desktop session. Safe to
 // call more than once.
 void InstallIconTheme();
+
+// The icon theme whose pictures stand out on that window colour: Breeze's
+// dark variant ("breeze-dark", light strokes) on a dark colour, else Breeze.
+[[nodiscard]] QString IconThemeFor(const QColor &window);
+// Takes the theme for that window colour from now on; true when it changed.
+bool UseIconThemeFor(const QColor &window);
 
 // The freedesktop icon name of a command; empty when it has no picture.
 [[nodiscard]] QString CommandIconName(const QString &command);

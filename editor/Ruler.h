@@ -12,7 +12,7 @@ namespace richtext {
 class RichEditor;
 }
 
-// The ruler above the entry editor: the scale, the indents of the paragraph
+// The ruler above a rich-text editor: the scale, the indents of the paragraph
 // at the caret and its tab stops. Tag holds the tab the tab menu was opened on.
 class TRuler final : public QWidget
 {
@@ -22,8 +22,12 @@ public:
     explicit TRuler(QWidget *parent = nullptr);
 
     void SetEditor(richtext::RichEditor *editor);
+    [[nodiscard]] richtext::RichEditor *Editor() const;
     // Pixel positions of the tabs of the paragraph at the caret, in order.
     [[nodiscard]] QList<int> TabPositions() const;
+    // The first tab whose mark spans x (its position to 5 pixels right of
+    // it) goes into Tag; false, Tag unchanged, when none does.
+    bool PickTab(int x);
     bool MetricUnits = true;
     int Tag = -1;
     // The texts the ruler's marks and margins show as tooltips.

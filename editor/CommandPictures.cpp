@@ -1,4 +1,4 @@
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 
 #include <QAction>
 #include <QHash>
@@ -13,6 +13,9 @@ namespace pictures {
 namespace {
 
 const char *const ThemeName = "breeze";
+const char *const DarkThemeName = "breeze-dark";
+// The theme the pictures come from: the dark variant under a dark skin.
+QString g_themeName = QLatin1String(ThemeName);
 const char *const ThemeFolder = "/usr/share/icons";
 const char *const BuiltPictureProperty = "quilloraBuiltPicture";
 const char *const DesignedStyleProperty = "quilloraDesignedStyle";
@@ -114,9 +117,14 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonStandard", "configure-toolbars"},
     {"dxBarButtonRibbon", "view-form"},
     {"dxBarButtonMinimizedRibbon", "go-up"},
+    {"dxBarButtonVisible", "view-visible"},
+    {"dxBarButtonAboveRibbon", "go-top"},
+    {"dxBarButtonBelowRibbon", "go-bottom"},
     {"dxBarButtonColorScheme", "preferences-desktop-color"},
+    {"dxBarButtonPlennic", "applications-office"},
     // Diary, records and the program
     {"dxBarButtonSave", "document-save"},
+    {"dxBarButtonPrintPreview", "document-print-preview"},
     {"dxBarButtonNew", "document-new"},
     {"dxBarButtonNewFolder", "folder-new"},
     {"dxBarButtonDelete", "edit-delete"},
@@ -153,6 +161,78 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonShortcuts", "configure-shortcuts"},
     {"dxBarButtonTipOfTheDay", "help-hint"},
     {"dxBarButtonClose", "application-exit"},
+    // The editing actions, as the report window and the template editor show them
+    {"rvActionPPSave1", "document-save"},
+    {"rvActionPPSaveAs1", "document-save-as"},
+    {"ActionPageSetup1", "document-page-setup-symbolic"},
+    {"ActionPrintPreview1", "document-print-preview"},
+    {"rvActionPrint1", "document-print"},
+    {"rvActionUndo1", "edit-undo"},
+    {"rvActionRedo1", "edit-redo"},
+    {"rvActionCut1", "edit-cut"},
+    {"rvActionCopy1", "edit-copy"},
+    {"rvActionPaste1", "edit-paste"},
+    {"rvActionPasteSpecial1", "edit-paste-in-place"},
+    {"rvActionSelectAll1", "edit-select-all"},
+    {"rvActionFormatPainter1", "draw-brush"},
+    {"rvActionClearFormat1", "edit-clear-all"},
+    {"rvActionClearTextFormat1", "edit-clear-all"},
+    {"rvActionFind1", "edit-find"},
+    {"rvActionFindNext1", "go-down-search"},
+    {"rvActionReplace1", "edit-find-replace"},
+    {"rvActionFonts1", "preferences-desktop-font"},
+    {"rvActionFontBold1", "format-text-bold"},
+    {"rvActionFontItalic1", "format-text-italic"},
+    {"rvActionFontUnderline1", "format-text-underline"},
+    {"rvActionFontStrikeout1", "format-text-strikethrough"},
+    {"rvActionSuperscript1", "format-text-superscript"},
+    {"rvActionSubscript1", "format-text-subscript"},
+    {"rvActionFontGrowOnePoint1", "format-font-size-more"},
+    {"rvActionFontShrinkOnePoint1", "format-font-size-less"},
+    {"rvActionCharCase1", "format-text-capitalize"},
+    {"rvActionFontColor1", "format-text-color"},
+    {"rvActionHighlight1", "draw-highlight"},
+    {"rvActionParagraph1", "format-text-blockquote"},
+    {"rvActionAlignLeft1", "format-justify-left"},
+    {"rvActionAlignCenter1", "format-justify-center"},
+    {"rvActionAlignRight1", "format-justify-right"},
+    {"rvActionAlignJustify1", "format-justify-fill"},
+    {"rvActionParaBullets1", "format-list-unordered"},
+    {"rvActionParaNumbering1", "format-list-ordered"},
+    {"rvActionIndentDec1", "format-indent-less"},
+    {"rvActionIndentInc1", "format-indent-more"},
+    {"rvActionLineSpacing100Main", "format-line-spacing-normal"},
+    {"rvActionShowSpecialCharacters1", "format-text-symbol"},
+    {"rvActionVAlign1", "text-wrap"},
+    {"rvActionBackground1", "fill-color"},
+    {"rvActionInsertPicture1", "insert-image"},
+    {"rvActionInsertTable1", "insert-table"},
+    {"rvActionInsertHyperlink1", "insert-link"},
+    {"rvActionSymbol1", "character-set"},
+    {"rvActionHorizontalLine1", "insert-horizontal-rule"},
+    {"rvActionInsertCheckBox1", "checkbox"},
+    {"rvActionInsertFile1", "document-import"},
+    {"rvActionInsertDateTime1", "view-calendar"},
+    {"rvActionInsertDate1", "view-calendar-day"},
+    {"rvActionInsertTime1", "clock"},
+    {"rvActionInsertPageBreak1", "insert-page-break"},
+    {"rvActionRemovePageBreak1", "edit-delete-remove"},
+    {"rvActionTableInsertRowsBelow1", "edit-table-insert-row-below"},
+    {"rvActionTableInsertColRight1", "edit-table-insert-column-right"},
+    {"rvActionTableDeleteRows1", "edit-table-delete-row"},
+    {"rvActionTableDeleteCols1", "edit-table-delete-column"},
+    {"rvActionTableMergeCells1", "edit-table-cell-merge"},
+    {"rvActionSplitVertically1", "view-split-left-right"},
+    {"rvActionSplitHorizontally1", "view-split-top-bottom"},
+    {"rvActionTableCellVAlignTop1", "align-vertical-top"},
+    {"rvActionTableCellVAlignMiddle1", "align-vertical-center"},
+    {"rvActionTableCellVAlignBottom1", "align-vertical-bottom"},
+    {"rvActionTableCellAllBorders1", "format-border-set-all"},
+    {"rvActionTableCellNoBorders1", "format-border-set-none"},
+    {"rvActionCellColor1", "format-fill-color"},
+    {"rvActionTableGrid1", "show-grid"},
+    {"rvActionTableProperties1", "document-properties"},
+    {"rvActionSpellChecking1", "tools-check-spelling"},
 };
 
 const QHash<QString, QString> &iconTable()
@@ -191,10 +271,24 @@ void InstallIconTheme()
         paths.append(folder);
         QIcon::setThemeSearchPaths(paths);
     }
-    if (QIcon::themeName() != QLatin1String(ThemeName))
-        QIcon::setThemeName(QLatin1String(ThemeName));
+    if (QIcon::themeName() != g_themeName)
+        QIcon::setThemeName(g_themeName);
     if (QIcon::fallbackThemeName() != QLatin1String(ThemeName))
         QIcon::setFallbackThemeName(QLatin1String(ThemeName));
+}
+
+QString IconThemeFor(const QColor &window)
+{
+    return QLatin1String(window.lightness() < 128 ? DarkThemeName : ThemeName);
+}
+
+bool UseIconThemeFor(const QColor &window)
+{
+    const QString theme = IconThemeFor(window);
+    const bool changed = theme != g_themeName;
+    g_themeName = theme;
+    InstallIconTheme();
+    return changed;
 }
 
 QString CommandIconName(const QString &command)
