@@ -154,6 +154,8 @@ int main(int argc, char **argv)
         app.showException(QString());
     }
 
+    // Letting the windows and the engine go is bounded as well.
+    EndingWatchdog teardown(RecoveryCopy(), TMainFrm::EndingTimeLimit, &EndingWatchdog::EndProcess);
     delete PopupMenuControlsFrm;
     delete RichTextActionsDM;
     delete MainFrm;

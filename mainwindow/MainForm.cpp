@@ -546,8 +546,17 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
 
 void TMainFrm::dxBarButtonCloseClick()
 {
-    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
-        return;
+    if (EntryHasUnsavedChanges()) {
+        // The time of the save prompt does not count; a save stuck after it does.
+        armEndingWatchdog();
+        if (!SaveCurrentEntry(QString(), true, true)) {
+            m_endingWatchdog.reset();
+            return;
+        }
+        m_endingWatchdog->ForgetCopy();
+    } else {
+        armEndingWatchdog();
+    }
     StopMultimedia();
     QCoreApplication::processEvents();
     RunAutoBackupAt(AutoBackupMoment::Exit);
