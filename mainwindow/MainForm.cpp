@@ -549,17 +549,16 @@ void TMainFrm::dxBarButtonCloseClick()
     if (EntryHasUnsavedChanges()) {
         // The time of the save prompt does not count; a save stuck after it does.
         armEndingWatchdog();
-        if (!SaveCurrentEntry(QString(), true, true)) {
-            m_endingWatchdog.reset();
+        const bool saved = SaveCurrentEntry(QString(), true, true);
+        m_endingWatchdog.reset();
+        if (!saved)
             return;
-        }
-        m_endingWatchdog->ForgetCopy();
-    } else {
-        armEndingWatchdog();
     }
     StopMultimedia();
     QCoreApplication::processEvents();
     RunAutoBackupAt(AutoBackupMoment::Exit);
+    // The backup has its own progress; what follows it is bounded again.
+    armEndingWatchdog();
     if (auto *app = vcl::Application())
         app->terminate();
     else

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <csignal>
 
 #include <fcntl.h>
@@ -154,10 +155,11 @@ private Q_SLOTS:
         QCOMPARE(::flock(lock, LOCK_EX), 0);
         QElapsedTimer timer;
         timer.start();
-        std::atomic<qint64> endedAfter = -1;
+        auto endedAfter = std::make_shared<std::atomic<qint64>>(-1);
         // The process would end here; the test lets the engine go on instead.
-        window->EndWhenStuck = [&] {
-            endedAfter = timer.elapsed();
+        window->EndWhenStuck = [timer, endedAfter, lock] {
+            if (*endedAfter < 0)
+                *endedAfter = timer.elapsed();
             ::flock(lock, LOCK_UN);
         };
         if (byExitCommand) {
@@ -167,8 +169,8 @@ private Q_SLOTS:
             window->EndSession();
         }
         ::close(lock);
-        QVERIFY2(endedAfter >= 0, "the save was never declared stuck");
-        QVERIFY2(endedAfter < 15000, qPrintable(QString::number(endedAfter)));
+        QVERIFY2(*endedAfter >= 0, "the save was never declared stuck");
+        QVERIFY2(*endedAfter < 15000, qPrintable(QString::number(*endedAfter)));
 
         const QFileInfoList files = QDir(recovery).entryInfoList(QDir::Files);
         QCOMPARE(files.size(), 2);
