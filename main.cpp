@@ -11,6 +11,7 @@
 #include "platform/ipc/Ipc.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/TerminationSignals.h"
 #include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -46,14 +48,16 @@ std::optional<ipc::WindowHandle> findRunningCopy()
 
 // Another copy holds the lock but does not listen yet (it starts to right
 // after taking the lock, before any prompt): wait for it rather than become a
-// second copy on the same settings and diary.
+// second copy on the same settings and diary. A copy that still does not
+// answer after a few seconds never will; the user is told so.
 // Returns true when this start was handed over (or must end), false when the
 // other copy went away and this one may start.
 bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
 {
+    constexpr qint64 AnswerTimeLimitMs = 5000;
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 120000) {
+    while (waited.elapsed() < AnswerTimeLimitMs) {
         if (auto window = findRunningCopy()) {
             handOver(*window, argc, argv);
             return true;
@@ -62,6 +66,12 @@ bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
             return false;
         QThread::msleep(100);
     }
+    QString text = QStringLiteral("Quillora is already running but does not answer.");
+    if (argc > 1)
+        text += QStringLiteral("\n%1 was not opened.").arg(QString::fromLocal8Bit(argv[1]));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    vcl::TApplication app(argc, argv);
+    vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
     return true;
 }
 
@@ -154,6 +164,8 @@ int main(int argc, char **argv)
         app.showException(QString());
     }
 
+    // Letting the windows and the engine go is bounded as well.
+    EndingWatchdog teardown(RecoveryCopy(), TMainFrm::EndingTimeLimit, &EndingWatchdog::EndProcess);
     delete PopupMenuControlsFrm;
     delete RichTextActionsDM;
     delete MainFrm;

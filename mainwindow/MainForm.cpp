@@ -550,11 +550,19 @@ void TMainFrm::dxBarButtonOpenDiaryClick()
 
 void TMainFrm::dxBarButtonCloseClick()
 {
-    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
-        return;
+    if (EntryHasUnsavedChanges()) {
+        // The time of the save prompt does not count; a save stuck after it does.
+        armEndingWatchdog();
+        const bool saved = SaveCurrentEntry(QString(), true, true);
+        m_endingWatchdog.reset();
+        if (!saved)
+            return;
+    }
     StopMultimedia();
     QCoreApplication::processEvents();
     RunAutoBackupAt(AutoBackupMoment::Exit);
+    // The backup has its own progress; what follows it is bounded again.
+    armEndingWatchdog();
     if (auto *app = vcl::Application())
         app->terminate();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/DiaryView.h"
+#include "records/RecoveryCopy.h"
 #include "settings/MainWindowSettings.h"
 
 #include <QMainWindow>
@@ -58,8 +59,12 @@ public:
     void dxBarButtonCloseClick();
     // The end of the desktop session (or a termination signal): a changed
     // entry is saved without asking, the settings are saved, the diary is
-    // detached and the application is told to terminate.
+    // detached and the application is told to terminate. Like Exit, it is
+    // bounded: a save that has not finished within EndingTimeLimit leaves the
+    // entry in the "Recovery" folder and EndWhenStuck ends the process.
     void EndSession();
+    static constexpr std::chrono::seconds EndingTimeLimit{5};
+    std::function<void()> EndWhenStuck = &EndingWatchdog::EndProcess;
     void dxBarButtonOptionsClick();
     // The Color Scheme dialog, modal.
     void dxBarButtonColorSchemeClick();
@@ -341,6 +346,10 @@ private:
     void fillRecordsMenu();
     void centerOverMainWindow(QWidget *dialog) const;
     void showOpenDiary();
+    // From here on the end is bounded (see EndSession).
+    void armEndingWatchdog();
+
+    std::unique_ptr<EndingWatchdog> m_endingWatchdog;
 
     QLabel *m_requestedDiary;
 };

@@ -41,12 +41,23 @@ void RetakeSignalsOnOpen(vcl::TerminationSignals &signals, TDatabasesDM &dm)
     signals.install();
 }
 
+void TMainFrm::armEndingWatchdog()
+{
+    // The copy is taken before the save starts: a save stuck in the engine
+    // holds the main thread, and the watchdog needs nothing of it.
+    m_endingWatchdog.reset();
+    m_endingWatchdog = std::make_unique<EndingWatchdog>(PrepareRecoveryCopy(), EndingTimeLimit, EndWhenStuck);
+}
+
 void TMainFrm::EndSession()
 {
+    armEndingWatchdog();
     // Nobody is there to answer: the entry is kept as it stands, and a
     // failed save must not hold the program back.
-    if (EntryHasUnsavedChanges())
-        (void)SaveCurrentEntry(QString(), false, false);
+    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), false, false))
+        m_endingWatchdog->WriteCopyNow();
+    else
+        m_endingWatchdog->ForgetCopy();
     if (IsPlaying || IsPaused || IsRecording)
         StopMultimedia();
     if (SettingsLoaded) {

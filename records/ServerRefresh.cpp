@@ -10,6 +10,7 @@
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
+#include "records/RecoveryCopy.h"
 #include "records/TreeLoading.h"
 
 #include "shell/Localization_functions.h"
@@ -36,29 +37,6 @@ void placeCaret(richtext::RichEditor &editor, richtext::ItemPosition caret)
         caret.offset = 0;
     }
     editor.setCaret(caret);
-}
-
-QString recoveryFolder()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath();
-    return base + QStringLiteral("/Recovery");
-}
-
-// A new file readable by its owner only: the entry may come from an
-// encrypted or access-restricted diary.
-bool writePrivateFile(const QString &path, const QByteArray &bytes, QString &error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
-        error = file.errorString();
-        file.remove();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -133,43 +111,17 @@ QString TDiaryView::WriteRecoveryFile()
 {
     // Nothing may try to store the entry in the diary any more.
     AutoSaveTimer.stop();
-    if (!EntryHasUnsavedChanges())
+    const RecoveryCopy copy = PrepareRecoveryCopy();
+    if (copy.isEmpty())
         return {};
-    const QString folder = recoveryFolder();
-    const QString stem = folder + QLatin1Char('/')
-        + (CurrentEntryID.isEmpty() ? QStringLiteral("new-entry") : QStringLiteral("entry-") + CurrentEntryID)
-        + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString name = stem;
-    for (int n = 2; QFile::exists(name + QStringLiteral(".rvf")) || QFile::exists(name + QStringLiteral(".rtf")); ++n)
-        name = stem + QLatin1Char('-') + QString::number(n);
-    const QString native = name + QStringLiteral(".rvf");
-    const QString rtf = name + QStringLiteral(".rtf");
     QString error;
-    bool written = QDir().mkpath(folder);
-    if (!written)
-        error = QStringLiteral("the folder cannot be created");
-    else
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (written) {
-        try {
-            const richtext::RichDocument document = entryEditor->richDocument();
-            written = writePrivateFile(native, richtext::NativeStream::save(document), error)
-                && writePrivateFile(rtf, richtext::Rtf::write(document), error);
-        } catch (const vcl::Exception &e) {
-            written = false;
-            error = e.message();
-        } catch (const std::exception &e) {
-            written = false;
-            error = QString::fromLocal8Bit(e.what());
-        }
-    }
-    if (!written)
+    if (!WriteRecoveryCopy(copy, error))
         return GetMessageString(QStringLiteral("Recovery message2"),
                                 QStringLiteral("The unsaved text of the open entry could not be written to %s: %r."))
-            .replace(QStringLiteral("%s"), native)
+            .replace(QStringLiteral("%s"), copy.nativePath)
             .replace(QStringLiteral("%r"), error);
     return GetMessageString(QStringLiteral("Recovery message1"),
                             QStringLiteral("The unsaved text of the open entry was written to %s (as RTF: %r)."))
-        .replace(QStringLiteral("%s"), native)
-        .replace(QStringLiteral("%r"), rtf);
+        .replace(QStringLiteral("%s"), copy.nativePath)
+        .replace(QStringLiteral("%r"), copy.rtfPath);
 }

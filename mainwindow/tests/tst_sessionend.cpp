@@ -15,12 +15,22 @@
 #include "tests/support/TestProfile.h"
 
 #include <QCalendarWidget>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_SessionEnd : public QObject
 {
@@ -108,6 +118,73 @@ private Q_SLOTS:
         start();
         pickDay(day);
         QCOMPARE(editorText(), text);
+    }
+
+    // A save that does not finish holds the end for five seconds at most: the
+    // entry is then in the recovery folder and the process is ended. The
+    // commit of the first save maps the diary's event table under the
+    // engine's init lock, so holding that lock holds the save.
+    void stuckSaveEndsWithTheRecoveryCopy_data()
+    {
+        QTest::addColumn<bool>("byExitCommand");
+        QTest::newRow("session end") << false;
+        QTest::newRow("Exit") << true;
+    }
+    void stuckSaveEndsWithTheRecoveryCopy()
+    {
+        QFETCH(bool, byExitCommand);
+        // The recovery folder lies in the test's own data folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env->path(QStringLiteral("data"))));
+        const auto restoreDataHome = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        // The diary made by the first start is opened afresh, as at a later start.
+        start();
+        stop();
+        start();
+        const QString text = QStringLiteral("Kept while the engine hangs.");
+        pickDay(QDate::currentDate().addDays(-6));
+        window->entryEditor->setFocus();
+        QTest::keyClicks(window->entryEditor, text);
+        QVERIFY(EntryHasUnsavedChanges());
+        const QString recovery
+            = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Recovery");
+        QDir(recovery).removeRecursively();
+
+        const QByteArray init = qgetenv("FIREBIRD_LOCK") + "/fb_init";
+        const int lock = ::open(init.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY2(lock >= 0, init.constData());
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+        QElapsedTimer timer;
+        timer.start();
+        auto endedAfter = std::make_shared<std::atomic<qint64>>(-1);
+        // The process would end here; the test lets the engine go on instead.
+        window->EndWhenStuck = [timer, endedAfter, lock] {
+            if (*endedAfter < 0)
+                *endedAfter = timer.elapsed();
+            ::flock(lock, LOCK_UN);
+        };
+        if (byExitCommand) {
+            settings::Options().saveConfirmation = false;
+            window->dxBarButtonCloseClick();
+        } else {
+            window->EndSession();
+        }
+        ::close(lock);
+        QVERIFY2(*endedAfter >= 0, "the save was never declared stuck");
+        QVERIFY2(*endedAfter < 15000, qPrintable(QString::number(*endedAfter)));
+
+        const QFileInfoList files = QDir(recovery).entryInfoList(QDir::Files);
+        QCOMPARE(files.size(), 2);
+        for (const QFileInfo &file : files) {
+            struct stat info
+            {};
+            QCOMPARE(::stat(QFile::encodeName(file.filePath()).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, 0600u);
+            QVERIFY2(!file.fileName().endsWith(QStringLiteral(".part")), qPrintable(file.fileName()));
+        }
+        QFile rtf(recovery + QLatin1Char('/')
+                  + files.at(files.at(0).suffix() == QStringLiteral("rtf") ? 0 : 1).fileName());
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        QVERIFY(rtf.readAll().contains(text.toLatin1()));
     }
 
     // The program itself, started on a fresh profile, ends on SIGTERM within

@@ -3,6 +3,7 @@
 #include "platform/vcl/ProgramDir.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@ namespace {
 struct Configuration
 {
     QString libraryPath;
+    QString lockDir;
     bool configured = false;
 };
 
@@ -57,6 +61,7 @@ void configureLocked(const QString &libraryPath, const QString &firebirdRoot, co
         }
     }
     g_configuration.libraryPath = libraryPath;
+    g_configuration.lockDir = lockDir;
     g_configuration.configured = true;
 }
 
@@ -77,6 +82,39 @@ QString privateLockDir()
     if ((info.st_mode & 0777) != 0700)
         ::chmod(native.constData(), 0700);
     return dir;
+}
+
+// A process of the embedded engine that was killed leaves its shared tables
+// in the lock folder, and it stays listed in them. The event table is the
+// harmful one: the next commit that posts an event and maps that table spins
+// in the engine for ever. The engine holds a shared lock on each table it
+// maps and takes "fb_init" exclusively while it maps one; so, under that lock,
+// a table that nobody holds is left over from a dead process and is removed
+// (the engine makes it afresh).
+void removeLeftTables(const QString &lockDir)
+{
+    if (lockDir.isEmpty())
+        return;
+    const QByteArray folder = QFile::encodeName(lockDir);
+    const int init = ::open(QByteArray(folder + "/fb_init").constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (init < 0)
+        return;
+    // Another process maps a table right now: nothing is touched.
+    if (::flock(init, LOCK_EX | LOCK_NB) == 0) {
+        const QStringList tables = QDir(lockDir).entryList(
+            {QStringLiteral("fb_event_*"), QStringLiteral("fb_lock_*"), QStringLiteral("fb12_monitor_*")},
+            QDir::Files | QDir::System | QDir::Hidden);
+        for (const QString &name : tables) {
+            const QByteArray path = QByteArray(folder + '/' + QFile::encodeName(name));
+            const int table = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (table < 0)
+                continue;
+            if (::flock(table, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(path.constData());
+            ::close(table);
+        }
+    }
+    ::close(init);
 }
 
 } // namespace
@@ -117,6 +155,7 @@ Client &Client::instance()
     const std::lock_guard lock(g_mutex);
     if (Client *client = g_client.load())
         return *client;
+    removeLeftTables(g_configuration.lockDir);
     std::unique_ptr<Client> client(new Client);
     const QString path = g_configuration.libraryPath;
     if (!QFileInfo::exists(path))

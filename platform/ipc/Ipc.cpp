@@ -3,10 +3,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtEndian>
 
 #include <chrono>
@@ -35,6 +36,10 @@ constexpr int MaxPayload = 64 * 1024;
 constexpr quint32 CopyDataMessage = 0x004a;
 constexpr int ConnectTimeoutMs = 3000;
 constexpr int ListenGuardTimeoutMs = 5000;
+// A connection brings one frame within this time or is dropped.
+constexpr int ConnectionTimeoutMs = 2000;
+// After an accept that failed for want of descriptors or memory.
+constexpr int AcceptRetryMs = 100;
 
 enum class Kind : quint8 { Post = 1, Send = 2, Reply = 3 };
 
@@ -201,6 +206,7 @@ public:
         m_fd = fd;
     }
     [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
     [[nodiscard]] bool valid() const { return m_fd >= 0; }
 
 private:
@@ -325,46 +331,71 @@ void drop(QLocalSocket *socket)
     socket->deleteLater();
 }
 
-// A sent message's handler may spin an event loop, so frames that arrive
-// meanwhile wait for it instead of re-entering.
+// Each connection carries one frame; it is closed as soon as the frame is
+// handled (a sent message after its reply), and at once when it brings
+// anything that is not a frame. A sent message's handler may spin an event
+// loop, so bytes that arrive meanwhile do not re-enter it.
 void serve(MessageWindow *window, QLocalSocket *socket, std::shared_ptr<Connection> connection)
 {
     if (connection->busy)
         return;
+    if (socket->bytesAvailable() > 0)
+        connection->buffer += socket->readAll();
+    Frame frame;
+    const Parse parse = takeFrame(connection->buffer, frame);
+    if (parse == Parse::NeedMore)
+        return;
+    if (parse == Parse::Bad) {
+        drop(socket);
+        return;
+    }
+    if (frame.kind == Kind::Post) {
+        QMetaObject::invokeMethod(
+            window,
+            [window, message = frame.message] {
+                if (window->onPosted)
+                    window->onPosted(message);
+            },
+            Qt::QueuedConnection);
+        drop(socket);
+        return;
+    }
     connection->busy = true;
     QPointer<QLocalSocket> alive(socket);
-    for (;;) {
-        if (socket->bytesAvailable() > 0)
-            connection->buffer += socket->readAll();
-        Frame frame;
-        const Parse parse = takeFrame(connection->buffer, frame);
-        if (parse == Parse::NeedMore)
-            break;
-        if (parse == Parse::Bad) {
-            drop(socket);
-            break;
-        }
-        if (frame.kind == Kind::Post) {
-            QMetaObject::invokeMethod(
-                window,
-                [window, message = frame.message] {
-                    if (window->onPosted)
-                        window->onPosted(message);
-                },
-                Qt::QueuedConnection);
-            continue;
-        }
-        const qint64 result = window->onCopyData ? window->onCopyData(frame.message.wParam, frame.copyData) : 0;
-        if (!alive)
-            return;
-        if (socket->state() != QLocalSocket::ConnectedState)
-            break;
+    const qint64 result = window->onCopyData ? window->onCopyData(frame.message.wParam, frame.copyData) : 0;
+    if (!alive)
+        return;
+    if (socket->state() == QLocalSocket::ConnectedState) {
         socket->write(encodeReply(result));
         socket->flush();
-        if (socket->state() != QLocalSocket::ConnectedState)
-            break;
+        socket->disconnectFromServer();
     }
-    connection->busy = false;
+    socket->deleteLater();
+}
+
+// A listening socket at `path` that only this user can reach (the folder is
+// the user's alone, the socket file too); -1 on failure.
+int listenAt(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof(address.sun_path)))
+        return -1;
+    memcpy(address.sun_path, native.constData(), native.size());
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return -1;
+    const mode_t mask = ::umask(077);
+    const bool bound = ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::umask(mask);
+    if (!bound)
+        return -1;
+    if (::chmod(native.constData(), 0600) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+        ::unlink(native.constData());
+        return -1;
+    }
+    return fd.release();
 }
 
 } // namespace
@@ -398,12 +429,18 @@ QString ReadHandOverBuffer(const QByteArray &buffer)
 MessageWindow::MessageWindow(QString caption, QObject *parent)
     : QObject(parent)
     , m_caption(std::move(caption))
-{}
+    , m_connections(new QObject(this))
+    , m_retry(new QTimer(this))
+{
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &MessageWindow::resume);
+}
 
 MessageWindow::~MessageWindow()
 {
     // Connections hold a pointer to this window, so they go first.
-    delete m_server;
+    delete m_connections;
+    stopListening();
 }
 
 bool MessageWindow::listen()
@@ -429,21 +466,18 @@ bool MessageWindow::listen()
         if (::unlink(native.constData()) != 0 && errno != ENOENT)
             return false;
     }
-
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        delete server;
+    m_listenFd = listenAt(path);
+    if (m_listenFd < 0)
         return false;
-    }
-    connect(server, &QLocalServer::newConnection, this, &MessageWindow::acceptConnections);
-    m_server = server;
+    m_path = path;
+    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &MessageWindow::acceptConnections);
     return true;
 }
 
 bool MessageWindow::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listenFd >= 0 || m_retry->isActive();
 }
 
 QString MessageWindow::caption() const
@@ -451,18 +485,101 @@ QString MessageWindow::caption() const
     return m_caption;
 }
 
+void MessageWindow::stopListening()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+}
+
+// The socket is made again where the old one broke; while that fails it is
+// tried again a little later.
+void MessageWindow::listenAgain()
+{
+    stopListening();
+    m_listenFd = listenAt(m_path);
+    if (m_listenFd < 0) {
+        m_retry->start(AcceptRetryMs);
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &MessageWindow::acceptConnections);
+}
+
+void MessageWindow::resume()
+{
+    if (m_listenFd < 0) {
+        listenAgain();
+        return;
+    }
+    m_notifier->setEnabled(true);
+    acceptConnections();
+}
+
+// The oldest connection that has not brought its frame yet.
+bool MessageWindow::dropOldestWaiting()
+{
+    for (QObject *child : m_connections->children()) {
+        auto *socket = qobject_cast<QLocalSocket *>(child);
+        if (socket && !socket->property("busy").toBool() && socket->state() != QLocalSocket::UnconnectedState) {
+            socket->setParent(nullptr);
+            drop(socket);
+            return true;
+        }
+    }
+    return false;
+}
+
 void MessageWindow::acceptConnections()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!peerIsUs(int(socket->socketDescriptor()))) {
-            drop(socket);
+    while (m_listenFd >= 0) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: a connection that still says nothing
+                // makes room, else the next try waits a little; the one
+                // waiting in the backlog is not lost.
+                if (dropOldestWaiting())
+                    continue;
+                m_notifier->setEnabled(false);
+                m_retry->start(AcceptRetryMs);
+                return;
+            }
+            listenAgain();
+            return;
+        }
+        if (!peerIsUs(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto *socket = new QLocalSocket(m_connections);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
             continue;
         }
         socket->setReadBufferSize(HeaderSize + MaxPayload);
         auto connection = std::make_shared<Connection>();
-        connect(socket, &QLocalSocket::readyRead, socket,
-                [this, socket, connection] { serve(this, socket, connection); });
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, connection] {
+            socket->setProperty("busy", true);
+            serve(this, socket, connection);
+            if (!connection->busy)
+                socket->setProperty("busy", false);
+        });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // One that says nothing, or not all of its frame, goes after a while.
+        QTimer::singleShot(ConnectionTimeoutMs, socket, [socket, connection] {
+            if (!connection->busy)
+                drop(socket);
+        });
         if (socket->bytesAvailable() > 0)
             serve(this, socket, connection);
     }

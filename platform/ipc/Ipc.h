@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
+class QTimer;
 
 namespace ipc {
 
@@ -59,9 +60,17 @@ public:
 
 private:
     void acceptConnections();
+    void stopListening();
+    void listenAgain();
+    void resume();
+    bool dropOldestWaiting();
 
     QString m_caption;
-    QLocalServer *m_server = nullptr;
+    QString m_path;
+    int m_listenFd = -1;
+    QObject *m_connections;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_retry;
 };
 
 // The sending side: a handle to another copy's window, found by caption.

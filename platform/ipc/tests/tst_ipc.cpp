@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,6 +62,37 @@ int sendChild(const char *caption)
     const auto result = handle->sendCopyData(7, {42, QByteArrayLiteral("from child")});
     std::printf("posted %d result %lld\n", posted ? 1 : 0, result ? static_cast<long long>(*result) : -1LL);
     std::fflush(stdout);
+    return 0;
+}
+
+// Opens `count` connections that say nothing, holds them all, then ends.
+int floodChild(const char *caption, int count)
+{
+    std::string line;
+    std::getline(std::cin, line);
+    const QByteArray native = QFile::encodeName(ipc::SocketPathFor(QString::fromUtf8(caption)));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    std::vector<int> held;
+    QElapsedTimer timer;
+    timer.start();
+    while (int(held.size()) < count && timer.elapsed() < 20000) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0) {
+            held.push_back(fd);
+            continue;
+        }
+        ::close(fd);
+        ::poll(nullptr, 0, 5);
+    }
+    std::printf("connected %d\n", int(held.size()));
+    std::fflush(stdout);
+    ::poll(nullptr, 0, 500);
+    for (const int fd : held)
+        ::close(fd);
     return 0;
 }
 
@@ -186,6 +219,7 @@ private Q_SLOTS:
     void findWithoutListener();
     void badFramesAreDropped_data();
     void badFramesAreDropped();
+    void listensOnWhenAcceptRunsOutOfDescriptors();
 
     void namedMutexInProcess();
     void namedMutexAcrossProcesses();
@@ -799,12 +833,53 @@ void TestIpc::namedMutexTakesOverDeadHolder()
     QVERIFY(mutex.tryLock());
 }
 
+// A flood of connections that say nothing, with fewer descriptors than
+// connections: an accept fails on the way, the window goes on listening, and
+// a real second start after the flood is served.
+void TestIpc::listensOnWhenAcceptRunsOutOfDescriptors()
+{
+    ipc::MessageWindow window(u"Diary"_s);
+    std::vector<QByteArray> sent;
+    window.onCopyData = [&sent](quint64, const ipc::CopyData &data) {
+        sent.push_back(data.data);
+        return qint64(742);
+    };
+    QVERIFY(window.listen());
+
+    QProcess flood;
+    flood.start(childProgram(), {u"--flood"_s, u"Diary"_s, u"300"_s});
+    QVERIFY(flood.waitForStarted(LongWaitMs));
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto openNow = QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(openNow + 24);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    {
+        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        flood.write("go\n");
+        QTRY_COMPARE_WITH_TIMEOUT(flood.state(), QProcess::NotRunning, LongWaitMs);
+        QCOMPARE(flood.readAllStandardOutput(), QByteArray("connected 300\n"));
+        QVERIFY(window.isListening());
+    }
+
+    QProcess child;
+    child.start(childProgram(), {u"--send"_s, u"Diary"_s});
+    QVERIFY(child.waitForStarted(LongWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, LongWaitMs);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("posted 1 result 742\n"));
+    QCOMPARE(sent, std::vector<QByteArray>{"from child"});
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--hold-lock") == 0)
         return holdLockChild(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--send") == 0)
         return sendChild(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "--flood") == 0)
+        return floodChild(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::strcmp(argv[1], "--listen") == 0)
         return listenChild(argc, argv);
 

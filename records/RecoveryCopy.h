@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class QTimer;
+
+// The unsaved text of the open entry, made ready to be written to the
+// "Recovery" folder: the names are chosen and the document serialised
+// beforehand, so that writing it needs nothing of the main thread.
+struct RecoveryCopy
+{
+    QString folder;
+    QString nativePath; // the native document stream (".rvf")
+    QString rtfPath;
+    QByteArray nativeBytes;
+    QByteArray rtfBytes;
+    QString error; // why the document could not be serialised; empty when it was
+
+    [[nodiscard]] bool isEmpty() const { return nativePath.isEmpty(); }
+};
+
+// The copy of the open entry when it has unsaved changes (else an empty one).
+[[nodiscard]] RecoveryCopy PrepareRecoveryCopy();
+
+// Writes both files, each readable by its owner only and put in place whole
+// (written under a temporary name, flushed to disk, then renamed). Safe on any
+// thread; false with the reason in `error` when a file could not be written.
+bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error);
+
+// Bounds the end of the program: while it lives, a thread watches the main
+// thread's event loop, and when the loop has not run for `limit` (a save
+// stuck in the engine, say) it writes the recovery copy and calls `end`,
+// which by default ends the process at once. A prompt that is up keeps the
+// loop running, so the time spent answering does not count.
+class EndingWatchdog final
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    EndingWatchdog(RecoveryCopy copy, std::chrono::milliseconds limit, std::function<void()> end);
+    ~EndingWatchdog();
+    EndingWatchdog(const EndingWatchdog &) = delete;
+    EndingWatchdog &operator=(const EndingWatchdog &) = delete;
+
+    // The entry is stored: from now on the watchdog only ends the process.
+    void ForgetCopy();
+    // The save failed or was refused: the copy is written now, and only once.
+    void WriteCopyNow();
+    // Ends the process at once with code 0, without running any destructor.
+    static void EndProcess();
+
+private:
+    void watch();
+
+    RecoveryCopy m_copy;
+    std::chrono::milliseconds m_limit;
+    std::function<void()> m_end;
+    std::atomic<Clock::rep> m_lastBeat;
+    QTimer *m_beat;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
