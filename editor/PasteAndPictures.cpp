@@ -52,17 +52,11 @@ void FitPicturesToEditorWidth(RichEditor &editor, int first, int last)
         return;
     const ItemPosition caret = editor.caret();
     const int available = AvailablePictureWidth(editor);
-    bool fitted = false;
-    for (int number = first; number <= last && number < editor.itemCount(caret.cells); ++number) {
-        const ItemPosition position{caret.cells, number, 0};
-        const Item item = editor.item(position);
-        if (!item.isPicture())
-            continue;
-        if (const std::optional<QSize> size = FittedPictureSize(item.picture.size(), available)) {
-            editor.setPictureSize(position, size->width(), size->height());
-            fitted = true;
-        }
-    }
+    // One reading of the part for the whole range: a long paste is visited
+    // item by item, and the document must not be read again for each.
+    const bool fitted = editor.resizePictures(caret.cells, first, last, [available](const Item &picture) {
+        return FittedPictureSize(picture.picture.size(), available);
+    });
     if (fitted)
         editor.setCaret({caret.cells, last, caret.offset});
 }

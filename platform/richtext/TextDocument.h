@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <utility>
+
 class QPainter;
 class QTextBlock;
 class QTextCursor;
@@ -133,6 +135,9 @@ public:
     // The items of the part that holds the position (the document, or the
     // innermost table cell), without looking into tables.
     [[nodiscard]] QList<ItemSpan> partSpans(int position);
+    // The same part's items (tables without their cells) with their spans,
+    // from one reading.
+    [[nodiscard]] std::pair<QList<Item>, QList<ItemSpan>> partItems(int position);
     [[nodiscard]] ItemPosition itemPosition(int position);
     // -1 when the position names no item.
     [[nodiscard]] int documentPosition(const ItemPosition &position);

@@ -394,16 +394,22 @@ static QTextTable *tableAround(QTextDocument *document, int position)
     return cursor.currentTable();
 }
 
-QList<ItemSpan> TextDocument::partSpans(int position)
+std::pair<QList<Item>, QList<ItemSpan>> TextDocument::partItems(int position)
 {
     DocumentReader reader(this, true);
+    QList<Item> items;
     if (QTextTable *table = tableAround(this, position)) {
         const QTextTableCell cell = table->cellAt(position);
-        reader.part(cell.begin(), cell.end());
+        items = reader.part(cell.begin(), cell.end());
     } else {
-        reader.part(rootFrame()->begin(), rootFrame()->end());
+        items = reader.part(rootFrame()->begin(), rootFrame()->end());
     }
-    return reader.spans();
+    return {std::move(items), reader.spans()};
+}
+
+QList<ItemSpan> TextDocument::partSpans(int position)
+{
+    return partItems(position).second;
 }
 
 ItemPosition TextDocument::itemPosition(int position)
