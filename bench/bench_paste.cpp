@@ -39,10 +39,10 @@ const int NarrowestPicture = 1200;
 // Lines of ordinary words, about 70 characters each.
 QString plainText(int bytes)
 {
-    static const QStringList words = {QStringLiteral("diary"),  QStringLiteral("morning"), QStringLiteral("walked"),
-                                      QStringLiteral("river"),  QStringLiteral("through"), QStringLiteral("the"),
-                                      QStringLiteral("quiet"),  QStringLiteral("town"),    QStringLiteral("and"),
-                                      QStringLiteral("thought"), QStringLiteral("about"),  QStringLiteral("letters")};
+    static const QStringList words
+        = {QStringLiteral("diary"),   QStringLiteral("morning"), QStringLiteral("walked"), QStringLiteral("river"),
+           QStringLiteral("through"), QStringLiteral("the"),     QStringLiteral("quiet"),  QStringLiteral("town"),
+           QStringLiteral("and"),     QStringLiteral("thought"), QStringLiteral("about"),  QStringLiteral("letters")};
     QString text;
     text.reserve(bytes + 100);
     int word = 0;
@@ -192,7 +192,8 @@ int main(int argc, char **argv)
             const double seconds = median(times);
             const double kb = double(content.toUtf8().size()) / 1024.0;
             out << (html ? "HTML, " : "text, ") << qRound(kb) << " KB"
-                << (html ? QStringLiteral(" (%1 of %2 pictures fitted)").arg(fitted.second).arg(fitted.first) : QString())
+                << (html ? QStringLiteral(" (%1 of %2 pictures fitted)").arg(fitted.second).arg(fitted.first)
+                         : QString())
                 << ": " << seconds << " s, " << seconds / kb * 1000.0 << " ms/KB\n";
             out.flush();
         }

@@ -50,15 +50,15 @@ void FitPicturesToEditorWidth(RichEditor &editor, int first, int last)
 {
     if (first < 0 || last < 0 || first > last)
         return;
-    const ItemPosition caret = editor.caret();
+    // One reading of the part for the whole range, and none to find the
+    // caret's item: a long paste must not read its document again and again.
+    const QList<CellStep> cells = editor.caretCells();
     const int available = AvailablePictureWidth(editor);
-    // One reading of the part for the whole range: a long paste is visited
-    // item by item, and the document must not be read again for each.
-    const bool fitted = editor.resizePictures(caret.cells, first, last, [available](const Item &picture) {
+    const bool fitted = editor.resizePictures(cells, first, last, [available](const Item &picture) {
         return FittedPictureSize(picture.picture.size(), available);
     });
     if (fitted)
-        editor.setCaret({caret.cells, last, caret.offset});
+        editor.setCaret({cells, last, editor.caret().offset});
 }
 
 void GetSelectedItemRange(const DocumentView &view, int &first, int &last)

@@ -139,6 +139,8 @@ public:
     // from one reading.
     [[nodiscard]] std::pair<QList<Item>, QList<ItemSpan>> partItems(int position);
     [[nodiscard]] ItemPosition itemPosition(int position);
+    // The cell steps of itemPosition() alone: nothing is read outside tables.
+    [[nodiscard]] QList<CellStep> cellSteps(int position);
     // -1 when the position names no item.
     [[nodiscard]] int documentPosition(const ItemPosition &position);
 

@@ -412,10 +412,9 @@ QList<ItemSpan> TextDocument::partSpans(int position)
     return partItems(position).second;
 }
 
-ItemPosition TextDocument::itemPosition(int position)
+QList<CellStep> TextDocument::cellSteps(int position)
 {
     position = qBound(0, position, characterCount() - 1);
-    ItemPosition result;
     QList<CellStep> steps;
     for (QTextTable *table = tableAround(this, position); table;) {
         const QTextTableCell cell = table->cellAt(position);
@@ -434,7 +433,14 @@ ItemPosition TextDocument::itemPosition(int position)
         QTextTable *parent = probe.currentTable();
         table = parent;
     }
-    result.cells = steps;
+    return steps;
+}
+
+ItemPosition TextDocument::itemPosition(int position)
+{
+    position = qBound(0, position, characterCount() - 1);
+    ItemPosition result;
+    result.cells = cellSteps(position);
     const QList<ItemSpan> spans = partSpans(position);
     const int blockNumber = findBlock(position).blockNumber();
     for (qsizetype i = 0; i < spans.size(); ++i) {
