@@ -359,6 +359,14 @@ QIcon CommandPicture(const QString &command)
     return name.isEmpty() ? QIcon() : themeIcon(name);
 }
 
+QIcon ShortcutTreePicture(const QString &command)
+{
+    if (command.isEmpty())
+        return themeIcon(QStringLiteral("folder-open"));
+    const QIcon picture = CommandPicture(command);
+    return picture.isNull() ? themeIcon(QStringLiteral("system-run")) : picture;
+}
+
 void ApplyCommandPictures(QObject *root, bool show)
 {
     if (!root)

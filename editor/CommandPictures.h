@@ -43,6 +43,11 @@ bool UseIconThemeFor(const QColor &window);
 inline constexpr int TreePictureCount = 48;
 [[nodiscard]] QIcon TreePicture(int index);
 
+// The pictures of the shortcut editor's tree: an open folder for a category
+// (no command), else the command's picture, or a small generic symbol for a
+// command without one.
+[[nodiscard]] QIcon ShortcutTreePicture(const QString &command);
+
 // Gives every command under root (its QActions, found by objectName) its
 // picture, or takes the pictures away when show is false. A command the
 // theme has no picture for keeps the picture it was built with.

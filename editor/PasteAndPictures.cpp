@@ -50,21 +50,15 @@ void FitPicturesToEditorWidth(RichEditor &editor, int first, int last)
 {
     if (first < 0 || last < 0 || first > last)
         return;
-    const ItemPosition caret = editor.caret();
+    // One reading of the part for the whole range, and none to find the
+    // caret's item: a long paste must not read its document again and again.
+    const QList<CellStep> cells = editor.caretCells();
     const int available = AvailablePictureWidth(editor);
-    bool fitted = false;
-    for (int number = first; number <= last && number < editor.itemCount(caret.cells); ++number) {
-        const ItemPosition position{caret.cells, number, 0};
-        const Item item = editor.item(position);
-        if (!item.isPicture())
-            continue;
-        if (const std::optional<QSize> size = FittedPictureSize(item.picture.size(), available)) {
-            editor.setPictureSize(position, size->width(), size->height());
-            fitted = true;
-        }
-    }
+    const bool fitted = editor.resizePictures(cells, first, last, [available](const Item &picture) {
+        return FittedPictureSize(picture.picture.size(), available);
+    });
     if (fitted)
-        editor.setCaret({caret.cells, last, caret.offset});
+        editor.setCaret({cells, last, editor.caret().offset});
 }
 
 void GetSelectedItemRange(const DocumentView &view, int &first, int &last)

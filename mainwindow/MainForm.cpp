@@ -4,6 +4,9 @@
 
 #include "mainwindow/AttachmentsPage.h"
 #include "printing/DiaryPrintForm.h"
+#include "printing/PagePreviewForm.h"
+#include "printing/PrintPreviewForm.h"
+#include "printing/PrintTemplatesForm.h"
 #include "mainwindow/EmoticonPanel.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/NavigationPanel.h"
@@ -26,6 +29,7 @@
 #include "organize/AddToFavoritesForm.h"
 #include "organize/CategoriesForm.h"
 #include "organize/FindForm.h"
+#include "organize/StickerForm.h"
 #include "organize/Stickers.h"
 #include "organize/Favorites.h"
 #include "organize/OrganizeFavoritesForm.h"
@@ -609,6 +613,17 @@ void TMainFrm::dxBarButtonColorSchemeClick()
 
 void TMainFrm::dxBarButtonTipOfTheDayClick() {}
 
+QList<QObject *> TMainFrm::OpenBarManagers()
+{
+    QList<QObject *> managers{this};
+    for (QObject *window : std::initializer_list<QObject *>{PrintPreviewFrm1, PrintPreviewFrm2, PrintTemplatesFrm})
+        if (window)
+            managers << window;
+    for (TStickerFrm *sticker : std::as_const(StickerWindows))
+        managers << sticker;
+    return managers;
+}
+
 void TMainFrm::dxBarButtonShortcutsClick()
 {
     if (!ShortcutsFrm) {
@@ -619,7 +634,8 @@ void TMainFrm::dxBarButtonShortcutsClick()
             const QAction *button = findChild<QAction *>(name);
             return button ? button->toolTip() : QString();
         };
-        ShortcutsFrm->BarManagers = [this] { return QList<QObject *>{this}; };
+        ShortcutsFrm->BarManagers = [this] { return OpenBarManagers(); };
+        ShortcutsFrm->Picture = [](const QString &name, int) { return pictures::ShortcutTreePicture(name); };
         ShortcutsFrm->ShowHelp = [](int topic) { ShowHelp(topic); };
         ShortcutsFrm->ApplyFormColorHook = [](QWidget *form) { ApplyWindowColor(form); };
         ShortcutsFrm->DrawCellHook = [](QPainter &painter, const QRect &rect, bool selected, const QVariant &value,

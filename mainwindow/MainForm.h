@@ -71,6 +71,10 @@ public:
     void dxBarButtonTipOfTheDayClick();
     // Opens the keyboard-shortcut editor.
     void dxBarButtonShortcutsClick();
+    // The windows whose commands take the stored shortcuts when the editor's
+    // OK applies them: this window, the report window, the page preview,
+    // the template editor and every open sticker, those that are open.
+    [[nodiscard]] QList<QObject *> OpenBarManagers();
     // An item of the Database drop-down: the known diary of that index.
     void DatabaseItemClick(int index);
     // The shared folder-picture panel works on the focused node of the tree.

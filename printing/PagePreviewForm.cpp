@@ -5,6 +5,8 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
 #include "printing/ReportSave.h"
+#include "settings/DialogSettings.h"
+#include "settings/Registry_functions.h"
 #include "shell/ColorScheme.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
@@ -104,6 +106,7 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget *parent)
     ApplyLanguage();
     fillZoomList();
     ApplyFormColor();
+    ApplySavedShortcuts(this, SettingsInRegistry());
 }
 
 TPrintPreviewFrm2::~TPrintPreviewFrm2()

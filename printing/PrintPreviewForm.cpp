@@ -9,6 +9,7 @@
 #include "platform/vcl/MessageShowing.h"
 #include "printing/EditorWindowParts.h"
 #include "printing/ReportSave.h"
+#include "settings/DialogSettings.h"
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
 #include "shell/ColorScheme.h"
@@ -131,6 +132,25 @@ const std::initializer_list<const char *> tableCommands = {"rvActionInsertTable1
 const std::initializer_list<const char *> toolCommands
     = {"rvActionFind1", "rvActionFindNext1", "rvActionReplace1", nullptr, "rvActionSpellChecking1"};
 
+// The module's file commands are this window's Save, Save As, Page Setup,
+// Print Preview and Print buttons: they answer to those buttons' names, so
+// the stored shortcuts of the commands reach them.
+const std::pair<const char *, const char *> fileCommandButtons[] = {{"rvActionPPSave1", "dxBarButtonSave"},
+                                                                    {"rvActionPPSaveAs1", "dxBarButtonSaveAs"},
+                                                                    {"ActionPageSetup1", "dxBarButtonPageSetup"},
+                                                                    {"ActionPrintPreview1", "dxBarButtonPrintPreview"},
+                                                                    {"rvActionPrint1", "dxBarButtonPrint"}};
+
+void carryFileCommands(QWidget *window)
+{
+    for (const auto &[action, button] : fileCommandButtons)
+        if (QAction *command = moduleAction(action)) {
+            command->setProperty("BarButtonName", QLatin1String(button));
+            window->addAction(command);
+        }
+    ApplySavedShortcuts(window, SettingsInRegistry());
+}
+
 QMenu *subMenu(QWidget *parent, const QString &title, const char *name, std::initializer_list<const char *> names)
 {
     auto *menu = new QMenu(title, parent);
@@ -175,6 +195,7 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget *parent)
     cxRichViewEdit1->setRichDocument(richtext::RichDocument());
     buildBars();
     buildRibbon();
+    carryFileCommands(this);
 
     if (RichTextActionsDM) {
         TEditorWindowControls controls;

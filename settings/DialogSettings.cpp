@@ -224,9 +224,11 @@ QList<BarCommand> barCommands(QObject *barManager)
             if (!items.contains(action))
                 items.append(action);
     for (QAction *item : std::as_const(items)) {
-        if (!isBarButton(item) || !item->objectName().startsWith(QLatin1String("dxBar")))
+        QString name = item->property("BarButtonName").toString();
+        if (name.isEmpty())
+            name = item->objectName();
+        if (!isBarButton(item) || !name.startsWith(QLatin1String("dxBar")))
             continue;
-        QString name = item->objectName();
         const bool large = name.contains(QLatin1String("LargeButton"));
         name.replace(QStringLiteral("LargeButton"), QStringLiteral("Button"));
         auto found = byName.constFind(name.toLower());

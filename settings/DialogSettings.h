@@ -61,7 +61,9 @@ void WriteShortcutTexts(bool UseRegistry, const StoredShortcutTexts &texts);
 // of commands that would share a key, the first of the command table keeps
 // it, and a large twin next to its small one carries the key for show only.
 // A button whose property ShortcutAction names another action (the editing
-// action it stands for) gives that action the same shortcut.
+// action it stands for) gives that action the same shortcut. An action the
+// window carries (one of its actions()) with the property BarButtonName
+// counts as the button of that name.
 void ApplySavedShortcuts(QObject *barManager, bool UseRegistry);
 
 // Gives the buttons of the commands that only the main window carries their

@@ -377,7 +377,7 @@ QTreeWidgetItem *TShortcutsFrm::AddShortcutCategory(const QString &section, cons
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(shortcutsTreeList);
     node->setText(ColumnTitle, lookUp(section, title));
     if (Picture)
-        node->setIcon(ColumnTitle, Picture(0));
+        node->setIcon(ColumnTitle, Picture(QString(), 0));
     return node;
 }
 
@@ -386,7 +386,7 @@ QTreeWidgetItem *TShortcutsFrm::AddShortcutRow(const QString &name, QTreeWidgetI
 {
     auto *node = new QTreeWidgetItem(parent);
     if (Picture)
-        node->setIcon(ColumnTitle, Picture(imageIndex));
+        node->setIcon(ColumnTitle, Picture(name, imageIndex));
     node->setData(ColumnName, Qt::DisplayRole, name);
     node->setData(ColumnDefault, Qt::DisplayRole, defaultShortcut);
     node->setText(ColumnTitle, lookUp(section, title));
@@ -463,11 +463,19 @@ void TShortcutsFrm::cxTextEdit1KeyDown(QKeyEvent *event)
 }
 
 // The focused command takes the box's text; another command holding the same
-// combination loses it, since two actions on one key leave the key dead.
+// combination loses it, since two actions on one key leave the key dead. When
+// the user then gives the focused command another key, the command the last
+// one was taken from gets it back.
 void TShortcutsFrm::cxTextEdit1KeyUp()
 {
     QTreeWidgetItem *focused = shortcutsTreeList->currentItem();
     const QString text = shortcutTextEdit->text();
+    if (m_stored->takenFrom && m_stored->takenText != text) {
+        if (m_stored->takenFrom->text(ColumnShortcut).isEmpty())
+            m_stored->takenFrom->setData(ColumnShortcut, Qt::DisplayRole, m_stored->takenText);
+        m_stored->takenFrom = nullptr;
+        m_stored->takenText.clear();
+    }
     if (!text.isEmpty()) {
         QTreeWidgetItem *holder = nullptr;
         for (QTreeWidgetItem *node : NodesInTreeOrder())
@@ -479,8 +487,6 @@ void TShortcutsFrm::cxTextEdit1KeyUp()
             holder->setData(ColumnShortcut, Qt::DisplayRole, QString());
             m_stored->takenFrom = holder;
             m_stored->takenText = text;
-        } else if (m_stored->takenText != text) {
-            m_stored->takenFrom = nullptr;
         }
         assignmentLabel->setText(CurrentAssignmentPrefix
                                  + (m_stored->takenFrom ? NodePath(m_stored->takenFrom) : NoneText));

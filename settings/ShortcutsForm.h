@@ -41,8 +41,9 @@ public:
     std::function<QList<QObject *>()> BarManagers;
     std::function<void(int topic)> ShowHelp;
     std::function<void(QWidget *)> ApplyFormColorHook;
-    // The picture of an image index of the command table.
-    std::function<QIcon(int imageIndex)> Picture;
+    // The picture of a command (its bar-button name and the image index of
+    // the command table); a category asks with no name and index 0.
+    std::function<QIcon(const QString &name, int imageIndex)> Picture;
     // The painters of the tree. A cell or indent painter returns whether it
     // drew its part; when it is not set or returns false, the default drawing
     // follows. The rows are drawn over the background.

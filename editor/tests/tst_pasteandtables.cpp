@@ -166,6 +166,51 @@ private Q_SLOTS:
         }
     }
 
+    // Pasted HTML with pictures among its paragraphs, into the middle of a
+    // document: every pasted picture wider than the editor is shown as wide
+    // as the editor, narrower ones and a wide picture before the paste stay
+    // as they are, and the caret ends after what was pasted.
+    void pastedPicturesAreFittedAmongText()
+    {
+        const QList<QSize> pasted = {{2000, 1000}, {300, 100}, {1500, 500}, {601, 601}, {600, 50}};
+        const QList<QSize> shown = {{600, 300}, {300, 100}, {600, 200}, {600, 600}, {600, 50}};
+        QString html = QStringLiteral("<html><body>");
+        for (qsizetype i = 0; i < pasted.size(); ++i)
+            html += QStringLiteral("<p>paragraph %1</p><p>picture <img src=\"%2\"> inline</p>")
+                        .arg(i)
+                        .arg(QStringLiteral("data:image/png;base64,")
+                             + QString::fromLatin1(encoded(sampleImage(pasted.at(i)), "PNG").toBase64()));
+        html += QStringLiteral("<p>closing words</p></body></html>");
+        m_editor->insertPicture(Picture::fromImage(sampleImage({900, 90})));
+        m_editor->insertText(QStringLiteral("before after"));
+        QTextCursor cursor = m_editor->textCursor();
+        cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 5);
+        m_editor->setTextCursor(cursor);
+        auto *data = new QMimeData;
+        data->setHtml(html);
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(m_editor.get(), Qt::Key_V, Qt::ControlModifier);
+
+        QList<QSize> sizes;
+        for (QTextBlock block = m_editor->document()->begin(); block.isValid(); block = block.next())
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                    sizes << QSize(qRound(format.toImageFormat().width()), qRound(format.toImageFormat().height()));
+        QCOMPARE(sizes, QList<QSize>{QSize(900, 90)} + shown);
+        // The pictures themselves are kept in full.
+        QList<QSize> kept;
+        m_editor->richDocument().visitItems([&kept](const Item &item) {
+            if (item.isPicture())
+                kept << item.picture.size();
+        });
+        QCOMPARE(kept, QList<QSize>{QSize(900, 90)} + pasted);
+        QTextCursor rest = m_editor->textCursor();
+        rest.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QCOMPARE(rest.selectedText(), QStringLiteral("after"));
+        m_editor->undo();
+        QCOMPARE(m_editor->toPlainText(), QStringLiteral("\ufffcbefore after"));
+    }
+
     // A paste raised while the module's own paste runs is the editor's
     // plain paste: nothing is fitted, and the running paste's state stays.
     void pasteWhileAPasteRunsFallsThrough()

@@ -91,6 +91,11 @@ ItemPosition DocumentView::caret() const
     return m_document->itemPosition(textCursor().position());
 }
 
+QList<CellStep> DocumentView::caretCells() const
+{
+    return m_document->cellSteps(textCursor().position());
+}
+
 void DocumentView::setCaret(const ItemPosition &position)
 {
     const int at = m_document->documentPosition(position);

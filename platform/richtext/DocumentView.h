@@ -47,6 +47,8 @@ public:
     void setDocumentLayout(const DocumentLayout &layout);
 
     [[nodiscard]] ItemPosition caret() const;
+    // The cell steps of caret(), without finding the item.
+    [[nodiscard]] QList<CellStep> caretCells() const;
     void setCaret(const ItemPosition &position);
     // The selection's start and end in document order; both are the caret
     // when nothing is selected.

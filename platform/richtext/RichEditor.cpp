@@ -547,6 +547,39 @@ void RichEditor::setPictureSize(const ItemPosition &position, int width, int hei
     });
 }
 
+bool RichEditor::resizePictures(const QList<CellStep> &cells, int first, int last,
+                                const std::function<std::optional<QSize>(const Item &)> &size)
+{
+    bool changed = false;
+    guarded([&] {
+        TextDocument *document = textDocument();
+        const int at = document->documentPosition({cells, 0, 0});
+        if (at < 0)
+            return;
+        auto [items, spans] = document->partItems(at);
+        QTextCursor cursor(document);
+        for (qsizetype i = qMax(0, first); i <= last && i < items.size(); ++i) {
+            Item &picture = items[i];
+            if (!picture.isPicture())
+                continue;
+            const std::optional<QSize> shown = size(picture);
+            if (!shown)
+                continue;
+            if (!changed)
+                cursor.beginEditBlock();
+            changed = true;
+            picture.width = shown->width();
+            picture.height = shown->height();
+            cursor.setPosition(spans.at(i).start);
+            cursor.setPosition(spans.at(i).end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(document->pictureFormat(picture));
+        }
+        if (changed)
+            cursor.endEditBlock();
+    });
+    return changed;
+}
+
 void RichEditor::setCheckBox(const ItemPosition &position, bool checked)
 {
     QTextCursor cursor = itemCursor(position);

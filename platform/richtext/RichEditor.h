@@ -4,7 +4,10 @@
 
 #include "platform/richtext/DocumentView.h"
 
+#include <QSize>
+
 #include <memory>
+#include <optional>
 
 class QSyntaxHighlighter;
 
@@ -71,6 +74,11 @@ public:
     void setItemTag(const ItemPosition &position, const QString &tag);
     void setItemVAlign(const ItemPosition &position, VAlign vAlign);
     void setPictureSize(const ItemPosition &position, int width, int height);
+    // Gives every picture among the items first to last of the part that the
+    // cell steps lead to the displayed size that `size` returns for it (none
+    // leaves it as it is), from one reading of the part; whether any changed.
+    bool resizePictures(const QList<CellStep> &cells, int first, int last,
+                        const std::function<std::optional<QSize>(const Item &picture)> &size);
     void setCheckBox(const ItemPosition &position, bool checked);
 
     // Tables: the innermost table at the caret.

@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <utility>
+
 class QPainter;
 class QTextBlock;
 class QTextCursor;
@@ -133,7 +135,12 @@ public:
     // The items of the part that holds the position (the document, or the
     // innermost table cell), without looking into tables.
     [[nodiscard]] QList<ItemSpan> partSpans(int position);
+    // The same part's items (tables without their cells) with their spans,
+    // from one reading.
+    [[nodiscard]] std::pair<QList<Item>, QList<ItemSpan>> partItems(int position);
     [[nodiscard]] ItemPosition itemPosition(int position);
+    // The cell steps of itemPosition() alone: nothing is read outside tables.
+    [[nodiscard]] QList<CellStep> cellSteps(int position);
     // -1 when the position names no item.
     [[nodiscard]] int documentPosition(const ItemPosition &position);
 

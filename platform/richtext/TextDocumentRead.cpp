@@ -394,22 +394,27 @@ static QTextTable *tableAround(QTextDocument *document, int position)
     return cursor.currentTable();
 }
 
-QList<ItemSpan> TextDocument::partSpans(int position)
+std::pair<QList<Item>, QList<ItemSpan>> TextDocument::partItems(int position)
 {
     DocumentReader reader(this, true);
+    QList<Item> items;
     if (QTextTable *table = tableAround(this, position)) {
         const QTextTableCell cell = table->cellAt(position);
-        reader.part(cell.begin(), cell.end());
+        items = reader.part(cell.begin(), cell.end());
     } else {
-        reader.part(rootFrame()->begin(), rootFrame()->end());
+        items = reader.part(rootFrame()->begin(), rootFrame()->end());
     }
-    return reader.spans();
+    return {std::move(items), reader.spans()};
 }
 
-ItemPosition TextDocument::itemPosition(int position)
+QList<ItemSpan> TextDocument::partSpans(int position)
+{
+    return partItems(position).second;
+}
+
+QList<CellStep> TextDocument::cellSteps(int position)
 {
     position = qBound(0, position, characterCount() - 1);
-    ItemPosition result;
     QList<CellStep> steps;
     for (QTextTable *table = tableAround(this, position); table;) {
         const QTextTableCell cell = table->cellAt(position);
@@ -428,7 +433,14 @@ ItemPosition TextDocument::itemPosition(int position)
         QTextTable *parent = probe.currentTable();
         table = parent;
     }
-    result.cells = steps;
+    return steps;
+}
+
+ItemPosition TextDocument::itemPosition(int position)
+{
+    position = qBound(0, position, characterCount() - 1);
+    ItemPosition result;
+    result.cells = cellSteps(position);
     const QList<ItemSpan> spans = partSpans(position);
     const int blockNumber = findBlock(position).blockNumber();
     for (qsizetype i = 0; i < spans.size(); ++i) {

@@ -152,6 +152,60 @@ private Q_SLOTS:
         QCOMPARE(shortcutOf("Exit"), QString());
     }
 
+    // A combination taken from another command for a moment goes back to it
+    // when the focused command is then given another key or none; a refused
+    // key keeps the take, and moving to another command makes it final.
+    void takenKeyGoesBack_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("exitKey");
+        QTest::addColumn<QString>("findRecordKey");
+        QTest::addColumn<QString>("report");
+        const QString findRecord = QStringLiteral("Current assignment:  General - File - Find Record");
+        QTest::newRow("another key") << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                     << QStringLiteral("Shift+Ctrl+K") << QStringLiteral("Ctrl+Alt+F")
+                                     << QStringLiteral("Current assignment:  None");
+        QTest::newRow("a key another command holds")
+            << int(Qt::Key_B) << int(Qt::ControlModifier) << QStringLiteral("Ctrl+B") << QStringLiteral("Ctrl+Alt+F")
+            << QStringLiteral("Current assignment:  Text Editor - Format - Bold");
+        QTest::newRow("no key") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << QString()
+                                << QStringLiteral("Ctrl+Alt+F") << findRecord;
+        QTest::newRow("a refused key") << int(Qt::Key_A) << int(Qt::AltModifier) << QStringLiteral("Ctrl+Alt+F")
+                                       << QString() << findRecord;
+    }
+    void takenKeyGoesBack()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, exitKey);
+        QFETCH(QString, findRecordKey);
+        QFETCH(QString, report);
+        open(true, false);
+        select("Exit");
+        QLineEdit *box = m_form->shortcutTextEdit;
+        QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(shortcutOf("Find Record"), QString());
+        QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(shortcutOf("Exit"), exitKey);
+        QCOMPARE(shortcutOf("Find Record"), findRecordKey);
+        QCOMPARE(m_form->assignmentLabel->text(), report);
+        QCOMPARE(m_form->assignmentLabel->isVisible(), key != Qt::Key_Backspace);
+        const bool tookBold = key == Qt::Key_B;
+        QCOMPARE(shortcutOf("Bold"), tookBold ? QString() : QStringLiteral("Ctrl+B"));
+
+        // Once another command has the focus, the last take stays.
+        select("Print");
+        select("Exit");
+        QTest::keyClick(box, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shortcutOf("Bold"), tookBold ? QString() : QStringLiteral("Ctrl+B"));
+        QCOMPARE(shortcutOf("Find Record"), findRecordKey);
+        QTest::mouseClick(m_form->okButton, Qt::LeftButton);
+        const SettingsGroup stored(true, QStringLiteral("Shortcuts"));
+        QCOMPARE(stored.readString(QStringLiteral("dxBarButtonFindRecord"), QStringLiteral("missing")), findRecordKey);
+        QCOMPARE(stored.readString(QStringLiteral("dxBarButtonClose")), QStringLiteral("Shift+Ctrl+J"));
+    }
+
     // "border" from "General": the category first, then its commands, and
     // round again after the last; no match says so and keeps the focus.
     void findWraps()

@@ -4,9 +4,13 @@
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
+#include "mainwindow/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
+#include "organize/StickerForm.h"
+#include "organize/Stickers.h"
 #include "platform/richtext/RichEditor.h"
+#include "printing/PrintPreviewForm.h"
 #include "settings/CommandTable.h"
 #include "settings/DialogSettings.h"
 #include "settings/OptionsForm.h"
@@ -40,6 +44,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        ReleaseStickerWindows();
+        delete PrintPreviewFrm1;
         delete PopupMenuControlsFrm;
         delete RichTextActionsDM;
         delete MainFrm;
@@ -87,6 +93,141 @@ private Q_SLOTS:
         QCOMPARE(bolded.count(), 2);
         QCOMPARE(MainFrm->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+B")));
+    }
+
+    // OK gives the new keys to every open window that carries the commands:
+    // the report window (its own Close and the editing module's Print it
+    // carries) and an open sticker, not only the main window.
+    void okReachesTheOpenWindows()
+    {
+        startRun();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        richtext::RichEditor *editor = MainFrm->EntryEditorPage->entryRichEditor;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("a sticker and a report"));
+        QAction *save = MainFrm->Command(QStringLiteral("dxBarButtonSave"));
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!save->isEnabled());
+        ShowEntryAsSticker(MainFrm->CurrentEntryID, false);
+        QCOMPARE(StickerWindows.size(), 1);
+        QPointer<TStickerFrm> sticker = StickerWindows.first();
+        RichTextActionsDM->SetTargetEditor(editor);
+        RichTextActionsDM->Action(QStringLiteral("rvActionPrintDescription1"))->trigger();
+        QPointer<TPrintPreviewFrm1> report = PrintPreviewFrm1;
+        QVERIFY(report);
+        QAction *reportPrint = RichTextActionsDM->Action(QStringLiteral("rvActionPrint1"));
+        QVERIFY(reportPrint && report->actions().contains(reportPrint));
+        QCOMPARE(reportPrint->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+
+        assign("Print", Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        assign("Exit", Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+        const QKeySequence print(QStringLiteral("Shift+Ctrl+P"));
+        const QKeySequence exit(QStringLiteral("Shift+Ctrl+F11"));
+        QVERIFY(report && sticker);
+        QCOMPARE(reportPrint->shortcut(), print);
+        QCOMPARE(report->dxBarButtonClose->shortcut(), exit);
+        QCOMPARE(sticker->printButton->shortcut(), print);
+        QCOMPARE(sticker->closeButton->shortcut(), exit);
+        QAction *mainPrint = MainFrm->Command(QStringLiteral("dxBarButtonPrint"));
+        if (!mainPrint)
+            mainPrint = MainFrm->findChild<QAction *>(QStringLiteral("dxBarButtonPrint"));
+        QVERIFY(mainPrint);
+        QCOMPARE(mainPrint->shortcut(), print);
+
+        // The key works in the report window: Exit closes it.
+        report->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(report));
+        report->GetInnerEditor()->setFocus();
+        QTest::keyClick(report->GetInnerEditor(), Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!report);
+    }
+
+    // A key taken from another command for a moment goes back to it when
+    // another key is typed: after OK both keep working in the window.
+    void takenKeyGoesBackInTheWindow()
+    {
+        startRun();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        QString report;
+        QString nobody;
+        QTimer::singleShot(0, this, [&] {
+            TShortcutsFrm *form = ShortcutsFrm;
+            if (!form)
+                return;
+            for (QTreeWidgetItem *node : form->NodesInTreeOrder())
+                if (node->text(TShortcutsFrm::ColumnTitle) == QLatin1String("Go To Today"))
+                    form->shortcutsTreeList->setCurrentItem(node);
+            QTest::keyClick(form->shortcutTextEdit, Qt::Key_B, Qt::ControlModifier);
+            QTest::keyClick(form->shortcutTextEdit, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+            report = form->assignmentLabel->text();
+            nobody = form->CurrentAssignmentPrefix + form->NoneText;
+            QTest::mouseClick(form->okButton, Qt::LeftButton);
+        });
+        MainFrm->dxBarButtonShortcuts->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!nobody.isEmpty());
+        QCOMPARE(report, nobody);
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+
+        QCOMPARE(settings::SettingsGroup(true, QStringLiteral("Shortcuts"))
+                     .readString(QStringLiteral("dxBarButtonBold"), QStringLiteral("missing")),
+                 QStringLiteral("Ctrl+B"));
+        richtext::RichEditor *editor = MainFrm->EntryEditorPage->entryRichEditor;
+        QSignalSpy bolded(RichTextActionsDM->Action(QStringLiteral("rvActionFontBold1")), &QAction::triggered);
+        QSignalSpy today(MainFrm->findChild<QAction *>(QStringLiteral("dxBarButtonGoToToday")), &QAction::triggered);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(bolded.count(), 1);
+        QCOMPARE(today.count(), 1);
+    }
+
+    // The tree shows each command's picture, categories an open folder, and
+    // commands without a picture of their own a generic one.
+    void treeShowsTheCommandsPictures()
+    {
+        startRun();
+        QList<std::pair<QString, QImage>> seen;
+        QTimer::singleShot(0, this, [&] {
+            TShortcutsFrm *form = ShortcutsFrm;
+            if (!form)
+                return;
+            for (QTreeWidgetItem *node : form->NodesInTreeOrder()) {
+                const QString title = node->text(TShortcutsFrm::ColumnTitle);
+                if (title == QLatin1String("General") || title == QLatin1String("Bold")
+                    || title == QLatin1String("Undo") || title == QLatin1String("Next Year"))
+                    seen.append({title, node->icon(TShortcutsFrm::ColumnTitle).pixmap(16, 16).toImage()});
+            }
+            form->reject();
+        });
+        MainFrm->dxBarButtonShortcuts->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(seen.size(), 4);
+        QSet<QByteArray> distinct;
+        for (const auto &[title, image] : std::as_const(seen)) {
+            QVERIFY2(!image.isNull(), qPrintable(title));
+            distinct.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+        }
+        QCOMPARE(distinct.size(), 4);
+        auto imageOf = [&seen](const char *title) {
+            for (const auto &[t, image] : std::as_const(seen))
+                if (t == QLatin1String(title))
+                    return image;
+            return QImage();
+        };
+        QCOMPARE(imageOf("Bold"), pictures::CommandPicture(QStringLiteral("dxBarButtonBold")).pixmap(16, 16).toImage());
+        QCOMPARE(imageOf("Undo"), pictures::CommandPicture(QStringLiteral("dxBarButtonUndo")).pixmap(16, 16).toImage());
+        QCOMPARE(imageOf("General"), QIcon::fromTheme(QStringLiteral("folder-open")).pixmap(16, 16).toImage());
+        QCOMPARE(imageOf("Next Year"), QIcon::fromTheme(QStringLiteral("system-run")).pixmap(16, 16).toImage());
     }
 
     // No two commands the main window carries share a key, so each key
