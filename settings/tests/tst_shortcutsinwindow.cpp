@@ -4,7 +4,7 @@
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
-#include "mainwindow/CommandPictures.h"
+#include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
 #include "organize/StickerForm.h"
