@@ -534,19 +534,6 @@ void RichEditor::setItemVAlign(const ItemPosition &position, VAlign vAlign)
     });
 }
 
-void RichEditor::setPictureSize(const ItemPosition &position, int width, int height)
-{
-    guarded([&] {
-        Item current = item(position);
-        QTextCursor cursor = itemCursor(position);
-        if (!current.isPicture() || cursor.isNull())
-            return;
-        current.width = width;
-        current.height = height;
-        cursor.setCharFormat(textDocument()->pictureFormat(current));
-    });
-}
-
 bool RichEditor::resizePictures(const QList<CellStep> &cells, int first, int last,
                                 const std::function<std::optional<QSize>(const Item &)> &size)
 {

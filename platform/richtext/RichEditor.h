@@ -73,7 +73,6 @@ public:
     void setItemText(const ItemPosition &position, const QString &text);
     void setItemTag(const ItemPosition &position, const QString &tag);
     void setItemVAlign(const ItemPosition &position, VAlign vAlign);
-    void setPictureSize(const ItemPosition &position, int width, int height);
     // Gives every picture among the items first to last of the part that the
     // cell steps lead to the displayed size that `size` returns for it (none
     // leaves it as it is), from one reading of the part; whether any changed.
