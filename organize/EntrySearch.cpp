@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -102,7 +103,10 @@ QString SearchHitCaption(const QDateTime &date, const QString &title, const QStr
     QString caption = dateText(date);
     if (!title.isEmpty())
         return caption + QLatin1Char(' ') + title;
-    const QString start = textStart.left(PreviewLength);
+    QString start = textStart.left(PreviewLength);
+    // The caption is one line of the list: each line break becomes a blank.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\r\\n\\v\\f\\x{2028}\\x{2029}]"));
+    start.replace(lineBreak, QStringLiteral(" "));
     if (!start.isEmpty())
         caption += QLatin1Char(' ') + start + QStringLiteral("...");
     return caption;

@@ -201,6 +201,10 @@ void TFindFrm::createControls()
     textComboBox = new QComboBox(this);
     textComboBox->setObjectName(QStringLiteral("cxComboBox3"));
     textComboBox->setEditable(true);
+    // The text stays as typed: the box's own completer matches the history
+    // without regard to case and would put "STRASSE" in place of "strasse"
+    // when the edit ends, even for a case-sensitive search.
+    textComboBox->setCompleter(nullptr);
     textComboBox->setInsertPolicy(QComboBox::NoInsert);
     textComboBox->setMaxCount(SearchHistoryLimit);
     searchInLabel = new QLabel(QStringLiteral("Search in:"), this);

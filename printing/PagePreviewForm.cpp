@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -47,6 +48,8 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget *parent)
     zoomComboBox->setObjectName(QStringLiteral("dxBarComboZoom"));
     zoomComboBox->setEditable(true);
     zoomComboBox->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed is applied as typed, not completed to an entry of the list.
+    zoomComboBox->setCompleter(nullptr);
     zoomComboBox->setFixedWidth(135);
     previewToolBar->addWidget(zoomComboBox);
     firstPageButton = previewToolBar->addAction(QStringLiteral("First"));
@@ -99,6 +102,12 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget *parent)
     connect(lastPageButton, &QAction::triggered, this, &TPrintPreviewFrm2::Last);
     connect(closeButton, &QAction::triggered, this, &QWidget::close);
     connect(zoomComboBox, &QComboBox::textActivated, this, [this] {
+        if (!ZoomUpdating)
+            ApplyZoomText();
+    });
+    // A typed zoom is entered with Enter: a box that inserts nothing into its
+    // list reports no activation for a text that is not one of its entries.
+    connect(zoomComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (!ZoomUpdating)
             ApplyZoomText();
     });

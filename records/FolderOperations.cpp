@@ -204,8 +204,11 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
     if (entry) {
         if (title.isEmpty())
             text = dateText;
-        if (view.CurrentEntryID == QString::number(node->Data.ID))
+        const QString id = QString::number(node->Data.ID);
+        if (view.CurrentEntryID == id)
             view.EntryModifiedTime = stamp;
+        // An open sticker shows the title too.
+        view.RefreshSticker(id, false);
     }
     node->Caption = text;
     if (TDiaryTreeNode *parent = node->Parent())

@@ -533,6 +533,11 @@ void addSavedEntryNode(TDiaryView &view, const EntryWrite &write, int newId)
     node->ImageIndex = EntryImageIndex(write.hasAttachment, write.hasMultimedia);
     view.dxTreeDiary->SortChildren(parent, false, view.DiaryNodeOrder());
     view.dxTreeDiary->EndUpdate();
+    // A folder that had no children opens for its first entry, and that is
+    // remembered as the user's own expanding would be; the focus that
+    // follows is moved by code and stores nothing.
+    if (open && parent && !view.dxTreeDiary->IsExpanded(parent))
+        view.dxTreeDiary->Expand(parent);
     // The new node is the open entry already: focusing it loads
     // nothing; a closed folder keeps the focus where it was.
     if (TDiaryTreeNode *focus = open ? node : previousFocus) {

@@ -86,6 +86,20 @@ void InstallOpenPrompts()
             text.replace(QStringLiteral("%s"), target).replace(QStringLiteral("%r"), reason);
             vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
         },
+        // No is the default: Enter alone never starts a program.
+        [](const QString &target, const QString &risk) {
+            const vcl::GuardedMessageShowing showing;
+            QString text = GetMessageString(
+                QStringLiteral("Links message3"),
+                QStringLiteral("\"%s\" may run as a program: %r. A program started from a link can change or "
+                               "delete your files and read your data. Open it only if you trust where it came "
+                               "from.\n\nDo you want to open it?"));
+            // The risk first: a target may hold "%r" itself.
+            text.replace(QStringLiteral("%r"), risk).replace(QStringLiteral("%s"), target);
+            return vcl::MessageBox::showWithDefault(text, vcl::MsgIcon::Warning, vcl::MsgButtons::YesNo,
+                                                    vcl::MsgResult::No)
+                == vcl::MsgResult::Yes;
+        },
     });
 }
 

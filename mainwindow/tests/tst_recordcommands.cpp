@@ -7,6 +7,7 @@
 #include "mainwindow/RecordCommands.h"
 #include "platform/widgets/DrawGrid.h"
 #include "platform/fb/Fb.h"
+#include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/MarkerList.h"
 #include "records/OpenEntry.h"
@@ -248,6 +249,44 @@ private Q_SLOTS:
         QCOMPARE(scalar("select State from Diary where ID = 10").toString(), QStringLiteral("u2;\r\n"));
         window->dxTreeDiary->Collapse(FindTreeNodeById(QStringLiteral("10")));
         QCOMPARE(scalar("select State from Diary where ID = 10").toString(), QString());
+    }
+
+    // A folder made with New Folder opens when its first entry is saved in
+    // it, and when the user expands it again: both are stored, so it comes
+    // back expanded when the diary is loaded again.
+    void aNewFolderExpandedComesBackExpanded()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        TDiaryTree *tree = window->dxTreeDiary;
+        focus(QStringLiteral("20"));
+        window->dxBarButtonNewFolderClick();
+        const int id = scalar("select max(ID) from Diary where Owner_ID = 20 and Type = 0").toInt();
+        QVERIFY(id > 0);
+        const QString state = QStringLiteral("select State from Diary where ID = %1").arg(id);
+        focus(QString::number(id));
+        QVERIFY(!tree->IsExpanded(FindTreeNodeById(QString::number(id))));
+        LoadEntry(QString(), QDate(2026, 3, 1));
+        window->entryEditor->insertText(QStringLiteral("first words"));
+        window->entryEditorChanged();
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        QVERIFY(tree->FocusedNode() && tree->FocusedNode()->IsEntry());
+        QVERIFY(tree->IsExpanded(FindTreeNodeById(QString::number(id))));
+        QCOMPARE(scalar(state).toString(), QStringLiteral("u2;\r\n"));
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        TDiaryTreeNode *again = FindTreeNodeById(QString::number(id));
+        QVERIFY(again);
+        QVERIFY(tree->IsExpanded(again));
+        QVERIFY(tree->isExpanded(tree->Model()->indexOf(again)));
+
+        // Collapsed and expanded by the user's clicks on the node.
+        const QModelIndex index = tree->Model()->indexOf(again);
+        tree->collapse(index);
+        QCOMPARE(scalar(state).toString(), QString());
+        tree->expand(index);
+        QCOMPARE(scalar(state).toString(), QStringLiteral("u2;\r\n"));
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        QVERIFY(tree->IsExpanded(FindTreeNodeById(QString::number(id))));
     }
 
     void renamingInTheTreeStoresTheTitle()

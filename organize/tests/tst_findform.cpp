@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -75,6 +76,9 @@ const Entry Entries[] = {
     {151, 10, "zebra early", {}, {}, march(2)},
     // Written after 151, so the engine meets it later on the same date.
     {149, 10, "zebra early too", {}, {}, march(2)},
+    {160, 10, "an der strasse\nzweite Zeile"},
+    {161, 10, "ПРИВЕТ МИР громко"},
+    {162, 10, "mixed words here"},
 };
 
 } // namespace
@@ -221,6 +225,10 @@ private Q_SLOTS:
         QTest::newRow("no title, long text") << march(1) << "" << hundred + "zzz" << day + ' ' + hundred + "...";
         QTest::newRow("neither") << march(1) << ""
                                  << "" << day;
+        // One line in the list: each line break (CR LF counted once) is a blank.
+        QTest::newRow("lines of text") << march(1) << ""
+                                       << "first\r\nsecond\nthird\rfourth" << day + " first second third fourth...";
+        QTest::newRow("paragraph separator") << march(1) << "" << QString::fromUtf8("a\u2029b") << day + " a b...";
     }
     void captions()
     {
@@ -426,6 +434,55 @@ private Q_SLOTS:
         window->dxBarButtonFindRecord->trigger();
         QVERIFY(FindFrm && FindFrm != find);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // What the user types is what is searched, whatever the history holds in
+    // another case: typed in the box and sent with Enter.
+    void typedTextIsKept_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("lower case, case sensitive") << "strasse" << true << QList<int>{160};
+        QTest::newRow("lower case") << "strasse" << false << QList<int>{160};
+        QTest::newRow("cyrillic, case sensitive") << "ПРИВЕТ МИР" << true << QList<int>{161};
+        QTest::newRow("cyrillic") << "ПРИВЕТ МИР" << false << QList<int>{161};
+        QTest::newRow("mixed, case sensitive") << "mIxEd words" << true << QList<int>{};
+        QTest::newRow("mixed") << "mIxEd words" << false << QList<int>{162};
+    }
+    void typedTextIsKept()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QList<int>, found);
+        actions->SearchHistory
+            = {QStringLiteral("STRASSE"), QStringLiteral("Привет мир"), QStringLiteral("Mixed Words")};
+        delete FindFrm;
+        window->dxBarButtonFindRecord->trigger();
+        find = FindFrm;
+        QVERIFY(find);
+        find->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(find));
+        find->searchInComboBox->setCurrentIndex(1);
+        find->caseSensitiveCheckBox->setChecked(caseSensitive);
+        // The keys reach the box, which hands them to its text field.
+        find->textComboBox->lineEdit()->clear();
+        find->textComboBox->setFocus();
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, find->textComboBox, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(find->textComboBox->currentText(), typed);
+        QTest::keyClick(find->textComboBox, Qt::Key_Return);
+        QCOMPARE(find->textComboBox->currentText(), typed);
+        QCOMPARE(actions->FindText, typed);
+        // The history keeps one entry for texts that differ only in case.
+        QCOMPARE(actions->SearchHistory.first().compare(typed, Qt::CaseInsensitive), 0);
+        QList<int> ids;
+        for (const SearchHit &hit : find->resultsModel->hits()) {
+            ids.append(hit.ID);
+            // The caption of an entry of two lines is one line.
+            QVERIFY2(!hit.Caption.contains(QLatin1Char('\n')), qPrintable(hit.Caption));
+        }
+        QCOMPARE(ids, found);
     }
 
     // The list gives up the default button while it has the focus.

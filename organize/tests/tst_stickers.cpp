@@ -15,6 +15,8 @@
 #include "platform/widgets/DrawPanel.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "records/DiaryTree.h"
+#include "records/DiaryTreeModel.h"
 #include "records/PermanentDelete.h"
 #include "records/TreeLoading.h"
 #include "settings/ProgramOptions.h"
@@ -26,6 +28,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 #include <QTest>
 
@@ -393,6 +396,28 @@ private Q_SLOTS:
         ShowEntryAsSticker(QStringLiteral("77"), true);
         QCOMPARE(vcl::MessageBox::shownCount() - shown, 1);
         QCOMPARE(rows(QStringLiteral("Record_ID = 77")), QList<int>());
+        QCOMPARE(StickerWindows.size(), 1);
+    }
+
+    // A new title typed into the tree reaches the entry's open sticker.
+    void renamingInTheTreeRetitlesTheSticker()
+    {
+        ShowEntryAsSticker(QStringLiteral("11"), true);
+        QCOMPARE(StickerWindows.size(), 1);
+        TStickerFrm *sticker = StickerWindows.first();
+        QVERIFY(sticker->isVisible());
+        QVERIFY(sticker->StickerTitle.startsWith(QStringLiteral("shopping (")));
+        TDiaryTree *tree = window->dxTreeDiary;
+        TDiaryTreeNode *node = FindTreeNodeById(QStringLiteral("11"));
+        QVERIFY(node);
+        tree->SelectOnly(node);
+        // The caption editor's Enter hands the text to the tree, as here.
+        TDiaryTreeModel *model = tree->Model();
+        QVERIFY(model->setData(model->indexOf(node), QStringLiteral("groceries"), Qt::EditRole));
+        QCOMPARE(node->Caption, QStringLiteral("groceries"));
+        QVERIFY2(sticker->StickerTitle.startsWith(QStringLiteral("groceries (")), qPrintable(sticker->StickerTitle));
+        QCOMPARE(sticker->titleLabel->toolTip(), sticker->StickerTitle);
+        QVERIFY(sticker->windowTitle().startsWith(QStringLiteral("groceries (")));
         QCOMPARE(StickerWindows.size(), 1);
     }
 

@@ -103,6 +103,24 @@ sqlite3 *openFile(const QString &path, int flags)
     return db;
 }
 
+QString damagedText(const QString &path, const QString &detail)
+{
+    return QStringLiteral("The templates file \"%1\" is damaged and cannot be opened: %2").arg(path, detail);
+}
+
+// Runs one step of taking the lock. A file that is no database, or a broken
+// one, fails here too: that is reported as damage, not as a lock held by
+// someone else.
+void lockOrFail(sqlite3 *db, const QString &path, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return;
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+        throw StoreError(damagedText(path, lastError(db)));
+    fail(db, QStringLiteral("Cannot lock the templates file \"%1\"").arg(path));
+}
+
 } // namespace
 
 TemplateStore::~TemplateStore()
@@ -127,6 +145,11 @@ void TemplateStore::create(const QString &path)
 void TemplateStore::open(const QString &path)
 {
     close();
+    // Nothing is written before the file is known to be a templates file: a
+    // damaged one stays exactly as it is.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0)
+        throw StoreError(damagedText(path, QStringLiteral("the file is empty")));
     // The file must be there: opening never creates it.
     sqlite3 *db = openFile(path, SQLITE_OPEN_READWRITE);
     try {
@@ -135,10 +158,15 @@ void TemplateStore::open(const QString &path)
         exec(db, "PRAGMA locking_mode=EXCLUSIVE", QStringLiteral("Cannot lock the templates file"));
         // The exclusive mode keeps the write lock of this first transaction
         // until the connection closes.
-        exec(db, "BEGIN EXCLUSIVE", QStringLiteral("Cannot lock the templates file \"%1\"").arg(path));
-        exec(db, "COMMIT", QStringLiteral("Cannot lock the templates file \"%1\"").arg(path));
-        Statement check(db, "select ID, OwnerID, TemplateName, Header, Details, Footer from PrintTemplates limit 0");
-        check.step();
+        lockOrFail(db, path, "BEGIN EXCLUSIVE");
+        lockOrFail(db, path, "COMMIT");
+        sqlite3_stmt *check = nullptr;
+        const int rc = sqlite3_prepare_v2(
+            db, "select ID, OwnerID, TemplateName, Header, Details, Footer from PrintTemplates limit 0", -1, &check,
+            nullptr);
+        sqlite3_finalize(check);
+        if (rc != SQLITE_OK)
+            throw StoreError(damagedText(path, lastError(db)));
     } catch (...) {
         sqlite3_close(db);
         throw;

@@ -56,53 +56,82 @@ QString localPath(const QString &target)
     return {};
 }
 
-// Whether the file, by its name or its content, is of one of the types.
-bool isOfType(const QFileInfo &info, std::initializer_list<const char *> typeNames)
-{
-    const QMimeDatabase types;
-    for (const QMimeType &type :
-         {types.mimeTypeForFile(info), types.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
-        for (const char *name : typeNames)
-            if (type.inherits(QLatin1String(name)))
-                return true;
-    return false;
-}
+const char *const LauncherRisk = "it is a launcher entry, which starts a program";
+const char *const WindowsProgramRisk = "it is a Windows program";
+const char *const WindowsScriptRisk = "it is a Windows script, which runs commands";
+const char *const JavaRisk = "it is a Java program";
+const char *const ScriptRisk = "it is a script, which runs commands";
+const char *const ProgramRisk = "it is a program";
 
-// Why a local file is never handed to the desktop, or an empty text: the
-// desktop would run a program, a launcher entry or a script instead of
-// showing a document.
-QString runnableReason(const QString &path)
+// What the desktop may run rather than show: names (suffixes or content
+// types) and what running them means.
+struct RunnableKind
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return {};
-    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("a launcher entry starts a program");
-    if (info.isFile() && info.isExecutable())
-        return QStringLiteral("the file is a program");
-    // The desktop may go by the content as well as by the name.
-    if (isOfType(info,
-                 {"application/x-desktop", "application/x-executable", "application/x-sharedlib",
-                  "application/x-pie-executable", "application/vnd.appimage"}))
-        return QStringLiteral("the file is a program");
+    std::initializer_list<const char *> names;
+    const char *risk;
+};
+const RunnableKind SuffixRisks[] = {
+    {{"desktop"}, LauncherRisk},
+    {{"exe", "com", "msi", "scr", "pif"}, WindowsProgramRisk},
+    {{"bat", "cmd", "vbs", "ps1"}, WindowsScriptRisk},
+    {{"jar"}, JavaRisk},
+    {{"sh", "bash", "csh", "zsh", "py", "pl", "rb", "php", "js"}, ScriptRisk},
+    {{"appimage", "run", "bin"}, ProgramRisk},
+};
+
+// Scripts before programs: the script types inherit the program type.
+const RunnableKind TypeRisks[] = {
+    {{"application/x-desktop"}, LauncherRisk},
+    {{"application/x-ms-dos-executable", "application/x-msdownload"}, WindowsProgramRisk},
+    {{"application/x-java-archive"}, JavaRisk},
+    {{"application/x-shellscript", "application/x-executable-script", "text/x-python", "application/x-perl",
+      "application/x-ruby", "application/javascript"},
+     ScriptRisk},
+    {{"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
+      "application/vnd.appimage"},
+     ProgramRisk},
+};
+
+QString suffixRisk(const QString &suffix)
+{
+    for (const RunnableKind &row : SuffixRisks)
+        for (const char *known : row.names)
+            if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(row.risk);
     return {};
 }
-// A type that desktop handlers may run rather than show, by name or content.
-bool runsWhenOpened(const QString &path)
+
+// The same by what the file is: its executable bit, then its content (a
+// launcher or a script may hide behind a harmless name).
+QString contentRisk(const QFileInfo &info)
 {
-    static const QStringList suffixes = {
-        QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("csh"), QStringLiteral("zsh"),
-        QStringLiteral("py"),  QStringLiteral("pl"),   QStringLiteral("rb"),  QStringLiteral("php"),
-        QStringLiteral("js"),  QStringLiteral("jar"),  QStringLiteral("exe"), QStringLiteral("com"),
-        QStringLiteral("bat"), QStringLiteral("cmd"),  QStringLiteral("msi"), QStringLiteral("vbs"),
-        QStringLiteral("ps1"), QStringLiteral("run"),  QStringLiteral("bin"), QStringLiteral("appimage"),
-    };
-    const QFileInfo info(path);
-    return suffixes.contains(info.suffix(), Qt::CaseInsensitive)
-        || isOfType(info,
-                    {"application/x-shellscript", "application/x-executable-script", "application/x-ms-dos-executable",
-                     "application/x-msdownload", "application/x-java-archive", "text/x-python", "application/x-perl",
-                     "application/x-ruby", "application/javascript"});
+    if (!info.isFile())
+        return {};
+    if (info.isExecutable())
+        return QStringLiteral("it is an executable file, which runs as a program");
+    const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    for (const RunnableKind &row : TypeRisks)
+        for (const char *name : row.names)
+            if (type.inherits(QLatin1String(name)))
+                return QString::fromLatin1(row.risk);
+    return {};
+}
+
+// A target the desktop would run is handed on only after the warning
+// question; any other after the plain one when askFirst.
+bool mayOpen(const QString &target, const QString &risk, bool askFirst)
+{
+    if (!risk.isEmpty())
+        return g_prompts.askToRun && g_prompts.askToRun(target, risk);
+    return !askFirst || ask(target);
+}
+
+OpenResult openLocal(const QString &path, bool askFirst)
+{
+    if (!mayOpen(path, RunRisk(path), askFirst))
+        return OpenResult::Declined;
+    return desktopOpen(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::Failed;
 }
 } // namespace
 
@@ -111,13 +140,22 @@ OpenResult OpenDocument(const QString &path)
     const QString file = localPath(path);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return OpenResult::Failed;
-    if (const QString reason = runnableReason(file); !reason.isEmpty()) {
-        refuse(file, reason);
-        return OpenResult::Refused;
+    return openLocal(file, false);
+}
+
+QString RunRisk(const QString &target)
+{
+    const QString path = localPath(target);
+    if (path.isEmpty()) {
+        const QUrl url(target, QUrl::StrictMode);
+        return suffixRisk(QFileInfo(url.path()).suffix());
     }
-    if (runsWhenOpened(file) && !ask(file))
-        return OpenResult::Declined;
-    return desktopOpen(QUrl::fromLocalFile(file)) ? OpenResult::Opened : OpenResult::Failed;
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {};
+    if (const QString risk = suffixRisk(info.suffix()); !risk.isEmpty())
+        return risk;
+    return contentRisk(info);
 }
 
 void SetOpenPrompts(OpenPrompts prompts)
@@ -136,15 +174,8 @@ OpenResult OpenLink(const QString &link)
     if (target.isEmpty())
         return OpenResult::Failed;
     const QString path = localPath(target);
-    if (!path.isEmpty()) {
-        if (const QString reason = runnableReason(path); !reason.isEmpty()) {
-            refuse(path, reason);
-            return OpenResult::Refused;
-        }
-        if (!ask(path))
-            return OpenResult::Declined;
-        return desktopOpen(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::Failed;
-    }
+    if (!path.isEmpty())
+        return openLocal(path, true);
     QUrl url(target, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         url = QUrl::fromUserInput(target);
@@ -158,7 +189,8 @@ OpenResult OpenLink(const QString &link)
         refuse(target, QStringLiteral("a script or embedded data link"));
         return OpenResult::Refused;
     }
-    if (!ask(target))
+    // A program on a share or another server runs as one from there.
+    if (!mayOpen(target, suffixRisk(QFileInfo(url.path()).suffix()), true))
         return OpenResult::Declined;
     return desktopOpen(url) ? OpenResult::Opened : OpenResult::Failed;
 }

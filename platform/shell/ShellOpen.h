@@ -11,34 +11,41 @@ namespace shell {
 enum class OpenResult {
     Opened,   // handed to the desktop's default application
     Declined, // the user answered no to the question
-    Refused,  // never opened: a program, a launcher entry or a script link
+    Refused,  // never opened: a script or embedded data link
     Failed,   // empty, or the desktop could not open it
 };
 
 // The UI's side of OpenLink: the question asked before a local file or a
-// link of another scheme than http, https and mailto is opened, and the
-// notice shown when a target is refused. Without prompts installed nothing
-// that needs the question is opened.
+// link of another scheme than http, https and mailto is opened, the warning
+// question (No by default, naming the risk) asked before a target the desktop
+// would run, and the notice shown when a target is refused. Without prompts
+// installed nothing that needs a question is opened.
 struct OpenPrompts
 {
     std::function<bool(const QString &target)> askToOpen;
     std::function<void(const QString &target, const QString &reason)> refused;
+    std::function<bool(const QString &target, const QString &risk)> askToRun = {};
 };
 void SetOpenPrompts(OpenPrompts prompts);
 
 // The one way the program opens a link or a file it did not choose itself
 // (links in entries, attachments, paths typed by the user): http, https and
 // mailto go to the desktop at once; a local file or another scheme is opened
-// only after the question; a file is opened as a document, never run: an
-// executable file or a launcher (.desktop) entry is refused, and so are
-// javascript:, vbscript: and data: links.
+// only after the question; a target the desktop would run (a program, a
+// script, a launcher entry, an executable file: RunRisk) only after the
+// warning question; javascript:, vbscript: and data: links are refused.
 OpenResult OpenLink(const QString &target);
 
 // Opens a file the program itself wrote (an attachment taken out of the
-// diary) as a document: at once, unless its type is one the desktop would run
-// (a script, a Windows program, a Java archive), which asks first; programs
-// and launcher entries are refused as by OpenLink.
+// diary) as a document: at once, unless the desktop would run it, which asks
+// the warning question first.
 OpenResult OpenDocument(const QString &path);
+
+// What running the target would mean, in a few words ("it is a Windows
+// program"), or an empty text when the desktop would show it as a document.
+// Goes by the name (also of a link's path) and, for a local file, by its
+// executable bit and its content.
+[[nodiscard]] QString RunRisk(const QString &target);
 
 // Opens a file, folder or address through OpenLink. A file with parameters
 // is not started: only a program whose path the program itself chose (the

@@ -43,6 +43,21 @@ QMessageBox::Icon toIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButton toButton(MsgResult answer)
+{
+    switch (answer) {
+    case MsgResult::Ok:
+        return QMessageBox::Ok;
+    case MsgResult::Cancel:
+        return QMessageBox::Cancel;
+    case MsgResult::Yes:
+        return QMessageBox::Yes;
+    case MsgResult::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
 MsgResult fromButton(int button, MsgButtons buttons)
 {
     switch (button) {
@@ -61,9 +76,8 @@ MsgResult fromButton(int button, MsgButtons buttons)
                                            : MsgResult::Cancel;
     }
 }
-} // namespace
 
-MsgResult MessageBox::show(const QString &text, MsgIcon icon, MsgButtons buttons)
+MsgResult showBox(const QString &text, MsgIcon icon, MsgButtons buttons, std::optional<MsgResult> defaultButton)
 {
     g_lastText = text;
     ++g_shownCount;
@@ -74,11 +88,24 @@ MsgResult MessageBox::show(const QString &text, MsgIcon icon, MsgButtons buttons
 
     const bool wasShowing = MessageShowing;
     MessageShowing = true;
-    QMessageBox box(toIcon(icon), QString::fromLatin1(Caption), text, toButtons(buttons));
+    QMessageBox box(toIcon(icon), QString::fromLatin1(MessageBox::Caption), text, toButtons(buttons));
     box.setWindowModality(Qt::ApplicationModal);
+    if (defaultButton)
+        box.setDefaultButton(toButton(*defaultButton));
     const int result = box.exec();
     MessageShowing = wasShowing;
     return fromButton(result, buttons);
+}
+} // namespace
+
+MsgResult MessageBox::show(const QString &text, MsgIcon icon, MsgButtons buttons)
+{
+    return showBox(text, icon, buttons, std::nullopt);
+}
+
+MsgResult MessageBox::showWithDefault(const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult defaultButton)
+{
+    return showBox(text, icon, buttons, defaultButton);
 }
 
 void MessageBox::setNextAnswer(MsgResult answer)

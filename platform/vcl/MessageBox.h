@@ -17,7 +17,10 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 class MessageBox final
 {
 public:
+    // The first button is the default (Enter).
     static MsgResult show(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
+    // The same with another default button, as No for a risky step.
+    static MsgResult showWithDefault(const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult defaultButton);
 
     static void setNextAnswer(MsgResult answer);
     static void clearNextAnswer();

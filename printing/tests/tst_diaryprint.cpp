@@ -19,10 +19,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,13 +62,89 @@ jet::TemplateRow plainTemplate()
     return row;
 }
 
-QString pdfText(const QString &pdf)
+struct PdfWord
+{
+    int page;
+    QRectF box;
+    QString text;
+};
+
+// The words of the PDF with their boxes, as poppler's pdftotext -bbox gives them.
+QList<PdfWord> pdfWords(const QString &pdf)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(process.readAllStandardOutput());
+        return {};
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
+        if (match.captured(5).isEmpty() && match.captured(1).isEmpty()) {
+            ++page;
+            continue;
+        }
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        QString text = match.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.append({page, QRectF(topLeft, bottomRight), text});
+    }
+    return words;
+}
+
+// The lines of text as the pages show them: words whose boxes share most of
+// their height stand on one line, read from left to right; lines from the
+// top of each page down. A word in a larger or other font on the same line
+// stays on it, whatever order the tool extracts the words in.
+QStringList pdfLines(const QString &pdf)
+{
+    QList<PdfWord> words = pdfWords(pdf);
+    std::stable_sort(words.begin(), words.end(), [](const PdfWord &a, const PdfWord &b) {
+        return a.page != b.page ? a.page < b.page : a.box.center().y() < b.box.center().y();
+    });
+    struct Line
+    {
+        int page;
+        double top, bottom;
+        QList<PdfWord> words;
+    };
+    QList<Line> lines;
+    for (const PdfWord &word : std::as_const(words)) {
+        if (!lines.isEmpty()) {
+            Line &line = lines.last();
+            const double overlap = std::min(line.bottom, word.box.bottom()) - std::max(line.top, word.box.top());
+            const double smaller = std::min(line.bottom - line.top, word.box.height());
+            if (line.page == word.page && overlap > smaller / 2) {
+                line.top = std::min(line.top, word.box.top());
+                line.bottom = std::max(line.bottom, word.box.bottom());
+                line.words.append(word);
+                continue;
+            }
+        }
+        lines.append({word.page, word.box.top(), word.box.bottom(), {word}});
+    }
+    QStringList texts;
+    for (Line &line : lines) {
+        std::stable_sort(line.words.begin(), line.words.end(),
+                         [](const PdfWord &a, const PdfWord &b) { return a.box.left() < b.box.left(); });
+        // Words drawn one against the other (a change of font inside a word
+        // or before a colon) are one; a gap of a blank or more parts them.
+        QString text;
+        const double blank = (line.bottom - line.top) / 8;
+        for (qsizetype i = 0; i < line.words.size(); ++i) {
+            if (i > 0 && line.words.at(i).box.left() - line.words.at(i - 1).box.right() > blank)
+                text += QLatin1Char(' ');
+            text += line.words.at(i).text;
+        }
+        texts.append(text);
+    }
+    return texts;
 }
 
 // The texts of the report's items, in order.
@@ -240,20 +320,23 @@ private Q_SLOTS:
         print.setDocument(report);
         const QString pdf = m_dir.filePath(QStringLiteral("three.pdf"));
         print.printToPdf(pdf);
-        const QString text = pdfText(pdf).simplified();
+        // Compared line by line as the page shows them: the report title is
+        // drawn in a larger font than the text before it on the same line.
+        const QStringList lines = pdfLines(pdf);
+        const QString shown = lines.join(QLatin1Char('|'));
         const QStringList expected
             = {QStringLiteral("REPORT HEAD Diary"), QStringLiteral("Title: alpha"), QStringLiteral("Title: beta"),
                QStringLiteral("Title: gamma"), QStringLiteral("REPORT FOOT")};
         qsizetype at = 0;
-        for (const QString &piece : expected) {
-            const qsizetype found = text.indexOf(piece, at);
-            QVERIFY2(found >= 0, qPrintable(piece + QStringLiteral(" in order in: ") + text));
-            at = found + piece.size();
+        for (const QString &line : expected) {
+            const qsizetype found = lines.indexOf(line, at);
+            QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" in order in: ") + shown));
+            at = found + 1;
         }
-        QCOMPARE(text.count(QStringLiteral("REPORT HEAD")), 1);
-        QCOMPARE(text.count(QStringLiteral("Title: ")), 4);
-        QCOMPARE(text.count(QStringLiteral("REPORT FOOT")), 1);
-        QVERIFY(!text.contains(QStringLiteral("Report Title")));
+        QCOMPARE(shown.count(QStringLiteral("REPORT HEAD")), 1);
+        QCOMPARE(shown.count(QStringLiteral("Title: ")), 4);
+        QCOMPARE(shown.count(QStringLiteral("REPORT FOOT")), 1);
+        QVERIFY(!shown.contains(QStringLiteral("Report Title")));
     }
 
     // Add opens the template editor; a saved template comes back selected,

@@ -104,6 +104,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("percent");
         QTest::addColumn<bool>("refused");
         QTest::newRow("number") << "150" << 150 << false;
+        QTest::newRow("a number not in the list") << "130" << 130 << false;
+        QTest::newRow("far above") << "900" << 0 << true;
+        QTest::newRow("no number") << "abc" << 0 << true;
         QTest::newRow("per cent") << "150%" << 150 << false;
         QTest::newRow("blanks around") << "  75%  " << 75 << false;
         QTest::newRow("lowest") << "10%" << 10 << false;
@@ -122,10 +125,14 @@ private Q_SLOTS:
         TPrintPreviewFrm2 *preview = openPreview(2);
         preview->zoomComboBox->setEditText(QStringLiteral("100%"));
         preview->ApplyZoomText();
-        preview->zoomComboBox->setEditText(text);
+        // Typed into the box and entered, as the user does: the keys reach
+        // the box, which hands them to its text field.
+        preview->zoomComboBox->lineEdit()->clear();
+        QTest::keyClicks(preview->zoomComboBox, text);
+        QCOMPARE(preview->zoomComboBox->currentText(), text);
         const int shown = MessageBox::shownCount();
         MessageBox::setNextAnswer(MsgResult::Ok);
-        preview->ApplyZoomText();
+        QTest::keyClick(preview->zoomComboBox, Qt::Key_Return);
         MessageBox::clearNextAnswer();
         QCOMPARE(MessageBox::shownCount() - shown, refused ? 1 : 0);
         if (refused) {

@@ -419,6 +419,43 @@ private Q_SLOTS:
         jet::TemplateStore::create(PrintTemplatesPath());
     }
 
+    // A templates file that is empty or no database at all: the error box
+    // says it is damaged, the print dialog does not open, and the file,
+    // compacted or not, keeps every byte.
+    void aDamagedFileIsLeftAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("0 bytes") << QByteArray();
+        QTest::newRow("garbage")
+            << QByteArray("PK\x03\x04 not a templates file at all, only some bytes\n").repeated(90);
+        QByteArray header("SQLite format 3");
+        header.append('\0');
+        QTest::newRow("a cut-off database") << header + QByteArray(84, '\x7f');
+    }
+    void aDamagedFileIsLeftAsItWas()
+    {
+        QFETCH(QByteArray, content);
+        CompactPrintTemplates();
+        QFile file(PrintTemplatesPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        MessageBox::setNextAnswer(MsgResult::Ok);
+        QVERIFY(!OpenPrintTemplates());
+        QVERIFY(!PrintTemplatesStore().isOpen());
+        const QString shown = MessageBox::lastText();
+        QVERIFY2(shown.contains(QStringLiteral("is damaged")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("lock"), Qt::CaseInsensitive), qPrintable(shown));
+        CompactPrintTemplates();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        file.close();
+        const QStringList beside = QDir(profile->programDir() + QStringLiteral("/Templates")).entryList(QDir::Files);
+        QCOMPARE(beside, QStringList{QStringLiteral("PrintTemplates.prt")});
+        QFile::remove(PrintTemplatesPath());
+        jet::TemplateStore::create(PrintTemplatesPath());
+    }
+
     void compactingAfterTheDialogKeepsTheTemplates()
     {
         const qint64 id = PrintTemplatesStore().insert({0, 0, QStringLiteral("Stays"), "h", "d", "f"});

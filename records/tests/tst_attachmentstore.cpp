@@ -544,31 +544,39 @@ private Q_SLOTS:
             return true;
         });
         QStringList asked;
-        QStringList refused;
+        QStringList warned;
+        bool runAnswer = true;
         shell::SetOpenPrompts({[&asked](const QString &target) {
                                    asked.append(target);
                                    return true;
                                },
-                               [&refused](const QString &target, const QString &) { refused.append(target); }});
+                               {},
+                               [&](const QString &target, const QString &) {
+                                   warned.append(target);
+                                   return runAnswer;
+                               }});
         QVERIFY(OpenAttachment(100));
         const QString photo = AttachmentFolder() + QStringLiteral("/photo.jpg");
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(photo)});
         // A document opens without a question, as from a file manager.
-        QVERIFY(asked.isEmpty());
+        QVERIFY(asked.isEmpty() && warned.isEmpty());
         // Opening again overwrites the same file.
         QVERIFY(OpenAttachment(100));
         QCOMPARE(opened.size(), 2);
         QCOMPARE(readFile(photo), QByteArray("jpeg bytes"));
-        // A type the desktop may run asks first.
+        // A type the desktop may run gets the warning question first.
         insertAttachment(103, 2, QStringLiteral("setup.exe"), "MZ");
         QVERIFY(OpenAttachment(103));
-        QCOMPARE(asked, QStringList{AttachmentFolder() + QStringLiteral("/setup.exe")});
+        QCOMPARE(warned, QStringList{AttachmentFolder() + QStringLiteral("/setup.exe")});
         QCOMPARE(opened.size(), 3);
-        // Programs and launcher entries are never handed over nor made executable.
+        // Scripts and launcher entries too; answered no, nothing is handed over
+        // nor made executable.
+        runAnswer = false;
         QVERIFY(!OpenAttachment(101));
         QVERIFY(!OpenAttachment(102));
         QCOMPARE(opened.size(), 3);
-        QCOMPARE(refused.size(), 2);
+        QCOMPARE(warned.size(), 3);
+        QVERIFY(asked.isEmpty());
         for (const QString &name : {QStringLiteral("install.sh"), QStringLiteral("app.desktop")})
             QCOMPARE(modeOf(AttachmentFolder() + QLatin1Char('/') + name), mode_t(0600));
     }

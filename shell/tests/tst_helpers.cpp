@@ -9,9 +9,13 @@
 #include "shell/Helpers.h"
 #include "tests/support/TestProfile.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPainter>
 #include <QTabWidget>
 #include <QTest>
@@ -34,6 +38,65 @@ private Q_SLOTS:
         m_dir.reset();
         shell::SetHelpViewerForTesting({});
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The warning question before a link to a program, in the real box:
+    // No is the default, so Enter alone opens nothing; only Yes hands it on.
+    // A document link keeps the plain question.
+    void programLinksAskWithNoAsDefault_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("program");
+        QTest::addColumn<QString>("risk");
+        QTest::newRow("windows program") << "setup.exe" << true << "it is a Windows program";
+        QTest::newRow("java program") << "tool.jar" << true << "it is a Java program";
+        QTest::newRow("launcher") << "start.desktop" << true << "it is a launcher entry";
+        QTest::newRow("document") << "notes.txt" << false << "";
+    }
+    void programLinksAskWithNoAsDefault()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, program);
+        QFETCH(QString, risk);
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        QList<QUrl> opened;
+        shell::SetDesktopOpenerForTesting([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        InstallOpenPrompts();
+        for (const QMessageBox::StandardButton press : {QMessageBox::NoButton, QMessageBox::Yes}) {
+            QString shownText;
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+            QTimer::singleShot(0, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                shownText = box->text();
+                defaultButton = box->standardButton(box->defaultButton());
+                if (press == QMessageBox::NoButton)
+                    QTest::keyClick(box, Qt::Key_Return);
+                else
+                    box->button(press)->click();
+            });
+            opened.clear();
+            shell::OpenLink(path);
+            QVERIFY2(shownText.contains(path), qPrintable(shownText));
+            if (program) {
+                QCOMPARE(defaultButton, QMessageBox::No);
+                QVERIFY2(shownText.contains(risk), qPrintable(shownText));
+                QVERIFY(shownText.contains(QStringLiteral("can change or delete your files")));
+                QCOMPARE(opened.size(), press == QMessageBox::Yes ? 1 : 0);
+            } else {
+                QVERIFY(defaultButton != QMessageBox::No);
+                QCOMPARE(opened.size(), 1);
+            }
+        }
+        shell::SetOpenPrompts({});
+        shell::SetDesktopOpenerForTesting({});
     }
 
     void formatFileSize_data()
