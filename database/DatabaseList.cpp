@@ -5,9 +5,12 @@
 #include "database/DatabaseUi.h"
 #include "platform/registry/Registry.h"
 #include "platform/secrets/Secrets.h"
+#include "platform/vcl/DamagedFiles.h"
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/ProgramDir.h"
+#include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "shell/Localization_functions.h"
 
 #include <QFileInfo>
 
@@ -169,6 +172,30 @@ QString DatabaseEntryText(const TDatabaseObject &entry)
     return JoinSettingLines(&lines);
 }
 
+void ShowDamagedSettingsFiles()
+{
+    const QList<vcl::DamagedFile> files = vcl::TakeDamagedFileReports();
+    for (const vcl::DamagedFile &file : files) {
+        QString text = file.keptAs.isEmpty()
+            ? GetMessageString(QStringLiteral("Settings message2"),
+                               QStringLiteral("The settings file \"%1\" is damaged and cannot be read, and it cannot "
+                                              "be moved aside. The settings it holds are back at their defaults "
+                                              "and are not saved until the file is removed."))
+                  .arg(file.path)
+            : GetMessageString(QStringLiteral("Settings message1"),
+                               QStringLiteral("The settings file \"%1\" is damaged and cannot be read. It has been "
+                                              "kept as \"%2\", and the settings it held are back at their defaults."))
+                  .arg(file.path, file.keptAs);
+        if (file.path == QFileInfo(settings::StoreFilePath(SettingsInRegistry())).absoluteFilePath())
+            text += QLatin1Char(' ')
+                + GetMessageString(QStringLiteral("Settings message3"),
+                                   QStringLiteral("The list of diaries was in it: choose the diary to open in the "
+                                                  "Database Manager."));
+        DatabaseUi().HideSplashScreen();
+        DatabaseUi().ShowMessage(text, vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
+    }
+}
+
 void LoadDatabaseList(bool UseRegistry)
 {
     TDatabasesDM *dm = DatabasesDM;
@@ -253,6 +280,20 @@ TDatabaseObject *ResolveDefaultDatabase(bool UseRegistry)
             found = entry;
             break;
         }
+    // The list of diaries went with a damaged store: which diary to open
+    // cannot be known, and a new one made beside the program would hide
+    // that. The caller lets the user choose (the diary beside the program is
+    // listed when it exists).
+    if (!found && settings::StoreDamagedThisRun(UseRegistry)) {
+        if (QFileInfo::exists(path)) {
+            auto entry = std::make_unique<TDatabaseObject>();
+            entry->Protocol = QStringLiteral("Local");
+            entry->Database = path;
+            dm->DatabaseList.append(entry.release());
+        }
+        SaveDatabaseList(UseRegistry);
+        return nullptr;
+    }
     if (!found) {
         auto entry = std::make_unique<TDatabaseObject>();
         entry->Protocol = QStringLiteral("Local");

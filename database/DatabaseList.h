@@ -34,5 +34,9 @@ void SplitSettingText(const QString &text, QStringList *lines);
 void LoadDatabaseList(bool UseRegistry);
 void SaveDatabaseList(bool UseRegistry);
 // The diary to open at start-up; creates "diary.qlrn" beside the executable
-// on the very first start.
+// on the very first start. Null when the store holding the list was found
+// damaged this run and the list does not name the diary: the user chooses.
 TDatabaseObject *ResolveDefaultDatabase(bool UseRegistry);
+// One message for each settings file found damaged and not told yet, naming
+// where it was kept.
+void ShowDamagedSettingsFiles();

@@ -119,6 +119,8 @@ void TDatabasesDM::DataModuleCreate()
     const bool useRegistry = SettingsInRegistry();
     RecentLogins = LoadUserNames(useRegistry);
     LoadDatabaseList(useRegistry);
+    // Before any diary is chosen, so that a lost list is told first.
+    ShowDamagedSettingsFiles();
     PasswordRequest = LoadPasswordRequest(useRegistry);
     fb::Client::configureForProgramDir(vcl::ProgramDir());
 }

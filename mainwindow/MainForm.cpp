@@ -472,8 +472,9 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     if (!commandLinePath.isEmpty()) {
         DatabasesDM->OpenDatabaseFile(commandLinePath);
     } else {
+        // No entry: the list of diaries was lost, and the manager below lets the user choose.
         TDatabaseObject *db = ResolveDefaultDatabase(SettingsInRegistry());
-        if (!DatabasesDM->connection.diary.isConnected()) {
+        if (db && !DatabasesDM->connection.diary.isConnected()) {
             if (db->isLocal() && !QFileInfo::exists(db->Database)) {
                 HideSplashScreen();
                 vcl::MessageBox::show(

@@ -179,7 +179,10 @@ public:
     void FormShow();
     void AlignRecordButtons();
     void ApplyTreeSettings(const settings::TreeSettings &tree);
-    void ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen);
+    // usableAreas: the screens' areas less their panels, the primary's first;
+    // none stands for the whole of screen.
+    void ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen,
+                              const QList<QRect> &usableAreas = {});
     void ApplySideBarSettings(const settings::TreeSettings &tree, const settings::SideBarSettings &sideBar);
     // Saves the session groups and the voice/video values when they were loaded.
     void SaveRunSettings();

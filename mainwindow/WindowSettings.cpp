@@ -119,11 +119,18 @@ void TMainFrm::ApplyTreeSettings(const settings::TreeSettings &tree)
         navigatorCalendar->setVisible(false);
 }
 
-void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen)
+void TMainFrm::ApplyWindowPlacement(const settings::WindowPlacement &placement, const QRect &screen,
+                                    const QList<QRect> &usableAreas)
 {
     bool maximize = false;
     const QRect rect = settings::PlacementRect(placement, screen.size(), size(), &maximize);
-    setGeometry(rect.translated(screen.topLeft()));
+    // The frame as far as it is known yet: none before the first showing.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    setGeometry(settings::FitToUsableArea(rect.translated(screen.topLeft()),
+                                          usableAreas.isEmpty() ? QList<QRect>{screen} : usableAreas, frame));
     if (maximize)
         setWindowState(windowState() | Qt::WindowMaximized);
     AttachmentsMinimized = placement.AttachmentsMinimized;
@@ -185,7 +192,13 @@ void TMainFrm::FormShow()
         FirstShowPending = false;
         const QScreen *primary = QGuiApplication::primaryScreen();
         const QRect screen = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
-        ApplyWindowPlacement(LoadWindowPlacement(SettingsInRegistry()), screen);
+        QList<QRect> usableAreas;
+        if (primary)
+            usableAreas.append(primary->availableGeometry());
+        for (const QScreen *other : QGuiApplication::screens())
+            if (other != primary)
+                usableAreas.append(other->availableGeometry());
+        ApplyWindowPlacement(LoadWindowPlacement(SettingsInRegistry()), screen, usableAreas);
         settings::TreeSettings tree = treeSettings();
         const settings::SideBarSettings sideBar = LoadSideBarSettings(SettingsInRegistry(), tree, sideBarSettings());
         ApplySideBarSettings(tree, sideBar);

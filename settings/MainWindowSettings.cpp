@@ -10,6 +10,8 @@
 #include <QIODevice>
 #include <QMainWindow>
 
+#include <algorithm>
+
 using settings::SettingsGroup;
 
 namespace {
@@ -85,6 +87,27 @@ QRect PlacementRect(const WindowPlacement &p, const QSize &screen, const QSize &
         return QRect(p.Left, p.Top, p.Width, p.Height);
     return QRect(QPoint((screen.width() - windowSize.width()) / 2, (screen.height() - windowSize.height()) / 2),
                  windowSize);
+}
+
+QRect FitToUsableArea(const QRect &window, const QList<QRect> &usableAreas, const QMargins &frame)
+{
+    if (usableAreas.isEmpty())
+        return window;
+    const QRect rect = window.marginsAdded(frame);
+    QRect area = usableAreas.first();
+    qint64 best = 0;
+    for (const QRect &candidate : usableAreas) {
+        const QRect common = candidate.intersected(rect);
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (overlap > best) {
+            best = overlap;
+            area = candidate;
+        }
+    }
+    const QSize size = rect.size().boundedTo(area.size());
+    const int left = std::clamp(rect.left(), area.left(), area.left() + area.width() - size.width());
+    const int top = std::clamp(rect.top(), area.top(), area.top() + area.height() - size.height());
+    return QRect(QPoint(left, top), size).marginsRemoved(frame);
 }
 
 int AttachmentsPanelHeight(int storedHeight, int containerHeight, int splitterHeight, int designHeight,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -63,6 +65,11 @@ struct WindowPlacement
 // size centred on the screen (and not maximised).
 [[nodiscard]] QRect PlacementRect(const WindowPlacement &placement, const QSize &screen, const QSize &windowSize,
                                   bool *maximize);
+// A window's stored rectangle made to fit, with the window's frame around it,
+// the usable area (the screen less its panels) of the screen it overlaps
+// most, or the first area when it overlaps none: cut to the area's size, then
+// moved into it. Nothing stored can make a window larger than a screen.
+[[nodiscard]] QRect FitToUsableArea(const QRect &rect, const QList<QRect> &usableAreas, const QMargins &frame = {});
 // The height of the attachment details panel for a stored height: the design
 // height when the stored one is below the list's minimum, cut so that the list
 // keeps its minimum in the container. memberHeight receives the height to

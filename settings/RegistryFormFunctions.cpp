@@ -268,6 +268,9 @@ void SwitchStorageMode()
     try {
         carryStoredGroups(!toRegistry, toRegistry);
         saveHeldGroups(toRegistry);
+        // The INI files go only once the registry file holds every group.
+        if (toRegistry)
+            reg::Registry::flushAll();
     } catch (const std::exception &e) {
         // Half a new store is worse than none: a "diary.ini" left behind would
         // make the next start portable with whatever got written.

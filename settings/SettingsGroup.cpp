@@ -1,6 +1,7 @@
 #include "settings/SettingsGroup.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/vcl/DamagedFiles.h"
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/ProgramDir.h"
 
@@ -31,6 +32,16 @@ std::optional<double> parseDecimal(QString text)
 bool PortableIniExists()
 {
     return QFileInfo::exists(vcl::ProgramPath(QString::fromLatin1(MainIniFile)));
+}
+
+QString StoreFilePath(bool useRegistry)
+{
+    return useRegistry ? reg::Registry::storeFilePath() : vcl::ProgramPath(QString::fromLatin1(MainIniFile));
+}
+
+bool StoreDamagedThisRun(bool useRegistry)
+{
+    return vcl::WasDamagedThisRun(StoreFilePath(useRegistry));
 }
 
 int DateToDays(const QDate &date)
@@ -156,6 +167,12 @@ void SettingsGroup::deleteValue(const QString &name)
         m_registry->deleteValue(name);
     else
         m_ini->deleteKey(m_section, name);
+}
+
+void SettingsGroup::commit()
+{
+    if (m_registry)
+        m_registry->flush();
 }
 
 void SettingsGroup::clear()

@@ -24,11 +24,21 @@ inline constexpr const char *SpellCheckIniFile = "SpellCheck.ini";
 // True when "diary.ini" stands beside the executable: the run is portable.
 [[nodiscard]] bool PortableIniExists();
 
+// True when the store of the mode (the registry file, or "diary.ini") was found
+// damaged during this run: what it held, the list of diaries among it, is lost
+// to this run and kept aside.
+[[nodiscard]] bool StoreDamagedThisRun(bool useRegistry);
+// The file that holds the mode's main store: the registry file or "diary.ini".
+[[nodiscard]] QString StoreFilePath(bool useRegistry);
+
 // One group of settings in the store of a mode: in registry mode a subkey of
 // the root (opened with creation allowed, as every loader and saver does), in
 // portable mode a section of an INI file beside the executable. Reads give the
 // default for a value that is missing or of the wrong kind, so nothing stored
-// can stop the program; writes go to disk at once and throw vcl::Exception.
+// can stop the program. In registry mode the group's changes go to the store
+// file in one write when the group is committed or destroyed; in portable mode
+// each write goes to disk at once. Writes throw vcl::Exception, and so does
+// commit() when the store file cannot be written.
 class SettingsGroup final
 {
 public:
@@ -60,6 +70,9 @@ public:
     void deleteValue(const QString &name);
     // Deletes every value of the group: lists are rewritten whole.
     void clear();
+    // Writes the group's changes now; the destructor does it otherwise and
+    // leaves them for the next write of the run when the file cannot be written.
+    void commit();
 
 private:
     bool m_useRegistry;

@@ -8,9 +8,13 @@
 #include "settings/OptionsForm.h"
 #include "settings/SettingsGroup.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
+#include "settings/Registry_functions.h"
 #include "tests/support/TestProfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TDatabaseObject)
@@ -237,6 +241,75 @@ private Q_SLOTS:
         // A diary was known already, so the missing file is not created.
         QVERIFY(!QFile::exists(entry->Database));
         QCOMPARE(env.dm->DatabaseList.size(), 2);
+    }
+
+    void damagedStoreLetsTheUserChoose_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("registry, truncated")
+            << false << QByteArray("{\"format\":1,\"keys\":[{\"name\":\"Soft") << false;
+        QTest::newRow("registry, garbage") << false << QByteArray("\x89PNG\r\n\x1A\n\x00\x00", 10) << false;
+        QTest::newRow("registry, empty") << false << QByteArray() << false;
+        QTest::newRow("registry, a folder in its place") << false << QByteArray() << true;
+        QTest::newRow("diary.ini, garbage") << true << QByteArray("\x89PNG\r\n\x1A\n\x00\x00", 10) << false;
+        QTest::newRow("diary.ini, cut short")
+            << true << QByteArray("\xEF\xBB\xBF[Databases]\r\nDatabase0=Protocol=Local*Datab") << false;
+        QTest::newRow("diary.ini, a folder in its place") << true << QByteArray() << true;
+    }
+    // A damaged store takes the list of diaries with it: the user is told
+    // where the damaged file was kept, and no new diary is made beside the
+    // program in place of the one that was remembered.
+    void damagedStoreLetsTheUserChoose()
+    {
+        QFETCH(bool, portable);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, folder);
+        DiaryTestEnv env;
+        if (portable) {
+            QFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            env.options->portableRadioButton->setChecked(true);
+        }
+        QCOMPARE(SettingsInRegistry(), !portable);
+        {
+            settings::SettingsGroup group(!portable, QStringLiteral("Databases"));
+            group.writeString(QStringLiteral("Database0"),
+                              QStringLiteral("Protocol=Local*Database=/elsewhere/mine.qlrn"));
+            group.writeString(QStringLiteral("DefaultDatabase"), QStringLiteral("Database0"));
+        }
+        const QString store = settings::StoreFilePath(!portable);
+        QVERIFY(QFile::remove(store));
+        if (folder) {
+            QVERIFY(QDir().mkpath(store + QStringLiteral("/inside")));
+        } else {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+
+        // As at start-up: the data module reads the store and tells what it found.
+        env.dm->DataModuleDestroy();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        const int shown = vcl::MessageBox::shownCount();
+        env.dm->DataModuleCreate();
+        QStringList kept = QFileInfo(store).dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        kept.removeIf([](const QString &name) { return !name.contains(QLatin1String(" (damaged ")); });
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QFileInfo(store).dir().filePath(kept.first());
+        QVERIFY(QFileInfo(keptPath).isDir() == folder);
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        QVERIFY2(vcl::MessageBox::lastText().contains(QLatin1Char('"') + store + QLatin1Char('"'))
+                     && vcl::MessageBox::lastText().contains(QLatin1Char('"') + keptPath + QLatin1Char('"')),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(env.dm->DatabaseList.isEmpty());
+
+        QCOMPARE(ResolveDefaultDatabase(!portable), nullptr);
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("bin/diary.qlrn"))));
+        QVERIFY(!env.dm->connection.diary.isConnected());
+        QVERIFY(QFileInfo(store).isFile());
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
     }
 };
 

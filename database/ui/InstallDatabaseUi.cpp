@@ -1,14 +1,17 @@
 #include "database/ui/InstallDatabaseUi.h"
 
+#include "database/DatabaseList.h"
 #include "database/DatabaseUi.h"
 #include "database/ui/LoginDialogs.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/DamagedFiles.h"
 #include "platform/vcl/MessageBox.h"
 #include "shell/SplashScreenForm.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -62,4 +65,10 @@ void InstallDatabaseUi()
     ui.SetControlState = &setControlState;
     ui.ResetCryptProgressBar = &resetCryptProgressBar;
     ui.EndProgram = &endProgram;
+    // A settings file found damaged later in the run is told once the store
+    // has let go of it.
+    vcl::SetDamagedFileListener([] {
+        if (auto *app = QCoreApplication::instance())
+            QTimer::singleShot(0, app, &ShowDamagedSettingsFiles);
+    });
 }

@@ -1,6 +1,7 @@
 // The main window remembers its interface style, tree sort and placement
 // from one run to the next, in the registry store and in portable INI files.
 
+#include "admin/DatabaseManagerForm.h"
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
@@ -19,7 +20,13 @@
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -175,6 +182,85 @@ private Q_SLOTS:
         QCOMPARE(NextBackupDue(last, interval, time), due);
     }
 
+    // A stored size far beyond any screen gives a window within the screen's
+    // usable area, not one of that size.
+    void hugeStoredPlacementFitsTheScreen_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximized") << true;
+    }
+    void hugeStoredPlacementFitsTheScreen()
+    {
+        QFETCH(bool, maximized);
+        startRun();
+        MainFrm->close();
+        endRun();
+        {
+            settings::SettingsGroup group(true, QStringLiteral("MainForm"));
+            group.writeInteger(QStringLiteral("Left"), 40);
+            group.writeInteger(QStringLiteral("Top"), 30);
+            group.writeInteger(QStringLiteral("Width"), 30000);
+            group.writeInteger(QStringLiteral("Height"), 30000);
+            group.writeBool(QStringLiteral("Maximized"), maximized);
+        }
+        startRun();
+        const QRect usable = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(MainFrm->isMaximized(), maximized);
+        QVERIFY2(usable.contains(MainFrm->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2").arg(MainFrm->width()).arg(MainFrm->height())));
+        if (maximized)
+            MainFrm->showNormal();
+        QTRY_VERIFY(!MainFrm->isMaximized());
+        QVERIFY(MainFrm->width() <= usable.width() && MainFrm->height() <= usable.height());
+    }
+
+    // A store cut short at the start of a run: the user is told where the
+    // damaged file went, and the Database Manager opens in place of a new
+    // diary made beside the program. The run then ends, as without a diary.
+    void damagedStoreAtStartOpensTheManager()
+    {
+        startRun();
+        MainFrm->close();
+        endRun();
+        const QString diary = vcl::ProgramPath(QStringLiteral("diary.qlrn"));
+        QVERIFY(QFile::rename(diary, m_dir->filePath(QStringLiteral("elsewhere.qlrn"))));
+        const QString store = reg::Registry::storeFilePath();
+        {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() / 2));
+        }
+
+        bool managerShown = false;
+        QString toldBefore;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *manager = qobject_cast<TDatabaseManagerFrm *>(QApplication::activeModalWidget())) {
+                managerShown = true;
+                toldBefore = vcl::MessageBox::lastText();
+                // Closing it without a diary asks before the program ends.
+                vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+                manager->reject();
+            }
+        });
+        poll.start(20);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        (new TOptionsFrm)->FormCreate();
+        InstallDatabaseUi();
+        (new TDatabasesDM)->DataModuleCreate();
+        (new TMainFrm)->FormCreate();
+        poll.stop();
+
+        QStringList kept = QFileInfo(store).dir().entryList(QDir::Files);
+        kept.removeIf([](const QString &name) { return !name.startsWith(QLatin1String("registry (damaged ")); });
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(managerShown);
+        QVERIFY2(toldBefore.contains(QFileInfo(store).dir().filePath(kept.first())), qPrintable(toldBefore));
+        QVERIFY(!QFileInfo::exists(diary));
+        QVERIFY(vcl::Application()->terminated());
+    }
+
 private:
     // The forms as the program creates them, then the first showing.
     void startRun()
@@ -203,6 +289,18 @@ private:
 
 int main(int argc, char **argv)
 {
+    // A screen of a common size: the offscreen default, 800 pixels wide, is
+    // narrower than the window's least width, so no placement would fit it.
+    QTemporaryDir screens;
+    const QString config = screens.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     vcl::TApplication app(argc, argv);
     TestWindowState test;
     return QTest::qExec(&test, argc, argv);

@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/vcl/DamagedFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QtDebug>
 #include <QtEndian>
 
 #include <bit>
@@ -55,13 +58,28 @@ struct FileStamp
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
 
+// One change of this process not yet in the file. Changes are kept as
+// steps rather than as a copy of the tree, so that they can be laid again
+// over what another process has written meanwhile.
+struct Change
+{
+    enum class Kind { CreateKey, SetValue, DeleteValue, DeleteKey };
+    Kind kind = Kind::CreateKey;
+    QStringList path;
+    Value value;
+};
+
 struct Store
 {
     QString path;
     bool loaded = false;
     bool damaged = false;
+    // The damaged file of this stamp has been dealt with (kept or reported).
+    FileStamp damageSeen;
     FileStamp stamp;
+    // The file as last read or written, with the pending changes laid over it.
     Key root;
+    std::vector<Change> pending;
 };
 
 FileStamp stampOf(const struct stat &st)
@@ -237,28 +255,70 @@ bool keyContentFromJson(const QJsonObject &object, Key &key)
     return true;
 }
 
-void load(Store &store, const QString &path)
+bool parseStore(const QByteArray &bytes, Key &root)
 {
-    store = Store{path, true, false, {}, {}};
-    QFile file(path);
-    if (!file.exists())
-        return;
-    struct stat st
-    {};
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &st) != 0) {
-        store.damaged = true;
-        store.stamp = stampOf(path);
-        return;
-    }
-    store.stamp = stampOf(st);
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     const QJsonObject object = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject()
-        || object.value(QStringLiteral("format")).toInt() != 1 || !keyContentFromJson(object, store.root)) {
-        store.root = Key{};
-        store.damaged = true;
+    return error.error == QJsonParseError::NoError && document.isObject()
+        && object.value(QStringLiteral("format")).toInt() == 1 && keyContentFromJson(object, root);
+}
+
+// Lays one change over the tree; false when it changed nothing (a deletion of
+// what is not there).
+bool applyChange(Key &root, const Change &change)
+{
+    switch (change.kind) {
+    case Change::Kind::CreateKey:
+        ensureKey(root, change.path);
+        return true;
+    case Change::Kind::SetValue: {
+        Key &key = ensureKey(root, change.path);
+        const auto existing = std::find_if(key.values.begin(), key.values.end(),
+                                           [&](const Value &v) { return sameName(v.name, change.value.name); });
+        if (existing == key.values.end()) {
+            key.values.append(change.value);
+        } else {
+            const QString name = existing->name;
+            *existing = change.value;
+            existing->name = name;
+        }
+        return true;
     }
+    case Change::Kind::DeleteValue: {
+        Key *key = findKey(root, change.path);
+        return key && key->values.removeIf([&](const Value &v) { return sameName(v.name, change.value.name); }) > 0;
+    }
+    case Change::Kind::DeleteKey: {
+        QStringList parts = change.path;
+        const QString name = parts.takeLast();
+        Key *parent = findKey(root, parts);
+        return parent && std::erase_if(parent->keys, [&](const Key &k) { return sameName(k.name, name); }) > 0;
+    }
+    }
+    return false;
+}
+
+// Reads the file and lays this process's changes that are not in it yet over it.
+void load(Store &store)
+{
+    store.loaded = true;
+    store.damaged = false;
+    store.stamp = {};
+    store.root = Key{};
+    QFile file(store.path);
+    if (file.exists()) {
+        struct stat st
+        {};
+        const bool readable = file.open(QIODevice::ReadOnly) && ::fstat(file.handle(), &st) == 0;
+        store.stamp = readable ? stampOf(st) : stampOf(store.path);
+        if (!readable || !parseStore(file.readAll(), store.root)) {
+            store.root = Key{};
+            store.damaged = true;
+        }
+    }
+    for (const Change &change : store.pending)
+        applyChange(store.root, change);
 }
 
 [[noreturn]] void throwWriteError(const QString &path, const QString &reason)
@@ -276,25 +336,22 @@ void ensureStoreFolder(const QString &path)
     }
 }
 
-void save(Store &store, Key root)
+// The caller holds storeMutex().
+void save(Store &store)
 {
     const QString &path = store.path;
     ensureStoreFolder(path);
-    if (store.damaged && QFile::exists(path)) {
-        // Keep the unreadable file for inspection instead of overwriting it.
-        const QString bad = path + QStringLiteral(".bad");
-        QFile::remove(bad);
-        if (!QFile::rename(path, bad))
-            throwWriteError(path, QStringLiteral("the damaged file cannot be moved to \"%1\"").arg(bad));
-    }
-    store.damaged = false;
+    // A damaged file that could not be moved aside is never written over.
+    if (store.damaged && QFileInfo::exists(path))
+        throwWriteError(path, QStringLiteral("the damaged file cannot be moved aside"));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kFileMode) || file.write(toJson(root)) < 0
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kFileMode) || file.write(toJson(store.root)) < 0
         || !file.commit())
         throwWriteError(path, file.errorString());
+    store.damaged = false;
     store.stamp = stampOf(path);
-    store.root = std::move(root);
+    store.pending.clear();
 }
 
 QMutex &storeMutex()
@@ -303,42 +360,95 @@ QMutex &storeMutex()
     return mutex;
 }
 
+// How deep this process holds the lock file; only changed under storeMutex().
+int g_lockDepth = 0;
+
+// Another process (a second start, a tool) may change the store at the same
+// time: every write holds the lock file beside the store from reading the
+// file to renaming the new one into place, so no change of the other is lost.
+// Taking it again while it is held (keeping a damaged file while writing)
+// costs nothing.
+class StoreWriteLock
+{
+public:
+    StoreWriteLock();
+    ~StoreWriteLock() { --g_lockDepth; }
+    StoreWriteLock(const StoreWriteLock &) = delete;
+    StoreWriteLock &operator=(const StoreWriteLock &) = delete;
+
+private:
+    QLockFile m_lock;
+};
+
+void keepDamagedFile(Store &store);
+
 // The caller holds storeMutex(). Reloads when another instance or process
-// has replaced the file since it was last read or written.
+// has replaced the file since it was last read or written; a damaged file is
+// moved aside under a name of its own and reported once.
 Store &currentStore()
 {
     static std::map<QString, Store> stores;
     const QString path = Registry::storeFilePath();
     Store &store = stores[path];
-    if (!store.loaded || stampOf(path) != store.stamp)
-        load(store, path);
+    store.path = path;
+    if (!store.loaded || stampOf(path) != store.stamp) {
+        load(store);
+        if (store.damaged && store.damageSeen != store.stamp)
+            keepDamagedFile(store);
+    }
     return store;
 }
 
-// Another process (a second start, a tool) may change the store at the same
-// time: every change holds the lock file beside the store from reading the
-// file to renaming the new one into place, so no change of the other is lost.
-class StoreWriteLock
+StoreWriteLock::StoreWriteLock()
+    : m_lock(Registry::storeFilePath() + QStringLiteral(".lock"))
 {
-public:
-    StoreWriteLock()
-        : m_lock(Registry::storeFilePath() + QStringLiteral(".lock"))
-    {
+    if (g_lockDepth == 0) {
         const QString path = Registry::storeFilePath();
         ensureStoreFolder(path);
         if (!m_lock.tryLock(10000))
             throwWriteError(path, QStringLiteral("another process keeps it locked"));
     }
-    StoreWriteLock(const StoreWriteLock &) = delete;
-    StoreWriteLock &operator=(const StoreWriteLock &) = delete;
+    ++g_lockDepth;
+}
 
-    // The store as it is on disk now, under the lock: currentStore() reads
-    // the file again when another process has replaced it.
-    Store &store() { return currentStore(); }
+void keepDamagedFile(Store &store)
+{
+    store.damageSeen = store.stamp;
+    try {
+        const StoreWriteLock lock;
+        // Replaced meanwhile by a good file of another process: read that one.
+        if (stampOf(store.path) != store.stamp) {
+            store.loaded = false;
+            return;
+        }
+        if (!vcl::KeepDamagedFile(store.path).keptAs.isEmpty()) {
+            store.damaged = false;
+            store.stamp = stampOf(store.path);
+        }
+    } catch (const RegistryError &) {
+        // The lock is held elsewhere for long: the next read tries again.
+        store.damageSeen = {};
+    }
+}
 
-private:
-    QLockFile m_lock;
-};
+// Writes the changes of this process that are not in the file yet, laid over
+// the file as it is now. The caller holds storeMutex().
+void writePending()
+{
+    if (currentStore().pending.empty())
+        return;
+    const StoreWriteLock fileLock;
+    save(currentStore());
+}
+
+bool record(Change change)
+{
+    Store &store = currentStore();
+    if (!applyChange(store.root, change))
+        return false;
+    store.pending.push_back(std::move(change));
+    return true;
+}
 
 QString joinPath(const QStringList &parts)
 {
@@ -370,42 +480,48 @@ void writeValue(const QString &current, Value value)
     if (current.isEmpty())
         throw RegistryError(QStringLiteral("Cannot write '%1': no registry key is open.").arg(value.name));
     const QMutexLocker lock(&storeMutex());
-    StoreWriteLock fileLock;
-    Store &store = fileLock.store();
-    Key root = store.root;
-    Key &key = ensureKey(root, splitPath(current));
-    auto existing = std::find_if(key.values.begin(), key.values.end(),
-                                 [&](const Value &v) { return sameName(v.name, value.name); });
-    if (existing != key.values.end()) {
-        value.name = existing->name;
-        *existing = std::move(value);
-    } else {
-        key.values.append(std::move(value));
-    }
-    save(store, std::move(root));
+    record(Change{Change::Kind::SetValue, splitPath(current), std::move(value)});
 }
 
 } // namespace
 
 Registry::Registry() = default;
 
-Registry::~Registry() = default;
+Registry::~Registry()
+{
+    try {
+        flush();
+    } catch (const vcl::Exception &e) {
+        // The changes stay in the process and go with the next write that succeeds.
+        qWarning("%s", qUtf8Printable(e.message()));
+    }
+}
+
+void Registry::flush()
+{
+    if (!m_changed)
+        return;
+    const QMutexLocker lock(&storeMutex());
+    writePending();
+    m_changed = false;
+}
+
+void Registry::flushAll()
+{
+    const QMutexLocker lock(&storeMutex());
+    writePending();
+}
 
 bool Registry::openKey(const QString &key, bool canCreate)
 {
+    flush();
     const QMutexLocker lock(&storeMutex());
-    Store &store = currentStore();
     const QStringList parts = resolvePath(m_current, key);
-    if (!findKey(store.root, parts)) {
+    if (!findKey(currentStore().root, parts)) {
         if (!canCreate)
             return false;
-        StoreWriteLock fileLock;
-        Store &locked = fileLock.store();
-        if (!findKey(locked.root, parts)) {
-            Key root = locked.root;
-            ensureKey(root, parts);
-            save(locked, std::move(root));
-        }
+        record(Change{Change::Kind::CreateKey, parts, {}});
+        m_changed = true;
     }
     m_current = joinPath(parts);
     return true;
@@ -413,6 +529,7 @@ bool Registry::openKey(const QString &key, bool canCreate)
 
 void Registry::closeKey()
 {
+    flush();
     m_current.clear();
 }
 
@@ -498,6 +615,7 @@ double Registry::readFloat(const QString &name) const
 void Registry::writeInteger(const QString &name, int value)
 {
     writeValue(m_current, Value{name, ValueKind::Dword, value, {}, {}});
+    m_changed = true;
 }
 
 void Registry::writeBool(const QString &name, bool value)
@@ -508,11 +626,13 @@ void Registry::writeBool(const QString &name, bool value)
 void Registry::writeString(const QString &name, const QString &value)
 {
     writeValue(m_current, Value{name, ValueKind::String, 0, value, {}});
+    m_changed = true;
 }
 
 void Registry::writeBinaryData(const QString &name, const QByteArray &value)
 {
     writeValue(m_current, Value{name, ValueKind::Binary, 0, {}, value});
+    m_changed = true;
 }
 
 void Registry::writeFloat(const QString &name, double value)
@@ -525,30 +645,21 @@ void Registry::writeFloat(const QString &name, double value)
 bool Registry::deleteValue(const QString &name)
 {
     const QMutexLocker lock(&storeMutex());
-    StoreWriteLock fileLock;
-    Store &store = fileLock.store();
-    Key root = store.root;
-    Key *key = findKey(root, splitPath(m_current));
-    if (!key || key->values.removeIf([&](const Value &v) { return sameName(v.name, name); }) == 0)
+    if (!record(Change{Change::Kind::DeleteValue, splitPath(m_current), Value{name, ValueKind::None, 0, {}, {}}}))
         return false;
-    save(store, std::move(root));
+    m_changed = true;
     return true;
 }
 
 bool Registry::deleteKey(const QString &key)
 {
-    QStringList parts = resolvePath(m_current, key);
+    const QStringList parts = resolvePath(m_current, key);
     if (parts.isEmpty())
         return false;
     const QMutexLocker lock(&storeMutex());
-    StoreWriteLock fileLock;
-    Store &store = fileLock.store();
-    const QString name = parts.takeLast();
-    Key root = store.root;
-    Key *parent = findKey(root, parts);
-    if (!parent || std::erase_if(parent->keys, [&](const Key &k) { return sameName(k.name, name); }) == 0)
+    if (!record(Change{Change::Kind::DeleteKey, parts, {}}))
         return false;
-    save(store, std::move(root));
+    m_changed = true;
     return true;
 }
 

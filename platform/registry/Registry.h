@@ -17,7 +17,12 @@ public:
 };
 
 // The current user's hive (HKEY_CURRENT_USER) kept in one store file of ours,
-// mode 0600, rewritten whole and atomically after every change. Key paths use
+// mode 0600, rewritten whole and atomically. The changes made through one
+// object are seen at once by every object of the process and go to the file
+// together, in one rewrite, when the object closes its key, opens another one,
+// is flushed or is destroyed. A store file that cannot be read is moved aside
+// under a name of its own (vcl::KeepDamagedFile) and the store starts empty.
+// Key paths use
 // backslashes; a path with a leading backslash is absolute, any other path is
 // relative to the open key. Key and value names compare case-insensitively and
 // keep the spelling they were created with; values enumerate in the order they
@@ -51,8 +56,7 @@ public:
     // An 8-byte binary value holding an IEEE-754 double.
     [[nodiscard]] double readFloat(const QString &name) const;
 
-    // Writing needs an open key; throws RegistryError otherwise or when the
-    // store file cannot be written.
+    // Writing needs an open key; throws RegistryError otherwise.
     void writeInteger(const QString &name, int value);
     void writeBool(const QString &name, bool value);
     void writeString(const QString &name, const QString &value);
@@ -62,11 +66,21 @@ public:
     // Deletes the key with all its subkeys and values.
     bool deleteKey(const QString &key);
 
+    // Writes the changes of this process not yet in the file; throws
+    // RegistryError when the store file cannot be written. openKey and
+    // closeKey flush first; the destructor flushes and, when that fails,
+    // leaves the changes for the next write of the process.
+    void flush();
+    // Writes every change of the process not yet in the file, whichever
+    // object made it; throws RegistryError when the file cannot be written.
+    static void flushAll();
+
     // The store file: $XDG_CONFIG_HOME (or ~/.config) /Quillora/registry.json.
     [[nodiscard]] static QString storeFilePath();
 
 private:
     QString m_current;
+    bool m_changed = false;
 };
 
 } // namespace reg

@@ -1,13 +1,17 @@
 #include "platform/vcl/IniFile.h"
 
+#include "platform/vcl/DamagedFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -69,11 +73,32 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
     return text;
 }
 
+// What no settings file of text holds: a control character other than the
+// blanks and line ends, or a byte sequence that is not of the file's encoding.
+bool holdsNoText(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f' && u != u'\v' && u != 0x1A)
+            || u == 0xFFFD;
+    });
+}
+
+// A file of ours (the byte-order mark we write) always ends with a line end:
+// one that does not was cut short.
+bool cutShort(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") && bytes.size() > 3 && !bytes.endsWith('\n') && !bytes.endsWith('\r');
+}
+
 QString decode(const QByteArray &bytes, IniEncoding &encoding)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         encoding = IniEncoding::Utf8Bom;
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(QByteArrayView(bytes).sliced(3));
+        // A broken sequence decodes as U+FFFD, which holdsNoText refuses.
+        return utf8.hasError() ? QString(QChar(0xFFFD)) : text;
     }
     if (bytes.startsWith("\xFF\xFE")) {
         encoding = IniEncoding::Utf16LE;
@@ -217,6 +242,30 @@ FileStamp stampOf(const QString &path)
             qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+// The lock file of a write; while it is held the object knows, so that keeping
+// a damaged file found on the way does not wait for its own lock.
+class WriteLock
+{
+public:
+    WriteLock(const QString &name, bool &held)
+        : m_lock(name)
+        , m_held(held)
+    {}
+    ~WriteLock() { m_held = false; }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+    bool tryLock()
+    {
+        m_held = m_lock.tryLock(10000);
+        return m_held;
+    }
+
+private:
+    QLockFile m_lock;
+    bool &m_held;
+};
+
 struct IniFile::Data
 {
     QString path;
@@ -224,15 +273,53 @@ struct IniFile::Data
     IniEncoding encoding = IniEncoding::Ansi;
     Content content;
     FileStamp stamp;
+    // This object holds the lock file beside the file.
+    bool locked = false;
+    // The file on disk is damaged and could not be moved aside.
+    bool damaged = false;
 
     void load()
     {
         stamp = stampOf(path);
         content = {};
         encoding = IniEncoding::Ansi;
+        damaged = false;
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            content = parse(decode(file.readAll(), encoding));
+        if (!file.exists())
+            return;
+        const bool readable = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = readable ? file.readAll() : QByteArray();
+        QString text;
+        if (readable && file.error() == QFileDevice::NoError && !cutShort(bytes)) {
+            text = decode(bytes, encoding);
+            if (!holdsNoText(text)) {
+                content = parse(text);
+                return;
+            }
+        }
+        encoding = IniEncoding::Ansi;
+        damaged = true;
+        if (mode == Mode::ReadWrite)
+            keepDamaged();
+    }
+
+    // A settings file that cannot be read as one is kept under a name of its
+    // own; the settings it held read as missing and the next write starts a
+    // new file. A file opened only for reading is left where it is.
+    void keepDamaged()
+    {
+        std::unique_ptr<QLockFile> lock;
+        if (!locked) {
+            lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+            if (!lock->tryLock(10000))
+                return;
+        }
+        if (!(stampOf(path) == stamp))
+            return;
+        if (!KeepDamagedFile(path).keptAs.isEmpty()) {
+            stamp = stampOf(path);
+            damaged = false;
+        }
     }
 
     // Another IniFile on the same path may have written since: read what is on disk,
@@ -253,13 +340,13 @@ struct IniFile::Data
     // Another process may write the file at the same time (a second start of a
     // portable copy, a tool): a change holds the lock file beside it from
     // reading the file again to renaming the new one into place.
-    [[nodiscard]] std::unique_ptr<QLockFile> lockForWrite()
+    [[nodiscard]] std::unique_ptr<WriteLock> lockForWrite()
     {
         if (mode == Mode::ReadOnly)
             throw Exception(
                 QStringLiteral("Cannot change the settings file \"%1\": it was opened read-only.").arg(path));
-        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && !lock->tryLock(10000))
+        auto lock = std::make_unique<WriteLock>(path + QStringLiteral(".lock"), locked);
+        if (QFileInfo(QFileInfo(path).absolutePath()).isDir() && !lock->tryLock())
             throw Exception(
                 QStringLiteral("Cannot write the settings file \"%1\": another process keeps it locked.").arg(path));
         refresh();
@@ -268,8 +355,13 @@ struct IniFile::Data
 
     void save(Content next)
     {
+        if (damaged && QFileInfo::exists(path))
+            throw Exception(
+                QStringLiteral("Cannot write the settings file \"%1\": the damaged file cannot be moved aside.")
+                    .arg(path));
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(serialize(next)) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+            || file.write(serialize(next)) < 0 || !file.commit())
             throw Exception(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(path, file.errorString()));
         content = std::move(next);
         encoding = IniEncoding::Utf8Bom;
@@ -278,7 +370,7 @@ struct IniFile::Data
 };
 
 IniFile::IniFile(QString path, Mode mode)
-    : d(new Data{std::move(path), mode, IniEncoding::Ansi, {}, {}})
+    : d(new Data{std::move(path), mode, IniEncoding::Ansi, {}, {}, false, false})
 {
     d->load();
 }

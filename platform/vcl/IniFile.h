@@ -21,13 +21,17 @@ enum class IniEncoding { Utf8Bom, Utf16LE, Utf16BE, Ansi };
 // (written to a temporary file and renamed over the old one), holding the lock
 // file "<name>.lock" beside it and reading the file again first, so writes of
 // other processes are kept; the file is written back as UTF-8 with a
-// byte-order mark.
+// byte-order mark, readable and writable by its owner only (0600).
+// A file that is no text (control characters, a broken UTF-8 or UTF-16
+// sequence), that cannot be read (a folder in its place) or that we wrote and
+// that was cut short (no line end at its end) reads as empty; in ReadWrite
+// mode it is moved aside with vcl::KeepDamagedFile, which reports it.
 class IniFile final
 {
 public:
     enum class Mode { ReadWrite, ReadOnly };
 
-    // Reads the file now; a missing or unreadable file is an empty INI file.
+    // Reads the file now; a missing or damaged file is an empty INI file.
     explicit IniFile(QString path, Mode mode = Mode::ReadWrite);
     ~IniFile();
     IniFile(const IniFile &) = delete;

@@ -264,6 +264,30 @@ private Q_SLOTS:
         QCOMPARE(rect, usable ? QRect(left, top, width, height) : QRect(509, 219, 901, 641));
     }
 
+    void fitToUsableArea_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("fitted");
+        // Two screens side by side, each less a panel of 40 pixels at its bottom.
+        QTest::newRow("fits as it is") << QRect(10, 10, 800, 600) << QRect(10, 10, 800, 600);
+        QTest::newRow("30000 x 30000") << QRect(10, 10, 30000, 30000) << QRect(0, 0, 1920, 1040);
+        QTest::newRow("hangs over the panel") << QRect(100, 700, 800, 600) << QRect(100, 440, 800, 600);
+        QTest::newRow("on the second screen") << QRect(2000, 100, 800, 600) << QRect(2000, 100, 800, 600);
+        QTest::newRow("mostly on the second screen") << QRect(1800, 100, 800, 600) << QRect(1920, 100, 800, 600);
+        QTest::newRow("on no screen") << QRect(-5000, -5000, 800, 600) << QRect(0, 0, 800, 600);
+    }
+    void fitToUsableArea()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, fitted);
+        const QList<QRect> areas{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+        QCOMPARE(settings::FitToUsableArea(stored, areas), fitted);
+        // The frame around the window fits too.
+        const QMargins frame(4, 30, 4, 4);
+        const QRect framed = settings::FitToUsableArea(stored, areas, frame).marginsAdded(frame);
+        QVERIFY(areas.at(0).contains(framed) || areas.at(1).contains(framed));
+    }
+
     void attachmentsPanel_data()
     {
         QTest::addColumn<int>("stored");

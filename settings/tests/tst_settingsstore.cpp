@@ -3,10 +3,13 @@
 #include "platform/vcl/ProgramDir.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/TestProfile.h"
 
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using settings::SettingsGroup;
 
@@ -192,6 +195,47 @@ private Q_SLOTS:
         const vcl::IniFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")), vcl::IniFile::Mode::ReadOnly);
         QCOMPARE(ini.readString(QStringLiteral("Info"), QStringLiteral("Program")), QStringLiteral("Quillora"));
         QCOMPARE(ini.readString(QStringLiteral("Info"), QStringLiteral("File")), vcl::ProgramFile());
+    }
+
+    // Saving a group is one rewrite of the store, however many values it
+    // holds; so is a list group cleared and written again.
+    void oneGroupSaveIsOneWrite()
+    {
+        WriteProgramInfo(true);
+        FileReplacements writes(reg::Registry::storeFilePath());
+        QVERIFY(writes.isValid());
+        SaveOptions(true);
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(SettingsGroup(true, QStringLiteral("Options")).valueNames().size() > 40);
+
+        const QString history = QStringLiteral("Search\\SearchStrings");
+        {
+            SettingsGroup list(true, history);
+            settings::RewriteList(list, QStringLiteral("String"), {"a", "b", "c"});
+            settings::RewriteList(list, QStringLiteral("String"), {"d"});
+        }
+        QCOMPARE(writes.count(), 1);
+        reg::Registry registry;
+        QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QLatin1Char('\\') + history, false));
+        QCOMPARE(registry.getValueNames(), QStringList{QStringLiteral("String0")});
+        QCOMPARE(writes.count(), 0);
+    }
+
+    // The three files of portable mode hold paths and names: only their owner
+    // reads them, whatever the umask.
+    void portableFilesArePrivate()
+    {
+        const mode_t oldMask = ::umask(0);
+        for (const char *file : {settings::MainIniFile, settings::ToolbarsIniFile, settings::SpellCheckIniFile})
+            SettingsGroup(false, QStringLiteral("Options"), QString::fromLatin1(file))
+                .writeString(QStringLiteral("Value"), QStringLiteral("x"));
+        ::umask(oldMask);
+        for (const char *file : {settings::MainIniFile, settings::ToolbarsIniFile, settings::SpellCheckIniFile}) {
+            struct stat st
+            {};
+            QCOMPARE(::stat(QFile::encodeName(vcl::ProgramPath(QString::fromLatin1(file))).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        }
     }
 
 private:

@@ -1,4 +1,6 @@
 #include "platform/registry/Registry.h"
+#include "platform/vcl/DamagedFiles.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/TestProfile.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTest>
 
@@ -14,6 +17,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +46,8 @@ private Q_SLOTS:
     void twoProcessesLoseNoWrite();
     void damagedFileKept_data();
     void damagedFileKept();
+    void oneWritePerClose();
+    void killedWriterLeavesTheFileWhole();
     void relativeAndAbsolutePaths();
 
 private:
@@ -56,6 +63,7 @@ void TestRegistry::init()
 {
     m_dirs.clear();
     useFreshDir();
+    (void)vcl::TakeDamagedFileReports();
 }
 
 void TestRegistry::useFreshDir()
@@ -206,6 +214,7 @@ void TestRegistry::orderKept()
     registry.writeString(QStringLiteral("A"), QStringLiteral("now text"));
     for (const char *name : {"Z", "M", "B"})
         QVERIFY(registry.openKey(QStringLiteral("\\Order\\") + QString::fromLatin1(name), true));
+    registry.flush();
     reloadFromDisk();
 
     QVERIFY(registry.openKey(QStringLiteral("\\Order"), false));
@@ -240,6 +249,7 @@ void TestRegistry::deleteKeyIsRecursive()
     QVERIFY(registry.deleteKey(QStringLiteral("\\a\\b")));
     QVERIFY(!registry.deleteKey(QStringLiteral("\\A\\B")));
     QVERIFY(!registry.deleteKey(QStringLiteral("\\")));
+    registry.flush();
     reloadFromDisk();
 
     QVERIFY(!registry.keyExists(QStringLiteral("\\A\\B")));
@@ -257,6 +267,7 @@ void TestRegistry::storeFileIsPrivate()
     Registry registry;
     QVERIFY(registry.openKey(QStringLiteral("Key"), true));
     registry.writeInteger(QStringLiteral("v"), 1);
+    registry.flush();
     ::umask(oldMask);
 
     struct stat st
@@ -275,6 +286,7 @@ void TestRegistry::changesOfOtherProcessesSeen()
     QVERIFY(second.openKey(QStringLiteral("\\K"), false));
     first.writeInteger(QStringLiteral("v"), 1);
     QCOMPARE(second.readInteger(QStringLiteral("v")), 1);
+    first.flush();
 
     // Same size and, as on a coarse clock, the same time: the new file still counts.
     const QByteArray path = QFile::encodeName(Registry::storeFilePath());
@@ -308,8 +320,10 @@ void TestRegistry::rewriteIsAtomic()
                 ++badReads;
         }
     });
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
         registry.writeString(QStringLiteral("v%1").arg(i % 20), QString(i * 10, u'x'));
+        registry.flush();
+    }
     stop = true;
     reader.join();
 
@@ -351,30 +365,133 @@ void TestRegistry::twoProcessesLoseNoWrite()
 void TestRegistry::damagedFileKept_data()
 {
     QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<bool>("folder");
 
-    QTest::newRow("not json") << QByteArray("{\"format\":1,\"keys\":[");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("other format") << QByteArray(R"({"format":2,"keys":[]})");
-    QTest::newRow("key without name") << QByteArray(R"({"format":1,"keys":[{"values":[]}]})");
+    QTest::newRow("truncated") << QByteArray("{\"format\":1,\"keys\":[{\"name\":\"Software\",\"values\":[{\"na")
+                               << false;
+    QTest::newRow("garbage") << QByteArray("\x7F"
+                                           "ELF\x02\x01\x00\x00\xFF\xFE\x13",
+                                           11)
+                             << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("other format") << QByteArray(R"({"format":2,"keys":[]})") << false;
+    QTest::newRow("key without name") << QByteArray(R"({"format":1,"keys":[{"values":[]}]})") << false;
     QTest::newRow("dword as text") << QByteArray(
-        R"({"format":1,"keys":[{"name":"k","values":[{"name":"v","kind":"dword","data":"1"}]}]})");
+        R"({"format":1,"keys":[{"name":"k","values":[{"name":"v","kind":"dword","data":"1"}]}]})")
+                                   << false;
+    QTest::newRow("a folder in its place") << QByteArray() << true;
 }
 
+// A store that cannot be read is moved aside under a name of its own at once
+// and reported once; a later damage gets another name, so no kept copy is
+// ever overwritten, and the store carries on empty.
 void TestRegistry::damagedFileKept()
 {
     QFETCH(QByteArray, damaged);
+    QFETCH(bool, folder);
+    const QString path = Registry::storeFilePath();
+    const auto damage = [&] {
+        if (folder)
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        else
+            replaceStore(damaged);
+    };
+    const auto keptAs = [&]() -> QString {
+        const QList<vcl::DamagedFile> reports = vcl::TakeDamagedFileReports();
+        if (reports.size() != 1 || reports.first().path != path)
+            return {};
+        const QString name = QFileInfo(reports.first().keptAs).fileName();
+        if (!QRegularExpression(
+                 QStringLiteral(R"(^registry \(damaged \d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \d+)?\)\.json\.bad$)"))
+                 .match(name)
+                 .hasMatch())
+            return {};
+        return reports.first().keptAs;
+    };
+    const auto holdsDamage = [&](const QString &copy) {
+        if (folder)
+            return QFileInfo(copy + QStringLiteral("/inside")).isDir();
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == damaged;
+    };
 
-    replaceStore(damaged);
+    damage();
     Registry registry;
     QVERIFY(!registry.openKey(QStringLiteral("\\k"), false));
-    QCOMPARE(readStore(), damaged);
+    const QString first = keptAs();
+    QVERIFY2(!first.isEmpty(), "one report naming a copy of its own");
+    QVERIFY(holdsDamage(first));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(vcl::WasDamagedThisRun(path));
+    QVERIFY(registry.getKeyNames().isEmpty());
 
     QVERIFY(registry.openKey(QStringLiteral("\\New"), true));
-    QFile bad(Registry::storeFilePath() + QStringLiteral(".bad"));
-    QVERIFY(bad.open(QIODevice::ReadOnly));
-    QCOMPARE(bad.readAll(), damaged);
+    registry.closeKey();
+    QCOMPARE(QJsonDocument::fromJson(readStore()).object().value(QStringLiteral("format")).toInt(), 1);
+    QVERIFY(vcl::TakeDamagedFileReports().isEmpty());
+
+    QVERIFY(QFile::remove(path));
+    damage();
+    QVERIFY(!registry.keyExists(QStringLiteral("\\New")));
+    const QString second = keptAs();
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != first);
+    QVERIFY(holdsDamage(first));
+    QVERIFY(holdsDamage(second));
+}
+
+// The values written through one object go to the file in one rewrite, when
+// its key is closed, laid over what another process wrote meanwhile.
+void TestRegistry::oneWritePerClose()
+{
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Seed"), true));
+    registry.closeKey();
+    FileReplacements writes(Registry::storeFilePath());
+    QVERIFY(writes.isValid());
+
+    QVERIFY(registry.openKey(QStringLiteral("\\Group\\Sub"), true));
+    for (int i = 0; i < 40; ++i)
+        registry.writeInteger(QStringLiteral("v%1").arg(i), i);
+    registry.writeString(QStringLiteral("text"), QStringLiteral("x"));
+    QVERIFY(registry.deleteValue(QStringLiteral("v0")));
+    QVERIFY(!registry.deleteValue(QStringLiteral("never written")));
+    // Seen at once in the process, not yet in the file.
+    Registry other;
+    QVERIFY(other.openKey(QStringLiteral("\\Group\\Sub"), false));
+    QCOMPARE(other.readInteger(QStringLiteral("v39")), 39);
+    QCOMPARE(writes.count(), 0);
+
+    replaceStore(readStore().replace(R"("name": "Seed")", R"("name": "FromAnotherProcess")"));
+    QCOMPARE(writes.count(), 1);
+    registry.closeKey();
+    QCOMPARE(writes.count(), 1);
+
     reloadFromDisk();
-    QCOMPARE(Registry().getKeyNames(), QStringList{QStringLiteral("New")});
+    Registry reread;
+    QVERIFY(reread.keyExists(QStringLiteral("\\FromAnotherProcess")));
+    QVERIFY(reread.openKey(QStringLiteral("\\Group\\Sub"), false));
+    QCOMPARE(reread.getValueNames().size(), 40);
+    QVERIFY(!reread.valueExists(QStringLiteral("v0")));
+    QCOMPARE(reread.readInteger(QStringLiteral("v39")), 39);
+}
+
+// A copy killed in the middle of its changes leaves the file as its last
+// finished write made it.
+void TestRegistry::killedWriterLeavesTheFileWhole()
+{
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-then-die")});
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+    QJsonParseError error{};
+    QVERIFY(QJsonDocument::fromJson(readStore(), &error).isObject());
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("\\Done"), false));
+    QCOMPARE(registry.getValueNames().size(), 50);
+    QVERIFY(!registry.keyExists(QStringLiteral("\\Unfinished")));
 }
 
 void TestRegistry::relativeAndAbsolutePaths()
@@ -410,9 +527,29 @@ int writeValuesChild(const QString &prefix, int count)
     return 0;
 }
 
+// The child mode for killedWriterLeavesTheFileWhole: one finished group,
+// then one killed before its key is closed.
+int writeThenDieChild()
+{
+    Registry registry;
+    if (!registry.openKey(QStringLiteral("\\Done"), true))
+        return 1;
+    for (int i = 0; i < 50; ++i)
+        registry.writeInteger(QStringLiteral("d%1").arg(i), i);
+    registry.closeKey();
+    if (!registry.openKey(QStringLiteral("\\Unfinished"), true))
+        return 1;
+    for (int i = 0; i < 50; ++i)
+        registry.writeInteger(QStringLiteral("u%1").arg(i), i);
+    ::raise(SIGKILL);
+    return 1;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--write-then-die") == 0)
+        return writeThenDieChild();
     if (argc == 4 && qstrcmp(argv[1], "--write-values") == 0)
         return writeValuesChild(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
     TestRegistry test;

@@ -1,13 +1,18 @@
 #include "platform/vcl/IniFile.h"
 
+#include "platform/vcl/DamagedFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using vcl::IniEncoding;
 using vcl::IniFile;
@@ -39,6 +44,9 @@ private Q_SLOTS:
     void missingFileNotCreated();
     void twoObjectsOnOneFileKeepEachOthersWrites();
     void twoProcessesLoseNoWrite();
+    void damagedFileKept_data();
+    void damagedFileKept();
+    void writtenFileIsPrivate();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("test.ini")); }
@@ -52,6 +60,7 @@ void TestIniFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    (void)vcl::TakeDamagedFileReports();
 }
 
 void TestIniFile::cleanup()
@@ -392,6 +401,93 @@ static int writeIniChild(const QString &path, const QString &section, int count)
     for (int i = 0; i < count; ++i)
         vcl::IniFile(path).writeInteger(section, QStringLiteral("Key%1").arg(i), i);
     return 0;
+}
+
+void TestIniFile::damagedFileKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("garbage") << QByteArray("\x7F"
+                                           "ELF\x02\x01\x00\x00[S]\x01k=1",
+                                           15)
+                             << false;
+    QTest::newRow("broken utf-8") << QByteArray("\xEF\xBB\xBF[S]\r\nk=\xC3\x28\r\n") << false;
+    QTest::newRow("cut short") << QByteArray("\xEF\xBB\xBF[S]\r\nk=1\r\nPath=/home/u") << false;
+    QTest::newRow("a folder in its place") << QByteArray() << true;
+}
+
+// A settings file that is no text, cannot be read or was cut short reads as
+// empty. Opened for writing it is moved aside under a name of its own, once
+// for each damage, and a new file starts; opened for reading it stays.
+void TestIniFile::damagedFileKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folder);
+    const auto damage = [&] {
+        if (folder)
+            QVERIFY(QDir().mkpath(iniPath() + QStringLiteral("/inside")));
+        else
+            writeIni(bytes);
+    };
+    const auto holdsDamage = [&](const QString &copy) {
+        if (folder)
+            return QFileInfo(copy + QStringLiteral("/inside")).isDir();
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+    };
+    const QRegularExpression keptName(QStringLiteral(R"(^test \(damaged [-\d ]+\)\.ini\.bad$)"));
+
+    damage();
+    {
+        const IniFile reader(iniPath(), IniFile::Mode::ReadOnly);
+        QVERIFY(reader.readSections().isEmpty());
+    }
+    QVERIFY(holdsDamage(iniPath()));
+    QVERIFY(vcl::TakeDamagedFileReports().isEmpty());
+
+    QStringList kept;
+    for (int round = 0; round < 2; ++round) {
+        IniFile ini(iniPath());
+        QVERIFY(ini.readSections().isEmpty());
+        const QList<vcl::DamagedFile> reports = vcl::TakeDamagedFileReports();
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().path, iniPath());
+        QVERIFY2(keptName.match(QFileInfo(reports.first().keptAs).fileName()).hasMatch(),
+                 qPrintable(reports.first().keptAs));
+        QVERIFY(holdsDamage(reports.first().keptAs));
+        QVERIFY(!kept.contains(reports.first().keptAs));
+        kept.append(reports.first().keptAs);
+
+        ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+        QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("new"));
+        QVERIFY(QFile::remove(iniPath()));
+        damage();
+    }
+    for (const QString &copy : std::as_const(kept))
+        QVERIFY(holdsDamage(copy));
+    QVERIFY(vcl::WasDamagedThisRun(iniPath()));
+}
+
+// The settings files hold paths and names: only their owner reads them,
+// whatever the umask, and a file of an earlier version becomes private too.
+void TestIniFile::writtenFileIsPrivate()
+{
+    const auto mode = [this] {
+        struct stat st
+        {};
+        return ::stat(QFile::encodeName(iniPath()).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(0);
+    };
+    const mode_t oldMask = ::umask(0);
+    IniFile(iniPath()).writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    ::umask(oldMask);
+    QCOMPARE(mode(), mode_t(0600));
+
+    QVERIFY(
+        QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QCOMPARE(mode(), mode_t(0644));
+    IniFile(iniPath()).writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w"));
+    QCOMPARE(mode(), mode_t(0600));
 }
 
 int main(int argc, char **argv)
