@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLockFile>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -407,9 +408,10 @@ private Q_SLOTS:
             registry.writeString(QStringLiteral("Layout"), QStringLiteral("AAAA"));
         }
         SaveUserName(true, {QStringLiteral("anna")});
-        // A folder where the bar layouts' file should go: that write fails
-        // after "diary.ini" has been written.
-        QVERIFY(QDir().mkpath(vcl::ProgramPath(QStringLiteral("toolbars.ini"))));
+        // Another holder of the bar layouts' file lock: that write fails
+        // (after its wait) once "diary.ini" has been written.
+        QLockFile otherWriter(vcl::ProgramPath(QStringLiteral("toolbars.ini.lock")));
+        QVERIFY(otherWriter.tryLock(0));
         m_form->portableRadioButton->setChecked(true);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);

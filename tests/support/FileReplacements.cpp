@@ -13,8 +13,7 @@ FileReplacements::FileReplacements(const QString &path)
 {
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd >= 0)
-        m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                      IN_MOVED_TO);
+        m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MOVED_TO);
 }
 
 FileReplacements::~FileReplacements()
