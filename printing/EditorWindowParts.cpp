@@ -100,6 +100,21 @@ void EditorWindowRibbon::FinishTab(QWidget *tab)
     FinishRibbonPage(tab);
 }
 
+void EditorWindowRibbon::AddPageBreakGroup(QWidget *insertTab)
+{
+    AddGroup(insertTab, QStringLiteral("Page Break"),
+             EditingActions({"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"}));
+}
+
+void EditorWindowRibbon::AddToolsTab(QAction *showRuler)
+{
+    QWidget *tools = AddTab(QStringLiteral("Tools"), "dxRibbon1Tab4");
+    AddGroup(tools, QStringLiteral("Find"), EditingActions({"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"}));
+    AddGroup(tools, QStringLiteral("Spelling"), EditingActions({"rvActionSpellChecking1"}));
+    AddGroup(tools, QStringLiteral("Ruler"), {}).large(showRuler);
+    FinishTab(tools);
+}
+
 void EditorWindowRibbon::ApplyPictures(QMainWindow *window)
 {
     const bool show = !(OptionsFrm && OptionsFrm->NoButtonGlyphs);

@@ -32,6 +32,10 @@ public:
     // entries of commands are left out (an editing action that is missing).
     RibbonGroup &AddGroup(QWidget *tab, const QString &caption, const QList<QAction *> &commands);
     void FinishTab(QWidget *tab);
+    // The groups both windows share: the page breaks of an insert tab, and
+    // the whole Tools tab (find, spelling, the ruler's large button).
+    void AddPageBreakGroup(QWidget *insertTab);
+    void AddToolsTab(QAction *showRuler);
 
     QToolBar *Host;
     QTabWidget *Tabs;

@@ -426,8 +426,7 @@ void TPrintPreviewFrm1::buildRibbon()
                     EditingActions({"rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionSymbol1",
                                     "rvActionHorizontalLine1", "rvActionInsertCheckBox1", "rvActionInsertFile1",
                                     "rvActionInsertDate1", "rvActionInsertTime1", "rvActionInsertDateTime1"}));
-    ribbon.AddGroup(insert, QStringLiteral("Page Break"),
-                    EditingActions({"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"}));
+    ribbon.AddPageBreakGroup(insert);
     ribbon.FinishTab(insert);
 
     QWidget *table = ribbon.AddTab(QStringLiteral("Table"), "dxRibbon1Tab3");
@@ -443,12 +442,7 @@ void TPrintPreviewFrm1::buildRibbon()
                         "rvActionCellColor1"}));
     ribbon.FinishTab(table);
 
-    QWidget *tools = ribbon.AddTab(QStringLiteral("Tools"), "dxRibbon1Tab4");
-    ribbon.AddGroup(tools, QStringLiteral("Find"),
-                    EditingActions({"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"}));
-    ribbon.AddGroup(tools, QStringLiteral("Spelling"), EditingActions({"rvActionSpellChecking1"}));
-    ribbon.AddGroup(tools, QStringLiteral("Ruler"), {}).large(dxBarLargeButtonShowRuler);
-    ribbon.FinishTab(tools);
+    ribbon.AddToolsTab(dxBarLargeButtonShowRuler);
     dxRibbon1->setCurrentIndex(0);
 }
 

@@ -356,8 +356,7 @@ void TPrintTemplatesFrm::buildRibbon()
     ribbon.AddGroup(insert, QStringLiteral("Insert"),
                     EditingActions({"rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionHorizontalLine1",
                                     "rvActionSymbol1", "rvActionInsertDateTime1", "rvActionInsertFile1"}));
-    ribbon.AddGroup(insert, QStringLiteral("Page Break"),
-                    EditingActions({"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"}));
+    ribbon.AddPageBreakGroup(insert);
     ribbon.FinishTab(insert);
 
     QWidget *table = ribbon.AddTab(QStringLiteral("Table"), "dxRibbon1Tab3");
@@ -370,12 +369,7 @@ void TPrintTemplatesFrm::buildRibbon()
         EditingActions({"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1"}));
     ribbon.FinishTab(table);
 
-    QWidget *tools = ribbon.AddTab(QStringLiteral("Tools"), "dxRibbon1Tab4");
-    ribbon.AddGroup(tools, QStringLiteral("Find"),
-                    EditingActions({"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"}));
-    ribbon.AddGroup(tools, QStringLiteral("Spelling"), EditingActions({"rvActionSpellChecking1"}));
-    ribbon.AddGroup(tools, QStringLiteral("Ruler"), {}).large(dxBarLargeButtonShowRuler);
-    ribbon.FinishTab(tools);
+    ribbon.AddToolsTab(dxBarLargeButtonShowRuler);
     dxRibbon1->setCurrentIndex(0);
 }
 
