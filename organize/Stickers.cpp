@@ -173,6 +173,8 @@ void placeSticker(TStickerFrm *window, const std::optional<StickerRow> &row)
     QSize screen(1024, 768);
     if (const QScreen *primary = QGuiApplication::primaryScreen())
         screen = primary->size();
+    // A stored size beyond the screen (a damaged or foreign row) is cut to it.
+    window->resize(window->size().boundedTo(screen));
     window->move(KeepStickerReachable(window->pos(), screen));
     if (row && row->transparency.toInt() > 0)
         window->SetAlphaBlend(true, row->transparency.toInt());

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -145,6 +146,9 @@ private Q_SLOTS:
             << QVariant(100) << QVariant(-20) << QVariant(300) << false << QRect(100, 0, 300, 150) << false;
         QTest::newRow("below the height")
             << QVariant(100) << QVariant(5000) << QVariant(300) << false << QRect(100, 0, 300, 150) << false;
+        const int screenWidth = QGuiApplication::primaryScreen()->size().width();
+        QTest::newRow("wider than the screen")
+            << QVariant(100) << QVariant(120) << QVariant(30000) << false << QRect(100, 120, screenWidth, 150) << false;
     }
     void placementFromTheRow()
     {
