@@ -21,14 +21,21 @@ bool RouteEditorKey(richtext::RichEditor *editor, QKeyEvent *event, bool &inEnte
     inEnter = true;
     QCoreApplication::sendEvent(editor, event);
     inEnter = false;
-    QTextCursor cursor = editor->textCursor();
-    if (cursor.atBlockStart() && cursor.block().previous().isValid()) {
-        cursor.movePosition(QTextCursor::PreviousCharacter);
-        editor->setTextCursor(cursor);
-        RichTextActionsDM->HandleEditorKey(editor, Qt::Key_Return);
-        cursor = editor->textCursor();
-        cursor.movePosition(QTextCursor::NextBlock);
-        editor->setTextCursor(cursor);
-    }
+    HandleParagraphEnd(editor);
     return true;
+}
+
+void HandleParagraphEnd(richtext::RichEditor *editor)
+{
+    if (!editor || !RichTextActionsDM)
+        return;
+    QTextCursor cursor = editor->textCursor();
+    if (!cursor.atBlockStart() || !cursor.block().previous().isValid())
+        return;
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+    editor->setTextCursor(cursor);
+    RichTextActionsDM->HandleEditorKey(editor, Qt::Key_Return);
+    cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::NextBlock);
+    editor->setTextCursor(cursor);
 }

@@ -13,3 +13,9 @@ class RichEditor;
 // had followed it. inEnter guards the window's own filter while the Enter
 // is delivered. True when the key was consumed.
 bool RouteEditorKey(richtext::RichEditor *editor, QKeyEvent *event, bool &inEnter);
+
+// After an Enter was typed: the word that ended the paragraph is handled as
+// if a blank had followed it (back to the end of the previous paragraph,
+// then to the start of the new one). Nothing when the caret is not at the
+// start of a paragraph that follows another.
+void HandleParagraphEnd(richtext::RichEditor *editor);

@@ -1,5 +1,6 @@
 #include "mainwindow/EntryEditorPage.h"
 
+#include "editor/EditorKeys.h"
 #include "editor/RichTextActions.h"
 #include "platform/richtext/DocumentViewer.h"
 #include "platform/richtext/RichEditor.h"
@@ -818,21 +819,8 @@ void TEntryEditorPage::dxBarComboSizeChange()
 
 void TEntryEditorPage::cxRichViewEdit1KeyPress(int key)
 {
-    if (key != 13 || !RichTextActionsDM)
-        return;
-    // The word that ended the paragraph is treated as if a blank followed
-    // it: back to the end of the previous paragraph, and then to the start
-    // of the new one.
-    RichEditor *editor = entryRichEditor;
-    QTextCursor cursor = editor->textCursor();
-    if (!cursor.atBlockStart() || !cursor.block().previous().isValid())
-        return;
-    cursor.movePosition(QTextCursor::PreviousCharacter);
-    editor->setTextCursor(cursor);
-    RichTextActionsDM->HandleEditorKey(editor, Qt::Key_Return);
-    cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::NextBlock);
-    editor->setTextCursor(cursor);
+    if (key == 13)
+        HandleParagraphEnd(entryRichEditor);
 }
 
 void TEntryEditorPage::cxRichViewEdit1PropertiesRVMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
