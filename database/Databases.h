@@ -216,6 +216,8 @@ private:
     // (checked, opened alone, the login registered) and loaded. A step that
     // fails brings the previous diary back.
     struct OpenAttempt;
+    // The diary open now, its parameters and key, to come back on failure.
+    void rememberPrevious(OpenAttempt &open);
     void closeForOpen(OpenAttempt &open);
     [[nodiscard]] bool attachForOpen(OpenAttempt &open);
     [[nodiscard]] bool admitOpened(const OpenAttempt &open);
