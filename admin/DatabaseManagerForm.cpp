@@ -559,17 +559,40 @@ void TDatabaseManagerFrm::openDatabase()
         return;
     }
     DatabasesDM->OpenDatabase(&db, true, true, false);
-    if (!isOpenDiary(db))
-        return;
-    for (int r = 0; r < recordCount(); ++r)
-        if (cell(r, StateColumn) == ActiveText) {
-            setCell(r, StateColumn, QString());
-            break;
-        }
-    setCell(record, StateColumn, ActiveText);
-    setCell(record, UserNameColumn, db.User_Name);
-    setCell(record, PasswordColumn, db.Password);
+    // A failed open has brought the previous diary back, or left none open:
+    // the grid shows what is connected either way.
+    const bool opened = isOpenDiary(db);
+    if (opened) {
+        setCell(record, UserNameColumn, db.User_Name);
+        setCell(record, PasswordColumn, db.Password);
+    }
+    showConnectedRecord(opened ? record : -1);
     ShowDatabaseStatistics();
+}
+
+void TDatabaseManagerFrm::showConnectedRecord(int opened)
+{
+    int active = opened;
+    for (int r = 0; r < recordCount() && active < 0; ++r)
+        if (cell(r, StateColumn) != NotFoundText && isOpenDiary(recordObject(r)))
+            active = r;
+    for (int r = 0; r < recordCount(); ++r) {
+        if (r == active)
+            setCell(r, StateColumn, ActiveText);
+        else if (cell(r, StateColumn) == ActiveText)
+            setCell(r, StateColumn, QString());
+    }
+}
+
+void TDatabaseManagerFrm::takeConvertedDiary(const QString &oldPath, const QString &newPath)
+{
+    for (int r = 0; r < recordCount(); ++r)
+        if (cell(r, ProtocolColumn) == UntypedCode && cell(r, FileColumn).compare(oldPath, Qt::CaseInsensitive) == 0) {
+            setCell(r, ProtocolColumn, LocalCode);
+            setCell(r, FileColumn, newPath);
+            databasesModel->item(r, FileColumn)->setToolTip(newPath);
+            return;
+        }
 }
 
 void TDatabaseManagerFrm::removeDatabase()

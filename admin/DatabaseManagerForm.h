@@ -63,6 +63,10 @@ public:
     // order shown) and one cell of them.
     [[nodiscard]] int recordCount() const;
     [[nodiscard]] QString cell(int record, Column column) const;
+    // An old-format diary was converted: the first untyped record of the old
+    // file (letter case ignored) names the new diary as a local one.
+    void takeConvertedDiary(const QString &oldPath, const QString &newPath);
+
     // The record of the focused row, -1 without one.
     [[nodiscard]] int focusedRecord() const;
     void focusRecord(int record);
@@ -103,6 +107,9 @@ private:
     [[nodiscard]] TDatabaseObject recordObject(int record) const;
     void setCell(int record, Column column, const QString &value);
     void clearNotFound(int record);
+    // "Active" on the record of the connected diary (`opened` when it is
+    // that one) and on no other.
+    void showConnectedRecord(int opened);
     // The record with that code, path and (for a server) server; -1 when none.
     [[nodiscard]] int findRecord(const QString &code, const QString &server, const QString &path,
                                  Qt::CaseSensitivity sensitivity) const;

@@ -278,7 +278,7 @@ bool TRestoreFrm::restoreLegacyArchive(const QString &path)
     }
     if (!ok)
         return false;
-    if (!dm.RestoreDatabaseCopy(converted.Database)) {
+    if (!dm.RestoreDatabaseCopy(converted.Database, path)) {
         warn("Database message25", "Cannot restore the database.");
         return false;
     }

@@ -37,9 +37,14 @@ struct TDatabasesDM::RestoreWork
     TDatabaseObject *entry = nullptr;
     fb::ConnectionParams params;
     QString key;
+    // The password the new file opens with: the diary's, or the one typed for
+    // a copy of a diary protected with another one.
+    QString newKey;
     // Beside the diary (so the new file can be renamed over it), mode 0700.
     std::unique_ptr<QTemporaryDir> folder;
     QString source;
+    // The file the messages name: the one the user chose, never a working file.
+    QString shown;
     QString newFile;
     QString kept;
     // The new file came out encrypted (a byte copy of an encrypted diary).
@@ -48,9 +53,21 @@ struct TDatabasesDM::RestoreWork
     RestoreWork() = default;
     RestoreWork(const RestoreWork &) = delete;
     RestoreWork &operator=(const RestoreWork &) = delete;
-    ~RestoreWork() { WipeText(key); }
+    ~RestoreWork()
+    {
+        WipeText(key);
+        WipeText(newKey);
+    }
 
     [[nodiscard]] QString privatePath(const QString &name) const { return folder->path() + QLatin1Char('/') + name; }
+    // A message with the working files named by the file the user chose.
+    [[nodiscard]] QString forUser(QString text) const
+    {
+        for (const QString &working : {newFile, source})
+            if (!working.isEmpty() && working != shown)
+                text.replace(working, shown);
+        return text;
+    }
 };
 
 namespace {
@@ -203,6 +220,8 @@ bool TDatabasesDM::RestoreDatabase(const QString &file)
     RestoreWork work;
     work.source = file;
     const bool packing = !m_packBackup.isEmpty() && file == m_packBackup;
+    // The pack's working backup is no file of the user's: its messages name the diary.
+    work.shown = packing ? connection.diaryParams.database : file;
     return replaceDiary(work, [&file, packing](RestoreWork &w) {
         FileStep(QStringLiteral("restore.service"));
         // The pack's working backup goes as soon as it has been read.
@@ -214,16 +233,17 @@ bool TDatabasesDM::RestoreDatabase(const QString &file)
     });
 }
 
-bool TDatabasesDM::RestoreDatabaseCopy(const QString &copy)
+bool TDatabasesDM::RestoreDatabaseCopy(const QString &copy, const QString &chosenFile)
 {
     if (!mayRestoreFrom(*this, copy))
         return false;
     RestoreWork work;
     work.source = copy;
+    work.shown = chosenFile.isEmpty() ? copy : chosenFile;
     return replaceDiary(work, [&copy](RestoreWork &w) {
         FileStep(QStringLiteral("restore.copy"));
         if (!copyDiaryFile(copy, w.newFile))
-            throw vcl::Exception(QStringLiteral("Cannot copy %1 to %2.").arg(copy, w.newFile));
+            throw vcl::Exception(QStringLiteral("Cannot copy %1 beside the diary %2.").arg(w.shown, w.params.database));
     });
 }
 
@@ -275,15 +295,15 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
         work.newFile = work.privatePath(QFileInfo(work.params.database).fileName());
         makeFile(work);
         if (work.params.protocol == fb::Protocol::Local && !RestrictToOwner(work.newFile))
-            throw vcl::Exception(QStringLiteral("Cannot make %1 private to its owner.").arg(work.newFile));
+            throw vcl::Exception(QStringLiteral("Cannot make the restore of %1 private to its owner.").arg(work.shown));
 
         // The new file must open and every row of it must read before it
         // may take the diary's place.
         FileStep(QStringLiteral("restore.check"));
-        fb::ConnectionParams check = work.params;
-        check.database = work.newFile;
-        HandCryptKeyToClient(work.key);
-        connection.otherDiary.open(check);
+        if (!openRestored(work)) {
+            connection.otherDiary.close();
+            return reopenUntouched(work);
+        }
         work.newFileEncrypted = (cryptState(connection.otherDiary) & CryptProgress::Encrypted) != 0;
         // A restore that ended early leaves the database shut down.
         {
@@ -306,11 +326,16 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
         swapped = swapRestored(work);
     } catch (const vcl::Exception &e) {
         connection.otherDiary.close();
-        showError(e.message());
+        showError(work.forUser(e.message()));
     }
     if (swapped)
         return true;
-    // The diary itself was never touched: it is opened again as it was.
+    return reopenUntouched(work);
+}
+
+// The diary itself was never touched: it is opened again as it was.
+bool TDatabasesDM::reopenUntouched(RestoreWork &work)
+{
     if (!connection.diary.isConnected()) {
         try {
             CryptKey = work.key;
@@ -321,6 +346,31 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
         }
     }
     return false;
+}
+
+bool TDatabasesDM::openRestored(RestoreWork &work)
+{
+    fb::ConnectionParams check = work.params;
+    check.database = work.newFile;
+    work.newKey = work.key;
+    // The diary's own password is tried first; only a typed one that the
+    // engine refuses makes the next prompt say so.
+    bool typed = false;
+    for (;;) {
+        HandCryptKeyToClient(work.newKey);
+        try {
+            connection.otherDiary.open(check);
+            return true;
+        } catch (const fb::Error &e) {
+            if (!IsCryptKeyError(e))
+                throw;
+        }
+        WipeText(work.newKey);
+        work.newKey = AskCryptKey(work.shown, typed, false);
+        if (work.newKey.isEmpty())
+            return false;
+        typed = true;
+    }
 }
 
 void TDatabasesDM::encryptRestored(RestoreWork &work)
@@ -362,6 +412,7 @@ void TDatabasesDM::encryptRestored(RestoreWork &work)
     disconnectMain();
     connection.diaryParams = work.params;
     CryptKey = work.key;
+    work.newKey = work.key;
     work.newFileEncrypted = true;
 }
 
@@ -375,7 +426,7 @@ bool TDatabasesDM::swapRestored(RestoreWork &work)
     connection.diaryParams = work.params;
     FileStep(QStringLiteral("restore.sync"));
     if (!SyncFile(work.newFile))
-        throw vcl::Exception(QStringLiteral("Cannot write %1 to the disk.").arg(work.newFile));
+        throw vcl::Exception(QStringLiteral("Cannot write the restore of %1 to the disk.").arg(work.shown));
     // The old diary keeps a second name until the new one has opened.
     work.kept = work.privatePath(QStringLiteral("previous.qlrn"));
     FileStep(QStringLiteral("restore.keep"));
@@ -386,13 +437,15 @@ bool TDatabasesDM::swapRestored(RestoreWork &work)
         throw vcl::Exception(QStringLiteral("Cannot move the restored database to %1.").arg(path));
 
     connection.diaryParams = {};
-    CryptKey = work.key;
+    // The restored diary opens with its own password: the diary's, or the
+    // one of the copy when that was protected with another.
+    CryptKey = work.newKey;
     // A server login whose password is not remembered opens again with the
     // one in use; the entry lets go of it afterwards.
     const bool lendPassword = !work.entry->isLocal() && work.entry->Password.isEmpty();
     if (lendPassword)
         work.entry->Password = work.params.password;
-    OpenDatabase(work.entry, work.key.isEmpty(), false, false);
+    OpenDatabase(work.entry, work.newKey.isEmpty(), false, false);
     if (lendPassword && !work.entry->RememberPassword)
         work.entry->Password.clear();
     if (connection.diary.isConnected() && IsActiveDatabase(work.entry))

@@ -110,7 +110,10 @@ public:
     // Backup and restore over itself, encrypted again with the same password.
     bool PackDatabase();
     // Puts a byte copy of a diary (a backup copy) in the place of the diary.
-    bool RestoreDatabaseCopy(const QString &copy);
+    // A copy protected with another password than the diary's asks for it;
+    // it comes back protected with that one. Messages name `chosenFile`
+    // (the file the user chose, when the copy was made from it) or the copy.
+    bool RestoreDatabaseCopy(const QString &copy, const QString &chosenFile = {});
     // Shows the window that runs the automatic backup when it is due.
     void CheckAutoBackupDue();
     // The windows of the automatic backup: the Backup dialog asking first
@@ -205,6 +208,10 @@ private:
     struct RestoreWork;
     [[nodiscard]] TDatabaseObject *openDiaryEntry() const;
     [[nodiscard]] bool replaceDiary(RestoreWork &work, const std::function<void(RestoreWork &work)> &makeFile);
+    // Opens the new file on the second connection, asking for its password
+    // when the diary's does not open it; false when the prompt was cancelled.
+    [[nodiscard]] bool openRestored(RestoreWork &work);
+    bool reopenUntouched(RestoreWork &work);
     void encryptRestored(RestoreWork &work);
     [[nodiscard]] bool swapRestored(RestoreWork &work);
     // The working backup of a pack, deleted as soon as it is restored.
@@ -216,6 +223,8 @@ private:
     // (checked, opened alone, the login registered) and loaded. A step that
     // fails brings the previous diary back.
     struct OpenAttempt;
+    // The diary open now, its parameters and key, to come back on failure.
+    void rememberPrevious(OpenAttempt &open);
     void closeForOpen(OpenAttempt &open);
     [[nodiscard]] bool attachForOpen(OpenAttempt &open);
     [[nodiscard]] bool admitOpened(const OpenAttempt &open);

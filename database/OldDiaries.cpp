@@ -18,6 +18,16 @@ void showWarning(const QString &key, const QString &english)
     ShowDatabaseMessage(key, english, vcl::MsgIcon::Warning);
 }
 
+// The tables the conversion reads: the tree, and the attachments under the
+// name of the file's generation (the newer one has categories).
+bool holdsOldDiary(jet::OldFormatSource &source)
+{
+    const QStringList tables = source.tableNames();
+    const auto has = [&tables](const char *name) { return tables.contains(QLatin1String(name), Qt::CaseInsensitive); };
+    const bool newer = tables.contains(QStringLiteral("Categories"));
+    return has("Diary") && has(newer ? "Attachments" : "Attached");
+}
+
 } // namespace
 
 bool TDatabasesDM::IsOldFormatEntry(const TDatabaseObject &db)
@@ -78,7 +88,17 @@ bool TDatabasesDM::ConvertOldDatabase(TDatabaseObject *old)
     try {
         if (!OpenOldDatabase(oldPath))
             return false;
+        // Another kind of Jet file is refused before anything is built.
+        if (!holdsOldDiary(*OldDatabase)) {
+            CloseOldDatabase();
+            DatabaseUi().ShowMessage(GetMessageString(QStringLiteral("Old database message1"),
+                                                      QStringLiteral("This file is not a Quillora diary."))
+                                         + QStringLiteral("\n\n") + QDir::toNativeSeparators(oldPath),
+                                     vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
+            return false;
+        }
     } catch (const vcl::Exception &e) {
+        CloseOldDatabase();
         DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
         return false;
     }

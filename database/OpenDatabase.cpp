@@ -91,6 +91,12 @@ struct TDatabasesDM::OpenAttempt
     QString loginPassword;
     fb::ConnectionParams previousParams;
     TDatabaseObject *previousDb = nullptr;
+    // The diary open before, when the list does not hold it (one the
+    // database manager has just made or added): it comes back all the same.
+    TDatabaseObject unlistedPrevious;
+    // The diary open before has been remembered (before a conversion, which
+    // closes it itself).
+    bool remembered = false;
     // The password prompt was cancelled and the previous diary is open again.
     bool switchedBack = false;
 };
@@ -99,29 +105,18 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
 {
     if (!db)
         return;
+    OpenAttempt open;
     if (IsOldFormatEntry(*db)) {
         // The old diary is converted into a new one beside it, which is then
         // opened; when that fails the diary open before comes back.
-        TDatabaseObject *previousDb = nullptr;
-        for (TDatabaseObject *known : std::as_const(DatabaseList))
-            if (connection.diary.isConnected() && IsActiveDatabase(known))
-                previousDb = known;
-        const fb::ConnectionParams previousParams = connection.diaryParams;
-        const QString previousKey = CryptKey;
-        const bool wasConnected = connection.diary.isConnected();
+        rememberPrevious(open);
         if (!ConvertOldDatabase(db)) {
-            if (wasConnected && !connection.diary.isConnected()) {
-                OpenAttempt previous;
-                previous.previousDb = previousDb;
-                previous.previousParams = previousParams;
-                previous.previousKey = previousKey;
-                reconnectPrevious(previous);
-            }
+            if (open.previousDb && !connection.diary.isConnected())
+                reconnectPrevious(open);
             return;
         }
         startWithEmptyKey = CryptKey.isEmpty();
     }
-    OpenAttempt open;
     open.db = db;
     open.startWithEmptyKey = startWithEmptyKey;
     open.showLogin = showLogin;
@@ -144,16 +139,35 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     Q_EMIT databaseOpened();
 }
 
+void TDatabasesDM::rememberPrevious(OpenAttempt &open)
+{
+    if (open.remembered)
+        return;
+    open.remembered = true;
+    open.previousKey = CryptKey;
+    if (!connection.diary.isConnected())
+        return;
+    open.previousParams = connection.diaryParams;
+    for (TDatabaseObject *known : std::as_const(DatabaseList))
+        if (IsActiveDatabase(known)) {
+            open.previousDb = known;
+            return;
+        }
+    const fb::ConnectionParams &params = connection.diaryParams;
+    TDatabaseObject &unlisted = open.unlistedPrevious;
+    const bool server = params.protocol == fb::Protocol::TCPIP;
+    unlisted.Protocol = server ? QStringLiteral("TCPIP") : QStringLiteral("Local");
+    unlisted.Server = server ? params.server : QString();
+    unlisted.Port = server ? QString::number(params.port) : QString();
+    unlisted.Database = params.database;
+    unlisted.User_Name = server ? params.userName : QString();
+    open.previousDb = &unlisted;
+}
+
 void TDatabasesDM::closeForOpen(OpenAttempt &open)
 {
-    open.previousKey = CryptKey;
+    rememberPrevious(open);
     if (connection.diary.isConnected()) {
-        open.previousParams = connection.diaryParams;
-        for (TDatabaseObject *known : std::as_const(DatabaseList))
-            if (IsActiveDatabase(known)) {
-                open.previousDb = known;
-                break;
-            }
         disconnectMain();
         CryptKey.clear();
     }

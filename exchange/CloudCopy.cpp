@@ -96,7 +96,7 @@ bool ReplaceDiaryByCopy(TDatabasesDM &dm, const QString &source, const QString &
         QFile::remove(incoming);
         return false;
     }
-    const QString refusal = CheckDiaryFile(dm, incoming);
+    const QString refusal = CheckDiaryFile(dm, incoming, source);
     if (!refusal.isEmpty()) {
         QFile::remove(incoming);
         Warn(refusal);
@@ -289,11 +289,12 @@ bool SameFile(const QString &first, const QString &second)
         == QDir::cleanPath(QFileInfo(second).absoluteFilePath());
 }
 
-QString CheckDiaryFile(TDatabasesDM &dm, const QString &path)
+QString CheckDiaryFile(TDatabasesDM &dm, const QString &path, const QString &chosenFile)
 {
     if (!QFileInfo(path).isFile())
         return GetMessageString(QStringLiteral("Application message2"), QStringLiteral("File not found."));
-    const QString notDiary = QStringLiteral("The file \"%1\" is not a diary.").arg(QDir::toNativeSeparators(path));
+    const QString shown = chosenFile.isEmpty() ? path : chosenFile;
+    const QString notDiary = QStringLiteral("The file \"%1\" is not a diary.").arg(QDir::toNativeSeparators(shown));
     try {
         HandCryptKeyToClient(dm.CryptKey);
         fb::Connection probe;
@@ -308,7 +309,7 @@ QString CheckDiaryFile(TDatabasesDM &dm, const QString &path)
         // One encrypted with another key is a diary; the open asks for its key.
         if (IsCryptKeyError(e))
             return {};
-        return notDiary + QLatin1Char('\n') + e.message();
+        return notDiary + QLatin1Char('\n') + QString(e.message()).replace(path, shown);
     }
 }
 

@@ -50,8 +50,9 @@ inline constexpr char CloudSubfolder[] = "Quillora databases";
 [[nodiscard]] bool SameFile(const QString &first, const QString &second);
 
 // The file exists and the engine opens it as a diary (or it is one encrypted
-// with another key); otherwise why not.
-[[nodiscard]] QString CheckDiaryFile(TDatabasesDM &dm, const QString &path);
+// with another key); otherwise why not, naming `chosenFile` (the file `path`
+// was copied from, when given) in its place.
+[[nodiscard]] QString CheckDiaryFile(TDatabasesDM &dm, const QString &path, const QString &chosenFile = {});
 
 // Copies source to target in the copy window while the diary is detached,
 // then attaches it again. Saving (toCloud) copies the diary's file and

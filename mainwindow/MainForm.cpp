@@ -439,9 +439,9 @@ void TMainFrm::ConnectDataModule()
         DatabasesDM->CryptKey = key;
         return DatabasesDM->ConvertOldDatabase(&oldDiary);
     };
-    DatabasesDM->OldDatabaseConverted = [](const QString &, const QString &) {
+    DatabasesDM->OldDatabaseConverted = [](const QString &oldPath, const QString &newPath) {
         if (DatabaseManagerFrm)
-            DatabaseManagerFrm->FillDatabaseGrid();
+            DatabaseManagerFrm->takeConvertedDiary(oldPath, newPath);
     };
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;

@@ -120,9 +120,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fixtureName");
         QTest::addColumn<QString>("message");
-        QTest::newRow("damaged table") << QStringLiteral("damaged-definition.qlrv") << QStringLiteral("Family.qlrv");
-        QTest::newRow("cut file") << QStringLiteral("damaged-cut.qlrv") << QStringLiteral("Family.qlrv");
-        QTest::newRow("missing") << QString() << QStringLiteral("File not found.");
+        QTest::addColumn<bool>("namesFile");
+        QTest::newRow("damaged table") << QStringLiteral("damaged-definition.qlrv") << QStringLiteral("Family.qlrv")
+                                       << true;
+        QTest::newRow("cut file") << QStringLiteral("damaged-cut.qlrv") << QStringLiteral("Family.qlrv") << true;
+        QTest::newRow("missing") << QString() << QStringLiteral("File not found.") << false;
+        // Refused from its tables, before a new diary is made.
+        QTest::newRow("another program's file")
+            << QStringLiteral("contacts.qlrv") << QStringLiteral("This file is not a Quillora diary.") << true;
     }
 
     // The window or the data module shows why; nothing but the old file stays.
@@ -130,6 +135,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fixtureName);
         QFETCH(QString, message);
+        QFETCH(bool, namesFile);
         const QString old = fixtureName.isEmpty() ? m_folder + QStringLiteral("/Family.qlrv")
                                                   : copyFixture(fixtureName, QStringLiteral("Family.qlrv"));
         const QByteArray before = readAll(old);
@@ -139,6 +145,8 @@ private Q_SLOTS:
         QVERIFY(!m_env->dm->ConvertOldDatabase(&db));
         const QString shown = (m_messages.mid(1) << vcl::MessageBox::lastText()).join(QLatin1Char('\n'));
         QVERIFY2(shown.contains(message), qPrintable(shown));
+        if (namesFile)
+            QVERIFY2(shown.contains(old), qPrintable(shown));
         QVERIFY(db.Protocol.isEmpty());
         QCOMPARE(QDir(m_folder).entryList(QDir::Files),
                  fixtureName.isEmpty() ? QStringList() : QStringList{QStringLiteral("Family.qlrv")});

@@ -6,6 +6,7 @@
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
+#include "database/tests/PasswordPrompts.h"
 #include "database/ui/DatabaseConnectionForm.h"
 #include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
@@ -79,9 +80,21 @@ QStringList statistics(const TDatabaseManagerFrm &window)
 
 enum class Setup { Nothing, OpenMissingAndServer, ListedNoneOpen, ServerUser, ServerAdministrator };
 
+// How the diary open before a failed Open came to be open.
+enum class Previous { Listed, MadeWithNew, Added };
+// Why the Open of another record fails.
+enum class Trouble { NotADiary, PasswordCancelled, ConversionCancelled, OtherJetFile };
+
+QString oldFixture(const QString &name)
+{
+    return QStringLiteral(OLD_FIXTURES_DIR "/") + name;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Previous)
+Q_DECLARE_METATYPE(Trouble)
 
 class TestDatabaseManager : public QObject
 {
@@ -517,7 +530,198 @@ private Q_SLOTS:
         QCOMPARE(m_window->fileTextEdit->text(), file);
     }
 
+    // A failed Open brings back the diary open before, also one made or
+    // added in this window that the list does not hold yet; the grid, the
+    // statistics, Pack and OK then go by that diary.
+    void failedOpenKeepsThePreviousDiary_data()
+    {
+        QTest::addColumn<Previous>("previous");
+        QTest::addColumn<Trouble>("trouble");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("listed, not a diary") << Previous::Listed << Trouble::NotADiary << "broken.qlrn";
+        QTest::newRow("made with New, not a diary") << Previous::MadeWithNew << Trouble::NotADiary << "broken.qlrn";
+        QTest::newRow("added, password prompt cancelled") << Previous::Added << Trouble::PasswordCancelled << QString();
+        QTest::newRow("made with New, conversion cancelled")
+            << Previous::MadeWithNew << Trouble::ConversionCancelled << "Old database format detected.";
+        QTest::newRow("added, Jet file of another program")
+            << Previous::Added << Trouble::OtherJetFile << "This file is not a Quillora diary.";
+    }
+    void failedOpenKeepsThePreviousDiary()
+    {
+        QFETCH(Previous, previous);
+        QFETCH(Trouble, trouble);
+        QFETCH(QString, message);
+        TDatabasesDM &dm = *m_env->dm;
+        m_main = std::make_unique<TMainFrm>();
+        m_main->ConnectDataModule();
+        TDatabaseObject *listed = listLocal(QStringLiteral("listed.qlrn"), true);
+        const QString target = troubledFile(trouble);
+        QVERIFY(!target.isEmpty());
+        dm.OpenDatabase(listed, true, true, false);
+        showManager();
+
+        QString previousFile = listed->Database;
+        if (previous == Previous::MadeWithNew) {
+            previousFile = m_env->path(QStringLiteral("made.qlrn"));
+            answerConnectionDialog(0, {}, previousFile);
+            m_window->newButton->click();
+        } else if (previous == Previous::Added) {
+            previousFile = m_env->path(QStringLiteral("added.qlrn"));
+            dm.CreateDatabase(QStringLiteral("Local"), QString(), previousFile, false);
+            answerConnectionDialog(0, {}, previousFile);
+            m_window->addButton->click();
+            m_window->openButton->click();
+        }
+        QCOMPARE(dm.connection.diaryParams.database, previousFile);
+        const bool oldFormat = target.endsWith(QLatin1String(".qlrv"));
+        answerConnectionDialog(oldFormat ? -1 : 0, {}, target);
+        m_window->addButton->click();
+
+        PasswordPrompts prompts({});
+        if (trouble == Trouble::ConversionCancelled) {
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        } else {
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        }
+        m_window->openButton->click();
+        vcl::MessageBox::clearNextAnswer();
+        if (!message.isEmpty())
+            QVERIFY2(vcl::MessageBox::lastText().contains(message), qPrintable(vcl::MessageBox::lastText()));
+        if (trouble == Trouble::PasswordCancelled)
+            QCOMPARE(prompts.promptPaths, QStringList{target});
+        if (trouble == Trouble::OtherJetFile) {
+            QVERIFY2(vcl::MessageBox::lastText().contains(target), qPrintable(vcl::MessageBox::lastText()));
+            QVERIFY(!QFileInfo::exists(m_env->path(QStringLiteral("contacts.qlrn"))));
+        }
+
+        QVERIFY(dm.connection.diary.isConnected());
+        QCOMPARE(dm.connection.diaryParams.database, previousFile);
+        QStringList states;
+        for (int r = 0; r < m_window->recordCount(); ++r)
+            states << (m_window->cell(r, Column::FileColumn) == previousFile ? QStringLiteral("Active") : QString());
+        QCOMPARE(column(*m_window, Column::StateColumn), states);
+        QCOMPARE(m_window->fileTextEdit->text(), previousFile);
+        QVERIFY(m_window->packButton->isEnabled());
+
+        // OK closes without the warning that the program would end.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        m_window->okButton->click();
+        vcl::MessageBox::clearNextAnswer();
+        QVERIFY2(!m_window->isVisible(), qPrintable(vcl::MessageBox::lastText()));
+        QStringList written;
+        for (const TDatabaseObject *db : std::as_const(dm.DatabaseList))
+            written << db->Database;
+        QVERIFY2(written.contains(previousFile), qPrintable(written.join(u' ')));
+        LoadDatabaseList(SettingsInRegistry());
+        const TDatabaseObject *stored = ResolveDefaultDatabase(SettingsInRegistry());
+        QVERIFY(stored);
+        QCOMPARE(stored->Database, previousFile);
+    }
+
+    // Open of an old-format record converts the file: exactly that record
+    // then names the new diary as a local one and shows it open, whether it
+    // was added here or listed; OK keeps it in the list as the default, and
+    // the next pack finds it there.
+    void conversionTakesItsRecord_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("added in the window") << false;
+        QTest::newRow("in the list") << true;
+    }
+    void conversionTakesItsRecord()
+    {
+        QFETCH(bool, listed);
+        TDatabasesDM &dm = *m_env->dm;
+        m_main = std::make_unique<TMainFrm>();
+        m_main->ConnectDataModule();
+        TDatabaseObject *first = listLocal(QStringLiteral("first.qlrn"), true);
+        dm.OpenDatabase(first, true, true, false);
+        const QString old = m_env->path(QStringLiteral("Family.qlrv"));
+        QVERIFY(QFile::copy(oldFixture(QStringLiteral("older.qlrv")), old));
+        QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
+        const QString converted = m_env->path(QStringLiteral("Family.qlrn"));
+        if (listed) {
+            auto *entry = new TDatabaseObject;
+            entry->Database = old;
+            dm.DatabaseList.append(entry);
+        }
+        showManager();
+        if (!listed) {
+            answerConnectionDialog(-1, {}, old);
+            m_window->addButton->click();
+        }
+        // A local record of the same file is not the old-format one.
+        answerConnectionDialog(0, {}, old);
+        m_window->addButton->click();
+        QCOMPARE(column(*m_window, Column::ProtocolColumn), (QStringList{"0", "-1", "0"}));
+
+        m_window->focusRecord(1);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_window->openButton->click();
+        vcl::MessageBox::clearNextAnswer();
+        QCOMPARE(dm.connection.diaryParams.database, converted);
+        QCOMPARE(column(*m_window, Column::ProtocolColumn), (QStringList{"0", "0", "0"}));
+        QCOMPARE(column(*m_window, Column::FileColumn), (QStringList{first->Database, converted, old}));
+        QCOMPARE(column(*m_window, Column::StateColumn), (QStringList{"", "Active", ""}));
+        QCOMPARE(m_window->fileTextEdit->text(), converted);
+        QVERIFY(m_window->packButton->isEnabled());
+
+        m_window->okButton->click();
+        QVERIFY(!m_window->isVisible());
+        QStringList written;
+        for (const TDatabaseObject *db : std::as_const(dm.DatabaseList))
+            written << db->Protocol + QLatin1Char(' ') + db->Database;
+        QCOMPARE(written, (QStringList{"Local " + m_env->path("first.qlrn"), "Local " + converted, "Local " + old}));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY2(dm.PackDatabase(), qPrintable(vcl::MessageBox::lastText()));
+        vcl::MessageBox::clearNextAnswer();
+        LoadDatabaseList(SettingsInRegistry());
+        const TDatabaseObject *stored = ResolveDefaultDatabase(SettingsInRegistry());
+        QVERIFY(stored);
+        QCOMPARE(stored->Database, converted);
+    }
+
 private:
+    // The file whose Open fails for that reason, in the test's folder.
+    QString troubledFile(Trouble trouble)
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        switch (trouble) {
+        case Trouble::NotADiary: {
+            const QString file = m_env->path(QStringLiteral("broken.qlrn"));
+            QFile broken(file);
+            if (!broken.open(QIODevice::WriteOnly) || broken.write(QByteArray(64 * 1024, '\x5a')) != 64 * 1024)
+                return {};
+            return file;
+        }
+        case Trouble::PasswordCancelled: {
+            TDatabaseObject locked;
+            locked.Protocol = QStringLiteral("Local");
+            locked.Database = m_env->path(QStringLiteral("locked.qlrn"));
+            dm.CreateDatabase(locked.Protocol, QString(), locked.Database, false);
+            dm.OpenDatabase(&locked, true, true, false);
+            dm.EncryptDatabase(QStringLiteral("locked away"), nullptr, dm.CryptTimer);
+            if (!QTest::qWaitFor([&dm] { return !dm.CryptTimer->isActive(); }, 30000))
+                return {};
+            dm.connection.closeDiary();
+            dm.connection.diaryParams = {};
+            dm.CryptKey.clear();
+            return locked.Database;
+        }
+        case Trouble::ConversionCancelled:
+        case Trouble::OtherJetFile: {
+            const bool other = trouble == Trouble::OtherJetFile;
+            const QString file = m_env->path(other ? QStringLiteral("contacts.qlrv") : QStringLiteral("Family.qlrv"));
+            if (!QFile::copy(oldFixture(other ? QStringLiteral("contacts.qlrv") : QStringLiteral("older.qlrv")), file))
+                return {};
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            return file;
+        }
+        }
+        return {};
+    }
+
     TDatabaseObject *listLocal(const QString &name, bool create)
     {
         const QString file = m_env->path(name);

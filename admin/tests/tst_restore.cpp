@@ -1,8 +1,10 @@
+#include "admin/BackupFiles.h"
 #include "admin/RestoreForm.h"
 #include "database/CryptKey.h"
 #include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
+#include "database/tests/PasswordPrompts.h"
 #include "mainwindow/MainForm.h"
 #include "platform/cab/CabArchive.h"
 #include "platform/cab/tests/GcabArchive.h"
@@ -338,6 +340,86 @@ private Q_SLOTS:
         dm().Host = nullptr;
     }
 
+    // A backup copy of another diary protected with its own password,
+    // restored into this unprotected one: the prompt names the chosen file
+    // and asks again after a wrong password; the diary then comes back
+    // protected with that password. Cancelling keeps the diary as it was.
+    void protectedBackupIntoUnprotectedDiary_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QList<bool>>("wrongNotes");
+        QTest::addColumn<bool>("restored");
+        const QString key = QStringLiteral("backup's own key");
+        QTest::newRow("its password") << QStringList{key} << QList<bool>{false} << true;
+        QTest::newRow("wrong, then its password")
+            << QStringList{QStringLiteral("not the key"), key} << QList<bool>{false, true} << true;
+        QTest::newRow("cancelled") << QStringList{} << QList<bool>{false} << false;
+    }
+    void protectedBackupIntoUnprotectedDiary()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QList<bool>, wrongNotes);
+        QFETCH(bool, restored);
+        const QString key = QStringLiteral("backup's own key");
+        const QString backup = protectedBackup(key);
+        QVERIFY(!backup.isEmpty());
+        dm().OpenDatabase(m_diary, true, false, false);
+        QCOMPARE(dm().connection.diaryParams.database, m_diary->Database);
+        QVERIFY(dm().CryptKey.isEmpty());
+
+        PasswordPrompts prompts(answers);
+        TRestoreFrm dialog;
+        dialog.show();
+        dialog.backupFileButtonEdit->setText(backup);
+        dialog.okButton->click();
+        QCOMPARE(prompts.wrongPasswordShown, wrongNotes);
+        QCOMPARE(prompts.promptPaths, QStringList(wrongNotes.size(), backup));
+        QVERIFY(dm().connection.diary.isConnected());
+        QCOMPARE(dm().connection.diaryParams.database, m_diary->Database);
+        if (!restored) {
+            QCOMPARE(prompts.boxTexts.last(), CannotRestore);
+            QVERIFY(dialog.isVisible());
+            verifyDiaryUnchanged();
+            QVERIFY(dm().CryptKey.isEmpty());
+            QVERIFY(!ReadCryptProgress(dm().connection).encrypted());
+            return;
+        }
+        QCOMPARE(prompts.boxTexts.last(), Completed);
+        QCOMPARE(dialog.result(), mrOk);
+        QCOMPARE(titled(dm().connection.diary, QStringLiteral("In the protected diary")), qint64(1));
+        QCOMPARE(titled(dm().connection.diary, QStringLiteral("Kept")), qint64(0));
+        QCOMPARE(dm().CryptKey, key);
+        QVERIFY(ReadCryptProgress(dm().connection).encrypted());
+    }
+
+    // What goes wrong in a restore is told with the file the user chose,
+    // never with the working file beside the diary.
+    void errorsNameTheChosenFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a diary") << QByteArray(64 * 1024, '\x5a');
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void errorsNameTheChosenFile()
+    {
+        QFETCH(QByteArray, content);
+        const QString copy = m_env->path(QStringLiteral("Family2026-12-16.qlrn.backup"));
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        PasswordPrompts boxes({});
+        TRestoreFrm dialog;
+        dialog.show();
+        dialog.backupFileButtonEdit->setText(copy);
+        dialog.okButton->click();
+        QCOMPARE(boxes.boxTexts.size(), 2);
+        QVERIFY2(boxes.boxTexts.first().contains(copy), qPrintable(boxes.boxTexts.first()));
+        QVERIFY2(!boxes.boxTexts.first().contains(QLatin1String(".restore-")), qPrintable(boxes.boxTexts.first()));
+        QCOMPARE(boxes.boxTexts.last(), CannotRestore);
+        verifyDiaryUnchanged();
+    }
+
     void corruptCopyLeavesTheDiary()
     {
         insertEntry(QStringLiteral("After the copy"), 101);
@@ -500,6 +582,31 @@ private Q_SLOTS:
     }
 
 private:
+    // The Backup dialog's copy of another diary, protected with `key`; no
+    // diary is open afterwards.
+    QString protectedBackup(const QString &key)
+    {
+        const QString other = m_env->path(QStringLiteral("Other.qlrn"));
+        if (!dm().CreateDatabase(QStringLiteral("Local"), QString(), other, false))
+            return {};
+        auto *entry = new TDatabaseObject;
+        entry->Protocol = QStringLiteral("Local");
+        entry->Database = other;
+        dm().DatabaseList.append(entry);
+        dm().OpenDatabase(entry, true, false, false);
+        insertEntry(QStringLiteral("In the protected diary"), 101);
+        dm().EncryptDatabase(key, nullptr, dm().CryptTimer);
+        if (!QTest::qWaitFor([this] { return !dm().CryptTimer->isActive(); }, 30000))
+            return {};
+        const QString folder = m_env->path(QStringLiteral("backups"));
+        QDir().mkpath(folder);
+        const BackupOutcome outcome = MakeBackupCopy(dm(), folder, {});
+        dm().connection.closeDiary();
+        dm().connection.diaryParams = {};
+        dm().CryptKey.clear();
+        return outcome.file;
+    }
+
     std::unique_ptr<DiaryTestEnv> m_env;
     TDatabaseObject *m_diary = nullptr;
 };

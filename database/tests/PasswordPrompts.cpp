@@ -3,6 +3,7 @@
 #include "database/ui/LoginDialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -27,6 +28,7 @@ void PasswordPrompts::poll()
         return;
     prompt->setProperty("answered", true);
     wrongPasswordShown.append(prompt->wrongPassword);
+    promptPaths.append(prompt->databasePathLabel->toolTip());
     const QString answer = remaining.isEmpty() ? QString() : remaining.takeFirst();
     if (answer.isEmpty()) {
         prompt->cancelPrompt();

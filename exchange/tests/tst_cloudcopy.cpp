@@ -269,6 +269,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(boxes.boxTexts.size(), 1);
             QVERIFY2(boxes.boxTexts.first().contains(box), qPrintable(boxes.boxTexts.first()));
+            // The file chosen is named, not the working copy beside the diary.
+            QVERIFY2(!boxes.boxTexts.first().contains(QLatin1String(".loading")), qPrintable(boxes.boxTexts.first()));
+            if (trouble == int(LoadTrouble::NotADiary))
+                QVERIFY2(boxes.boxTexts.first().contains(m_env->path(QStringLiteral("Drive/broken.qlrn"))),
+                         qPrintable(boxes.boxTexts.first()));
         }
         QVERIFY(dm().connection.diary.isConnected());
         QCOMPARE(Titles(dm().connection.diary), before);

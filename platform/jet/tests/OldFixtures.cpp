@@ -281,6 +281,18 @@ std::vector<JetTable> manyRows()
     return {diary, categoriesTable(), attachments};
 }
 
+// The address book of another program in the same file format: no diary.
+JetTable contactsTable()
+{
+    JetTable table;
+    table.name = QStringLiteral("Contacts");
+    table.columns = {{QStringLiteral("ID"), JetType::Long},
+                     {QStringLiteral("Name"), JetType::Text},
+                     {QStringLiteral("Phone"), JetType::Text}};
+    table.rows = {{number(1), text("Anna Berg"), text("555-0101")}, {number(2), text("Jonas Lind"), Null}};
+    return table;
+}
+
 } // namespace
 
 QByteArray OldFixture::bytes() const
@@ -311,6 +323,7 @@ std::vector<OldFixture> OldFixtures()
         {QStringLiteral("older.qlrv"), {olderDiary(false), attachmentsTable(QStringLiteral("Attached"))}},
         {QStringLiteral("older-sortno.qlrv"),
          {olderDiary(true), attachmentsTable(QStringLiteral("Attached")), favoritesTable()}},
+        {QStringLiteral("contacts.qlrv"), {contactsTable()}},
     };
 }
 
