@@ -89,15 +89,17 @@ bool IsRestrictedList(const QString &stored)
 AccessKind AccessKindOf(const QStringList &ids, const QString &currentUserID, const UserListItems &users,
                         bool restricted)
 {
-    if (ids.size() == 1 && ids.first() == currentUserID)
-        return AccessPrivate;
     if (ids.isEmpty())
         return restricted ? AccessSelectedUsers : AccessPublic;
-    // A marker written twice names one user once: the sets decide, not the lengths.
+    // A marker written twice names one user once: the sets decide, not the
+    // lengths, for "Private" as for "Public".
+    const QSet<QString> named(ids.cbegin(), ids.cend());
+    if (named == QSet<QString>{currentUserID})
+        return AccessPrivate;
     QSet<QString> everyone;
     for (const auto &user : users)
         everyone.insert(QString::number(user.second));
-    return QSet<QString>(ids.cbegin(), ids.cend()) == everyone ? AccessPublic : AccessSelectedUsers;
+    return named == everyone ? AccessPublic : AccessSelectedUsers;
 }
 
 QString SqlId(const QString &id)

@@ -42,7 +42,8 @@ using UserListItems = QList<QPair<QString, int>>;
 
 // The kind of an access list of existing users; `restricted` tells that the
 // stored text was not empty, so a list that lost all its users is not public.
-// A list is public only when it names every one of `users`, whatever its length.
+// A list is private when the current user is the only one it names and public
+// when it names every one of `users`, whatever its length (a marker may repeat).
 [[nodiscard]] AccessKind AccessKindOf(const QStringList &ids, const QString &currentUserID, const UserListItems &users,
                                       bool restricted = false);
 

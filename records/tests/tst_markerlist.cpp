@@ -61,6 +61,17 @@ private Q_SLOTS:
         QTest::newRow("a repeated marker") << QStringLiteral("u2;\r\nu2;\r\nu3;\r\n") << int(AccessSelectedUsers);
         QTest::newRow("every user, one twice") << QStringLiteral("u3;\r\nu1;\r\nu2;\r\nu3;\r\n") << int(AccessPublic);
         QTest::newRow("a deleted user is dropped") << QStringLiteral("u2;\r\nu9;\r\n") << int(AccessPrivate);
+        // "Private" compares the set as "Public" does: the current user named
+        // twice is still the current user alone.
+        QTest::newRow("the current user twice") << QStringLiteral("u2;\r\nu2;\r\n") << int(AccessPrivate);
+        QTest::newRow("the current user twice, LF only") << QStringLiteral("u2;\nu2;") << int(AccessPrivate);
+        QTest::newRow("the current user twice around a deleted one")
+            << QStringLiteral("u2;\r\nu9;\r\nu2;\r\n") << int(AccessPrivate);
+        QTest::newRow("another user twice") << QStringLiteral("u3;\r\nu3;\r\n") << int(AccessSelectedUsers);
+        QTest::newRow("the current user twice and another")
+            << QStringLiteral("u2;\r\nu2;\r\nu3;\r\n") << int(AccessSelectedUsers);
+        QTest::newRow("another, then the current user twice")
+            << QStringLiteral("u1;\r\nu2;\r\nu2;\r\n") << int(AccessSelectedUsers);
         // A restricted row whose users are all gone is not open to everyone.
         QTest::newRow("only deleted users") << QStringLiteral("u9;\r\n") << int(AccessSelectedUsers);
         QTest::newRow("nobody") << NobodyUserList() << int(AccessSelectedUsers);

@@ -10,6 +10,7 @@
 #include "records/AttachmentLists.h"
 #include "database/ui/NetworkRecordForm.h"
 #include "records/MarkerList.h"
+#include "records/Navigation.h"
 #include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
 #include "records/WelcomeContent.h"
@@ -507,6 +508,35 @@ private Q_SLOTS:
         m->exec(QStringLiteral("UPDATE Diary SET Users = '%1' where ID = 52").arg(everyone));
         LoadEntry(QStringLiteral("52"), {});
         QCOMPARE(m->view.accessComboBox->currentIndex(), int(AccessPublic));
+    }
+
+    // "Private" means the current user alone, however often the list names
+    // that user: the open entry's access box and the record buttons agree.
+    void privateNamesTheCurrentUserAlone_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("kind");
+        // Users 1, 30 and 31 exist; the current user is 30.
+        QTest::newRow("once") << QStringLiteral("u30;\r\n") << int(AccessPrivate);
+        QTest::newRow("twice") << QStringLiteral("u30;\r\nu30;\r\n") << int(AccessPrivate);
+        QTest::newRow("twice around a deleted user") << QStringLiteral("u30;\r\nu9;\r\nu30;\r\n") << int(AccessPrivate);
+        QTest::newRow("twice with another user")
+            << QStringLiteral("u30;\r\nu31;\r\nu30;\r\n") << int(AccessSelectedUsers);
+        QTest::newRow("another user twice") << QStringLiteral("u31;\r\nu31;\r\n") << int(AccessSelectedUsers);
+    }
+    void privateNamesTheCurrentUserAlone()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, kind);
+        m->addUser(30, QStringLiteral("anna"));
+        m->addUser(31, QStringLiteral("ben"));
+        m->actAsUser(30);
+        m->dm.rights.CanSeeAllUsersData = true; // the row of another user alone is shown too
+        m->add({53, 10, 1, QString(), stored, false, {}, {}, QDateTime(Day, QTime())});
+        m->reload(QStringLiteral("53"));
+        LoadEntry(QStringLiteral("53"), {});
+        QCOMPARE(m->view.accessComboBox->currentIndex(), kind);
+        QCOMPARE(GetRecordUsersForButtons(QStringLiteral("53")), kind);
     }
 
     void templateOfNewEntries()

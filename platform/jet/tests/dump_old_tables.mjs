@@ -1,6 +1,6 @@
 // Prints every user table of an old-format file as JSON, read by the npm
 // package mdb-reader: {"tables": [names], "data": {name: {"columns": [...],
-// "rows": [[...]]}}}. Moments as "yyyy-MM-dd HH:mm:ss" (mdb-reader hands the
+// "types": [mdb-reader's column types], "rows": [[...]]}}}. Moments as "yyyy-MM-dd HH:mm:ss" (mdb-reader hands the
 // stored wall clock over as UTC), binary values as hex, null as null.
 import MDBReader from "mdb-reader";
 import { readFileSync } from "fs";
@@ -22,6 +22,7 @@ const data = {};
 for (const name of tables) {
     const table = reader.getTable(name);
     const columns = table.getColumnNames();
-    data[name] = { columns, rows: table.getData().map((row) => columns.map((c) => cell(row[c]))) };
+    const types = table.getColumns().map((c) => c.type);
+    data[name] = { columns, types, rows: table.getData().map((row) => columns.map((c) => cell(row[c]))) };
 }
 process.stdout.write(JSON.stringify({ tables, data }));

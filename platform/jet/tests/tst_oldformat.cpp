@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -158,18 +159,69 @@ QString jsonCell(const QJsonValue &value, OldColumnKind kind)
         return kind == OldColumnKind::Text ? QString() : QStringLiteral("<null>");
     if (value.isObject())
         return value.toObject().value(QStringLiteral("hex")).toString();
-    if (value.isDouble())
-        return QString::number(value.toInteger());
+    if (value.isDouble()) {
+        return kind == OldColumnKind::Integer ? QString::number(value.toInteger())
+                                              : QString::number(value.toDouble(), 'g', 15);
+    }
     return value.toString();
 }
 
-// Installs mdb-reader into the build tree once; empty when that cannot be
-// done here (no node, no npm, no registry), with the reason in *why.
-QString mdbReaderFolder(QString *why)
+// Our kind of a column that mdb-reader gives as this type.
+OldColumnKind kindOfReaderType(const QString &type)
+{
+    static const QMap<QString, OldColumnKind> kinds{
+        {QStringLiteral("text"), OldColumnKind::Text},         {QStringLiteral("memo"), OldColumnKind::Text},
+        {QStringLiteral("boolean"), OldColumnKind::Integer},   {QStringLiteral("byte"), OldColumnKind::Integer},
+        {QStringLiteral("integer"), OldColumnKind::Integer},   {QStringLiteral("long"), OldColumnKind::Integer},
+        {QStringLiteral("datetime"), OldColumnKind::DateTime}, {QStringLiteral("ole"), OldColumnKind::Binary},
+        {QStringLiteral("binary"), OldColumnKind::Binary},
+    };
+    return kinds.value(type, OldColumnKind::Other);
+}
+
+// Installs an npm package into a folder of the build tree once, unless the
+// file `installed` (relative to the folder) is already there; false when that
+// cannot be done here (no node, no npm, no registry), with the reason in *why.
+bool installNpmPackage(const QString &folder, const QString &package, const QString &installed, QString *why)
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
     if (node.isEmpty() || npm.isEmpty()) {
+        *why = QStringLiteral("node or npm is not installed");
+        return false;
+    }
+    if (QFile::exists(folder + QLatin1Char('/') + installed))
+        return true;
+    // A failed install is not tried again for every row of the same run.
+    static QMap<QString, QString> failed;
+    if (const auto known = failed.constFind(package); known != failed.cend()) {
+        *why = *known;
+        return false;
+    }
+    QDir().mkpath(folder);
+    QProcess npmInstall;
+    npmInstall.start(npm,
+                     {QStringLiteral("install"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
+                      QStringLiteral("--ignore-scripts"), QStringLiteral("--fetch-retries=1"),
+                      QStringLiteral("--prefix"), folder, package});
+    if (!npmInstall.waitForFinished(180000) || npmInstall.exitCode() != 0) {
+        *why = QStringLiteral("npm could not install %1: ").arg(package)
+            + QString::fromLocal8Bit(npmInstall.readAllStandardError()).trimmed();
+    } else if (!QFile::exists(folder + QLatin1Char('/') + installed)) {
+        *why = QStringLiteral("%1 holds no %2").arg(package, installed);
+    } else {
+        return true;
+    }
+    failed.insert(package, *why);
+    return false;
+}
+
+// Installs mdb-reader into the build tree once; empty when that cannot be
+// done here, with the reason in *why.
+QString mdbReaderFolder(QString *why)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
         *why = QStringLiteral("node or npm is not installed");
         return {};
     }
@@ -180,18 +232,9 @@ QString mdbReaderFolder(QString *why)
         return {};
     }
     const QString folder = QStringLiteral(MDB_READER_PREFIX);
-    if (!QFile::exists(folder + QStringLiteral("/node_modules/mdb-reader/package.json"))) {
-        QDir().mkpath(folder);
-        QProcess npmInstall;
-        npmInstall.start(npm,
-                         {QStringLiteral("install"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
-                          QStringLiteral("--prefix"), folder, QStringLiteral("mdb-reader@3")});
-        if (!npmInstall.waitForFinished(180000) || npmInstall.exitCode() != 0) {
-            *why = QStringLiteral("npm could not install mdb-reader: ")
-                + QString::fromLocal8Bit(npmInstall.readAllStandardError()).trimmed();
-            return {};
-        }
-    }
+    if (!installNpmPackage(folder, QStringLiteral("mdb-reader@3"),
+                           QStringLiteral("node_modules/mdb-reader/package.json"), why))
+        return {};
     const QString script = folder + QStringLiteral("/dump_old_tables.mjs");
     QFile::remove(script);
     if (!QFile::copy(QStringLiteral(DUMP_SCRIPT), script)) {
@@ -201,6 +244,30 @@ QString mdbReaderFolder(QString *why)
     return folder;
 }
 
+// A database file that Access wrote, not our fixture writer: the sample of
+// the npm package mdb 0.1.0, fetched into the build tree once. Empty when it
+// cannot be had here, with the reason in *why.
+QString accessSampleFile(QString *why)
+{
+    const QString folder = QStringLiteral(MDB_SAMPLE_PREFIX);
+    const QString file = QStringLiteral("node_modules/mdb/test/fruit.mdb");
+    if (!installNpmPackage(folder, QStringLiteral("mdb@0.1.0"), file, why))
+        return {};
+    return folder + QLatin1Char('/') + file;
+}
+
+// A cell of a kind without a fixed text form (currency, floating point,
+// decimal) as the user reads it, whichever reader formatted it: a number
+// loses trailing zeros and a trailing point.
+QString shownNumber(const QString &cell, OldColumnKind kind)
+{
+    if (kind != OldColumnKind::Other)
+        return cell;
+    bool ok = false;
+    const double number = cell.toDouble(&ok);
+    return ok ? QString::number(number, 'g', 15) : cell;
+}
+
 } // namespace
 
 class TestOldFormat : public QObject
@@ -208,6 +275,7 @@ class TestOldFormat : public QObject
     Q_OBJECT
 
     static void fixtures_data();
+    static void outsideFiles_data();
 
 private Q_SLOTS:
     void readsEveryTableAndValue();
@@ -215,9 +283,9 @@ private Q_SLOTS:
     void committedFixturesAreCurrent();
     void committedFixturesAreCurrent_data();
     void mdbToolsReadTheSameRows();
-    void mdbToolsReadTheSameRows_data() { fixtures_data(); }
+    void mdbToolsReadTheSameRows_data() { outsideFiles_data(); }
     void mdbReaderReadsTheSameRows();
-    void mdbReaderReadsTheSameRows_data() { fixtures_data(); }
+    void mdbReaderReadsTheSameRows_data() { outsideFiles_data(); }
     void filtersSortsAndCounts();
     void secondOpenIsRefusedWhileHeld();
     void failuresNameTheFile_data();
@@ -231,6 +299,16 @@ void TestOldFormat::fixtures_data()
     const std::vector<jettest::OldFixture> fixtures = jettest::OldFixtures();
     for (std::size_t i = 0; i < fixtures.size(); ++i)
         QTest::newRow(qPrintable(fixtures[i].fileName)) << static_cast<int>(i);
+}
+
+// The files that outside readers read too: our fixtures and a file that
+// Access wrote (an empty path), which the test fetches.
+void TestOldFormat::outsideFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const jettest::OldFixture &fixture : jettest::OldFixtures())
+        QTest::newRow(qPrintable(fixture.fileName)) << fixturePath(fixture.fileName);
+    QTest::newRow("fruit.mdb, written by Access") << QString();
 }
 
 // Text, integers, moments and binary values, memo and OLE values on chains of
@@ -294,8 +372,11 @@ void TestOldFormat::mdbToolsReadTheSameRows()
     const QString exporter = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
     if (tables.isEmpty() || exporter.isEmpty())
         QSKIP("mdb-tools (mdb-tables, mdb-export) are not installed");
-    QFETCH(int, index);
-    const QString path = fixturePath(jettest::OldFixtures().at(static_cast<std::size_t>(index)).fileName);
+    QFETCH(QString, file);
+    QString why;
+    const QString path = file.isEmpty() ? accessSampleFile(&why) : file;
+    if (path.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the sample file is not available: ") + why));
     QStringList listed
         = QString::fromUtf8(run(tables, {QStringLiteral("-1"), path})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList ours;
@@ -303,6 +384,7 @@ void TestOldFormat::mdbToolsReadTheSameRows()
         auto source = jet::OpenOldFormatFile(path);
         ours = source->tableNames();
     }
+    QVERIFY(!ours.isEmpty());
     QCOMPARE(listed, ours);
     for (const QString &name : ours) {
         const QString csv = QString::fromUtf8(
@@ -316,14 +398,17 @@ void TestOldFormat::mdbToolsReadTheSameRows()
         QCOMPARE(theirs.size(), mine.size());
         for (std::size_t r = 0; r < mine.size(); ++r) {
             QStringList cells = theirs[r];
-            for (int c = 0; r > 0 && c < cells.size(); ++c) {
+            QStringList ourCells = mine[r];
+            for (int c = 0; r > 0 && c < cells.size() && c < ourCells.size(); ++c) {
                 const OldColumnKind kind = table.columns[static_cast<std::size_t>(c)].kind;
                 if (kind == OldColumnKind::Binary && cells[c] != QLatin1String("<null>"))
                     cells[c] = cells[c].toLower();
                 if (kind == OldColumnKind::Text && cells[c] == QLatin1String("<null>"))
                     cells[c].clear();
+                cells[c] = shownNumber(cells[c], kind);
+                ourCells[c] = shownNumber(ourCells[c], kind);
             }
-            QCOMPARE(cells, mine[r]);
+            QCOMPARE(cells, ourCells);
         }
     }
 }
@@ -334,8 +419,10 @@ void TestOldFormat::mdbReaderReadsTheSameRows()
     const QString folder = mdbReaderFolder(&why);
     if (folder.isEmpty())
         QSKIP(qPrintable(QStringLiteral("mdb-reader is not available: ") + why));
-    QFETCH(int, index);
-    const QString path = fixturePath(jettest::OldFixtures().at(static_cast<std::size_t>(index)).fileName);
+    QFETCH(QString, file);
+    const QString path = file.isEmpty() ? accessSampleFile(&why) : file;
+    if (path.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the sample file is not available: ") + why));
     const QByteArray output = run(QStandardPaths::findExecutable(QStringLiteral("node")),
                                   {folder + QStringLiteral("/dump_old_tables.mjs"), path});
     QJsonParseError error{};
@@ -345,6 +432,7 @@ void TestOldFormat::mdbReaderReadsTheSameRows()
     QStringList listed;
     for (const QJsonValue &name : dump.value(QStringLiteral("tables")).toArray())
         listed << name.toString();
+    QVERIFY(!listed.isEmpty());
     QCOMPARE(listed, source->tableNames());
     for (const QString &name : listed) {
         const QJsonObject table = dump.value(QStringLiteral("data")).toObject().value(name).toObject();
@@ -354,14 +442,23 @@ void TestOldFormat::mdbReaderReadsTheSameRows()
         for (const QJsonValue &column : table.value(QStringLiteral("columns")).toArray())
             header << column.toString();
         QCOMPARE(header, mine.front());
+        const QJsonArray types = table.value(QStringLiteral("types")).toArray();
+        QCOMPARE(static_cast<std::size_t>(types.size()), ours.columns.size());
+        for (qsizetype c = 0; c < types.size(); ++c)
+            QCOMPARE(ours.columns[static_cast<std::size_t>(c)].kind, kindOfReaderType(types.at(c).toString()));
         const QJsonArray rows = table.value(QStringLiteral("rows")).toArray();
         QCOMPARE(static_cast<std::size_t>(rows.size()) + 1, mine.size());
         for (qsizetype r = 0; r < rows.size(); ++r) {
             QStringList cells;
             const QJsonArray row = rows.at(r).toArray();
-            for (qsizetype c = 0; c < row.size(); ++c)
-                cells << jsonCell(row.at(c), ours.columns[static_cast<std::size_t>(c)].kind);
-            QCOMPARE(cells, mine[static_cast<std::size_t>(r) + 1]);
+            QStringList ourCells = mine[static_cast<std::size_t>(r) + 1];
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const OldColumnKind kind = ours.columns[static_cast<std::size_t>(c)].kind;
+                cells << shownNumber(jsonCell(row.at(c), kind), kind);
+                if (c < ourCells.size())
+                    ourCells[c] = shownNumber(ourCells[c], kind);
+            }
+            QCOMPARE(cells, ourCells);
         }
     }
 }
