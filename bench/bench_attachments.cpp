@@ -1,6 +1,8 @@
 // Attaches a 200 MiB file to an entry and saves it back with Save As, beside
 // cp of the same file on the same disk, and reports the speed of each
-// direction and the peak memory each operation adds to the process.
+// direction, the peak memory each operation adds to the process and the
+// longest time the attach kept the event loop (repaints, the progress
+// dialog's Cancel) from running.
 //
 //   QT_QPA_PLATFORM=offscreen bench_attachments <folder on the disk to measure> [runs]
 //
@@ -62,6 +64,33 @@ struct Measured
 {
     double seconds = 0;
     double addedMiB = 0;
+    double longestPauseMs = 0;
+};
+
+// The longest time between two turns of the event loop while it runs.
+class LoopPauses
+{
+public:
+    LoopPauses()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed());
+            m_sinceLast.start();
+        });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    [[nodiscard]] double longestMs()
+    {
+        m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed());
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longest = 0;
 };
 
 template<typename F> Measured measure(F &&operation)
@@ -70,9 +99,11 @@ template<typename F> Measured measure(F &&operation)
     resetPeak();
     QElapsedTimer timer;
     timer.start();
+    LoopPauses pauses;
     operation();
     Measured result;
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    result.longestPauseMs = pauses.longestMs();
     result.addedMiB = double(statusKiB("VmHWM:") - baseline) / 1024.0;
     return result;
 }
@@ -229,6 +260,7 @@ int main(int argc, char **argv)
     QList<double> saveTimes;
     QList<double> attachMemory;
     QList<double> saveMemory;
+    QList<double> attachPauses;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(copied);
         // A name of its own each run: the dialog's view of the folder may still list the last one.
@@ -254,10 +286,11 @@ int main(int argc, char **argv)
         attachTimes.append(attach.seconds);
         saveTimes.append(save.seconds);
         attachMemory.append(attach.addedMiB);
+        attachPauses.append(attach.longestPauseMs);
         saveMemory.append(save.addedMiB);
         out << "run " << run + 1 << ": cp " << copyTimes.last() << " s, dd dsync " << syncedTimes.last()
-            << " s, attach " << attach.seconds << " s (+" << attach.addedMiB << " MiB), save as " << save.seconds
-            << " s (+" << save.addedMiB << " MiB)\n";
+            << " s, attach " << attach.seconds << " s (+" << attach.addedMiB << " MiB, event loop paused at most "
+            << attach.longestPauseMs << " ms), save as " << save.seconds << " s (+" << save.addedMiB << " MiB)\n";
         out.flush();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         DeleteAttachments(view.CurrentEntryID, QString::number(id), AttachmentType::File);
@@ -266,7 +299,9 @@ int main(int argc, char **argv)
         << "  cp:      " << mbPerSecond(median(copyTimes)) << " MB/s\n"
         << "  dd bs=16k oflag=dsync: " << mbPerSecond(median(syncedTimes)) << " MB/s\n"
         << "  attach:  " << mbPerSecond(median(attachTimes)) << " MB/s, peak +"
-        << *std::max_element(attachMemory.begin(), attachMemory.end()) << " MiB\n"
+        << *std::max_element(attachMemory.begin(), attachMemory.end()) << " MiB, event loop paused at most "
+        << median(attachPauses) << " ms (largest run " << *std::max_element(attachPauses.begin(), attachPauses.end())
+        << " ms)\n"
         << "  save as: " << mbPerSecond(median(saveTimes)) << " MB/s, peak +"
         << *std::max_element(saveMemory.begin(), saveMemory.end()) << " MiB\n"
         << "  attach / cp: " << median(copyTimes) / median(attachTimes)

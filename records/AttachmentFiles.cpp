@@ -3,21 +3,49 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+const QString FolderPrefix = QStringLiteral("Quillora-attachments-");
+
 QString &folderOfRun()
 {
     static QString folder;
     return folder;
+}
+
+// The descriptor that holds the lock on the folder of this run, -1 without.
+int &lockOfRun()
+{
+    static int fd = -1;
+    return fd;
+}
+
+// Which attachment each file name in the folder was written for.
+QHash<QString, int> &ownersOfNames()
+{
+    static QHash<QString, int> owners;
+    return owners;
+}
+
+void releaseLock()
+{
+    int &fd = lockOfRun();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 // The user's runtime folder when it is a private folder of this user, else
@@ -44,49 +72,205 @@ bool isPrivateFolder(const QString &folder)
 
 QString makeFolder()
 {
-    QByteArray pattern = QFile::encodeName(folderBase() + QStringLiteral("/Quillora-attachments-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(folderBase() + QLatin1Char('/') + FolderPrefix + QString::number(::getpid())
+                                           + QStringLiteral("-XXXXXX"));
     // mkdtemp makes the folder with mode 0700 under a name nobody could
     // have prepared.
     if (!::mkdtemp(pattern.data()))
         return {};
+    // The lock says that this run is alive; the kernel lets go of it when
+    // the process ends, however it ends. Programs started from here do not
+    // inherit it.
+    releaseLock();
+    const int fd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        lockOfRun() = fd;
+    else if (fd >= 0)
+        ::close(fd);
     return QFile::decodeName(pattern);
 }
 
-bool isControl(QChar c)
+// The process ID a folder's name carries, 0 when it is no folder of ours.
+qint64 pidInName(const QString &name)
 {
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    if (!name.startsWith(FolderPrefix))
+        return 0;
+    const QString rest = name.mid(FolderPrefix.size());
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    if (dash <= 0 || rest.size() - dash - 1 != 6)
+        return 0;
+    bool ok = false;
+    const qint64 pid = rest.left(dash).toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+bool processAlive(qint64 pid)
+{
+    // This process's own folders are all locked by it.
+    if (pid == ::getpid())
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A process that has ended keeps its ID until it is waited for.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.read(4096);
+    const qsizetype name = line.lastIndexOf(')');
+    const char state = name >= 0 && name + 2 < line.size() ? line.at(name + 2) : 'R';
+    return state != 'Z' && state != 'X';
+}
+
+// Removes the files of the folder open at fd; links go themselves, never
+// what they point to. A folder inside is left, and with it the folder.
+void removeEntries(int fd)
+{
+    const int listing = ::dup(fd);
+    DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Removes the folder of another run when that run has ended: it is this
+// user's, nobody holds its lock and its process is gone (a run that has
+// only just made its folder has not locked it yet, but is alive).
+void removeIfStale(const QString &path, qint64 pid)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info
+    {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && !processAlive(pid)) {
+        removeEntries(fd);
+        ::rmdir(encoded.constData());
+    }
+    ::close(fd);
+}
+
+// A character of a name that is not shown: control characters, line and
+// paragraph separators and the invisible format characters.
+bool isHidden(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator;
+}
+
+bool hasHidden(const QString &text)
+{
+    const QList<uint> codes = text.toUcs4();
+    return std::any_of(codes.cbegin(), codes.cend(), [](uint c) { return isHidden(char32_t(c)); });
 }
 
 bool isPlainPart(const QString &part)
 {
     if (part.isEmpty() || part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')))
         return false;
-    return std::none_of(part.cbegin(), part.cend(), isControl);
+    return !hasHidden(part);
 }
 
 // Longest name most file systems take, in bytes.
 constexpr qsizetype MaxNameBytes = 255;
+
+// "name (n).ext" within the length most file systems take.
+QString numberedName(const QString &fileName, int number)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString base = dot > 0 ? fileName.left(dot) : fileName;
+    QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    if (extension.toUtf8().size() + suffix.toUtf8().size() > MaxNameBytes / 2)
+        extension.clear();
+    while (!base.isEmpty() && (base + suffix + extension).toUtf8().size() > MaxNameBytes) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + suffix + extension;
+}
+
+bool pathTaken(const QString &path)
+{
+    struct stat info
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
 
 } // namespace
 
 bool PrepareAttachmentFolder()
 {
     RemoveAttachmentFolder();
+    RemoveStaleAttachmentFolders();
     return !AttachmentFolder().isEmpty();
+}
+
+void RemoveStaleAttachmentFolders()
+{
+    QStringList bases{folderBase()};
+    if (!bases.contains(QDir::tempPath()))
+        bases.append(QDir::tempPath());
+    for (const QString &base : bases) {
+        const QDir dir(base);
+        const QStringList names = dir.entryList({FolderPrefix + QLatin1Char('*')},
+                                                QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            const qint64 pid = pidInName(name);
+            const QString path = dir.filePath(name);
+            if (pid > 0 && path != folderOfRun())
+                removeIfStale(path, pid);
+        }
+    }
 }
 
 QString AttachmentFolder()
 {
     QString &folder = folderOfRun();
-    if (!folder.isEmpty() && !isPrivateFolder(folder))
+    if (!folder.isEmpty() && !isPrivateFolder(folder)) {
         folder.clear();
+        releaseLock();
+        ownersOfNames().clear();
+    }
     if (folder.isEmpty())
         folder = makeFolder();
     return folder;
 }
 
+QString AttachmentFolderPath(int attachmentId, const QString &fileName)
+{
+    const QString folder = AttachmentFolder();
+    if (folder.isEmpty() || fileName.isEmpty())
+        return {};
+    QHash<QString, int> &owners = ownersOfNames();
+    // Far more numbers than a folder emptied at every entry load ever needs.
+    constexpr int MostNumbers = 100000;
+    for (int number = 1; number <= MostNumbers; ++number) {
+        const QString name = number == 1 ? fileName : numberedName(fileName, number);
+        const auto owner = owners.constFind(name);
+        const bool free
+            = owner == owners.constEnd() ? !pathTaken(folder + QLatin1Char('/') + name) : *owner == attachmentId;
+        if (free) {
+            owners.insert(name, attachmentId);
+            return folder + QLatin1Char('/') + name;
+        }
+    }
+    return {};
+}
+
 void EmptyAttachmentFolder()
 {
+    ownersOfNames().clear();
     const QString &folder = folderOfRun();
     if (folder.isEmpty() || !isPrivateFolder(folder))
         return;
@@ -103,6 +287,7 @@ void RemoveAttachmentFolder()
         return;
     EmptyAttachmentFolder();
     ::rmdir(QFile::encodeName(folder).constData());
+    releaseLock();
     folder.clear();
 }
 
@@ -124,6 +309,15 @@ QString AttachmentFileName(const QString &name, int type)
     else if (type == 1)
         base += QStringLiteral(".wav");
     return base;
+}
+
+QString ShownAttachmentName(const QString &name)
+{
+    if (!hasHidden(name))
+        return name;
+    QList<uint> codes = name.toUcs4();
+    codes.removeIf([](uint c) { return isHidden(char32_t(c)); });
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), codes.size());
 }
 
 bool IsInsideFolder(const QString &path, const QString &folder)

@@ -9,20 +9,39 @@
 // mode 0700, under the user's runtime folder (or the system's temporary
 // folder without one), its files 0600 and never executable. Made at start,
 // emptied at every entry load, at start and at the end, removed at exit.
+// Its name carries the process ID ("Quillora-attachments-<pid>-XXXXXX") and
+// the run holds an exclusive lock on it, so that the folder of a run that was
+// killed is known for one at the next start.
 
-// Makes the folder of this run (and empties it); false when it cannot be made.
+// Removes the folders that runs of this user which have ended left behind,
+// then makes the folder of this run; false when it cannot be made.
 bool PrepareAttachmentFolder();
+// Removes the attachment folders of this user whose run has ended: no one
+// holds their lock and their process is gone. A live run's folder stays.
+void RemoveStaleAttachmentFolders();
 // The folder of this run, made on first use; empty when it cannot be made.
 [[nodiscard]] QString AttachmentFolder();
 // Deletes every file in the folder; the folder stays.
 void EmptyAttachmentFolder();
+// The path in the folder of this run that the attachment of that ID is
+// written to under `fileName` (an AttachmentFileName): the name itself, or
+// "<name> (2).<ext>", "(3)" ... when another attachment has taken it since
+// the folder was last emptied, so that opening one never overwrites another.
+// Opening the same attachment again gives the same path. Empty without a folder.
+[[nodiscard]] QString AttachmentFolderPath(int attachmentId, const QString &fileName);
 // Deletes the folder with its files; the next use makes a new one.
 void RemoveAttachmentFolder();
 
 // The name an attachment is written under: the base name of NAME (no folder
-// part, no control characters), or "Untitled" with the stored extension when
-// nothing usable is left; recordings get ".avi" (video) or ".wav" (voice).
+// part, none of the characters ShownAttachmentName leaves out), or
+// "Untitled" with the stored extension when nothing usable is left;
+// recordings get ".avi" (video) or ".wav" (voice).
 [[nodiscard]] QString AttachmentFileName(const QString &name, int type);
+// A stored name as the lists, boxes and questions show it: without control
+// characters, line and paragraph separators and the invisible format
+// characters (right-to-left override, zero-width and bidirectional marks,
+// soft hyphen ...), which can make "Invoice<RLO>fdp.exe" look like a .pdf.
+[[nodiscard]] QString ShownAttachmentName(const QString &name);
 // Whether the path lies inside the folder once both are made canonical.
 [[nodiscard]] bool IsInsideFolder(const QString &path, const QString &folder);
 

@@ -1,6 +1,7 @@
 #include "records/AttachmentLists.h"
 
 #include "platform/fb/Fb.h"
+#include "records/AttachmentFiles.h"
 #include "records/DiaryView.h"
 #include "shell/Helpers.h"
 
@@ -115,7 +116,7 @@ void fillFiles(fb::Transaction &read, QListWidget *files, int entryId)
     query.open();
     while (query.next()) {
         auto *item = new QListWidgetItem(thumbnail(query.value(2).toByteArray()),
-                                         query.value(1).toString() + QStringLiteral(" (")
+                                         ShownAttachmentName(query.value(1).toString()) + QStringLiteral(" (")
                                              + FormatFileSize(query.value(3).toLongLong()) + QLatin1Char(')'));
         item->setData(AttachmentIdRole, query.value(0).toInt());
         files->addItem(item);
@@ -133,7 +134,7 @@ void fillRecordings(fb::Transaction &read, QListWidget *recordings, int entryId)
     query.setParam(QStringLiteral("Owner_ID"), entryId);
     query.open();
     while (query.next()) {
-        auto *item = new QListWidgetItem(query.value(2).toString());
+        auto *item = new QListWidgetItem(ShownAttachmentName(query.value(2).toString()));
         item->setData(AttachmentIdRole, query.value(0).toInt());
         item->setData(Qt::UserRole + 1, query.value(1).toInt()); // the image: 0 video, 1 audio
         item->setToolTip(FormatFileSize(query.value(3).toLongLong()));
@@ -179,7 +180,7 @@ void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, b
         query.setParam(QStringLiteral("ID"), id);
         query.open();
         if (query.next()) {
-            name = query.value(1).toString();
+            name = ShownAttachmentName(query.value(1).toString());
             description = descriptionText(query.value(4).toString());
             details = AttachmentDetailsLine(name, query.value(0).toInt(), isRecording, query.value(2).toLongLong(),
                                             query.value(3).toDateTime().date());

@@ -27,11 +27,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +56,11 @@ const QString DeleteQuestionText = QStringLiteral(
 const QString TooLargeKey = QStringLiteral("Attachments message1");
 const QString TooLargeText
     = QStringLiteral("The file is too large to be attached. An attachment must be smaller than 2 GB.");
+const QString NotRegularKey = QStringLiteral("Attachments message2");
+const QString NotRegularText
+    = QStringLiteral("The file cannot be attached. Only regular files can be attached, not devices, pipes or sockets.");
+// The progress dialog waits this long before it shows.
+constexpr int ProgressDelayMs = 400;
 
 AttachmentsManagerHooks &managerHooks()
 {
@@ -130,7 +139,7 @@ QString extensionOf(const QString &name)
 
 QString fileCaption(const QString &name, qint64 size)
 {
-    return name + QStringLiteral(" (") + FormatFileSize(size) + QLatin1Char(')');
+    return ShownAttachmentName(name) + QStringLiteral(" (") + FormatFileSize(size) + QLatin1Char(')');
 }
 
 QListWidgetItem *itemOfId(QListWidget *list, int id)
@@ -201,7 +210,7 @@ void showNewRecording(const AttachmentListRow &row)
     QListWidget *list = DiaryView->recordingsListView;
     QListWidgetItem *item = itemOfId(list, row.id);
     if (!item) {
-        item = new QListWidgetItem(row.name);
+        item = new QListWidgetItem(ShownAttachmentName(row.name));
         item->setData(AttachmentIdRole, row.id);
         item->setData(RecordingTypeRole, int(row.type));
         item->setToolTip(FormatFileSize(row.size));
@@ -210,15 +219,120 @@ void showNewRecording(const AttachmentListRow &row)
     list->setCurrentItem(item);
 }
 
-// Inserts the row and brings the entry's flags into line in one transaction.
-// Throws what the diary throws; nothing is stored then.
+// Hands the file to store to the blob writer and counts what it hands over.
+// After every chunk the window repaints and takes input: the progress
+// dialog, shown once the store takes a while, offers Cancel, and a cancelled
+// store fails its next read, which rolls the insert back.
+class StoringReader final : public QIODevice
+{
+public:
+    StoringReader(QFile &file, const QString &name, qint64 expected);
+    StoringReader(const StoringReader &) = delete;
+    StoringReader &operator=(const StoringReader &) = delete;
+
+    [[nodiscard]] qint64 bytesRead() const { return m_read; }
+    [[nodiscard]] bool cancelled() const { return m_cancelled; }
+    [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    [[nodiscard]] bool readFailed() const { return m_readFailed; }
+    [[nodiscard]] bool isSequential() const override { return true; }
+    // Takes the progress dialog down, before a message is shown.
+    void endProgress()
+    {
+        m_progress.reset();
+        m_showing.reset();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    void chunkDone();
+
+    QFile &m_file;
+    qint64 m_read = 0;
+    qint64 m_chunkEnd = AttachmentStoreChunk;
+    bool m_cancelled = false;
+    bool m_tooLarge = false;
+    bool m_readFailed = false;
+    std::optional<vcl::GuardedMessageShowing> m_showing;
+    std::unique_ptr<QProgressDialog> m_progress;
+};
+
+StoringReader::StoringReader(QFile &file, const QString &name, qint64 expected)
+    : m_file(file)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (expected <= AttachmentStoreChunk)
+        return;
+    // The dialog is up while the file is stored, as a prompt would be.
+    m_showing.emplace();
+    QWidget *parent = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
+    const int chunks = int((expected + AttachmentStoreChunk - 1) / AttachmentStoreChunk);
+    m_progress = std::make_unique<QProgressDialog>(
+        FormatTwoValues(GetLanguageString(QStringLiteral("Common"), QStringLiteral("Attaching file"),
+                                          QStringLiteral("Attaching <%v1> (<%v2>)...")),
+                        QStringLiteral("Attaching <%v1> (<%v2>)..."), ShownAttachmentName(name),
+                        FormatFileSize(expected)),
+        GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), 0, chunks,
+        parent);
+    m_progress->setObjectName(QStringLiteral("AttachmentProgressDialog"));
+    if (vcl::Application())
+        m_progress->setWindowTitle(vcl::Application()->title());
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(ProgressDelayMs);
+    m_progress->setValue(0);
+    QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
+}
+
+qint64 StoringReader::readData(char *data, qint64 maxSize)
+{
+    if (m_cancelled || m_tooLarge || m_readFailed)
+        return -1;
+    const qint64 got = m_file.read(data, std::min(maxSize, m_chunkEnd - m_read));
+    if (got < 0) {
+        m_readFailed = true;
+        setErrorString(m_file.errorString());
+        return -1;
+    }
+    m_read += got;
+    if (m_read > MaxAttachmentSize) {
+        m_tooLarge = true;
+        return -1;
+    }
+    if (m_read == m_chunkEnd) {
+        m_chunkEnd += AttachmentStoreChunk;
+        chunkDone();
+    }
+    return m_cancelled ? -1 : got;
+}
+
+void StoringReader::chunkDone()
+{
+    if (m_progress) {
+        const int chunks = int(m_read / AttachmentStoreChunk);
+        // A file that grows while it is read goes on past the end.
+        if (chunks > m_progress->maximum())
+            m_progress->setMaximum(chunks);
+        m_progress->setValue(chunks);
+    }
+    QCoreApplication::processEvents();
+    m_cancelled = m_progress && m_progress->wasCanceled();
+}
+
+// Inserts the row and brings the entry's flags into line in one transaction;
+// the row keeps the size of what was read, and `row.size` becomes it.
+// Throws what the diary throws (also when the content could not be read or
+// the store was cancelled); nothing is stored then.
 struct StoredRow
 {
     int id = 0;
     AttachmentFlags flags;
 };
 
-StoredRow insertAttachment(const AttachmentListRow &row, QIODevice &content, const QByteArray *thumbnail)
+StoredRow insertAttachment(AttachmentListRow &row, StoringReader &content, const QByteArray *thumbnail)
 {
     fb::Transaction &write = DatabasesDM->connection.attachmentsTransaction;
     const QString columns = thumbnail ? QStringLiteral(", Info_2") : QString();
@@ -240,6 +354,14 @@ StoredRow insertAttachment(const AttachmentListRow &row, QIODevice &content, con
     command.execute();
     StoredRow stored;
     stored.id = command.value(QStringLiteral("ID")).toInt();
+    if (content.bytesRead() != row.size) {
+        // The file changed between its size and its end.
+        row.size = content.bytesRead();
+        fb::Statement size(write, QStringLiteral("UPDATE Attachments SET Att_Size = :Att_Size where ID = :ID"));
+        size.setParam(QStringLiteral("Att_Size"), row.size);
+        size.setParam(QStringLiteral("ID"), stored.id);
+        size.execute();
+    }
     stored.flags = UpdateAttachmentFlags(write, QString::number(row.ownerId), row.type);
     write.commit();
     return stored;
@@ -250,51 +372,102 @@ StoredRow insertAttachment(const AttachmentListRow &row, QIODevice &content, con
 void afterStore(AttachmentListRow row, const StoredRow &stored)
 {
     TDiaryView &view = *DiaryView;
+    const QString owner = QString::number(row.ownerId);
     if (stored.flags.changed)
-        UpdateEntryNodeIcon(view.CurrentEntryID, stored.flags.hasAttachment, stored.flags.hasMultimedia);
-    view.EntryModifiedTime = stored.flags.stamp;
+        UpdateEntryNodeIcon(owner, stored.flags.hasAttachment, stored.flags.hasMultimedia);
+    if (view.CurrentEntryID == owner)
+        view.EntryModifiedTime = stored.flags.stamp;
     // Server events of this write may refill the lists or the manager now;
     // both sides look for the ID before they add the row.
     QCoreApplication::processEvents();
     row.id = stored.id;
     if (managerHooks().addRow)
         managerHooks().addRow(row);
+    // A server event may have taken another entry into the editor meanwhile.
+    if (view.CurrentEntryID != owner)
+        return;
     if (row.type == AttachmentType::File)
         showNewFile(row);
     else
         showNewRecording(row);
 }
 
-QString sizeError(qint64 size)
+void warnTooLarge()
 {
-    return size > MaxAttachmentSize ? GetMessageString(TooLargeKey, TooLargeText) : QString();
+    const vcl::GuardedMessageShowing showing;
+    vcl::MessageBox::show(GetMessageString(TooLargeKey, TooLargeText), vcl::MsgIcon::Warning);
 }
 
-// Opens the file to store; reports and gives false when it cannot be read.
-bool openForStoring(QFile &file)
+// Opens the file to store and gives its size; reports and gives false when
+// it cannot be read, is no regular file (a pipe or a device gives other
+// bytes at every read, or never ends) or is too large.
+bool openForStoring(QFile &file, qint64 &size, const std::function<void()> &beforeMessage = {})
 {
-    const QFileInfo info(file.fileName());
-    if (info.isDir()) {
-        showError(file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    const auto fail = [&beforeMessage](const std::function<void()> &report) {
+        if (beforeMessage)
+            beforeMessage();
+        report();
         return false;
+    };
+    // Without O_NONBLOCK the open of a named pipe waits for a writer.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const QString error = qt_error_string(errno);
+        return fail([&error] { showError(error); });
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(file.errorString());
-        return false;
+    struct stat info
+    {};
+    const bool read = ::fstat(fd, &info) == 0;
+    const int error = errno;
+    if (!read || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (!read)
+            return fail([error] { showError(qt_error_string(error)); });
+        if (S_ISDIR(info.st_mode))
+            return fail([&file] {
+                showError(file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR)));
+            });
+        return fail([] { warn(NotRegularKey, NotRegularText); });
     }
+    if (info.st_size > MaxAttachmentSize) {
+        ::close(fd);
+        return fail(warnTooLarge);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail([&file] { showError(file.errorString()); });
+    }
+    size = info.st_size;
     return true;
 }
 
-// The failure of a store: a file that could not be read says why, anything
-// else is the diary's.
-void reportStoreFailure(const QFile &file)
+// Stores the row with the open file's content, chunk by chunk. A failure is
+// rolled back and reported (`beforeMessage` first): a file that could not be
+// read says why, one that grew too large says so, anything else is the
+// diary's; a cancelled store is rolled back without a message.
+std::optional<StoredRow> storeRow(AttachmentListRow &row, QFile &file, const QByteArray *thumbnail,
+                                  const std::function<void()> &beforeMessage = {})
 {
-    rollback(DatabasesDM->connection.attachmentsTransaction);
-    rollback(DatabasesDM->connection.diaryTransaction);
-    if (file.error() != QFileDevice::NoError)
-        showError(file.errorString());
+    StoringReader content(file, row.name, row.size);
+    try {
+        return insertAttachment(row, content, thumbnail);
+    } catch (const fb::Error &) {
+        rollback(DatabasesDM->connection.attachmentsTransaction);
+        rollback(DatabasesDM->connection.diaryTransaction);
+    }
+    content.endProgress();
+    if (content.cancelled())
+        return std::nullopt;
+    if (beforeMessage)
+        beforeMessage();
+    if (content.readFailed())
+        showError(content.errorString());
+    else if (content.tooLarge())
+        warnTooLarge();
     else
         warn(BlockedSaveKey, BlockedSaveText);
+    return std::nullopt;
 }
 
 // Streams the blob of the current row into the descriptor; throws on a
@@ -443,35 +616,28 @@ bool AddAttachmentFile(const QString &path)
     if (view.IsNewEntry || view.CurrentEntryID.isEmpty())
         return false;
     QFile file(path);
-    const QString tooLarge = sizeError(QFileInfo(path).size());
-    if (!tooLarge.isEmpty()) {
-        const vcl::GuardedMessageShowing showing;
-        vcl::MessageBox::show(tooLarge, vcl::MsgIcon::Warning);
-        return false;
-    }
     AttachmentListRow row;
-    row.name = QFileInfo(path).fileName();
+    if (!openForStoring(file, row.size))
+        return false;
+    // Invisible characters that could disguise the name are not stored.
+    row.name = ShownAttachmentName(QFileInfo(path).fileName());
+    if (row.name.isEmpty())
+        row.name = untitled();
     row.type = AttachmentType::File;
     row.ownerId = view.CurrentEntryID.toInt();
-    StoredRow stored;
+    std::optional<StoredRow> stored;
     {
         const WaitCursor busy;
         row.thumbnail = QImage(ThumbnailSize, ThumbnailSize, QImage::Format_ARGB32);
         row.thumbnail.fill(Qt::transparent);
         MakeFileThumbnail(row.thumbnail, path);
         const QByteArray thumbnail = bmpBytes(row.thumbnail);
-        if (!openForStoring(file))
-            return false;
-        row.size = file.size();
         row.date = now();
-        try {
-            stored = insertAttachment(row, file, &thumbnail);
-        } catch (const fb::Error &) {
-            reportStoreFailure(file);
-            return false;
-        }
+        stored = storeRow(row, file, &thumbnail);
     }
-    afterStore(row, stored);
+    if (!stored)
+        return false;
+    afterStore(row, *stored);
     return true;
 }
 
@@ -541,33 +707,23 @@ bool AddRecordingAttachment(bool isAudio)
     if (!storeNewEntry())
         return false;
     QFile file(path);
-    if (const QString tooLarge = sizeError(QFileInfo(path).size()); !tooLarge.isEmpty()) {
-        view.CloseFullScreenPlayer();
-        const vcl::GuardedMessageShowing showing;
-        vcl::MessageBox::show(tooLarge, vcl::MsgIcon::Warning);
-        return false;
-    }
     AttachmentListRow row;
+    const auto closePlayer = [&view] { view.CloseFullScreenPlayer(); };
+    if (!openForStoring(file, row.size, closePlayer))
+        return false;
     row.name = untitled();
     row.type = isAudio ? AttachmentType::Audio : AttachmentType::Video;
     row.ownerId = view.CurrentEntryID.toInt();
-    StoredRow stored;
+    std::optional<StoredRow> stored;
     {
         const WaitCursor busy;
-        if (!openForStoring(file))
-            return false;
-        row.size = file.size();
         row.date = now();
-        try {
-            stored = insertAttachment(row, file, nullptr);
-        } catch (const fb::Error &) {
-            view.CloseFullScreenPlayer();
-            reportStoreFailure(file);
-            return false;
-        }
+        stored = storeRow(row, file, nullptr, closePlayer);
     }
     file.close();
-    afterStore(row, stored);
+    if (!stored)
+        return false;
+    afterStore(row, *stored);
     QFile::remove(path);
     view.StartRecordingRename();
     view.EntryDisplayChanged();
@@ -633,9 +789,9 @@ bool ExtractAttachment(int attachmentId, QString &path, bool saveAs)
             return false;
         path = WithProposedExtension(chosen, proposed);
     } else {
-        const QString folder = AttachmentFolder();
-        path = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + proposed;
-        if (path.isEmpty() || !IsInsideFolder(path, folder)) {
+        // Two attachments of one name get two files.
+        path = AttachmentFolderPath(attachmentId, proposed);
+        if (path.isEmpty() || !IsInsideFolder(path, AttachmentFolder())) {
             view.CloseFullScreenPlayer();
             warn(CannotCreateFileKey, CannotCreateFileText);
             return false;
@@ -755,7 +911,9 @@ bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const 
         stored = query.value(2).toString();
         size = query.value(3).toLongLong();
     }
-    const QString newName = NameWithStoredExtension(stored, name, type);
+    // Invisible characters that could disguise the name are not stored.
+    const QString shown = ShownAttachmentName(name);
+    const QString newName = NameWithStoredExtension(stored, shown.isEmpty() ? untitled() : shown, type);
     QString text;
     for (const QString &line : description)
         text += line + QStringLiteral("\r\n");

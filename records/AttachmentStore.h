@@ -20,6 +20,10 @@ enum class AttachmentType : int {
 
 // Stored attachments are limited to what the 32-bit ATT_SIZE column holds.
 inline constexpr qint64 MaxAttachmentSize = 0x7fffffffLL;
+// A file is stored chunk by chunk: after each the window repaints and the
+// progress dialog ("AttachmentProgressDialog", counting chunks, shown when
+// the store takes a while) may be cancelled, which stores nothing.
+inline constexpr qint64 AttachmentStoreChunk = 1024 * 1024;
 
 // What the entry's flags became after a change of its attachments.
 struct AttachmentFlags
@@ -47,6 +51,8 @@ void UpdateEntryNodeIcon(const QString &entryId, bool hasAttachment, bool hasMul
 void MakeFileThumbnail(QImage &target, const QString &path);
 
 // Stores one file as an attachment of the open entry; true when stored.
+// Only a regular file (or a link to one) is stored, with the size of what
+// was read.
 bool AddAttachmentFile(const QString &path);
 // AddAttachmentFile for a file dropped on the attachment list, storing a new
 // entry first; false stops the caller's loop over the dropped files.

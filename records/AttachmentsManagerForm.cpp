@@ -8,6 +8,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
 #include "platform/widgets/DrawPanel.h"
+#include "records/AttachmentFiles.h"
 #include "records/AttachmentStore.h"
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
@@ -676,7 +677,7 @@ void TAttachmentsManagerFrm::RefreshAttachments(fb::Transaction &read)
     while (query.next()) {
         AttachmentsManagerRow row;
         const auto type = AttachmentType(query.value(2).toInt());
-        row.name = query.value(3).toString();
+        row.name = ShownAttachmentName(query.value(3).toString());
         if (type == AttachmentType::Video || type == AttachmentType::Audio) {
             row.icon = type == AttachmentType::Video ? -1 : -2;
         } else {
@@ -739,14 +740,14 @@ void TAttachmentsManagerFrm::AddAttachmentListItem(const QString &name, Attachme
         if (attachmentsModel->row(row).id.toInt() == id)
             return;
     AttachmentsManagerRow row;
-    row.name = name;
+    row.name = ShownAttachmentName(name);
     if (type == AttachmentType::Video)
         row.icon = -1;
     else if (type == AttachmentType::Audio)
         row.icon = -2;
     else
         row.icon = addPicture(thumbnail);
-    row.typeText = TypeText(name, type);
+    row.typeText = TypeText(row.name, type);
     row.size = size;
     row.date = date;
     row.ownerId = ownerId;
@@ -769,7 +770,7 @@ void TAttachmentsManagerFrm::ChangeAttachmentListItem(const QString &attachmentI
 {
     const int row = attachmentsModel->findId(attachmentId);
     if (row >= 0)
-        attachmentsModel->changeRow(row, name, descriptionText(description));
+        attachmentsModel->changeRow(row, ShownAttachmentName(name), descriptionText(description));
 }
 
 QStringList TAttachmentsManagerFrm::SelectedIds() const

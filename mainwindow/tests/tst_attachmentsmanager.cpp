@@ -503,6 +503,34 @@ private Q_SLOTS:
         QCOMPARE(manager->attachmentsModel->index(2, Model::TypeColumn).data().toString(), QStringLiteral("JPG file"));
     }
 
+    // A name that an override disguises shows plainly in the grid, whether
+    // read from the diary, added or changed.
+    void disguisedNamesShowPlainly()
+    {
+        {
+            fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::Snapshot);
+            fb::Statement insert(t,
+                                 QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Type, Name, Att_Size, "
+                                                "Att_Date) VALUES (110, 11, 2, :Name, 2, CURRENT_TIMESTAMP)"));
+            insert.setParam(QStringLiteral("Name"), QStringLiteral("Invoice\u202Efdp.exe"));
+            insert.execute();
+            t.commit();
+        }
+        TAttachmentsManagerFrm *manager = openManager();
+        const Model &model = *manager->attachmentsModel;
+        const auto name = [&model](const QString &id) {
+            return model.index(model.findId(id), Model::NameColumn).data(Qt::DisplayRole).toString();
+        };
+        QCOMPARE(name(QStringLiteral("110")), QStringLiteral("Invoicefdp.exe"));
+        QCOMPARE(model.row(model.findId(QStringLiteral("110"))).typeText, QStringLiteral("EXE file"));
+        manager->AddAttachmentListItem(QStringLiteral("photo\u202Egpj.sh"), AttachmentType::File, QImage(),
+                                       QStringLiteral("121"), QStringLiteral("11"), QDateTime::currentDateTime(), 1);
+        QCOMPARE(name(QStringLiteral("121")), QStringLiteral("photogpj.sh"));
+        QCOMPARE(model.row(model.findId(QStringLiteral("121"))).typeText, QStringLiteral("SH file"));
+        manager->ChangeAttachmentListItem(QStringLiteral("121"), QStringLiteral("Bill\u2067.sh"), QString());
+        QCOMPARE(name(QStringLiteral("121")), QStringLiteral("Bill.sh"));
+    }
+
     void followsALanguageChange()
     {
         TAttachmentsManagerFrm *manager = openManager();

@@ -21,12 +21,24 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -91,6 +103,73 @@ void onDialog(const char *name, std::function<void(QFileDialog *)> act)
         });
     });
     timer->start();
+}
+
+// The progress dialog of a file being stored, null when there is none.
+QProgressDialog *storeProgress()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget))
+            if (dialog->objectName() == QLatin1String("AttachmentProgressDialog"))
+                return dialog;
+    return nullptr;
+}
+
+// Hands `act` the progress dialog each time the store reports a further
+// chunk, from the events the store lets through between chunks. The timer
+// stops with the returned object.
+std::unique_ptr<QTimer> atEveryChunk(std::function<void(QProgressDialog *)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(0);
+    QObject::connect(timer.get(), &QTimer::timeout, [act, last = -1]() mutable {
+        QProgressDialog *dialog = storeProgress();
+        if (!dialog || dialog->value() == last)
+            return;
+        last = dialog->value();
+        act(dialog);
+    });
+    timer->start();
+    return timer;
+}
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(34);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
+// The helper run of foldersOfEndedRunsAreRemoved: makes its attachment
+// folder as the program does at start, leaves an opened attachment in it,
+// prints the folder and waits for the end of its input.
+constexpr char HolderVariable[] = "QUILLORA_TEST_HOLD_ATTACHMENT_FOLDER";
+
+int holdAttachmentFolder()
+{
+    if (!PrepareAttachmentFolder())
+        return 1;
+    QFile opened(AttachmentFolder() + QStringLiteral("/opened.txt"));
+    if (!opened.open(QIODevice::WriteOnly) || opened.write("plain copy") != 10)
+        return 1;
+    opened.close();
+    std::printf("%s\n", QFile::encodeName(AttachmentFolder()).constData());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {}
+    RemoveAttachmentFolder();
+    return 0;
+}
+
+// Starts a helper run and gives its folder.
+QString startHolder(QProcess &process)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(HolderVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    while (!process.canReadLine() && process.waitForReadyRead(10000)) {}
+    return QFile::decodeName(process.readLine().trimmed());
 }
 
 } // namespace
@@ -509,6 +588,17 @@ private Q_SLOTS:
         QTest::newRow("current") << "." << 2 << "Untitled";
         QTest::newRow("empty") << "" << 2 << "Untitled";
         QTest::newRow("line break") << "evil\nname.txt" << 2 << "Untitled.txt";
+        // Invisible format characters that would make the name look like another.
+        QTest::newRow("right-to-left override") << QStringLiteral("Invoice\u202Efdp.exe") << 2 << "Untitled.exe";
+        QTest::newRow("zero-width space") << QStringLiteral("photo\u200B.jpg.sh") << 2 << "Untitled.sh";
+        QTest::newRow("left-to-right isolate") << QStringLiteral("a\u2066b.txt") << 2 << "Untitled.txt";
+        QTest::newRow("zero-width no-break space") << QStringLiteral("notes\uFEFF.txt") << 2 << "Untitled.txt";
+        QTest::newRow("Arabic letter mark") << QStringLiteral("x\u061C.pdf") << 2 << "Untitled.pdf";
+        QTest::newRow("soft hyphen") << QStringLiteral("re\u00ADport.odt") << 2 << "Untitled.odt";
+        QTest::newRow("format character in the extension") << QStringLiteral("Invoice.\u202Efdp") << 2 << "Untitled";
+        QTest::newRow("tag character beyond the first plane")
+            << QStringLiteral("flag\U000E0067.png") << 2 << "Untitled.png";
+        QTest::newRow("recording with an override") << QStringLiteral("Trip\u202E") << 1 << "Untitled.wav";
         QTest::newRow("ends in a separator") << "docs/" << 2 << "Untitled";
         QTest::newRow("recording climbing up") << "../up" << 0 << "up.avi";
         QTest::newRow("empty recording") << "" << 1 << "Untitled.wav";
@@ -715,7 +805,280 @@ private Q_SLOTS:
         Q_UNUSED(first);
         Q_UNUSED(second);
     }
+
+    // A name that an override or another invisible character disguises shows
+    // plainly: in the list, the name box, the question before it is opened
+    // and the name Save As proposes; files and typed names are stored without
+    // the character.
+    void disguisedNamesAreShownPlainly()
+    {
+        insertAttachment(100, 2, QStringLiteral("Invoice\u202Efdp.exe"), "MZ");
+        setFlags(true, false);
+        openEntry();
+        QListWidget &list = *m->view.attachmentsListView;
+        QCOMPARE(list.item(0)->text(), QStringLiteral("Invoicefdp.exe (") + FormatFileSize(2) + QLatin1Char(')'));
+        QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("Invoicefdp"));
+
+        QStringList warned;
+        shell::SetOpenPrompts({{}, {}, [&warned](const QString &target, const QString &) {
+                                   warned.append(target);
+                                   return false;
+                               }});
+        QVERIFY(!OpenAttachment(100));
+        QCOMPARE(warned, QStringList{AttachmentFolder() + QStringLiteral("/Untitled.exe")});
+
+        QString proposed;
+        onDialog("SaveDialogAttachment", [&proposed](QFileDialog *dialog) {
+            proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->reject();
+        });
+        QString path;
+        QVERIFY(!ExtractAttachment(100, path, true));
+        QCOMPARE(proposed, QStringLiteral("Untitled.exe"));
+
+        QVERIFY(EditAttachmentInfo(QStringLiteral("100"), QStringLiteral("Bill\u202Efdp"), {}));
+        QCOMPARE(m->scalar(QStringLiteral("Select Name from Attachments where ID = 100")).toString(),
+                 QStringLiteral("Billfdp.exe"));
+        QVERIFY(AddAttachmentFile(makeFile(QStringLiteral("Report\u200B\u202Etxt.sh"), "#!/bin/sh\n")));
+        QCOMPARE(m->scalar(QStringLiteral("Select Name from Attachments where ID <> 100")).toString(),
+                 QStringLiteral("Reporttxt.sh"));
+        QCOMPARE(list.currentItem()->text(), QStringLiteral("Reporttxt.sh (") + FormatFileSize(10) + QLatin1Char(')'));
+    }
+
+    // Attachments whose names map to one file are opened into files of their
+    // own; opening one again rewrites its own file only.
+    void collidingNamesGetTheirOwnFiles_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<int>("firstType");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<int>("secondType");
+        QTest::addColumn<QString>("firstFile");
+        QTest::addColumn<QString>("secondFile");
+        QTest::newRow("equal names") << "a.txt" << 2 << "a.txt" << 2 << "a.txt"
+                                     << "a (2).txt";
+        QTest::newRow("both become Untitled.txt")
+            << "evil\nname.txt" << 2 << QStringLiteral("bad\u202Ename.txt") << 2 << "Untitled.txt"
+            << "Untitled (2).txt";
+        QTest::newRow("a recording and a file") << "Untitled" << 1 << "Untitled.wav" << 2 << "Untitled.wav"
+                                                << "Untitled (2).wav";
+        QTest::newRow("without extension") << "README" << 2 << "docs/README" << 2 << "README"
+                                           << "README (2)";
+        QTest::newRow("a name of the most bytes") << QString(247, QLatin1Char('n')) + QStringLiteral(".txt") << 2
+                                                  << QString(247, QLatin1Char('n')) + QStringLiteral(".txt") << 2
+                                                  << QString(247, QLatin1Char('n')) + QStringLiteral(".txt")
+                                                  << QString(247, QLatin1Char('n')) + QStringLiteral(" (2).txt");
+    }
+    void collidingNamesGetTheirOwnFiles()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(int, firstType);
+        QFETCH(QString, secondName);
+        QFETCH(int, secondType);
+        QFETCH(QString, firstFile);
+        QFETCH(QString, secondFile);
+        insertAttachment(100, firstType, firstName, "first");
+        insertAttachment(101, secondType, secondName, "second");
+        const QString folder = AttachmentFolder();
+        QString first;
+        QString second;
+        QVERIFY(ExtractAttachment(100, first, false));
+        QVERIFY(ExtractAttachment(101, second, false));
+        QCOMPARE(first, folder + QLatin1Char('/') + firstFile);
+        QCOMPARE(second, folder + QLatin1Char('/') + secondFile);
+        QCOMPARE(readFile(first), QByteArray("first"));
+        QCOMPARE(readFile(second), QByteArray("second"));
+        QString again;
+        QVERIFY(ExtractAttachment(101, again, false));
+        QCOMPARE(again, second);
+        QVERIFY(ExtractAttachment(100, again, false));
+        QCOMPARE(again, first);
+        QCOMPARE(readFile(second), QByteArray("second"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+        // An emptied folder gives the names out afresh.
+        EmptyAttachmentFolder();
+        QVERIFY(ExtractAttachment(101, again, false));
+        QCOMPARE(again, folder + QLatin1Char('/') + firstFile);
+    }
+
+    // A pipe or a device is refused with a message before anything is read
+    // (a pipe without a writer is not waited for).
+    void onlyRegularFilesAreAttached_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("named pipe") << QString();
+        QTest::newRow("device") << "/dev/null";
+        QTest::newRow("endless device") << "/dev/zero";
+    }
+    void onlyRegularFilesAreAttached()
+    {
+        QFETCH(QString, path);
+        openEntry();
+        if (path.isEmpty()) {
+            path = filePath(QStringLiteral("pipe"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QCOMPARE(AddDroppedAttachments({path, makeFile(QStringLiteral("after.txt"), "a")}), 0);
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("Only regular files can be attached")));
+        QCOMPARE(count(), 0);
+        QCOMPARE(m->view.attachmentsListView->count(), 0);
+        QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), false);
+        // A link to a regular file is stored as the file.
+        const QString link = filePath(QStringLiteral("link.txt"));
+        QVERIFY(QFile::link(makeFile(QStringLiteral("target.txt"), "target"), link));
+        QVERIFY(AddAttachmentFile(link));
+        QCOMPARE(count(QStringLiteral("Name = 'link.txt' and Att_Size = 6")), 1);
+    }
+
+    // The folder of a run that was killed is removed at the next start,
+    // with the plain copies in it; a live run's folder stays.
+    void foldersOfEndedRunsAreRemoved()
+    {
+        QProcess killed;
+        QProcess live;
+        const QString killedFolder = startHolder(killed);
+        const QString liveFolder = startHolder(live);
+        QVERIFY(QFileInfo::exists(killedFolder + QStringLiteral("/opened.txt")));
+        QVERIFY(QFileInfo::exists(liveFolder + QStringLiteral("/opened.txt")));
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(killedFolder));
+
+        QVERIFY(PrepareAttachmentFolder());
+        QVERIFY(!QFileInfo::exists(killedFolder));
+        QVERIFY(QFileInfo::exists(liveFolder + QStringLiteral("/opened.txt")));
+        QVERIFY(QFileInfo::exists(AttachmentFolder()));
+        QVERIFY(AttachmentFolder().contains(QStringLiteral("-%1-").arg(QCoreApplication::applicationPid())));
+
+        live.closeWriteChannel();
+        QVERIFY(live.waitForFinished());
+        QCOMPARE(live.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(liveFolder));
+    }
+
+    // A killed run whose parent has not yet waited for it still has its
+    // process ID; its folder goes all the same.
+    void folderOfAKilledRunNotYetWaitedForIsRemoved()
+    {
+        int output[2];
+        int input[2];
+        QCOMPARE(::pipe(output), 0);
+        QCOMPARE(::pipe(input), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+        char *arguments[] = {program.data(), nullptr};
+        qputenv(HolderVariable, "1");
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, program.constData(), &actions, nullptr, arguments, environ);
+        qunsetenv(HolderVariable);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        ::close(input[0]);
+        const auto closeAll = qScopeGuard([&] {
+            ::close(output[0]);
+            ::close(input[1]);
+        });
+        QCOMPARE(spawned, 0);
+        QByteArray line;
+        char c = 0;
+        while (::read(output[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        const QString folder = QFile::decodeName(line);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/opened.txt")));
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        // Waits for its end but leaves it unwaited for.
+        siginfo_t ended{};
+        QCOMPARE(::waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT), 0);
+        QVERIFY(PrepareAttachmentFolder());
+        const bool removed = !QFileInfo::exists(folder);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(removed);
+    }
+
+    // A large file is stored chunk by chunk with the progress dialog: Cancel
+    // stores nothing and changes nothing; a file that grows meanwhile is
+    // stored with all that was read.
+    void largeFileIsStoredChunkByChunk_data()
+    {
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<int>("growAt");
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::newRow("cancelled at the second chunk") << 2 << 0 << QList<int>{1, 2};
+        QTest::newRow("stored whole") << 0 << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("grows while it is stored") << 0 << 2 << QList<int>{1, 2, 3, 4};
+    }
+    void largeFileIsStoredChunkByChunk()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(int, growAt);
+        QFETCH(QList<int>, chunks);
+        openEntry();
+        QByteArray bytes = randomBytes(AttachmentStoreChunk * 7 / 2);
+        const QString path = makeFile(QStringLiteral("large.bin"), bytes);
+        QList<int> seen;
+        bool modal = true;
+        const auto watch = atEveryChunk([&](QProgressDialog *dialog) {
+            seen.append(dialog->value());
+            modal = modal && dialog->windowModality() == Qt::ApplicationModal;
+            if (dialog->value() == growAt) {
+                const QByteArray growth(AttachmentStoreChunk / 2, 'g');
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::Append));
+                QCOMPARE(file.write(growth), growth.size());
+                bytes += growth;
+            }
+            if (dialog->value() == cancelAt)
+                dialog->findChild<QPushButton *>()->click();
+        });
+        int added = 0;
+        SetAttachmentsManagerHooks({[&added](const AttachmentListRow &) { ++added; }, {}, {}});
+        const int shown = vcl::MessageBox::shownCount();
+        const bool stored = AddAttachmentFile(path);
+        QCOMPARE(seen, chunks);
+        QVERIFY(modal);
+        QVERIFY(!storeProgress());
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QListWidget &list = *m->view.attachmentsListView;
+        if (cancelAt > 0) {
+            QVERIFY(!stored);
+            QCOMPARE(count(), 0);
+            QCOMPARE(added, 0);
+            QCOMPARE(list.count(), 0);
+            QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), false);
+            QCOMPARE(entryValue(QStringLiteral("Modified")).toDateTime(), OldStamp);
+            QCOMPARE(TreeNode(Entry)->ImageIndex, 43);
+            // Nothing is left half done for the next file.
+            QVERIFY(AddAttachmentFile(makeFile(QStringLiteral("small.txt"), "s")));
+            QCOMPARE(count(), 1);
+            return;
+        }
+        QVERIFY(stored);
+        QCOMPARE(added, 1);
+        QCOMPARE(m->scalar(QStringLiteral("Select Att_Size from Attachments")).toLongLong(), qint64(bytes.size()));
+        QVERIFY(m->scalar(QStringLiteral("Select Info_1 from Attachments")).toByteArray() == bytes);
+        QCOMPARE(list.currentItem()->text(),
+                 QStringLiteral("large.bin (") + FormatFileSize(bytes.size()) + QLatin1Char(')'));
+        QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), true);
+    }
 };
 
-QTEST_MAIN(tst_AttachmentStore)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(HolderVariable))
+        return holdAttachmentFolder();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_AttachmentStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_attachmentstore.moc"
