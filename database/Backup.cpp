@@ -318,9 +318,9 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
         }
         const ValidationResult read = CheckTablesByReading(connection.otherDiary);
         connection.otherDiary.close();
-        if (!read.damagedTables.isEmpty())
+        if (!read.damagedTables.isEmpty() || !read.damagedIndexes.isEmpty())
             throw vcl::Exception(QStringLiteral("The restored database cannot be read: %1 damaged.")
-                                     .arg(read.damagedTables.join(QStringLiteral(", "))));
+                                     .arg((read.damagedTables + read.damagedIndexes).join(QStringLiteral(", "))));
         if (!work.key.isEmpty() && !work.newFileEncrypted)
             encryptRestored(work);
         swapped = swapRestored(work);

@@ -12,6 +12,10 @@ void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIco
     return protocol == QLatin1String("TCPIP");
 }
 
+inline const QString DamagedDiaryKey = QStringLiteral("Database message31");
+inline const QString DamagedDiaryText = QStringLiteral(
+    "Database file is damaged. Please restore your information from a backup copy or open another database.");
+
 inline const QString BlockedSaveKey = QStringLiteral("Database message3");
 inline const QString BlockedSaveText = QStringLiteral(
     "Cannot save entry. Database has been blocked by another user. Please retry this operation in few seconds.");

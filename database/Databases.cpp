@@ -56,30 +56,55 @@ void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIco
 ValidationResult ParseValidationOutput(const QStringList &lines)
 {
     ValidationResult result;
-    auto addTable = [&result](const QString &name) {
+    auto addTo = [](QStringList &tables, const QString &name) {
         const QString table = name.trimmed().toUpper();
-        if (!table.isEmpty() && !result.damagedTables.contains(table, Qt::CaseInsensitive))
-            result.damagedTables.append(table);
+        if (!table.isEmpty() && !tables.contains(table, Qt::CaseInsensitive))
+            tables.append(table);
     };
+    auto addTable = [&](const QString &name) { addTo(result.damagedTables, name); };
+    auto addIndexTable = [&](const QString &name) { addTo(result.damagedIndexes, name); };
+    // The errors reported of the indexes of the table whose part of the
+    // output is being read ("Error: Index 1 is corrupt on page 186 ...").
+    int indexErrors = 0;
     for (const QString &line : lines) {
-        // "Relation 130 (CATEGORIES) : 2 ERRORS found"
+        // "Relation 130 (CATEGORIES)" begins a table's part, "Relation 130
+        // (CATEGORIES) : 2 ERRORS found" ends it.
         const qsizetype relation = line.indexOf(QLatin1String("Relation "), 0, Qt::CaseInsensitive);
         const qsizetype found = line.indexOf(QLatin1String(" ERRORS found"), 0, Qt::CaseInsensitive);
         if (relation >= 0 && found > relation) {
+            const int errors = numberBefore(line, QStringLiteral(" ERRORS found")).value_or(1);
             const qsizetype open = line.indexOf(QLatin1Char('('), relation);
             const qsizetype close = line.indexOf(QLatin1Char(')'), open + 1);
-            if (open > 0 && close > open)
-                addTable(line.mid(open + 1, close - open - 1));
-            result.errors += numberBefore(line, QStringLiteral(" ERRORS found")).value_or(1);
+            if (open > 0 && close > open) {
+                // Only its indexes are damaged: every row of it can be copied.
+                const QString table = line.mid(open + 1, close - open - 1);
+                if (errors > 0 && errors <= indexErrors)
+                    addIndexTable(table);
+                else
+                    addTable(table);
+            }
+            result.errors += errors;
+            indexErrors = 0;
+            continue;
+        }
+        if (relation >= 0 && !line.contains(QLatin1String("Error:"))) {
+            indexErrors = 0;
             continue;
         }
         // The engine log's form: "Error: ... in table CATEGORIES (130)"
         if (line.contains(QLatin1String("Error:"))) {
+            const bool ofIndex = line.contains(QLatin1String("Error: Index "));
+            if (ofIndex)
+                ++indexErrors;
             const qsizetype in = line.indexOf(QLatin1String("in table "));
             if (in >= 0) {
                 const QString rest = line.mid(in + 9);
                 const qsizetype blank = rest.indexOf(QLatin1Char(' '));
-                addTable(blank < 0 ? rest : rest.left(blank));
+                const QString table = blank < 0 ? rest : rest.left(blank);
+                if (ofIndex)
+                    addIndexTable(table);
+                else
+                    addTable(table);
             }
             continue;
         }
@@ -91,8 +116,11 @@ ValidationResult ParseValidationOutput(const QStringList &lines)
                 result.warnings = *w;
         }
     }
-    if (result.errors == 0 && !result.damagedTables.isEmpty())
-        result.errors = int(result.damagedTables.size());
+    // A table named in both lists has rows that cannot be read.
+    for (const QString &table : std::as_const(result.damagedTables))
+        result.damagedIndexes.removeAll(table);
+    if (result.errors == 0)
+        result.errors = int(result.damagedTables.size() + result.damagedIndexes.size());
     return result;
 }
 
@@ -104,6 +132,7 @@ TDatabasesDM::TDatabasesDM(QObject *parent)
     CryptTimer = new QTimer(this);
     CryptTimer->setInterval(500);
     connect(CryptTimer, &QTimer::timeout, this, &TDatabasesDM::CryptTimerTimer);
+    connect(&connection.diary, &fb::Connection::damaged, this, &TDatabasesDM::FDConnection1Damaged);
 }
 
 TDatabasesDM::~TDatabasesDM()
@@ -290,37 +319,6 @@ void TDatabasesDM::RepairGenerators()
     }
 }
 
-ValidationResult CheckTablesByReading(fb::Connection &connection)
-{
-    const fb::ConnectionParams params = connection.params();
-    static const char *const tables[]
-        = {"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"};
-    ValidationResult result;
-    result.finished = true;
-    for (const char *table : tables) {
-        try {
-            fb::Transaction read(connection, fb::TransactionKind::ReadCommittedReadOnly);
-            read.start();
-            fb::Statement rows(read, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
-            rows.open();
-            while (rows.next()) {}
-            read.commit();
-        } catch (const fb::Error &) {
-            result.damagedTables.append(QLatin1String(table));
-            ++result.errors;
-            // A damaged page stops the engine's work on this database ("can't
-            // continue after bugcheck") until it is attached afresh.
-            try {
-                connection.close();
-            } catch (const fb::Error &) {
-                // Gone either way.
-            }
-            connection.open(params);
-        }
-    }
-    return result;
-}
-
 ValidationResult TDatabasesDM::checkDiaryFile(const fb::ConnectionParams &params, const QString &key)
 {
     // The engine's validation service attaches without the client's key, so
@@ -344,8 +342,17 @@ ValidationResult TDatabasesDM::checkDiaryFile(const fb::ConnectionParams &params
 
 bool TDatabasesDM::ValidateDatabase(const QString &key)
 {
+    return validateDiary(key, false);
+}
+
+bool TDatabasesDM::validateDiary(const QString &key, bool damageSeen)
+{
     const fb::ConnectionParams params = connection.diaryParams;
-    const ValidationResult result = checkDiaryFile(params, key);
+    ValidationResult result = checkDiaryFile(params, key);
+    // The engine reported damage the check does not see: the rebuild, which
+    // copies every row anew, is still the way out.
+    if (damageSeen && result.finished && result.errors == 0 && result.warnings == 0)
+        result.errors = 1;
     if (!result.finished) {
         // An unreadable result must never pass as a sound diary.
         ShowDatabaseMessage(

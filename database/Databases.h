@@ -95,6 +95,15 @@ public:
 
     // Validation, rebuild and exclusive access.
     bool ValidateDatabase(const QString &key);
+    // A call on the open diary met damage after its open (the tree, an
+    // entry, a save ...): a local diary is closed and opened again with the
+    // check of its open, whatever the option says, and the rebuild offered
+    // even when the check finds nothing; a server's diary is only reported
+    // damaged. Queued from the connection, so that the failed call has ended.
+    void FDConnection1Damaged();
+    // The exception is such damage of the open local diary, which
+    // FDConnection1Damaged deals with instead of the engine's text.
+    [[nodiscard]] bool IsOpenDiaryDamage(const std::exception &error) const;
     bool CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption);
     void CopyDatabaseContent(const QStringList &damagedTables);
 
@@ -196,6 +205,9 @@ private:
     // server as its administrator, asking for the password when none is
     // stored or the server refuses it, and storing one that worked.
     void createDiaryFile(fb::ConnectionParams params, const QString &server);
+    // ValidateDatabase; after damage was met (`damageSeen`) a check that
+    // finds nothing still offers the rebuild.
+    [[nodiscard]] bool validateDiary(const QString &key, bool damageSeen);
     // The steps of ValidateDatabase: the check of the file, the rebuild into
     // a fresh one and the rename of that over the damaged diary.
     [[nodiscard]] ValidationResult checkDiaryFile(const fb::ConnectionParams &params, const QString &key);
@@ -229,7 +241,18 @@ private:
     [[nodiscard]] bool attachForOpen(OpenAttempt &open);
     [[nodiscard]] bool admitOpened(const OpenAttempt &open);
     void loadOpened(const OpenAttempt &open);
+    // Admits and loads; damage met on the way brings the check (once) on a
+    // fresh attachment and then a second try, or the report of the damage.
+    [[nodiscard]] bool admitAndLoad(OpenAttempt &open);
+    [[nodiscard]] bool attachAgain(OpenAttempt &open);
     void reconnectPrevious(const OpenAttempt &open);
+    // Closes the main connection; what the engine says about a damaged
+    // database on the way is of no use any more.
+    void closeDamagedDiary();
+    // An open is running: damage it meets is its own to deal with.
+    bool m_opening = false;
+    // The next open follows damage met in the diary it opens.
+    bool m_reopenDamaged = false;
     [[nodiscard]] QString settingLanguageName(const char *english) const;
 };
 
@@ -241,11 +264,17 @@ struct ValidationResult
     bool finished = false; // the output ended with its summary
     int errors = 0;
     int warnings = 0;
+    // Tables whose rows cannot all be read.
     QStringList damagedTables;
+    // Tables whose rows all read but an index of which is damaged: a rebuild
+    // copies them whole and makes the index anew.
+    QStringList damagedIndexes;
 };
 [[nodiscard]] ValidationResult ParseValidationOutput(const QStringList &lines);
-// Reads every row of every table of the diary through the connection; a
-// table the engine cannot read counts as damaged.
+// Reads every row of every table of the diary through the connection, and
+// then walks each index of the table in its key order: a table the engine
+// cannot read counts as damaged, an index whose walk fails or does not give
+// the keys of the rows read makes its table one of damagedIndexes.
 [[nodiscard]] ValidationResult CheckTablesByReading(fb::Connection &connection);
 
 // The automatic backup is due once the interval has passed since the day of

@@ -8,6 +8,9 @@
 #include "settings/ProgramOptions.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
+
+#include <utility>
 
 AttachFailure ClassifyAttachError(const fb::Error &error)
 {
@@ -99,6 +102,8 @@ struct TDatabasesDM::OpenAttempt
     bool remembered = false;
     // The password prompt was cancelled and the previous diary is open again.
     bool switchedBack = false;
+    // The engine reported the diary damaged: it is checked whatever the option says.
+    bool damageSeen = false;
 };
 
 void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
@@ -121,21 +126,16 @@ void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, boo
     open.startWithEmptyKey = startWithEmptyKey;
     open.showLogin = showLogin;
     open.showManagerButton = showManagerButton;
-    closeForOpen(open);
-    if (!attachForOpen(open))
-        return;
-    try {
-        if (!admitOpened(open))
+    open.damageSeen = std::exchange(m_reopenDamaged, false);
+    {
+        const QScopedValueRollback opening(m_opening, true);
+        closeForOpen(open);
+        if (!attachForOpen(open) || !admitAndLoad(open))
             return;
-        loadOpened(open);
-    } catch (const vcl::Exception &e) {
-        DatabaseUi().HideSplashScreen();
-        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-        disconnectMain();
-        connection.diaryParams = {};
-        reconnectPrevious(open);
-        return;
     }
+    // Damage met by a step that did not let the error pass is dealt with now.
+    if (connection.diary.damageSeen())
+        QMetaObject::invokeMethod(this, &TDatabasesDM::FDConnection1Damaged, Qt::QueuedConnection);
     Q_EMIT databaseOpened();
 }
 
@@ -162,6 +162,55 @@ void TDatabasesDM::rememberPrevious(OpenAttempt &open)
     unlisted.Database = params.database;
     unlisted.User_Name = server ? params.userName : QString();
     open.previousDb = &unlisted;
+}
+
+bool TDatabasesDM::admitAndLoad(OpenAttempt &open)
+{
+    for (;;) {
+        try {
+            if (!admitOpened(open))
+                return false;
+            loadOpened(open);
+            return true;
+        } catch (const vcl::Exception &e) {
+            const auto *engineError = dynamic_cast<const fb::Error *>(&e);
+            const bool damaged = engineError && fb::IsDamageError(*engineError);
+            DatabaseUi().HideSplashScreen();
+            closeDamagedDiary();
+            connection.diaryParams = {};
+            if (!damaged) {
+                DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+                reconnectPrevious(open);
+                return false;
+            }
+            // Checked (and rebuilt) already, or a server's diary, which only its server can check.
+            if (open.damageSeen || IsServerProtocol(open.db->Protocol)) {
+                ShowDatabaseMessage(DamagedDiaryKey, DamagedDiaryText, vcl::MsgIcon::Error);
+                reconnectPrevious(open);
+                return false;
+            }
+            open.damageSeen = true;
+            if (!attachAgain(open))
+                return false;
+        }
+    }
+}
+
+bool TDatabasesDM::attachAgain(OpenAttempt &open)
+{
+    const fb::ConnectionParams params = connection.ParamsFor(*open.db);
+    try {
+        HandCryptKeyToClient(open.key);
+        connection.diaryParams = params;
+        connection.diary.open(params);
+        CryptKey = open.key;
+        return true;
+    } catch (const fb::Error &e) {
+        connection.diaryParams = {};
+        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+        reconnectPrevious(open);
+        return false;
+    }
 }
 
 void TDatabasesDM::closeForOpen(OpenAttempt &open)
@@ -273,8 +322,8 @@ bool TDatabasesDM::admitOpened(const OpenAttempt &open)
 {
     const TDatabaseObject &db = *open.db;
     const bool local = !IsServerProtocol(db.Protocol);
-    if (!open.switchedBack && local && settings::OptionsHeld() && settings::Options().databaseCheck
-        && !ValidateDatabase(open.key)) {
+    const bool check = open.damageSeen || (settings::OptionsHeld() && settings::Options().databaseCheck);
+    if (!open.switchedBack && local && check && !validateDiary(open.key, open.damageSeen)) {
         connection.diaryParams = {};
         reconnectPrevious(open);
         return false;

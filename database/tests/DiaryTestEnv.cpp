@@ -74,6 +74,54 @@ bool DamagePage(const QString &databasePath, quint32 dataPage)
     return file.write(junk) == junk.size();
 }
 
+quint32 PrimaryKeyLeafPage(fb::Connection &connection, const QString &table)
+{
+    // The file is scanned page by page for the index's first leaf: a b-tree
+    // page has type 7 in its first byte; after the 16-byte page header come
+    // the left sibling's page number at byte 20 (0 for the first leaf), the
+    // table's RDB$RELATION_ID at byte 28 (2 bytes), the index's
+    // RDB$INDEX_ID - 1 at byte 32 and the level at byte 33 (0 for a leaf).
+    const qint64 relationId
+        = Scalar(connection,
+                 QStringLiteral("select rdb$relation_id from rdb$relations where rdb$relation_name = '%1'").arg(table))
+              .toLongLong();
+    const qint64 indexId
+        = Scalar(connection,
+                 QStringLiteral("select i.rdb$index_id from rdb$indices i join rdb$relation_constraints c "
+                                "on c.rdb$index_name = i.rdb$index_name where c.rdb$constraint_type = "
+                                "'PRIMARY KEY' and c.rdb$relation_name = '%1'")
+                     .arg(table))
+              .toLongLong();
+    QFile file(connection.params().database);
+    if (relationId <= 0 || indexId <= 0 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    auto number = [](const QByteArray &bytes, int at, int size) {
+        quint32 value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | quint8(bytes[at + i]);
+        return value;
+    };
+    for (quint32 page = 1; file.seek(qint64(page) * PageSize); ++page) {
+        const QByteArray head = file.read(34);
+        if (head.size() < 34)
+            break;
+        if (head[0] == 7 && number(head, 20, 4) == 0 && number(head, 28, 2) == relationId
+            && number(head, 32, 1) == indexId - 1 && head[33] == 0)
+            return page;
+    }
+    return 0;
+}
+
+bool DamageIndexPage(const QString &databasePath, quint32 indexPage)
+{
+    // The 16-byte page header stays; what follows is the b-tree's own head and its nodes.
+    QFile file(databasePath);
+    if (indexPage == 0 || !file.open(QIODevice::ReadWrite) || !file.seek(indexPage * PageSize + 16))
+        return false;
+    const QByteArray junk(PageSize / 2, '\xA5');
+    return file.write(junk) == junk.size();
+}
+
 bool DamageTable(const QString &databasePath, int pointerPage)
 {
     return DamagePage(databasePath, FirstDataPage(databasePath, pointerPage));

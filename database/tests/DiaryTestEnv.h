@@ -45,6 +45,15 @@ bool DamageTable(const QString &databasePath, int pointerPage);
 // overwriting of a data page.
 [[nodiscard]] quint32 FirstDataPage(const QString &databasePath, int pointerPage);
 bool DamagePage(const QString &databasePath, quint32 dataPage);
+// The first leaf page of a table's primary-key index, found by scanning the
+// file for the b-tree page of that table and index at level 0 that has no
+// left sibling; 0 when there is none. Read while the file is not encrypted:
+// encryption keeps pages in place.
+[[nodiscard]] quint32 PrimaryKeyLeafPage(fb::Connection &connection, const QString &table);
+// Overwrites the nodes of an index page and leaves its page header, so that
+// the engine still fetches it as an index page (and, in an encrypted diary,
+// decrypts garbage from it).
+bool DamageIndexPage(const QString &databasePath, quint32 indexPage);
 
 // Runs one statement in a transaction of its own and commits.
 void Exec(fb::Connection &connection, const QString &sql);

@@ -4,13 +4,16 @@
 #include "database/CryptKey.h"
 #include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
+#include "database/Schema.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "settings/ProgramOptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -81,19 +84,44 @@ private Q_SLOTS:
         QTest::addColumn<bool>("finished");
         QTest::addColumn<int>("errors");
         QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<QStringList>("indexes");
         QTest::newRow("sound") << QStringList{"Validation started", "Relation 128 (ATTACHMENTS)",
                                               "Relation 128 (ATTACHMENTS) is ok", "Validation finished"}
-                               << true << 0 << QStringList();
+                               << true << 0 << QStringList() << QStringList();
         QTest::newRow("damaged categories")
             << QStringList{"Validation started", "Relation 129 (CATEGORIES)",
                            "Relation 129 (CATEGORIES) : 2 ERRORS found", "Validation finished"}
-            << true << 2 << QStringList{"CATEGORIES"};
+            << true << 2 << QStringList{"CATEGORIES"} << QStringList();
         QTest::newRow("log form") << QStringList{"Error: Page 12 wrong type in table CATEGORIES (129)",
                                                  "Validation finished: 1 errors, 0 warnings, 0 fixed"}
-                                  << true << 1 << QStringList{"CATEGORIES"};
+                                  << true << 1 << QStringList{"CATEGORIES"} << QStringList();
+        // The service's report of a damaged primary-key leaf page (3.0.11).
+        const QStringList indexDamage{
+            "16:32:33.77 Relation 130 (DIARY) ",
+            "16:32:33.77   process pointer page    0 of    1 ",
+            "16:32:33.77 Index 1 (PK_DIARY) ",
+            "16:32:33.77 Warning: Index 1 has inconsistent left sibling pointer, page 202 level 1 at offset 39 ",
+            "16:32:33.77 Error: Index 1 is corrupt on page 186 level 165 at offset 0. File: validation.cpp, line: "
+            "2021 ",
+            "\t ",
+            "16:32:33.77 Error: Index 1 is corrupt on page 186 level 165 at offset 0. File: validation.cpp, line: "
+            "2029 ",
+            "16:32:33.77 Relation 130 (DIARY) : 2 ERRORS found ",
+            "16:32:33.77 Relation 131 (FAVORITES) ",
+            "16:32:33.77 Relation 131 (FAVORITES) is ok ",
+            "16:32:33.77 Validation finished "};
+        QTest::newRow("damaged index") << indexDamage << true << 2 << QStringList() << QStringList{"DIARY"};
+        // More errors than those of its indexes: rows are damaged as well.
+        QStringList rowsToo = indexDamage;
+        rowsToo[7] = QStringLiteral("16:32:33.77 Relation 130 (DIARY) : 3 ERRORS found ");
+        QTest::newRow("damaged index and rows") << rowsToo << true << 3 << QStringList{"DIARY"} << QStringList();
+        QTest::newRow("log form of an index")
+            << QStringList{"Error: Index 1 is corrupt (page 186) in table USERS (134)",
+                           "Validation finished: 1 errors, 0 warnings, 0 fixed"}
+            << true << 1 << QStringList() << QStringList{"USERS"};
         QTest::newRow("no summary") << QStringList{"Validation started", "Relation 128 (ATTACHMENTS)"} << false << 0
-                                    << QStringList();
-        QTest::newRow("empty") << QStringList() << false << 0 << QStringList();
+                                    << QStringList() << QStringList();
+        QTest::newRow("empty") << QStringList() << false << 0 << QStringList() << QStringList();
     }
 
     void parseOutput()
@@ -102,10 +130,12 @@ private Q_SLOTS:
         QFETCH(bool, finished);
         QFETCH(int, errors);
         QFETCH(QStringList, tables);
+        QFETCH(QStringList, indexes);
         const ValidationResult result = ParseValidationOutput(lines);
         QCOMPARE(result.finished, finished);
         QCOMPARE(result.errors, errors);
         QCOMPARE(result.damagedTables, tables);
+        QCOMPARE(result.damagedIndexes, indexes);
     }
 
     void soundDiaryOpens()
@@ -236,13 +266,140 @@ private Q_SLOTS:
             qint64(1));
     }
 
+    // A damaged leaf page of the diary table's primary key: every row still
+    // reads in stored order, but a lookup through the index would bring the
+    // engine down with the program. The check finds it before anything looks
+    // a key up, and the rebuild copies every row and makes the index anew.
+    void damagedIndexIsFoundBeforeTheOpen_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("plain") << false;
+        QTest::newRow("encrypted") << true;
+    }
+
+    void damagedIndexIsFoundBeforeTheOpen()
+    {
+        QFETCH(bool, encrypted);
+        TDatabasesDM &dm = *m_env->dm;
+        quint32 leaf = 0;
+        {
+            fb::Connection c;
+            c.open(dm.connection.LocalParams(m_path));
+            leaf = PrimaryKeyLeafPage(c, QStringLiteral("DIARY"));
+        }
+        QVERIFY(leaf > 0);
+        if (encrypted)
+            encrypt();
+        QVERIFY(DamageIndexPage(m_path, leaf));
+
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        open(!encrypted);
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
+        QVERIFY2(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(dm.connection.diary.isConnected());
+        fb::Connection &c = dm.connection.diary;
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(2500));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from (select id from diary order by id)")).toLongLong(),
+                 qint64(2500));
+        QCOMPARE(Scalar(c, QStringLiteral("select title from diary where id = 5")).toString(),
+                 QStringLiteral("Entry 4"));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from categories")).toLongLong(),
+                 qint64(schema::DefaultCategoryCount));
+        QCOMPARE(ReadCryptProgress(dm.connection).encrypted(), encrypted);
+    }
+
+    // Damage that the engine reports after the open (the check was off)
+    // leads to the check and the rebuild as at an open, not to the engine's
+    // text, and the diary is in use again afterwards.
+    void damageMetWhileLoadingOffersTheRebuild()
+    {
+        settings::Options().databaseCheck = false;
+        QVERIFY(DamageTable(m_path, m_categoriesPage));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        open();
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
+        QVERIFY2(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        fb::Connection &c = m_env->dm->connection.diary;
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(2500));
+        QCOMPARE(Scalar(c, QStringLiteral("select count(*) from categories")).toLongLong(), qint64(0));
+    }
+
+    // A statement that meets damage later, from an event of the running
+    // program, ends in the damaged message and the rebuild offer (or, for
+    // the diary table, in the advice to restore a backup) and never in the
+    // engine's text or the end of the program.
+    void damageMetLaterIsTheDamagedMessage_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("stickers") << QStringLiteral("STICKERS")
+                                  << QStringLiteral("Database file requires optimization.") << true;
+        QTest::newRow("diary") << QStringLiteral("DIARY") << QStringLiteral("Database file is damaged.") << false;
+    }
+
+    void damageMetLaterIsTheDamagedMessage()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, message);
+        QFETCH(bool, connected);
+        TDatabasesDM &dm = *m_env->dm;
+        int page = 0;
+        {
+            fb::Connection c;
+            c.open(dm.connection.LocalParams(m_path));
+            page = pointerPage(c, table);
+        }
+        settings::Options().databaseCheck = false;
+        QVERIFY(DamageTable(m_path, page));
+        open();
+        QVERIFY(dm.connection.diary.isConnected());
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore);
+
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        bool failed = false;
+        QTimer::singleShot(0, &dm, [&] {
+            failed = true;
+            fb::Statement rows(dm.connection.readTransaction, QStringLiteral("select * from %1").arg(table));
+            rows.open();
+            while (rows.next()) {}
+            failed = false;
+        });
+        QTRY_COMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
+        QVERIFY(failed);
+        QVERIFY2(vcl::MessageBox::lastText().startsWith(message), qPrintable(vcl::MessageBox::lastText()));
+        QCOMPARE(dm.connection.diary.isConnected(), connected);
+        if (connected)
+            QCOMPARE(Scalar(dm.connection.diary, QStringLiteral("select count(*) from %1").arg(table)).toLongLong(),
+                     qint64(0));
+        // Nothing else is shown afterwards.
+        QTest::qWait(100);
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
+    }
+
 private:
-    void open()
+    // Protects the diary with the password and closes it again; the data
+    // module keeps the password for the next open.
+    void encrypt()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        open();
+        QVERIFY(dm.connection.diary.isConnected());
+        dm.EncryptDatabase(Password, nullptr, dm.CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
+        dm.ConnectWithParams(nullptr, {}, {});
+    }
+
+    // Without `startWithEmptyKey` the key the data module holds is tried first.
+    void open(bool startWithEmptyKey = true)
     {
         m_shownBefore = vcl::MessageBox::shownCount();
         m_db.Protocol = QStringLiteral("Local");
         m_db.Database = m_path;
-        m_env->dm->OpenDatabase(&m_db, true, true, false);
+        m_env->dm->OpenDatabase(&m_db, startWithEmptyKey, true, false);
     }
 
     // The file's identity: opening a diary rewrites its header, but replacing it makes a new file.

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseList.h"
 #include "database/DatabaseUi.h"
+#include "database/Databases.h"
 #include "database/ui/LoginDialogs.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/DamagedFiles.h"
@@ -65,6 +66,11 @@ void InstallDatabaseUi()
     ui.SetControlState = &setControlState;
     ui.ResetCryptProgressBar = &resetCryptProgressBar;
     ui.EndProgram = &endProgram;
+    // Damage of the open diary that reaches the loop is checked and offered
+    // the rebuild instead of the engine's text being shown.
+    if (auto *app = vcl::Application())
+        app->ExceptionTaken
+            = [](const std::exception &error) { return DatabasesDM && DatabasesDM->IsOpenDiaryDamage(error); };
     // A settings file found damaged later in the run is told once the store
     // has let go of it.
     vcl::SetDamagedFileListener([] {

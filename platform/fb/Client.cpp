@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -24,6 +25,17 @@ Error::Error(QString message, QList<qint64> gdsCodes, QString sqlState)
     , m_codes(std::move(gdsCodes))
     , m_sqlState(std::move(sqlState))
 {}
+
+bool IsDamageError(const Error &error)
+{
+    static constexpr qint64 codes[] = {gds::bug_check, gds::db_corrupt,   gds::badblk,       gds::badpagtyp,
+                                       gds::corrupt,   gds::bad_checksum, gds::page_type_err};
+    if (std::any_of(std::begin(codes), std::end(codes), [&error](qint64 code) { return error.hasCode(code); }))
+        return true;
+    // A row whose blob is missing from its data page: the engine's general
+    // code with the text as its argument.
+    return error.hasCode(gds::random) && error.message().contains(QLatin1String("BLOB not found"));
+}
 
 namespace {
 

@@ -78,6 +78,7 @@ void Connection::attach(const ConnectionParams &params, bool create, int pageSiz
     m_params = params;
     ++m_serial;
     m_lostReported = false;
+    m_damageSeen = false;
 }
 
 void Connection::releaseChildren()
@@ -170,6 +171,11 @@ IAttachment *Connection::handle() const
 
 void Connection::noteError(const Error &error)
 {
+    if (!m_damageSeen && IsDamageError(error)) {
+        m_damageSeen = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT damaged(); }, Qt::QueuedConnection);
+    }
     if (m_lostReported || !detail::meansConnectionLost(error))
         return;
     m_lostReported = true;

@@ -59,7 +59,23 @@ inline constexpr qint64 conn_lost = 335544856;           // isc_att_shutdown
 inline constexpr qint64 bad_db_format = 335544323;       // isc_bad_db_format (not a database)
 inline constexpr qint64 unavailable = 335544375;         // isc_unavailable
 inline constexpr qint64 no_priv = 335544352;             // isc_no_priv
+// The engine found the database file damaged.
+inline constexpr qint64 bug_check = 335544333;     // isc_bug_check ("internal Firebird consistency check")
+inline constexpr qint64 db_corrupt = 335544335;    // isc_db_corrupt ("database file appears corrupt")
+inline constexpr qint64 badblk = 335544384;        // isc_badblk ("invalid block type encountered")
+inline constexpr qint64 badpagtyp = 335544403;     // isc_badpagtyp ("page ... is of wrong type")
+inline constexpr qint64 corrupt = 335544404;       // isc_corrupt ("database corrupted")
+inline constexpr qint64 bad_checksum = 335544649;  // isc_bad_checksum
+inline constexpr qint64 page_type_err = 335544650; // isc_page_type_err ("wrong page type")
 } // namespace gds
+
+// The engine found the database file damaged (a failed consistency check, a
+// page of the wrong type, a corrupt block, a row's blob missing from its
+// page): the file needs a check, and the
+// statement that met it no second try. After a consistency check every later
+// statement on that database fails the same way until every attachment to
+// it is closed.
+[[nodiscard]] bool IsDamageError(const Error &error);
 
 // The client library and the private Firebird root it runs with.
 class Client final
@@ -145,15 +161,20 @@ public:
     [[nodiscard]] QByteArray info(const QByteArray &items) const;
     // Whether the engine still answers; a lost connection also emits lost().
     bool ping();
+    // A call on this attachment failed because the engine found the database
+    // damaged (IsDamageError); cleared when it is opened again.
+    [[nodiscard]] bool damageSeen() const { return m_damageSeen; }
 
     [[nodiscard]] Firebird::IAttachment *handle() const;
 
     // Internal: every failure of a call on this attachment passes here, so
-    // that a lost connection emits lost() (once, queued).
+    // that a lost connection emits lost() and a damaged database damaged()
+    // (each once per attachment, queued).
     void noteError(const Error &error);
 
 Q_SIGNALS:
     void lost();
+    void damaged();
 
 private:
     friend class Transaction;
@@ -171,6 +192,7 @@ private:
     // Changes with every attachment, so statements know when to prepare again.
     quint64 m_serial = 0;
     bool m_lostReported = false;
+    bool m_damageSeen = false;
 };
 
 // All kinds use NO WAIT: a lock conflict fails at once (and is reported as

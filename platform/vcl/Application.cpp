@@ -64,9 +64,9 @@ void TApplication::dispatchMessage(TMessage message)
             if (auto *handler = dynamic_cast<MessageHandler *>(message.target))
                 handler->handleMessage(message);
     } catch (const Exception &e) {
-        handleException(message.target, e.message());
+        dealWith(message.target, e, e.message());
     } catch (const std::exception &e) {
-        handleException(message.target, QString::fromLocal8Bit(e.what()));
+        dealWith(message.target, e, QString::fromLocal8Bit(e.what()));
     } catch (...) {
         handleException(message.target, QString());
     }
@@ -98,6 +98,13 @@ void TApplication::handleException(QObject *sender, const QString &message)
         showException(message);
 }
 
+void TApplication::dealWith(QObject *sender, const std::exception &error, const QString &message)
+{
+    if (ExceptionTaken && ExceptionTaken(error))
+        return;
+    handleException(sender, message);
+}
+
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     if (event->type() == QEvent::Show && OnModalBegin && receiver->isWidgetType()) {
@@ -109,9 +116,9 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const Exception &e) {
-        handleException(receiver, e.message());
+        dealWith(receiver, e, e.message());
     } catch (const std::exception &e) {
-        handleException(receiver, QString::fromLocal8Bit(e.what()));
+        dealWith(receiver, e, QString::fromLocal8Bit(e.what()));
     } catch (...) {
         handleException(receiver, QString());
     }

@@ -61,6 +61,10 @@ public:
     std::function<void(TMessage &message, bool &handled)> OnMessage;
     std::function<void(QObject *sender)> OnModalBegin;
     std::function<void(QObject *sender, const QString &message)> OnException;
+    // Asked first about an exception that reached the loop: true when a
+    // neighbour deals with it in its own way (a damaged diary is checked
+    // instead of the engine's text being shown), and nothing is shown.
+    std::function<bool(const std::exception &error)> ExceptionTaken;
 
     // Queues a message; the loop hands it to OnMessage, then to the target when
     // that is a MessageHandler and the hook did not handle it.
@@ -80,6 +84,8 @@ public:
 
 private:
     void dispatchMessage(TMessage message);
+    // The exception was taken by ExceptionTaken or shown.
+    void dealWith(QObject *sender, const std::exception &error, const QString &message);
 
     QString m_title;
     QPointer<QWidget> m_mainWindow;

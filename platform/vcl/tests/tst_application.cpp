@@ -34,6 +34,7 @@ private Q_SLOTS:
         app->OnMessage = nullptr;
         app->OnException = nullptr;
         app->OnModalBegin = nullptr;
+        app->ExceptionTaken = nullptr;
         vcl::MessageBox::clearNextAnswer();
     }
 
@@ -89,6 +90,26 @@ private Q_SLOTS:
         QTimer::singleShot(0, &action, &QAction::trigger);
         QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(shown.first(), expected);
+    }
+
+    // A neighbour that deals with an exception itself keeps it from the display.
+    void exceptionsTakenAreNotShown()
+    {
+        QStringList shown;
+        QStringList taken;
+        vcl::Application()->OnException = [&](QObject *, const QString &message) { shown.append(message); };
+        vcl::Application()->ExceptionTaken = [&](const std::exception &error) {
+            taken.append(QString::fromUtf8(error.what()));
+            return dynamic_cast<const std::runtime_error *>(&error) != nullptr;
+        };
+        QTimer::singleShot(0, this, [] { throw std::runtime_error("damaged"); });
+        QTimer::singleShot(0, this, [] { throw vcl::Exception(QStringLiteral("Disk is full")); });
+        vcl::Application()->postMessage(nullptr, 1);
+        vcl::Application()->OnMessage = [](vcl::TMessage &, bool &) { throw std::runtime_error("posted"); };
+        QTRY_COMPARE(taken.size(), 3);
+        taken.sort();
+        QCOMPARE(taken, (QStringList{"Disk is full", "damaged", "posted"}));
+        QCOMPARE(shown, QStringList{"Disk is full"});
     }
 
     void withoutAHookTheStandardDisplayShowsTheText()
