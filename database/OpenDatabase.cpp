@@ -5,6 +5,7 @@
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
+#include "database/WorkingFiles.h"
 #include "settings/ProgramOptions.h"
 
 #include <QFileInfo>
@@ -259,6 +260,10 @@ bool TDatabasesDM::admitOpened(const OpenAttempt &open)
 {
     const TDatabaseObject &db = *open.db;
     const bool local = !IsServerProtocol(db.Protocol);
+    // Attached, the diary is this run's alone: what an interrupted run left
+    // beside it can go.
+    if (local && connection.diaryParams.protocol == fb::Protocol::Local)
+        RemoveLeftWorkingFiles(connection.diaryParams.database);
     if (!open.switchedBack && local && settings::OptionsHeld() && settings::Options().databaseCheck
         && !ValidateDatabase(open.key)) {
         connection.diaryParams = {};
