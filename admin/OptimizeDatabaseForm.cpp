@@ -74,25 +74,13 @@ void TOptimizeDatabaseFrm::Timer1Timer()
         return;
     progressTimer->stop();
     QCoreApplication::processEvents();
-    DatabasesDM->CopyProgress = [this](int position, int maximum) {
-        progressBar->setMaximum(maximum);
-        progressBar->setValue(position);
-        progressBar->repaint();
-    };
-    try {
-        DatabasesDM->CopyDatabaseContent(DamagedTables);
-    } catch (const vcl::Exception &e) {
-        // The copy failed: the window ends without OK, so the damaged diary stays in place.
-        DatabasesDM->CopyProgress = nullptr;
-        fail(e.message());
-        return;
-    }
-    DatabasesDM->CopyProgress = nullptr;
     if (EncryptionKey.isEmpty()) {
-        accept();
+        copyContent();
         return;
     }
-    // The rebuilt diary takes the original's place only encrypted as it was.
+    // The new file is encrypted while it is still empty, so that no row of
+    // the original ever reaches the disk in plain text; the copy follows once
+    // the engine has finished.
     try {
         FileStep(QStringLiteral("rebuild.encrypt"));
         progressBar->setValue(0);
@@ -108,6 +96,25 @@ void TOptimizeDatabaseFrm::Timer1Timer()
     m_lastPage = -1;
     m_lastState = -1;
     m_sinceChange.start();
+}
+
+void TOptimizeDatabaseFrm::copyContent()
+{
+    DatabasesDM->CopyProgress = [this](int position, int maximum) {
+        progressBar->setMaximum(maximum);
+        progressBar->setValue(position);
+        progressBar->repaint();
+    };
+    try {
+        DatabasesDM->CopyDatabaseContent(DamagedTables);
+    } catch (const vcl::Exception &e) {
+        // The copy failed: the window ends without OK, so the damaged diary stays in place.
+        DatabasesDM->CopyProgress = nullptr;
+        fail(e.message());
+        return;
+    }
+    DatabasesDM->CopyProgress = nullptr;
+    accept();
 }
 
 void TOptimizeDatabaseFrm::Timer2Timer()
@@ -127,7 +134,7 @@ void TOptimizeDatabaseFrm::Timer2Timer()
     if (CryptWorkFinished(progress, true)) {
         cryptPollTimer->stop();
         progressBar->setValue(progressBar->maximum());
-        accept();
+        copyContent();
         return;
     }
     if (progress.page > 0)

@@ -8,10 +8,11 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
-// The progress window of a diary's rebuild: copies the content of the damaged
-// diary into the new file, encrypts it with the original's key when it has
-// one, and ends with OK when both are complete. A copy or an encryption that
-// fails, cannot start or stops moving ends it with Cancel and its message.
+// The progress window of a diary's rebuild: encrypts the new, still empty
+// file with the original's key when it has one, then copies the content of
+// the damaged diary into it, and ends with OK when both are complete. An
+// encryption or a copy that fails, cannot start or stops moving ends it with
+// Cancel and its message.
 class TOptimizeDatabaseFrm final : public QDialog
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     QLabel *captionLabel;
     QLabel *pleaseWaitLabel;
     QProgressBar *progressBar;
-    QTimer *progressTimer;  // runs the copy once the window is painted
+    QTimer *progressTimer;  // starts the work once the window is painted
     QTimer *cryptPollTimer; // follows the engine's encryption
 
     void Timer1Timer();
@@ -36,6 +37,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void copyContent();
     void fail(const QString &message);
     qint64 m_lastPage = -1;
     int m_lastState = -1;

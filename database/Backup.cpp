@@ -6,6 +6,7 @@
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
+#include "database/WorkingFiles.h"
 #include "settings/ProgramOptions.h"
 #include "settings/Registry_functions.h"
 #include "settings/SmallGroups.h"
@@ -30,6 +31,32 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// The private folder of a restore or a pack beside the diary (so that the
+// new file can be renamed over it), mode 0700, in use while it lives.
+class RestoreFolder final
+{
+public:
+    explicit RestoreFolder(const QString &diary)
+        : m_dir(RestoreFolderTemplate(diary))
+    {
+        if (!m_dir.isValid())
+            throw vcl::Exception(
+                QStringLiteral("Cannot create a private folder beside %1: %2").arg(diary, m_dir.errorString()));
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_inUse = std::make_unique<WorkingPathInUse>(m_dir.path());
+    }
+
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<WorkingPathInUse> m_inUse;
+};
+
+} // namespace
+
 // One restore: the diary it replaces, its password, the private folder of
 // the plaintext files and the new file that is to take the diary's place.
 struct TDatabasesDM::RestoreWork
@@ -41,7 +68,7 @@ struct TDatabasesDM::RestoreWork
     // a copy of a diary protected with another one.
     QString newKey;
     // Beside the diary (so the new file can be renamed over it), mode 0700.
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<RestoreFolder> folder;
     QString source;
     // The file the messages name: the one the user chose, never a working file.
     QString shown;
@@ -102,35 +129,10 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-int cryptState(const fb::Connection &connection)
-{
-    const QByteArray answer = connection.info(QByteArray(1, char(fb_info_crypt_state)));
-    int value = 0;
-    if (answer.size() >= 3 && quint8(answer.at(0)) == fb_info_crypt_state) {
-        const int length = quint8(answer.at(1)) | (quint8(answer.at(2)) << 8);
-        for (int i = 0; i < length && 3 + i < answer.size() && i < 4; ++i)
-            value |= quint8(answer.at(3 + i)) << (8 * i);
-    }
-    return value;
-}
-
 void showError(const QString &text)
 {
     DatabaseUi().HideSplashScreen();
     DatabaseUi().ShowMessage(text, vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-}
-
-// Creates the private folder of a restore beside the diary.
-std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString &diary)
-{
-    const QFileInfo info(diary);
-    auto folder = std::make_unique<QTemporaryDir>(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                                  + QStringLiteral(".restore-XXXXXX"));
-    if (!folder->isValid())
-        throw vcl::Exception(
-            QStringLiteral("Cannot create a private folder beside %1: %2").arg(diary, folder->errorString()));
-    QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return folder;
 }
 
 // The engine's restore asks on the standard input for the next volume of a
@@ -257,8 +259,8 @@ bool TDatabasesDM::PackDatabase()
         try {
             // The engine's backup of an encrypted diary is plain text: it
             // stays in a private folder and goes as soon as it is restored.
-            const std::unique_ptr<QTemporaryDir> folder = privateFolderBeside(connection.diaryParams.database);
-            m_packBackup = folder->path() + QLatin1Char('/') + QFileInfo(connection.diaryParams.database).fileName()
+            const RestoreFolder folder(connection.diaryParams.database);
+            m_packBackup = folder.path() + QLatin1Char('/') + QFileInfo(connection.diaryParams.database).fileName()
                 + QStringLiteral(".tmp");
             FileStep(QStringLiteral("pack.backup"));
             if (BackupDatabase(m_packBackup)) {
@@ -291,7 +293,7 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
     bool swapped = false;
     try {
         if (!work.folder)
-            work.folder = privateFolderBeside(work.params.database);
+            work.folder = std::make_unique<RestoreFolder>(work.params.database);
         work.newFile = work.privatePath(QFileInfo(work.params.database).fileName());
         makeFile(work);
         if (work.params.protocol == fb::Protocol::Local && !RestrictToOwner(work.newFile))
@@ -304,7 +306,7 @@ bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(Rest
             connection.otherDiary.close();
             return reopenUntouched(work);
         }
-        work.newFileEncrypted = (cryptState(connection.otherDiary) & CryptProgress::Encrypted) != 0;
+        work.newFileEncrypted = (ReadCryptState(connection.otherDiary) & CryptProgress::Encrypted) != 0;
         // A restore that ended early leaves the database shut down.
         {
             fb::Transaction read(connection.otherDiary, fb::TransactionKind::ReadCommittedReadOnly);

@@ -60,15 +60,20 @@ CryptProgress ReadCryptProgress(DiaryConnection &connection)
         transaction.rollback();
         throw;
     }
-    const QByteArray answer = connection.diary.info(QByteArray(1, char(fb_info_crypt_state)));
+    progress.state = ReadCryptState(connection.diary);
+    return progress;
+}
+
+int ReadCryptState(const fb::Connection &connection)
+{
+    const QByteArray answer = connection.info(QByteArray(1, char(fb_info_crypt_state)));
+    int value = 0;
     if (answer.size() >= 3 && quint8(answer.at(0)) == fb_info_crypt_state) {
         const int length = quint8(answer.at(1)) | (quint8(answer.at(2)) << 8);
-        int value = 0;
         for (int i = 0; i < length && 3 + i < answer.size() && i < 4; ++i)
             value |= quint8(answer.at(3 + i)) << (8 * i);
-        progress.state = value;
     }
-    return progress;
+    return value;
 }
 
 bool CryptWorkFinished(const CryptProgress &progress, bool encrypting)

@@ -7,6 +7,9 @@
 class DiaryConnection;
 class QString;
 class TDatabasesDM;
+namespace fb {
+class Connection;
+}
 
 // Where the engine's background encryption or decryption of the open diary
 // stands: the page it works on (MON$CRYPT_PAGE, 0 when idle, also before it
@@ -24,6 +27,9 @@ struct CryptProgress
     [[nodiscard]] bool encrypted() const { return (state & Encrypted) != 0; }
 };
 
+// The fb_info_crypt_state flags of the connection's database.
+[[nodiscard]] int ReadCryptState(const fb::Connection &connection);
+
 // Reads the progress of the main connection's diary; each read in a
 // transaction of its own, so that the monitoring tables are fresh.
 [[nodiscard]] CryptProgress ReadCryptProgress(DiaryConnection &connection);
@@ -34,7 +40,7 @@ struct CryptProgress
 
 // Encrypts the diary open on the main connection with the key and returns
 // once the engine has finished, reporting the progress on the way; nothing
-// for an empty key. A rebuilt diary is encrypted again this way before it
-// takes the place of the original.
+// for an empty key. The fresh file of a rebuild is encrypted this way while
+// it is still empty, before the content of the original is copied into it.
 void EncryptRebuiltDatabase(TDatabasesDM &dm, const QString &key,
                             const std::function<void(const CryptProgress &progress)> &onProgress);

@@ -12,7 +12,6 @@
 #include "shell/FileReplace.h"
 #include "shell/Localization_functions.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,8 +190,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
     // need not be this computer's; a local one is built aside and moved into
     // place only once complete.
     const bool onServer = IsServerProtocol(protocol) && !server.isEmpty();
-    const QString tmpDir = vcl::ProgramPath(QStringLiteral("TmpFiles"));
-    QDir().mkpath(tmpDir);
+    const QString tmpDir = vcl::TmpFilesFolder();
     const QString working = onServer ? path : tmpDir + QStringLiteral("/tmp.qlrn");
     if (!onServer)
         QFile::remove(working);
@@ -340,12 +338,7 @@ ValidationResult TDatabasesDM::checkDiaryFile(const fb::ConnectionParams &params
     return ParseValidationOutput(fb::Services(service).validate(params.database));
 }
 
-bool TDatabasesDM::ValidateDatabase(const QString &key)
-{
-    return validateDiary(key, false);
-}
-
-bool TDatabasesDM::validateDiary(const QString &key, bool damageSeen)
+bool TDatabasesDM::ValidateDatabase(const QString &key, bool damageSeen)
 {
     const fb::ConnectionParams params = connection.diaryParams;
     ValidationResult result = checkDiaryFile(params, key);
@@ -390,72 +383,6 @@ bool TDatabasesDM::validateDiary(const QString &key, bool damageSeen)
     connection.readTransaction.start();
     RepairGenerators();
     return true;
-}
-
-bool TDatabasesDM::rebuildDatabase(const fb::ConnectionParams &params, const QStringList &damagedTables,
-                                   const QString &key)
-{
-    const QFileInfo info(params.database);
-    const QString rebuilt = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".tmp");
-    FileStep(QStringLiteral("rebuild.create"));
-    QFile::remove(rebuilt);
-    CreateDatabase(QString(), QString(), rebuilt, false);
-
-    bool ok = false;
-    try {
-        connection.otherDiary.open(params);
-        connection.diaryParams = connection.LocalParams(rebuilt);
-        connection.diary.open(connection.diaryParams);
-        connection.readTransaction.start();
-        connection.otherDiaryReadTransaction.start();
-        FileStep(QStringLiteral("rebuild.copy"));
-        if (ShowOptimizeWindow)
-            ok = ShowOptimizeWindow(damagedTables, key);
-        else {
-            CopyDatabaseContent(damagedTables);
-            EncryptRebuiltDatabase(*this, key, {});
-            ok = true;
-        }
-    } catch (const vcl::Exception &e) {
-        DatabaseUi().ShowMessage(e.message(), vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-        ok = false;
-    }
-    disconnectMain();
-    if (connection.otherDiaryReadTransaction.isActive())
-        connection.otherDiaryReadTransaction.commit();
-    connection.otherDiary.close();
-    connection.diaryParams = params;
-    // The rebuilt file of an encrypted diary may hold its content in plain text.
-    if (!ok) {
-        QFile::remove(rebuilt);
-        return false;
-    }
-    if (!replaceWithRebuilt(params.database, rebuilt, !damagedTables.isEmpty())) {
-        DatabaseUi().ShowMessage(QStringLiteral("Cannot replace %1 with the rebuilt database.").arg(params.database),
-                                 vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
-        return false;
-    }
-    return true;
-}
-
-bool TDatabasesDM::replaceWithRebuilt(const QString &path, const QString &rebuilt, bool keepOriginal)
-{
-    // Rows of a damaged table were left out: the original stays beside the
-    // rebuilt diary under a second name, and its path never names nothing.
-    if (keepOriginal) {
-        FileStep(QStringLiteral("rebuild.keep"));
-        const QFileInfo info(path);
-        const QString keep = info.path() + QLatin1Char('/') + info.completeBaseName()
-            + QStringLiteral(" (damaged %1).qlrn.bad")
-                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
-        if (!KeepFileAs(path, keep))
-            return false;
-    }
-    FileStep(QStringLiteral("rebuild.sync"));
-    if (!SyncFile(rebuilt))
-        return false;
-    FileStep(QStringLiteral("rebuild.replace"));
-    return RenameOver(rebuilt, path);
 }
 
 bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption)
@@ -509,107 +436,4 @@ bool TDatabasesDM::CheckExclusiveAccess(bool showEncryptionMessage, bool acceptR
                 + QLatin1Char(' ') + users.join(QStringLiteral(", ")) + QLatin1Char('.'),
             vcl::MsgIcon::Error);
     return result;
-}
-
-void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
-{
-    struct TableCopy
-    {
-        const char *table;
-        bool mayBeLeftOut;
-        const char *where;
-        fb::Transaction DiaryConnection::*transaction;
-        const char *insert;
-        const char *generator;
-    };
-    static const TableCopy tables[] = {
-        {"Attachments", false, "", &DiaryConnection::attachmentsTransaction,
-         "INSERT into Attachments (ID, Owner_ID, \"TYPE\", Name, Info_1, Info_2, Att_Size, Att_Date, Description) "
-         "VALUES (:ID, :Owner_ID, :Type, :Name, :Info_1, :Info_2, :Att_Size, :Att_Date, :Description)",
-         "G_ATTACHMENTS_ID"},
-        {"Diary", false, "", &DiaryConnection::diaryTransaction,
-         "INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, Deleted_By, "
-         "Sort_No, FImage_Index, FImage, Type, State, Has_Attachment, Has_Multimedia, Title, Diary_Data, Diary_Text, "
-         "Diary_Date, Category) VALUES (:ID, :Owner_ID, :Users, :Created, :Modified, :Deleted, :Created_By, "
-         ":Modified_By, :Deleted_By, :Sort_No, :FImage_Index, :FImage, :Type, :State, :Has_Attachment, "
-         ":Has_Multimedia, :Title, :Diary_Data, :Diary_Text, :Diary_Date, :Category)",
-         "G_DIARY_ID"},
-        {"Categories", true, "", &DiaryConnection::categoriesTransaction,
-         "INSERT into Categories (ID, Name, Color, R_No) VALUES (:ID, :Name, :Color, :R_No)", "G_CATEGORIES_ID"},
-        {"Favorites", true, "", &DiaryConnection::favoritesTransaction,
-         "INSERT into Favorites (ID, Owner_ID, Type, Sort_No, Title, Link, User_ID) VALUES (:ID, :Owner_ID, :Type, "
-         ":Sort_No, :Title, :Link, :User_ID)",
-         "G_FAVORITES_ID"},
-        {"Selected_Items", true, "", &DiaryConnection::selectedItemsTransaction,
-         "INSERT into Selected_Items (ID, User_ID, Data_ID, Node_ID) VALUES (:ID, :User_ID, :Data_ID, :Node_ID)",
-         "G_SELECTED_ITEMS_ID"},
-        {"Stickers", true, "", &DiaryConnection::stickersTransaction,
-         "INSERT into Stickers (ID, User_ID, Record_ID, S_Visible, S_Color, S_Left, S_Top, S_Width, S_Height, "
-         "S_On_Top, S_Transparency) VALUES (:ID, :User_ID, :Record_ID, :S_Visible, :S_Color, :S_Left, :S_Top, "
-         ":S_Width, :S_Height, :S_On_Top, :S_Transparency)",
-         "G_STICKERS_ID"},
-        {"Users", true, " where ID > 1", &DiaryConnection::usersTransaction,
-         "INSERT into Users (ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\", Full_Name, "
-         "Modified) VALUES (:ID, :Name, :Access_Level, :Change_Data, :Change_Categories, :Active, :Full_Name, "
-         ":Modified)",
-         "G_USERS_ID"},
-    };
-
-    for (const TableCopy &copy : tables) {
-        const QString table = QLatin1String(copy.table);
-        if (copy.mayBeLeftOut && damagedTables.contains(table, Qt::CaseInsensitive))
-            continue;
-        const QString where = QLatin1String(copy.where);
-        const int count
-            = FirstValue(connection.otherDiaryReadTransaction, QStringLiteral("SELECT COUNT(*) FROM ") + table + where)
-                  .toInt();
-        int position = 0;
-        if (CopyProgress)
-            CopyProgress(position, count);
-
-        fb::Transaction &transaction = connection.*copy.transaction;
-        fb::Statement source(connection.otherDiaryReadTransaction, QStringLiteral("Select * from ") + table + where);
-        fb::Statement insert(transaction, QLatin1String(copy.insert));
-        source.open();
-        QList<QPair<QString, int>> columns;
-        for (int i = 0; i < source.fieldCount(); ++i)
-            columns.append({source.fieldName(i), i});
-        int batch = 0;
-        try {
-            while (source.next()) {
-                if (!transaction.isActive()) {
-                    transaction.start();
-                    batch = 0;
-                }
-                insert.clearParams();
-                // An older source lacks the description column: it stays null.
-                if (table == QLatin1String("Attachments"))
-                    insert.setNull(QStringLiteral("Description"));
-                for (const auto &[name, index] : std::as_const(columns))
-                    insert.setParam(name, source.value(index));
-                insert.execute();
-                if (CopyProgress)
-                    CopyProgress(++position, count);
-                if (++batch == 1000)
-                    transaction.commit();
-            }
-            if (transaction.isActive())
-                transaction.commit();
-        } catch (...) {
-            if (transaction.isActive())
-                transaction.rollback();
-            throw;
-        }
-        source.close();
-
-        const int value
-            = FirstValue(connection.otherDiaryReadTransaction,
-                         QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)))
-                  .toInt();
-        connection.commonTransaction.start();
-        fb::Statement(connection.commonTransaction,
-                      QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))
-            .execute();
-        connection.commonTransaction.commit();
-    }
 }

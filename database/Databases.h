@@ -94,7 +94,9 @@ public:
     void RepairGenerators();
 
     // Validation, rebuild and exclusive access.
-    bool ValidateDatabase(const QString &key);
+    // After damage was met (`damageSeen`) a check that finds nothing still
+    // offers the rebuild.
+    bool ValidateDatabase(const QString &key, bool damageSeen = false);
     // A call on the open diary met damage after its open (the tree, an
     // entry, a save ...): a local diary is closed and opened again with the
     // check of its open, whatever the option says, and the rebuild offered
@@ -105,6 +107,9 @@ public:
     // FDConnection1Damaged deals with instead of the engine's text.
     [[nodiscard]] bool IsOpenDiaryDamage(const std::exception &error) const;
     bool CheckExclusiveAccess(bool showEncryptionMessage, bool acceptRunningEncryption);
+    // Copies every table not in the list from the second connection into the
+    // main one and sets each generator above every number still in use;
+    // refuses an encrypted source while the destination is not encrypted.
     void CopyDatabaseContent(const QStringList &damagedTables);
 
     void ClearDatabaseList();
@@ -161,8 +166,10 @@ public:
 
     // Neighbours that fill or show what this module prepares.
     std::function<void()> CreateWelcomeContent;
-    // Shows the optimisation window over a rebuild; returns true when it
-    // ended with OK. Without one the copy runs directly.
+    // Shows the optimisation window over a rebuild, which encrypts the fresh
+    // file with a non-empty key before it copies the content into it (see
+    // CopyDatabaseContent); returns true when it ended with OK. Without one
+    // the encryption and the copy run directly.
     std::function<bool(const QStringList &damagedTables, const QString &key)> ShowOptimizeWindow;
     // Converts an old-format diary (`oldDiary.Database` names the ".qlrv"
     // file) into a new diary file beside it; empty while the conversion of
@@ -205,15 +212,13 @@ private:
     // server as its administrator, asking for the password when none is
     // stored or the server refuses it, and storing one that worked.
     void createDiaryFile(fb::ConnectionParams params, const QString &server);
-    // ValidateDatabase; after damage was met (`damageSeen`) a check that
-    // finds nothing still offers the rebuild.
-    [[nodiscard]] bool validateDiary(const QString &key, bool damageSeen);
     // The steps of ValidateDatabase: the check of the file, the rebuild into
     // a fresh one and the rename of that over the damaged diary.
     [[nodiscard]] ValidationResult checkDiaryFile(const fb::ConnectionParams &params, const QString &key);
     [[nodiscard]] bool rebuildDatabase(const fb::ConnectionParams &params, const QStringList &damagedTables,
                                        const QString &key);
-    [[nodiscard]] bool replaceWithRebuilt(const QString &path, const QString &rebuilt, bool keepOriginal);
+    // `kept` names the second name of the original, empty when none is kept.
+    [[nodiscard]] bool replaceWithRebuilt(const QString &path, const QString &rebuilt, const QString &kept);
     void setAutoBackupOptionsEnabled();
     // The steps of the restores: the list entry of the open diary, a new file
     // restored or copied beside it, and the swap of that file for the diary.

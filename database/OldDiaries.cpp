@@ -2,6 +2,7 @@
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
+#include "database/WorkingFiles.h"
 #include "platform/jet/OldFormatSource.h"
 #include "shell/Localization_functions.h"
 
@@ -107,7 +108,7 @@ bool TDatabasesDM::ConvertOldDatabase(TDatabaseObject *old)
     // takes that name only when complete, so a failed conversion leaves
     // nothing behind and the next attempt gets the same name.
     const QString newPath = ConvertedDatabasePath(oldPath);
-    const QString working = newPath + QStringLiteral(".converting");
+    const QString working = ConversionWorkingFile(newPath);
     QFile::remove(working);
     disconnectMain();
     auto giveUp = [&] {

@@ -5,6 +5,7 @@
 #include "database/DatabaseMessages.h"
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
+#include "database/WorkingFiles.h"
 #include "settings/ProgramOptions.h"
 
 #include <QFileInfo>
@@ -322,8 +323,12 @@ bool TDatabasesDM::admitOpened(const OpenAttempt &open)
 {
     const TDatabaseObject &db = *open.db;
     const bool local = !IsServerProtocol(db.Protocol);
+    // Attached, the diary is this run's alone: what an interrupted run left
+    // beside it can go.
+    if (local && connection.diaryParams.protocol == fb::Protocol::Local)
+        RemoveLeftWorkingFiles(connection.diaryParams.database);
     const bool check = open.damageSeen || (settings::OptionsHeld() && settings::Options().databaseCheck);
-    if (!open.switchedBack && local && check && !validateDiary(open.key, open.damageSeen)) {
+    if (!open.switchedBack && local && check && !ValidateDatabase(open.key, open.damageSeen)) {
         connection.diaryParams = {};
         reconnectPrevious(open);
         return false;

@@ -2,6 +2,7 @@
 
 #include "database/CryptKey.h"
 #include "database/Databases.h"
+#include "database/WorkingFiles.h"
 #include "exchange/CloudCopyForm.h"
 #include "exchange/CloudLoadForm.h"
 #include "platform/fb/Fb.h"
@@ -90,7 +91,7 @@ void EndCloudDialogs()
 // when it is complete and opens as a diary. True when it did.
 bool ReplaceDiaryByCopy(TDatabasesDM &dm, const QString &source, const QString &target, TCloudService service)
 {
-    const QString incoming = target + QStringLiteral(".loading");
+    const QString incoming = LoadingWorkingFile(target);
     QFile::remove(incoming);
     if (RunCopyDatabase(service, false, source, incoming) != CopyOutcome::Succeeded) {
         QFile::remove(incoming);

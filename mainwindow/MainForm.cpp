@@ -49,6 +49,7 @@
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
+#include "platform/cab/CabArchive.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
@@ -462,8 +463,11 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     WindowBars->ApplyInterfaceSettings(LoadedInterface);
     WindowBars->SetWindowColor(false);
     Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
-    QDir().mkpath(vcl::ProgramPath(QStringLiteral("TmpFiles")));
+    (void)vcl::TmpFilesFolder();
+    // Nothing of this run uses the working files yet: those of an earlier,
+    // interrupted run go too.
     ClearTempFiles();
+    cab::RemoveLeftExtractions();
     InstallOpenPrompts();
     if (!DatabasesDM)
         return;

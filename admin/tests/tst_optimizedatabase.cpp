@@ -9,6 +9,7 @@
 #include "database/tests/DiaryTestEnv.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/MessageBox.h"
+#include "shell/FileReplace.h"
 
 #include <QApplication>
 #include <QFile>
@@ -62,17 +63,25 @@ private Q_SLOTS:
         m_env.reset();
     }
 
-    // With a password the window follows the engine to the last page and
-    // only then ends with OK: the new file holds every row and no plain text.
+    // With a password the window first encrypts the empty file, following
+    // the engine to the last page, and only then copies: no row reaches the
+    // new file in plain text, not even for a moment.
     void copiesAndEncryptsAgain()
     {
         TDatabasesDM &dm = *m_env->dm;
         connectRebuild();
         TOptimizeDatabaseFrm window;
         window.EncryptionKey = Password;
-        QCOMPARE(runGuarded(window), int(QDialog::Accepted));
-        QCOMPARE(window.progressBar->value(), window.progressBar->maximum());
-        QVERIFY(window.progressBar->maximum() > 1);
+        bool copiedIntoEncrypted = false;
+        SetFileStepHook([&](const QString &step) {
+            // Committed rows are on the disk.
+            if (step == QLatin1String("rebuild.copied.Diary"))
+                copiedIntoEncrypted = ReadCryptProgress(dm.connection).encrypted() && !fileContains(m_target, Marker);
+        });
+        const int result = runGuarded(window);
+        SetFileStepHook({});
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(copiedIntoEncrypted);
         QVERIFY(!window.cryptPollTimer->isActive());
         const CryptProgress progress = ReadCryptProgress(dm.connection);
         QVERIFY(progress.encrypted());
@@ -84,13 +93,22 @@ private Q_SLOTS:
         QVERIFY(!fileContains(m_target, Marker));
     }
 
-    // A diary without a password ends as soon as the copy is done.
+    // A diary without a password ends as soon as the copy is done; its rows
+    // are in the file from the step the encrypted copy is checked at.
     void plainCopyEndsAfterTheCopy()
     {
         TDatabasesDM &dm = *m_env->dm;
         connectRebuild();
         TOptimizeDatabaseFrm window;
-        QCOMPARE(runGuarded(window), int(QDialog::Accepted));
+        bool rowsInFile = false;
+        SetFileStepHook([&](const QString &step) {
+            if (step == QLatin1String("rebuild.copied.Diary"))
+                rowsInFile = fileContains(m_target, Marker);
+        });
+        const int result = runGuarded(window);
+        SetFileStepHook({});
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(rowsInFile);
         QVERIFY(!ReadCryptProgress(dm.connection).encrypted());
         QCOMPARE(Scalar(dm.connection.diary, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(600));
     }

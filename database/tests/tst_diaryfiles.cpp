@@ -1,12 +1,16 @@
 #include "DiaryTestEnv.h"
 
+#include "database/CryptKey.h"
 #include "database/Databases.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "shell/FileCopyThread.h"
 #include "shell/FileReplace.h"
+#include "shell/Helpers.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -20,7 +24,11 @@
 
 namespace {
 
-enum class Operation { Create, Rebuild, Copy };
+enum class Operation { Create, Rebuild, Copy, EncryptedRebuild };
+
+// The text of every entry, and the password of the encrypted diary.
+const QByteArray Marker = QByteArrayLiteral("QuilloraKnownText-3141");
+const QString Key = QStringLiteral("files secret");
 
 // The number of entries of the diary at the path, -1 when it does not open.
 qint64 entries(const TDatabasesDM &dm, const QString &path)
@@ -40,9 +48,40 @@ void addEntries(TDatabasesDM &dm, const QString &path, int count)
     c.open(dm.connection.LocalParams(path));
     Exec(c,
          QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
-                        "insert into diary (id, owner_id, \"TYPE\", title, users) values "
-                        "(next value for g_diary_id, 0, 1, 'Entry ' || :i, 'u1;'); i = i + 1; end end")
-             .arg(count));
+                        "insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
+                        "(next value for g_diary_id, 0, 1, 'Entry ' || :i, '%2', 'u1;'); i = i + 1; end end")
+             .arg(count)
+             .arg(QString::fromLatin1(Marker)));
+}
+
+// The files below the folder that hold the text, links not followed.
+QStringList filesHolding(const QString &folder, const QByteArray &text)
+{
+    QStringList holding;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            holding.append(path);
+    }
+    return holding;
+}
+
+// The folders below the folder with their modes, links not followed.
+QMap<QString, mode_t> foldersBelow(const QString &folder)
+{
+    QMap<QString, mode_t> folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+            folders.insert(path, info.st_mode & 07777);
+    }
+    return folders;
 }
 
 mode_t fileMode(const QString &path)
@@ -50,6 +89,43 @@ mode_t fileMode(const QString &path)
     struct stat info
     {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// The first data page of the categories table, after one row was added to it.
+quint32 categoriesDataPage(TDatabasesDM &dm, const QString &path)
+{
+    fb::Connection c;
+    c.open(dm.connection.LocalParams(path));
+    const int page = int(Scalar(c,
+                                QStringLiteral("select min(p.rdb$page_number) from rdb$pages p join "
+                                               "rdb$relations r on r.rdb$relation_id = p.rdb$relation_id "
+                                               "where p.rdb$page_type = 4 and r.rdb$relation_name = "
+                                               "'CATEGORIES'"))
+                             .toLongLong());
+    Exec(c, QStringLiteral("insert into categories (name, color, r_no) values ('c', 1, 1)"));
+    c.close();
+    return FirstDataPage(path, page);
+}
+
+// Protects the diary by the password, then damages its categories (whose
+// page is found while the file is still plain); the diary stays closed.
+void encryptAndDamageCategories(TDatabasesDM &dm, const QString &path)
+{
+    const quint32 page = categoriesDataPage(dm, path);
+    TDatabaseObject db;
+    db.Protocol = QStringLiteral("Local");
+    db.Database = path;
+    dm.OpenDatabase(&db, true, true, false);
+    if (!dm.connection.diary.isConnected())
+        throw vcl::Exception(QStringLiteral("cannot open ") + path);
+    dm.EncryptDatabase(Key, nullptr, dm.CryptTimer);
+    QElapsedTimer waited;
+    waited.start();
+    while (dm.CryptTimer->isActive() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    dm.ConnectWithParams(nullptr, {}, {});
+    if (!DamagePage(path, page))
+        throw vcl::Exception(QStringLiteral("cannot damage ") + path);
 }
 
 void damageCategories(TDatabasesDM &dm, const QString &path)
@@ -79,13 +155,18 @@ void runOperation(TDatabasesDM &dm, Operation operation, const QString &path, co
             // The stopped step.
         }
         break;
-    case Operation::Rebuild: {
+    case Operation::Rebuild:
+    case Operation::EncryptedRebuild: {
         for (int i = 0; i < 3; ++i)
             vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        const bool encrypted = operation == Operation::EncryptedRebuild;
+        // The open takes the password in force, as after a prompt.
+        dm.CryptKey = encrypted ? Key : QString();
+        HandCryptKeyToClient(dm.CryptKey);
         TDatabaseObject db;
         db.Protocol = QStringLiteral("Local");
         db.Database = path;
-        dm.OpenDatabase(&db, true, true, false);
+        dm.OpenDatabase(&db, !encrypted, true, false);
         dm.ConnectWithParams(nullptr, {}, {});
         break;
     }
@@ -162,11 +243,19 @@ private Q_SLOTS:
         const QStringList create
             = {"create.engine", "create.restrict", "create.schema", "create.close", "create.sync", "create.replace"};
         const QStringList rebuild = QStringList{"rebuild.create"} + create
-            + QStringList{"rebuild.copy", "rebuild.keep", "rebuild.sync", "rebuild.replace"};
+            + QStringList{"rebuild.copy", "rebuild.copied.Diary", "rebuild.keep", "rebuild.sync", "rebuild.replace"};
         const QStringList copy = {"copy.restrict", "copy.write", "copy.commit"};
+        // The encrypted rebuild makes its empty file as the plain one does,
+        // then encrypts it before the rows go in.
+        const QStringList encryptedRebuild
+            = {"rebuild.create",       "rebuild.copy", "rebuild.encrypt", "rebuild.copied.Diary",
+               "rebuild.copied.Users", "rebuild.keep", "rebuild.sync",    "rebuild.replace"};
         const std::pair<Operation, const QStringList *> operations[]
-            = {{Operation::Create, &create}, {Operation::Rebuild, &rebuild}, {Operation::Copy, &copy}};
-        const char *names[] = {"create", "rebuild", "copy"};
+            = {{Operation::Create, &create},
+               {Operation::Rebuild, &rebuild},
+               {Operation::Copy, &copy},
+               {Operation::EncryptedRebuild, &encryptedRebuild}};
+        const char *names[] = {"create", "rebuild", "copy", "encrypted rebuild"};
         for (const auto &[operation, steps] : operations)
             for (const QString &step : *steps)
                 for (const bool kill : {false, true})
@@ -187,6 +276,10 @@ private Q_SLOTS:
         }
         if (operation == Operation::Rebuild)
             damageCategories(dm, m_path);
+        if (operation == Operation::EncryptedRebuild)
+            encryptAndDamageCategories(dm, m_path);
+        const QStringList before
+            = QDir(m_env->path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         if (kill) {
             QProcess child;
@@ -212,7 +305,35 @@ private Q_SLOTS:
             QVERIFY2(reached.contains(step), qPrintable(reached.join(u' ')));
             QVERIFY(!dm.connection.diary.isConnected());
         }
+        HandCryptKeyToClient(operation == Operation::EncryptedRebuild ? Key : QString());
         QCOMPARE(entries(dm, m_path), qint64(OldEntries));
+
+        // The next start: the working files go, the diary is opened and its
+        // rebuild declined; nothing is left beside it but the diary, its kept
+        // original and the files that were there before.
+        ClearTempFiles();
+        dm.CryptKey = operation == Operation::EncryptedRebuild ? Key : QString();
+        vcl::MessageBox::clearNextAnswer();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("Local");
+        db.Database = m_path;
+        dm.OpenDatabase(&db, dm.CryptKey.isEmpty(), true, false);
+        dm.ConnectWithParams(nullptr, {}, {});
+        vcl::MessageBox::clearNextAnswer();
+        if (operation == Operation::EncryptedRebuild) {
+            const QStringList holding = filesHolding(m_env->path(QString()), Marker);
+            QVERIFY2(holding.isEmpty(), qPrintable(holding.join(u' ')));
+        }
+        QStringList left
+            = QDir(m_env->path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : before)
+            left.removeAll(name);
+        left.removeAll(QStringLiteral("source.qlrn"));
+        for (const QString &kept :
+             QDir(m_env->path(QString())).entryList({QStringLiteral("kept (damaged *).qlrn.bad")}))
+            left.removeAll(kept);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
     }
 
     // Unstopped, each replacement leaves its own result, private to its owner.
@@ -223,6 +344,7 @@ private Q_SLOTS:
         QTest::newRow("create") << Operation::Create << qint64(0);
         QTest::newRow("rebuild") << Operation::Rebuild << qint64(OldEntries);
         QTest::newRow("copy") << Operation::Copy << qint64(3);
+        QTest::newRow("encrypted rebuild") << Operation::EncryptedRebuild << qint64(OldEntries);
     }
 
     void completedReplacementIsPrivate()
@@ -237,10 +359,141 @@ private Q_SLOTS:
         }
         if (operation == Operation::Rebuild)
             damageCategories(dm, m_path);
+        if (operation == Operation::EncryptedRebuild)
+            encryptAndDamageCategories(dm, m_path);
         ::chmod(QFile::encodeName(m_path).constData(), 0660);
         runOperation(dm, operation, m_path, source);
+        HandCryptKeyToClient(operation == Operation::EncryptedRebuild ? Key : QString());
         QCOMPARE(entries(dm, m_path), expected);
         QCOMPARE(fileMode(m_path), mode_t(0600));
+        if (operation == Operation::EncryptedRebuild) {
+            const QStringList holding = filesHolding(m_env->path(QString()), Marker);
+            QVERIFY2(holding.isEmpty(), qPrintable(holding.join(u' ')));
+        }
+    }
+
+    // What an interrupted run left beside a diary goes when the diary is
+    // opened; a file or folder that is not certainly such a leftover stays.
+    void leftWorkingFilesGoAtOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("rebuild") << "kept.tmp"
+                                 << "diary" << true;
+        QTest::newRow("rebuild copied in") << "kept.tmp.part"
+                                           << "diary" << true;
+        QTest::newRow("load") << "kept.qlrn.loading"
+                              << "diary" << true;
+        QTest::newRow("load being written") << "kept.qlrn.loading.aB3dE9"
+                                            << "diary" << true;
+        QTest::newRow("conversion") << "kept.qlrn.converting"
+                                    << "diary" << true;
+        QTest::newRow("restore folder") << ".kept.qlrn.restore-Xy7pQ2"
+                                        << "private folder" << true;
+        QTest::newRow("user's text named as a rebuild") << "kept.tmp"
+                                                        << "text" << false;
+        QTest::newRow("other diary's rebuild") << "other.tmp"
+                                               << "diary" << false;
+        QTest::newRow("load with a longer ending") << "kept.qlrn.loading.backup1"
+                                                   << "diary" << false;
+        QTest::newRow("link named as a rebuild") << "kept.tmp"
+                                                 << "link" << false;
+        QTest::newRow("shared folder named as a restore") << ".kept.qlrn.restore-Xy7pQ2"
+                                                          << "shared folder" << false;
+        QTest::newRow("restore folder of another name") << ".kept.qlrn.restore-mine"
+                                                        << "private folder" << false;
+    }
+
+    void leftWorkingFilesGoAtOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        TDatabasesDM &dm = *m_env->dm;
+        const QString path = m_env->path(name);
+        const QString elsewhere = m_env->path(QStringLiteral("elsewhere.qlrn"));
+        QVERIFY(QFile::copy(m_path, elsewhere));
+        if (kind == QLatin1String("diary")) {
+            QVERIFY(QFile::copy(m_path, path));
+        } else if (kind == QLatin1String("text")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's own notes\n");
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere, path));
+        } else {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(QFile::copy(m_path, path + QStringLiteral("/kept.qlrn.tmp")));
+            ::chmod(QFile::encodeName(path).constData(), kind == QLatin1String("private folder") ? 0700 : 0755);
+        }
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("Local");
+        db.Database = m_path;
+        dm.OpenDatabase(&db, true, true, false);
+        QVERIFY(dm.connection.diary.isConnected());
+        dm.ConnectWithParams(nullptr, {}, {});
+        QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+        QVERIFY(QFileInfo::exists(elsewhere));
+    }
+
+    // Under umask 000 every folder the program makes for its work is its
+    // user's alone, and TmpFiles made by an older version is tightened.
+    void workingFoldersArePrivate_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("oldTmpFiles");
+        QTest::newRow("create") << "create" << false;
+        QTest::newRow("create, TmpFiles of an older version") << "create" << true;
+        QTest::newRow("rebuild") << "rebuild" << false;
+        QTest::newRow("pack") << "pack" << false;
+    }
+
+    void workingFoldersArePrivate()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, oldTmpFiles);
+        TDatabasesDM &dm = *m_env->dm;
+        const QString tmpFiles = m_env->path(QStringLiteral("bin/TmpFiles"));
+        QVERIFY(QDir(tmpFiles).removeRecursively());
+        if (oldTmpFiles) {
+            QVERIFY(QDir().mkdir(tmpFiles));
+            ::chmod(QFile::encodeName(tmpFiles).constData(), 0777);
+        }
+        if (operation == QLatin1String("rebuild"))
+            damageCategories(dm, m_path);
+        QMap<QString, mode_t> before = foldersBelow(m_env->path(QString()));
+        before.remove(tmpFiles);
+        QMap<QString, mode_t> made;
+        const auto look = [&] {
+            const QMap<QString, mode_t> now = foldersBelow(m_env->path(QString()));
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                if (!before.contains(it.key()))
+                    made.insert(it.key(), it.value());
+        };
+        SetFileStepHook([&](const QString &) { look(); });
+        const mode_t savedMask = ::umask(0);
+        TDatabaseObject db;
+        db.Protocol = QStringLiteral("Local");
+        db.Database = m_path;
+        if (operation == QLatin1String("create")) {
+            QVERIFY(dm.CreateDatabase(QString(), QString(), m_env->path(QStringLiteral("new.qlrn")), true));
+        } else if (operation == QLatin1String("rebuild")) {
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            dm.OpenDatabase(&db, true, true, false);
+        } else {
+            dm.DatabaseList.append(new TDatabaseObject(db));
+            dm.OpenDatabase(dm.DatabaseList.constLast(), true, true, false);
+            QVERIFY(dm.PackDatabase());
+        }
+        look();
+        ::umask(savedMask);
+        SetFileStepHook({});
+        dm.ConnectWithParams(nullptr, {}, {});
+        QVERIFY(made.contains(tmpFiles) || operation == QLatin1String("pack"));
+        for (auto it = made.cbegin(); it != made.cend(); ++it)
+            QVERIFY2(it.value() == 0700, qPrintable(QStringLiteral("%1 %2").arg(it.key()).arg(it.value(), 0, 8)));
     }
 
 private:

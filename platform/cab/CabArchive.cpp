@@ -272,11 +272,15 @@ QString itemName(const mscabd_file *item)
     return QString::fromUtf8(item->filename);
 }
 
+// The extraction folders are named "restore-" and six characters of mkdtemp.
+const QString FolderPrefix = QStringLiteral("restore-");
+constexpr qsizetype FolderSuffixLength = 6;
+
 QString makePrivateFolder(const QString &parent)
 {
     if (!QDir().mkpath(parent))
         throw Error(Failure::Extraction, QStringLiteral("Cannot create the folder %1.").arg(parent));
-    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/restore-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + FolderPrefix + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data()))
         throw Error(Failure::Extraction,
                     QStringLiteral("Cannot create a private folder in %1: %2.")
@@ -375,11 +379,30 @@ Extraction ExtractOldDiary(const QString &archivePath, const QString &parentFold
     CheckOldDiaryItems(itemsOf(archive), archivePath);
 
     mscabd_file *diary = archive.cabinet()->files;
-    const QString parent = parentFolder.isEmpty() ? vcl::ProgramPath(QStringLiteral("TmpFiles")) : parentFolder;
+    const QString parent = parentFolder.isEmpty() ? vcl::TmpFilesFolder() : parentFolder;
     const QString folder = makePrivateFolder(parent);
     Extraction result(folder, folder + QLatin1Char('/') + itemName(diary));
     archive.extract(diary, result.file());
     return result;
+}
+
+void RemoveLeftExtractions(const QString &parentFolder)
+{
+    const QString parent = parentFolder.isEmpty() ? vcl::ProgramPath(QStringLiteral("TmpFiles")) : parentFolder;
+    const QStringList names = QDir(parent).entryList({FolderPrefix + QStringLiteral("*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name.size() != FolderPrefix.size() + FolderSuffixLength)
+            continue;
+        const QString folder = parent + QLatin1Char('/') + name;
+        struct stat info
+        {};
+        // Only a real folder of this user, as mkdtemp made it.
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        QDir(folder).removeRecursively();
+    }
 }
 
 } // namespace cab

@@ -86,4 +86,9 @@ private:
 // refusal nothing is written and no folder is made.
 [[nodiscard]] Extraction ExtractOldDiary(const QString &archivePath, const QString &parentFolder = {});
 
+// Removes the extraction folders that a run which ended without its clean-up
+// (killed, crashed) left in parentFolder (default as above); for the start of
+// the program, when no extraction of this run can be using them.
+void RemoveLeftExtractions(const QString &parentFolder = {});
+
 } // namespace cab

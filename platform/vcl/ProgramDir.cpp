@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vcl {
 
@@ -29,6 +35,37 @@ QString ProgramDir()
 QString ProgramPath(const QString &name)
 {
     return ProgramDir() + QLatin1Char('/') + name;
+}
+
+bool MakePrivateFolder(const QString &path)
+{
+    const QString absolute = QDir(path).absolutePath();
+    const QByteArray native = QFile::encodeName(absolute);
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (errno == ENOENT) {
+            // The parents are made as usual; the folder itself is the user's alone.
+            if (!QDir().mkpath(QFileInfo(absolute).absolutePath()))
+                return false;
+            if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+                return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info
+    {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    // A folder made before, by an older version or under another umask.
+    return (info.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;
+}
+
+QString TmpFilesFolder()
+{
+    const QString folder = ProgramPath(QStringLiteral("TmpFiles"));
+    // A folder that cannot be made shows itself in the first file written there.
+    (void)MakePrivateFolder(folder);
+    return folder;
 }
 
 void SetProgramDirForTesting(const QString &dir)

@@ -105,6 +105,43 @@ private Q_SLOTS:
         verifyNothingWritten();
     }
 
+    // Under umask 000 the TmpFiles folder the extraction makes is private too.
+    void extractionFoldersArePrivateUnderAnyUmask()
+    {
+        QString error;
+        QVERIFY2(gcabtest::MakeArchive(archive, {Member(QStringLiteral("Family.qlrv"), noise(1000))}, &error),
+                 qPrintable(error));
+        QDir(tmpFiles()).removeRecursively();
+        const mode_t saved = ::umask(0);
+        QString folder;
+        {
+            const cab::Extraction extraction = cab::ExtractOldDiary(archive);
+            ::umask(saved);
+            folder = extraction.folder();
+            QCOMPARE(modeOf(tmpFiles()), 0700u);
+            QCOMPARE(modeOf(folder), 0700u);
+        }
+        ::umask(saved);
+        QVERIFY(!folder.isEmpty());
+    }
+
+    // What an extraction of a killed run left goes at the next start; other
+    // folders and files of TmpFiles stay.
+    void leftExtractionsGo()
+    {
+        QVERIFY(QDir().mkpath(tmpFiles() + QStringLiteral("/restore-Ab12Cd")));
+        QFile left(tmpFiles() + QStringLiteral("/restore-Ab12Cd/Family.qlrv"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write("old diary");
+        left.close();
+        QVERIFY(QDir().mkpath(tmpFiles() + QStringLiteral("/restore-notes")));
+        QVERIFY(QDir().mkpath(tmpFiles() + QStringLiteral("/pictures")));
+        cab::RemoveLeftExtractions();
+        QVERIFY(!QFileInfo::exists(tmpFiles() + QStringLiteral("/restore-Ab12Cd")));
+        QVERIFY(QFileInfo::exists(tmpFiles() + QStringLiteral("/restore-notes")));
+        QVERIFY(QFileInfo::exists(tmpFiles() + QStringLiteral("/pictures")));
+    }
+
     void refusesBeforeWriting_data()
     {
         QTest::addColumn<QList<Member>>("members");
