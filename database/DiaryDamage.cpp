@@ -28,11 +28,12 @@ QString quoted(const QString &name)
 
 QList<TableIndex> activeIndexes(fb::Transaction &read, const QString &table)
 {
-    fb::Statement query(read, QStringLiteral("select i.rdb$index_name, coalesce(i.rdb$index_type, 0), "
-                                             "s.rdb$field_name from rdb$indices i join rdb$index_segments s on "
-                                             "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = "
-                                             ":Name and coalesce(i.rdb$index_inactive, 0) = 0 order by "
-                                             "i.rdb$index_name, s.rdb$field_position"));
+    fb::Statement query(read,
+                        QStringLiteral("select i.rdb$index_name, coalesce(i.rdb$index_type, 0), "
+                                       "s.rdb$field_name from rdb$indices i join rdb$index_segments s on "
+                                       "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = "
+                                       ":Name and coalesce(i.rdb$index_inactive, 0) = 0 order by "
+                                       "i.rdb$index_name, s.rdb$field_position"));
     query.setParam(QStringLiteral("Name"), table);
     query.open();
     QList<TableIndex> indexes;
@@ -84,8 +85,9 @@ QStringList keysInIndexOrder(fb::Transaction &read, const QString &table, const 
         columns.append(quoted(column));
     const QString order = columns.join(index.descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "))
         + (index.descending ? QStringLiteral(" DESC") : QString());
-    fb::Statement rows(read, QStringLiteral("SELECT %1 FROM %2 PLAN (%2 ORDER %3) ORDER BY %4")
-                                 .arg(columns.join(QStringLiteral(", ")), quoted(table), quoted(index.name), order));
+    fb::Statement rows(read,
+                       QStringLiteral("SELECT %1 FROM %2 PLAN (%2 ORDER %3) ORDER BY %4")
+                           .arg(columns.join(QStringLiteral(", ")), quoted(table), quoted(index.name), order));
     rows.open();
     QList<int> fields;
     for (int i = 0; i < columns.size(); ++i)

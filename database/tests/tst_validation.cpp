@@ -398,10 +398,12 @@ private Q_SLOTS:
     {
         settings::Options().databaseCheck = false;
         QVERIFY(DamageTable(m_path, m_categoriesPage));
+        // The rebuild offer, then the report of the table it could not copy.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         open();
-        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
-        QVERIFY2(vcl::MessageBox::lastText().startsWith(QStringLiteral("Database file requires optimization.")),
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 2);
+        QVERIFY2(vcl::MessageBox::lastText().startsWith(QStringLiteral("The database was rebuilt, but")),
                  qPrintable(vcl::MessageBox::lastText()));
         QVERIFY(m_env->dm->connection.diary.isConnected());
         fb::Connection &c = m_env->dm->connection.diary;
@@ -418,9 +420,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("stickers") << QStringLiteral("STICKERS")
-                                  << QStringLiteral("Database file requires optimization.") << true;
-        QTest::newRow("diary") << QStringLiteral("DIARY") << QStringLiteral("Database file is damaged.") << false;
+        QTest::addColumn<int>("boxes");
+        // The rebuild offer is followed by the report of the table it could not copy.
+        QTest::newRow("stickers") << QStringLiteral("STICKERS") << QStringLiteral("The database was rebuilt, but")
+                                  << true << 2;
+        QTest::newRow("diary") << QStringLiteral("DIARY") << QStringLiteral("Database file is damaged.") << false << 1;
     }
 
     void damageMetLaterIsTheDamagedMessage()
@@ -428,6 +432,7 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QString, message);
         QFETCH(bool, connected);
+        QFETCH(int, boxes);
         TDatabasesDM &dm = *m_env->dm;
         int page = 0;
         {
@@ -441,7 +446,8 @@ private Q_SLOTS:
         QVERIFY(dm.connection.diary.isConnected());
         QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore);
 
-        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        for (int box = 0; box < boxes; ++box)
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         bool failed = false;
         QTimer::singleShot(0, &dm, [&] {
             failed = true;
@@ -450,7 +456,7 @@ private Q_SLOTS:
             while (rows.next()) {}
             failed = false;
         });
-        QTRY_COMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
+        QTRY_COMPARE(vcl::MessageBox::shownCount(), m_shownBefore + boxes);
         QVERIFY(failed);
         QVERIFY2(vcl::MessageBox::lastText().startsWith(message), qPrintable(vcl::MessageBox::lastText()));
         QCOMPARE(dm.connection.diary.isConnected(), connected);
@@ -459,7 +465,7 @@ private Q_SLOTS:
                      qint64(0));
         // Nothing else is shown afterwards.
         QTest::qWait(100);
-        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + 1);
+        QCOMPARE(vcl::MessageBox::shownCount(), m_shownBefore + boxes);
     }
 
     // A copy into the fresh file before it is encrypted is refused: the rows
