@@ -265,8 +265,7 @@ void TDatabasesDM::GrantPublicRights()
 
 void TDatabasesDM::RepairGenerators()
 {
-    constexpr qint64 MaxId = 2147483647;
-    for (const auto &[generator, table] : schema::IdGenerators) {
+    for (const auto &[generator, table, maxId] : schema::IdGenerators) {
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
         connection.commonTransaction.start();
@@ -274,11 +273,11 @@ void TDatabasesDM::RepairGenerators()
             = FirstValue(connection.commonTransaction, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
                   .toLongLong();
         connection.commonTransaction.commit();
-        if (value >= 0 && value <= MaxId)
+        if (value >= 0 && value <= maxId)
             continue;
         connection.commonTransaction.start();
         fb::Statement(connection.commonTransaction,
-                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
+                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(maxId))
             .execute();
         connection.commonTransaction.commit();
         connection.commonTransaction.start();
@@ -595,10 +594,10 @@ void TDatabasesDM::CopyDatabaseContent(const QStringList &damagedTables)
         }
         source.close();
 
-        const int value
+        const qint64 value
             = FirstValue(connection.otherDiaryReadTransaction,
                          QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(copy.generator)))
-                  .toInt();
+                  .toLongLong();
         connection.commonTransaction.start();
         fb::Statement(connection.commonTransaction,
                       QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(copy.generator)).arg(value))

@@ -133,10 +133,10 @@ QString fileCaption(const QString &name, qint64 size)
     return name + QStringLiteral(" (") + FormatFileSize(size) + QLatin1Char(')');
 }
 
-QListWidgetItem *itemOfId(QListWidget *list, int id)
+QListWidgetItem *itemOfId(QListWidget *list, qint64 id)
 {
     for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(AttachmentIdRole).toInt() == id)
+        if (list->item(row)->data(AttachmentIdRole).toLongLong() == id)
             return list->item(row);
     return nullptr;
 }
@@ -214,7 +214,7 @@ void showNewRecording(const AttachmentListRow &row)
 // Throws what the diary throws; nothing is stored then.
 struct StoredRow
 {
-    int id = 0;
+    qint64 id = 0;
     AttachmentFlags flags;
 };
 
@@ -239,7 +239,7 @@ StoredRow insertAttachment(const AttachmentListRow &row, QIODevice &content, con
     write.start();
     command.execute();
     StoredRow stored;
-    stored.id = command.value(QStringLiteral("ID")).toInt();
+    stored.id = command.value(QStringLiteral("ID")).toLongLong();
     stored.flags = UpdateAttachmentFlags(write, QString::number(row.ownerId), row.type);
     write.commit();
     return stored;
@@ -336,7 +336,7 @@ void SetAttachmentsManagerHooks(AttachmentsManagerHooks hooks)
 AttachmentFlags UpdateAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type)
 {
     const bool files = type == AttachmentType::File;
-    const int id = entryId.toInt();
+    const qint64 id = entryId.toLongLong();
     AttachmentFlags flags;
     int count = 0;
     {
@@ -373,7 +373,7 @@ AttachmentFlags UpdateAttachmentFlags(fb::Transaction &write, const QString &ent
     if (flags.changed)
         command.setParam(column, value);
     command.setParam(QStringLiteral("Modified"), flags.stamp);
-    command.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toInt());
+    command.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toLongLong());
     command.setParam(QStringLiteral("ID"), id);
     command.execute();
     return flags;
@@ -452,7 +452,7 @@ bool AddAttachmentFile(const QString &path)
     AttachmentListRow row;
     row.name = QFileInfo(path).fileName();
     row.type = AttachmentType::File;
-    row.ownerId = view.CurrentEntryID.toInt();
+    row.ownerId = view.CurrentEntryID.toLongLong();
     StoredRow stored;
     {
         const WaitCursor busy;
@@ -550,7 +550,7 @@ bool AddRecordingAttachment(bool isAudio)
     AttachmentListRow row;
     row.name = untitled();
     row.type = isAudio ? AttachmentType::Audio : AttachmentType::Video;
-    row.ownerId = view.CurrentEntryID.toInt();
+    row.ownerId = view.CurrentEntryID.toLongLong();
     StoredRow stored;
     {
         const WaitCursor busy;
@@ -612,7 +612,7 @@ QString ChooseAttachmentSavePath(const QString &proposedName)
     return dialog->selectedFiles().constFirst();
 }
 
-bool ExtractAttachment(int attachmentId, QString &path, bool saveAs)
+bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs)
 {
     path.clear();
     TDiaryView &view = *DiaryView;
@@ -669,7 +669,7 @@ bool ExtractAttachment(int attachmentId, QString &path, bool saveAs)
     return true;
 }
 
-bool OpenAttachment(int attachmentId)
+bool OpenAttachment(qint64 attachmentId)
 {
     QString path;
     if (!ExtractAttachment(attachmentId, path, false))
@@ -690,7 +690,7 @@ bool DeleteAttachments(const QString &entryId, const QString &attachmentId, Atta
     }
     TDatabasesDM &dm = *DatabasesDM;
     fb::Transaction &write = dm.connection.attachmentsTransaction;
-    const int id = attachmentId.toInt();
+    const qint64 id = attachmentId.toLongLong();
     AttachmentFlags flags;
     try {
         write.start();
@@ -736,7 +736,7 @@ bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const 
     if (!mayChangeData())
         return false;
     TDatabasesDM &dm = *DatabasesDM;
-    const int id = attachmentId.toInt();
+    const qint64 id = attachmentId.toLongLong();
     QString owner;
     AttachmentType type = AttachmentType::File;
     QString stored;
@@ -775,8 +775,8 @@ bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const 
                                 QStringLiteral("UPDATE Diary SET Modified = :Modified, Modified_By = "
                                                ":Modified_By where ID = :ID"));
             entry.setParam(QStringLiteral("Modified"), stamp);
-            entry.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
-            entry.setParam(QStringLiteral("ID"), owner.toInt());
+            entry.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
+            entry.setParam(QStringLiteral("ID"), owner.toLongLong());
             entry.execute();
         }
         write.commit();

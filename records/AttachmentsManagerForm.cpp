@@ -448,8 +448,8 @@ TAttachmentsManagerFrm::TAttachmentsManagerFrm()
         AddAttachmentListItem(row.name, row.type, row.thumbnail, QString::number(row.id), QString::number(row.ownerId),
                               row.date, row.size);
     };
-    hooks.removeRow = [this](int id) { RemoveAttachmentListItem(QString::number(id)); };
-    hooks.changeRow = [this](int id, const QString &name, const QString &description) {
+    hooks.removeRow = [this](qint64 id) { RemoveAttachmentListItem(QString::number(id)); };
+    hooks.changeRow = [this](qint64 id, const QString &name, const QString &description) {
         ChangeAttachmentListItem(QString::number(id), name, description);
     };
     SetAttachmentsManagerHooks(std::move(hooks));
@@ -734,9 +734,9 @@ void TAttachmentsManagerFrm::AddAttachmentListItem(const QString &name, Attachme
                                                    const QString &attachmentId, const QString &ownerId,
                                                    const QDateTime &date, qint64 size)
 {
-    const int id = attachmentId.toInt();
+    const qint64 id = attachmentId.toLongLong();
     for (int row = 0; row < attachmentsModel->rowCount(); ++row)
-        if (attachmentsModel->row(row).id.toInt() == id)
+        if (attachmentsModel->row(row).id.toLongLong() == id)
             return;
     AttachmentsManagerRow row;
     row.name = name;
@@ -831,7 +831,7 @@ void TAttachmentsManagerFrm::openFocused()
     const int row = focusedRow();
     if (!hasSelection() || row < 0 || attachmentsModel->row(row).id.isEmpty())
         return;
-    static_cast<void>(OpenAttachment(attachmentsModel->row(row).id.toInt()));
+    static_cast<void>(OpenAttachment(attachmentsModel->row(row).id.toLongLong()));
 }
 
 void TAttachmentsManagerFrm::saveFocusedAs()
@@ -840,7 +840,7 @@ void TAttachmentsManagerFrm::saveFocusedAs()
     if (!hasSelection() || row < 0 || attachmentsModel->row(row).id.isEmpty())
         return;
     QString path;
-    static_cast<void>(ExtractAttachment(attachmentsModel->row(row).id.toInt(), path, true));
+    static_cast<void>(ExtractAttachment(attachmentsModel->row(row).id.toLongLong(), path, true));
 }
 
 void TAttachmentsManagerFrm::deleteFocused()
