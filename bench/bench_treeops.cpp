@@ -122,7 +122,8 @@ QString freshCopy(const QString &source, const QTemporaryDir &dir, const DiaryCo
 // The same statements the two operations send, as one transaction each.
 QString moveScript(qint64 maxSortNo)
 {
-    QString sql = QStringLiteral("SET GENERATOR G_SORT_NO TO %1;\n").arg(maxSortNo);
+    QString sql
+        = QStringLiteral("SELECT GEN_ID(G_SORT_NO, %1 - GEN_ID(G_SORT_NO, 0)) FROM RDB$DATABASE;\n").arg(maxSortNo);
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QStringList batches = IdBatches(idRange(FirstMovedEntry, BatchEntries));
     for (const QString &batch : batches)

@@ -232,6 +232,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 void TDatabasesDM::UpgradeSchema()
 {
     schema::AddMissingUsersGuard(connection.readTransaction, connection.commonTransaction);
+    schema::RevokePublicAlterGrant(connection.readTransaction, connection.commonTransaction);
     const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))

@@ -53,6 +53,13 @@ inline constexpr const char *UsersGuardMessage
 
 // The grants of a server diary to PUBLIC, in order.
 [[nodiscard]] QStringList PublicGrantStatements();
+// Counts the grants to PUBLIC of ALTER ANY SEQUENCE that the current login
+// made: diaries made before the generators became their owner's alone to set
+// still hold the owner's.
+[[nodiscard]] QString PublicAlterGrantQuery();
+// Takes such a grant back. Only its grantor may: the program of another
+// login goes on, and the owner's next open takes it back.
+void RevokePublicAlterGrant(fb::Transaction &read, fb::Transaction &ddl);
 
 // Generators with the table whose IDs they give, as the repair walks them,
 // and the highest ID the table's ID column holds: the 64-bit D_ID, or the

@@ -81,6 +81,20 @@ void readBackSortNumbers(const QList<TDiaryTreeNode *> &nodes, const QList<qint6
             node->Data.SortNo = *found;
 }
 
+// The moved rows take the sort numbers after `value`. Setting a generator
+// is its owner's alone, while every login may step it: the step from where
+// it stands leaves it at `value`.
+void moveSortNumbersTo(fb::Transaction &transaction, qint64 value)
+{
+    fb::Statement step(transaction,
+                       QStringLiteral("SELECT GEN_ID(G_SORT_NO, CAST(:Sort_No AS BIGINT) - "
+                                      "GEN_ID(G_SORT_NO, 0)) FROM RDB$DATABASE"));
+    step.setParam(QStringLiteral("Sort_No"), value);
+    step.open();
+    step.next();
+    step.close();
+}
+
 void showBlockedSave()
 {
     ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
@@ -238,8 +252,7 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
         const qint64 maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
 
         transaction.start();
-        fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo))
-            .execute();
+        moveSortNumbersTo(transaction, maxSortNo);
         const QDateTime stamp = QDateTime::currentDateTime();
         updateMovedRows(ids, ownerId, intoBin, intoBin && (!folderMove || !fromBin), stamp);
         if (folderMove && intoBin && !fromBin)
