@@ -30,7 +30,7 @@ QListWidget *usersList(QWidget *parent, const char *name)
     return list;
 }
 
-void addUser(QListWidget *list, const QString &name, int id)
+void addUser(QListWidget *list, const QString &name, qint64 id)
 {
     auto *item = new QListWidgetItem(name);
     item->setData(Qt::UserRole, id);
@@ -44,7 +44,7 @@ void moveUsers(QListWidget *from, QListWidget *to, bool all)
         QListWidgetItem *item = from->item(row);
         if (!all && !item->isSelected())
             continue;
-        addUser(to, item->text(), item->data(Qt::UserRole).toInt());
+        addUser(to, item->text(), item->data(Qt::UserRole).toLongLong());
         delete from->takeItem(row);
     }
 }
@@ -120,10 +120,10 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
     selectedListBox->clear();
     if (!DatabasesDM)
         return;
-    const int me = DatabasesDM->rights.CurrentUserID.toInt();
-    QList<QPair<QString, int>> users = DatabasesDM->rights.UsersList;
+    const qint64 me = DatabasesDM->rights.CurrentUserID.toLongLong();
+    QList<QPair<QString, qint64>> users = DatabasesDM->rights.UsersList;
     for (const QString &line : std::as_const(UserIDs)) {
-        const int id = line.toInt();
+        const qint64 id = line.toLongLong();
         for (qsizetype i = 0; i < users.size(); ++i)
             if (users.at(i).second == id && id != me) {
                 addUser(selectedListBox, users.at(i).first, id);
@@ -165,7 +165,7 @@ void TUsersSelectionFrm::cxButton1Click()
 {
     UserIDs.clear();
     for (int row = 0; row < selectedListBox->count(); ++row)
-        UserIDs.append(QString::number(selectedListBox->item(row)->data(Qt::UserRole).toInt()));
+        UserIDs.append(QString::number(selectedListBox->item(row)->data(Qt::UserRole).toLongLong()));
     if (DatabasesDM)
         UserIDs.append(DatabasesDM->rights.CurrentUserID);
     done(mrOk);

@@ -54,9 +54,9 @@ constexpr int FirstDeletedEntry = FirstMovedEntry + BatchEntries;
 
 QTextStream out(stdout);
 
-QList<int> idRange(int first, int count)
+QList<qint64> idRange(int first, int count)
 {
-    QList<int> ids;
+    QList<qint64> ids;
     ids.reserve(count);
     for (int id = first; id < first + count; ++id)
         ids.append(id);
@@ -120,9 +120,10 @@ QString freshCopy(const QString &source, const QTemporaryDir &dir, const DiaryCo
 }
 
 // The same statements the two operations send, as one transaction each.
-QString moveScript(int maxSortNo)
+QString moveScript(qint64 maxSortNo)
 {
-    QString sql = QStringLiteral("SET GENERATOR G_SORT_NO TO %1;\n").arg(maxSortNo);
+    QString sql
+        = QStringLiteral("SELECT GEN_ID(G_SORT_NO, %1 - GEN_ID(G_SORT_NO, 0)) FROM RDB$DATABASE;\n").arg(maxSortNo);
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QStringList batches = IdBatches(idRange(FirstMovedEntry, BatchEntries));
     for (const QString &batch : batches)
@@ -341,7 +342,7 @@ int main(int argc, char **argv)
         attach.append(timeIsql(copy, QStringLiteral("COMMIT;\n"), dir));
         // The bin's entries at the start of the run; GetMaxSortNo adds 1.
         dm.connection.diary.open(dm.connection.LocalParams(copy));
-        const int maxSortNo = GetMaxSortNo(QStringLiteral("-1"), 1);
+        const qint64 maxSortNo = GetMaxSortNo(QStringLiteral("-1"), 1);
         dm.connection.readTransaction.commit();
         dm.connection.diary.close();
         sqlMove.append(timeIsql(copy, moveScript(maxSortNo), dir));

@@ -259,6 +259,7 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 void TDatabasesDM::UpgradeSchema()
 {
     schema::AddMissingUsersGuard(connection.readTransaction, connection.commonTransaction);
+    schema::RevokePublicAlterGrant(connection.readTransaction, connection.commonTransaction);
     const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))
@@ -292,8 +293,7 @@ void TDatabasesDM::GrantPublicRights()
 
 void TDatabasesDM::RepairGenerators()
 {
-    constexpr qint64 MaxId = 2147483647;
-    for (const auto &[generator, table] : schema::IdGenerators) {
+    for (const auto &[generator, table, maxId] : schema::IdGenerators) {
         const QString g = QLatin1String(generator);
         const QString t = QLatin1String(table);
         connection.commonTransaction.start();
@@ -301,11 +301,11 @@ void TDatabasesDM::RepairGenerators()
             = FirstValue(connection.commonTransaction, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(g))
                   .toLongLong();
         connection.commonTransaction.commit();
-        if (value >= 0 && value <= MaxId)
+        if (value >= 0 && value <= maxId)
             continue;
         connection.commonTransaction.start();
         fb::Statement(connection.commonTransaction,
-                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(MaxId))
+                      QStringLiteral("DELETE from %1 where (ID < 0 OR ID > %2)").arg(t).arg(maxId))
             .execute();
         connection.commonTransaction.commit();
         connection.commonTransaction.start();

@@ -50,11 +50,11 @@ void LoginRights::readUsersList(fb::Transaction &read)
     query.open();
     while (query.next()) {
         const QString fullName = query.value(2).toString();
-        UsersList.append({fullName.isEmpty() ? query.value(1).toString() : fullName, query.value(0).toInt()});
+        UsersList.append({fullName.isEmpty() ? query.value(1).toString() : fullName, query.value(0).toLongLong()});
     }
 }
 
-QString LoginRights::GetUserDisplayName(int userID) const
+QString LoginRights::GetUserDisplayName(qint64 userID) const
 {
     if (userID <= 0)
         return {};

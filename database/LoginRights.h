@@ -23,9 +23,9 @@ public:
 
     // Every user of the diary as (full name, or the login name without one; ID).
     void readUsersList(fb::Transaction &read);
-    [[nodiscard]] QString GetUserDisplayName(int userID) const;
+    [[nodiscard]] QString GetUserDisplayName(qint64 userID) const;
 
-    QList<QPair<QString, int>> UsersList;
+    QList<QPair<QString, qint64>> UsersList;
     bool CanSeeAllUsersData = false;
     bool IsAdministrator = false;
     bool CanChangeData = false;

@@ -392,7 +392,7 @@ void TDatabasesDM::ReloadDatabaseContent()
         fb::Statement query(connection.readTransaction,
                             QStringLiteral("Select Node_ID from Selected_Items where User_ID = :User_ID "
                                            "and Data_ID = 1"));
-        query.setParam(QStringLiteral("User_ID"), rights.CurrentUserID.toInt());
+        query.setParam(QStringLiteral("User_ID"), rights.CurrentUserID.toLongLong());
         query.open();
         if (query.next())
             node = QString::number(query.value(0).toLongLong());

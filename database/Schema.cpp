@@ -286,12 +286,40 @@ void AddMissingUsersGuard(fb::Transaction &read, fb::Transaction &ddl)
 
 QStringList PublicGrantStatements()
 {
-    QStringList statements{QStringLiteral("GRANT ALTER ANY SEQUENCE TO \"PUBLIC\"")};
+    // Every login takes the generators' next values; setting one stays the
+    // owner's alone.
+    QStringList statements;
     for (const char *generator : Generators)
         statements << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO \"PUBLIC\"").arg(QLatin1String(generator));
     for (const char *table : Tables)
         statements << QStringLiteral("GRANT ALL ON %1 TO \"PUBLIC\"").arg(QLatin1String(table));
     return statements;
+}
+
+QString PublicAlterGrantQuery()
+{
+    return QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
+                          "RDB$RELATION_NAME = 'SQL$GENERATORS' AND RDB$PRIVILEGE = 'L' AND "
+                          "RDB$GRANTOR = CURRENT_USER");
+}
+
+void RevokePublicAlterGrant(fb::Transaction &read, fb::Transaction &ddl)
+{
+    {
+        fb::Statement query(read, PublicAlterGrantQuery());
+        query.open();
+        if (!query.next() || query.value(0).toLongLong() == 0)
+            return;
+    }
+    ddl.start();
+    try {
+        fb::Statement(ddl, QStringLiteral("REVOKE ALTER ANY SEQUENCE FROM \"PUBLIC\"")).execute();
+        ddl.commit();
+    } catch (const fb::Error &e) {
+        ddl.rollback();
+        if (!e.hasCode(fb::gds::no_priv))
+            throw;
+    }
 }
 
 } // namespace schema

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 namespace fb {
 class Transaction;
 }
@@ -51,21 +53,33 @@ inline constexpr const char *UsersGuardMessage
 
 // The grants of a server diary to PUBLIC, in order.
 [[nodiscard]] QStringList PublicGrantStatements();
+// Counts the grants to PUBLIC of ALTER ANY SEQUENCE that the current login
+// made: diaries made before the generators became their owner's alone to set
+// still hold the owner's.
+[[nodiscard]] QString PublicAlterGrantQuery();
+// Takes such a grant back. Only its grantor may: the program of another
+// login goes on, and the owner's next open takes it back.
+void RevokePublicAlterGrant(fb::Transaction &read, fb::Transaction &ddl);
 
-// Generators with the table whose IDs they give, as the repair walks them.
+// Generators with the table whose IDs they give, as the repair walks them,
+// and the highest ID the table's ID column holds: the 64-bit D_ID, or the
+// 32-bit D_ITEM_ID of categories and remembered selections.
 struct GeneratorTable
 {
     const char *generator;
     const char *table;
+    qint64 maxId;
 };
+inline constexpr qint64 MaxId = std::numeric_limits<qint64>::max();
+inline constexpr qint64 MaxItemId = std::numeric_limits<qint32>::max();
 inline constexpr GeneratorTable IdGenerators[] = {
-    {"G_ATTACHMENTS_ID", "ATTACHMENTS"},
-    {"G_CATEGORIES_ID", "CATEGORIES"},
-    {"G_DIARY_ID", "DIARY"},
-    {"G_FAVORITES_ID", "FAVORITES"},
-    {"G_SELECTED_ITEMS_ID", "SELECTED_ITEMS"},
-    {"G_STICKERS_ID", "STICKERS"},
-    {"G_USERS_ID", "USERS"},
+    {"G_ATTACHMENTS_ID", "ATTACHMENTS", MaxId},
+    {"G_CATEGORIES_ID", "CATEGORIES", MaxItemId},
+    {"G_DIARY_ID", "DIARY", MaxId},
+    {"G_FAVORITES_ID", "FAVORITES", MaxId},
+    {"G_SELECTED_ITEMS_ID", "SELECTED_ITEMS", MaxItemId},
+    {"G_STICKERS_ID", "STICKERS", MaxId},
+    {"G_USERS_ID", "USERS", MaxId},
 };
 
 inline constexpr const char *EventNames[]

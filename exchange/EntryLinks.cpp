@@ -25,7 +25,7 @@ QList<EntryLinkFailure> RemapDatabaseEntryLinks(const EntryLinkDiary &diary, con
                                                 const IdMap &recordMap)
 {
     QList<EntryLinkFailure> failures;
-    QList<int> batch;
+    QList<qint64> batch;
     batch.reserve(EntryLinkBatchSize);
     const auto &pairs = recordMap.Pairs();
     for (qsizetype i = 0; i < pairs.size(); ++i) {
@@ -50,7 +50,7 @@ static QString BatchQuery(qsizetype count)
     return QStringLiteral("Select ID, Type, Title, Diary_Data from Diary where ID IN (%1)").arg(marks.join(u','));
 }
 
-QList<EntryLinkFailure> RemapImportedLinks(const QList<int> &ids, const EntryLinkDiary &diary,
+QList<EntryLinkFailure> RemapImportedLinks(const QList<qint64> &ids, const EntryLinkDiary &diary,
                                            const EntryLinkProgress &progress, const IdMap &recordMap)
 {
     QList<EntryLinkFailure> failures;
@@ -63,7 +63,7 @@ QList<EntryLinkFailure> RemapImportedLinks(const QList<int> &ids, const EntryLin
     while (query.next()) {
         const QByteArray data = query.value(QStringLiteral("DIARY_DATA")).toByteArray();
         if (query.value(QStringLiteral("TYPE")).toInt() == 1 && !data.isEmpty()) {
-            const int id = query.value(QStringLiteral("ID")).toInt();
+            const qint64 id = query.value(QStringLiteral("ID")).toLongLong();
             QString message;
             if (RemapEntryLinks(id, data, diary.writeTransaction, recordMap, &message) == EntryLinkWrite::Failed)
                 failures.append({id, query.value(QStringLiteral("TITLE")).toString(), message});
@@ -74,7 +74,7 @@ QList<EntryLinkFailure> RemapImportedLinks(const QList<int> &ids, const EntryLin
     return failures;
 }
 
-EntryLinkWrite RemapEntryLinks(int id, const QByteArray &diaryData, fb::Transaction &writeTransaction,
+EntryLinkWrite RemapEntryLinks(qint64 id, const QByteArray &diaryData, fb::Transaction &writeTransaction,
                                const IdMap &recordMap, QString *message)
 {
     // The stream keeps every text as UTF-8 in one piece, so a document whose
@@ -144,7 +144,7 @@ bool RemapTableLinks(StyleSheet &styles, Item &tableItem, const IdMap &recordMap
     return found;
 }
 
-static std::optional<int> NewLinkId(const QString &rest, const IdMap &recordMap)
+static std::optional<qint64> NewLinkId(const QString &rest, const IdMap &recordMap)
 {
     if (const auto mapped = recordMap.Find(rest))
         return mapped;

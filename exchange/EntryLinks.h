@@ -49,7 +49,7 @@ struct EntryLinkDiary
 // unrelated entries of the receiving diary.
 struct EntryLinkFailure
 {
-    int id = 0;
+    qint64 id = 0;
     QString title;
     QString message;
 
@@ -67,7 +67,7 @@ QList<EntryLinkFailure> RemapDatabaseEntryLinks(const EntryLinkDiary &diary, QPr
 
 // One batch: reads the rows of these IDs, steps the progress for each and
 // rewrites the entries that have a document.
-QList<EntryLinkFailure> RemapImportedLinks(const QList<int> &ids, const EntryLinkDiary &diary,
+QList<EntryLinkFailure> RemapImportedLinks(const QList<qint64> &ids, const EntryLinkDiary &diary,
                                            const EntryLinkProgress &progress, const IdMap &recordMap);
 
 enum class EntryLinkWrite {
@@ -78,7 +78,7 @@ enum class EntryLinkWrite {
 
 // One stored entry: loads its document, rewrites its links and, when it held
 // any, stores it again in the write transaction.
-EntryLinkWrite RemapEntryLinks(int id, const QByteArray &diaryData, fb::Transaction &writeTransaction,
+EntryLinkWrite RemapEntryLinks(qint64 id, const QByteArray &diaryData, fb::Transaction &writeTransaction,
                                const IdMap &recordMap, QString *message = nullptr);
 
 // The links of a document, its table cells and their nested tables included.

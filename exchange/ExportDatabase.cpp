@@ -163,7 +163,7 @@ QList<EntryLinkFailure> TExportFrm::remapCopiedLinks(const IdMap &recordMap)
     const EntryLinkDiary diary{c.otherDiaryReadTransaction, c.otherDiaryTransaction};
     const EntryLinkProgress step = [this] { stepProgress(); };
     QList<EntryLinkFailure> failures;
-    QList<int> batch;
+    QList<qint64> batch;
     for (const auto &pair : recordMap.Pairs()) {
         batch.append(pair.second);
         if (batch.size() == ExportBatchSize) {
@@ -246,16 +246,16 @@ void TExportFrm::ExportCategoriesToDatabase(IdMap &categoryMap)
         command.setParam(QStringLiteral("Color"), query.value(QStringLiteral("Color")).toLongLong());
         command.setParam(QStringLiteral("R_No"), query.value(QStringLiteral("R_No")).toInt());
         runAlone(c.otherDiaryTransaction, command);
-        categoryMap.Add(query.value(QStringLiteral("ID")).toString(), command.value(QStringLiteral("ID")).toInt());
+        categoryMap.Add(query.value(QStringLiteral("ID")).toString(), command.value(QStringLiteral("ID")).toLongLong());
     }
 }
 
-void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId, const IdMap &categoryMap,
+void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, qint64 newParentId, const IdMap &categoryMap,
                                         IdMap &recordMap, int sortNo, bool includeSubfolders)
 {
     DiaryConnection &c = DatabasesDM->connection;
-    const int id = folder->Data.ID;
-    int parent = newParentId;
+    const qint64 id = folder->Data.ID;
+    qint64 parent = newParentId;
     if (id == 0 || id == -1) {
         // The root and "Deleted Items" are no rows: their content goes to those of the new diary.
         parent = id;
@@ -283,7 +283,7 @@ void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId,
             command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
             query.close();
             runAlone(c.otherDiaryTransaction, command);
-            parent = command.value(QStringLiteral("ID")).toInt();
+            parent = command.value(QStringLiteral("ID")).toLongLong();
             recordMap.Add(QString::number(id), parent);
         }
     }
@@ -301,13 +301,13 @@ void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId,
         ExportFolderToDatabase(folder->Item(i), parent, categoryMap, recordMap, i + 1, includeSubfolders);
 }
 
-void TExportFrm::ExportRecordsToDatabase(int newParentId, const QStringList &ids, const IdMap &categoryMap,
+void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &ids, const IdMap &categoryMap,
                                          IdMap &recordMap)
 {
     DiaryConnection &c = DatabasesDM->connection;
     fb::Statement &command = statement(c.otherDiaryTransaction, EntryInsert);
     int sortNo = 0;
-    for (const QList<int> &batch : IdBatches(ids, ExportBatchSize)) {
+    for (const QList<qint64> &batch : IdBatches(ids, ExportBatchSize)) {
         fb::Statement &query
             = statement(c.readTransaction,
                         QStringLiteral("Select ID, Created, Modified, Deleted, Has_Attachment, Has_Multimedia, "
@@ -342,7 +342,7 @@ void TExportFrm::ExportRecordsToDatabase(int newParentId, const QStringList &ids
                              remappedCategories(query.value(QStringLiteral("Category")), categoryMap));
             runAlone(c.otherDiaryTransaction, command);
             const QString oldId = query.value(QStringLiteral("ID")).toString();
-            const int newId = command.value(QStringLiteral("ID")).toInt();
+            const qint64 newId = command.value(QStringLiteral("ID")).toLongLong();
             recordMap.Add(oldId, newId);
             if (hasAttachment || hasMultimedia)
                 ExportAttachmentsToDatabase(oldId, QString::number(newId));
@@ -356,17 +356,17 @@ void TExportFrm::ExportAttachmentsToDatabase(const QString &oldEntryId, const QS
 {
     DiaryConnection &c = DatabasesDM->connection;
     fb::Statement &query = statement(c.readTransaction, QStringLiteral("Select * from Attachments where Owner_ID = ?"));
-    query.setParam(0, oldEntryId.toInt());
+    query.setParam(0, oldEntryId.toLongLong());
     fb::Statement &command = statement(c.otherDiaryTransaction, AttachmentInsert);
     query.open();
     while (query.next()) {
         command.clearParams();
-        command.setParam(QStringLiteral("Owner_ID"), newEntryId.toInt());
+        command.setParam(QStringLiteral("Owner_ID"), newEntryId.toLongLong());
         command.setParam(QStringLiteral("Name"), textOrEmpty(query.value(QStringLiteral("Name"))));
         command.setParam(QStringLiteral("Type"), query.value(QStringLiteral("Type")).toInt());
         command.setParam(QStringLiteral("Info_1"), query.value(QStringLiteral("Info_1")));
         command.setParam(QStringLiteral("Info_2"), query.value(QStringLiteral("Info_2")));
-        command.setParam(QStringLiteral("Att_Size"), qint64(query.value(QStringLiteral("Att_Size")).toInt()));
+        command.setParam(QStringLiteral("Att_Size"), query.value(QStringLiteral("Att_Size")).toLongLong());
         command.setParam(QStringLiteral("Att_Date"), query.value(QStringLiteral("Att_Date")).toDateTime());
         command.setParam(QStringLiteral("Description"), textOrEmpty(query.value(QStringLiteral("Description"))));
         runAlone(c.otherDiaryTransaction, command);

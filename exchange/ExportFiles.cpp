@@ -87,16 +87,16 @@ QByteArray TextExportBytes(const QString &text)
     return encoder.encode(out);
 }
 
-QList<QList<int>> IdBatches(const QStringList &ids, int size)
+QList<QList<qint64>> IdBatches(const QStringList &ids, int size)
 {
-    QList<QList<int>> batches;
+    QList<QList<qint64>> batches;
     for (const QString &text : ids) {
         bool ok = false;
-        const int id = text.toInt(&ok);
+        const qint64 id = text.toLongLong(&ok);
         if (!ok)
             continue;
         if (batches.isEmpty() || batches.last().size() >= size)
-            batches.append(QList<int>());
+            batches.append(QList<qint64>());
         batches.last().append(id);
     }
     return batches;
@@ -136,7 +136,7 @@ QList<ExportFailure> ExportEntriesToFiles(fb::Transaction &read, const QStringLi
     const QString columns = format == ExportFileFormat::Text ? QStringLiteral("Diary_Date, Diary_Text")
                                                              : QStringLiteral("Title, Diary_Date, Diary_Data");
     const QString extension = ExportExtension(format);
-    for (const QList<int> &batch : IdBatches(ids, ExportBatchSize)) {
+    for (const QList<qint64> &batch : IdBatches(ids, ExportBatchSize)) {
         fb::Statement query(
             read,
             QStringLiteral("Select %1 from Diary where ID IN (%2)").arg(columns, IdListPlaceholders(batch.size())));

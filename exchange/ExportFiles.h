@@ -59,5 +59,5 @@ QList<ExportFailure> ExportEntriesToFiles(fb::Transaction &read, const QStringLi
 
 // The IDs as batches of at most `size`, with "ID IN (?, ?, ...)" SQL for each:
 // the IDs are bound as parameters, never written into the text.
-[[nodiscard]] QList<QList<int>> IdBatches(const QStringList &ids, int size);
+[[nodiscard]] QList<QList<qint64>> IdBatches(const QStringList &ids, int size);
 [[nodiscard]] QString IdListPlaceholders(qsizetype count);

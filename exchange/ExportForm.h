@@ -61,9 +61,10 @@ public:
     // and takes its place only once complete.
     bool ExportToNewDatabase(TDiaryTreeNode *node);
     void ExportCategoriesToDatabase(IdMap &categoryMap);
-    void ExportFolderToDatabase(TDiaryTreeNode *folder, int newParentId, const IdMap &categoryMap, IdMap &recordMap,
+    void ExportFolderToDatabase(TDiaryTreeNode *folder, qint64 newParentId, const IdMap &categoryMap, IdMap &recordMap,
                                 int sortNo, bool includeSubfolders);
-    void ExportRecordsToDatabase(int newParentId, const QStringList &ids, const IdMap &categoryMap, IdMap &recordMap);
+    void ExportRecordsToDatabase(qint64 newParentId, const QStringList &ids, const IdMap &categoryMap,
+                                 IdMap &recordMap);
     void ExportAttachmentsToDatabase(const QString &oldEntryId, const QString &newEntryId);
 
     // The files of the last run that could not be written.

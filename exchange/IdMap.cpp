@@ -1,6 +1,6 @@
 #include "exchange/IdMap.h"
 
-void IdMap::Add(const QString &oldId, int newId)
+void IdMap::Add(const QString &oldId, qint64 newId)
 {
     if (m_values.contains(oldId))
         return;
@@ -8,7 +8,7 @@ void IdMap::Add(const QString &oldId, int newId)
     m_pairs.append({oldId, newId});
 }
 
-std::optional<int> IdMap::Find(const QString &oldId) const
+std::optional<qint64> IdMap::Find(const QString &oldId) const
 {
     const auto found = m_values.constFind(oldId);
     if (found == m_values.constEnd())

@@ -15,17 +15,17 @@ class IdMap
 {
 public:
     // A key noted twice keeps its first value.
-    void Add(const QString &oldId, int newId);
-    [[nodiscard]] std::optional<int> Find(const QString &oldId) const;
+    void Add(const QString &oldId, qint64 newId);
+    [[nodiscard]] std::optional<qint64> Find(const QString &oldId) const;
 
-    [[nodiscard]] const QList<std::pair<QString, int>> &Pairs() const { return m_pairs; }
+    [[nodiscard]] const QList<std::pair<QString, qint64>> &Pairs() const { return m_pairs; }
     [[nodiscard]] int Count() const { return int(m_pairs.size()); }
     [[nodiscard]] bool IsEmpty() const { return m_pairs.isEmpty(); }
     void Clear();
 
 private:
-    QList<std::pair<QString, int>> m_pairs;
-    QHash<QString, int> m_values;
+    QList<std::pair<QString, qint64>> m_pairs;
+    QHash<QString, qint64> m_values;
 };
 
 // Each line is looked up in the map: a known ID becomes its new ID, an

@@ -173,9 +173,9 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
 {
     DiaryConnection &c = connection();
     const qlonglong user = DatabasesDM->rights.CurrentUserID.toLongLong();
-    int folderSortNo = GetMaxSortNo(newParentId, 0);
-    int entrySortNo = GetMaxSortNo(newParentId, 1);
-    QList<std::pair<QString, int>> folders;
+    qint64 folderSortNo = GetMaxSortNo(newParentId, 0);
+    qint64 entrySortNo = GetMaxSortNo(newParentId, 1);
+    QList<std::pair<QString, qint64>> folders;
     fb::Statement source(c.otherDiaryReadTransaction, QStringLiteral("Select * from Diary where Owner_ID = :Owner_ID"));
     source.setParam(QStringLiteral("Owner_ID"), oldParentId.toLongLong());
     source.open();
@@ -199,7 +199,7 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
             insert.setParam(QStringLiteral("FImage_Index"), source.value(QStringLiteral("FImage_Index")));
             insert.setParam(QStringLiteral("Title"), source.value(QStringLiteral("Title")));
             insert.execute();
-            const int newId = insert.value(0).toInt();
+            const qint64 newId = insert.value(0).toLongLong();
             c.diaryTransaction.commit();
             folders.append({oldId, newId});
             recordMap.Add(oldId, newId);
@@ -230,7 +230,7 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
         insert.setParam(QStringLiteral("Category"),
                         remappedCategories(source.value(QStringLiteral("Category")), categoryMap));
         insert.execute();
-        const int newId = insert.value(0).toInt();
+        const qint64 newId = insert.value(0).toLongLong();
         recordMap.Add(oldId, newId);
         if (hasAttachment || hasMultimedia)
             ImportAttachmentsFromDatabase(oldId, newId);
@@ -243,7 +243,7 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
         ImportTreeFromDatabase(oldId, QString::number(newId), categoryMap, recordMap);
 }
 
-void TImportFrm::ImportAttachmentsFromDatabase(const QString &oldOwnerId, int newOwnerId)
+void TImportFrm::ImportAttachmentsFromDatabase(const QString &oldOwnerId, qint64 newOwnerId)
 {
     DiaryConnection &c = connection();
     fb::Statement source(c.otherDiaryReadTransaction,

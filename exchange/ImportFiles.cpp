@@ -235,7 +235,7 @@ void TImportFrm::ImportFiles(bool inRecycleBin)
               .entryList({QString::fromLatin1(masks[format])}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     progressBar->setRange(0, int(names.size()));
     progressBar->setValue(0);
-    int sortNo = GetMaxSortNo(QString::number(DestinationFolderID), 1);
+    qint64 sortNo = GetMaxSortNo(QString::number(DestinationFolderID), 1);
     DiaryConnection &connection = DatabasesDM->connection;
     const qlonglong user = DatabasesDM->rights.CurrentUserID.toLongLong();
     for (const QString &name : names) {

@@ -374,7 +374,7 @@ void TImportFrm::selectDestination(QTreeWidgetItem *item)
         return;
     const QSignalBlocker blocker(dxTreeImport);
     dxTreeImport->setCurrentItem(item);
-    DestinationFolderID = item->data(0, IdRole).toInt();
+    DestinationFolderID = item->data(0, IdRole).toLongLong();
     destinationPopupEdit->setText(item->text(0));
 }
 
@@ -453,7 +453,7 @@ void TImportFrm::destinationChosen(QTreeWidgetItem *item)
 {
     if (!m_destinationOpen || !item || !dxTreeImport->isVisible())
         return;
-    DestinationFolderID = item->data(0, IdRole).toInt();
+    DestinationFolderID = item->data(0, IdRole).toLongLong();
     destinationPopupEdit->setText(item->text(0));
     dxTreeImport->parentWidget()->hide();
 }

@@ -68,7 +68,7 @@ public:
     void ImportCategoriesFromDatabase(IdMap &categoryMap);
     void ImportTreeFromDatabase(const QString &oldParentId, const QString &newParentId, const IdMap &categoryMap,
                                 IdMap &recordMap);
-    void ImportAttachmentsFromDatabase(const QString &oldOwnerId, int newOwnerId);
+    void ImportAttachmentsFromDatabase(const QString &oldOwnerId, qint64 newOwnerId);
     // The entry-link pass over the copied records, with its results row; an
     // entry whose rewritten document could not be stored gets a row of its own.
     void RemapCopiedLinks(const IdMap &recordMap);
@@ -92,7 +92,7 @@ public:
     QString AnalysingHyperlinksText = QStringLiteral("Analysing hyperlinks");
     QString SourceFolder;
     QString SourceDiaryPath;
-    int DestinationFolderID = 0;
+    qint64 DestinationFolderID = 0;
 
     QStackedWidget *pageControl;
     QWidget *optionsTabSheet;

@@ -129,7 +129,7 @@ QString remappedFavoriteLink(const QString &link, const IdMap &recordMap)
     if (!link.startsWith(prefix))
         return link;
     const QString rest = link.mid(prefix.size());
-    if (const std::optional<int> newId = recordMap.Find(rest))
+    if (const std::optional<qint64> newId = recordMap.Find(rest))
         return prefix + QString::number(*newId);
     if (rest == QLatin1String("0") || rest == QLatin1String("-1"))
         return link;
@@ -195,22 +195,22 @@ void ImportTreeFromOldDatabase(jet::OldFormatSource &source, const QString &oldP
     const QDateTime copyMoment = QDateTime::currentDateTime();
     const qlonglong user = currentUser();
     const bool continueNumbers = copy.appendToExisting || !copy.newerOldFormat;
-    std::optional<int> folderNo;
-    std::optional<int> entryNo;
-    auto nextSortNo = [&](std::optional<int> &running, int kind, const jet::OldRow &row) {
+    std::optional<qint64> folderNo;
+    std::optional<qint64> entryNo;
+    auto nextSortNo = [&](std::optional<qint64> &running, int kind, const jet::OldRow &row) {
         if (continueNumbers || !copy.hasSortNo) {
             running = running ? *running + 1 : (continueNumbers ? GetMaxSortNo(newParentId, kind) : 0);
             return *running;
         }
-        return int(diary.value(row, QStringLiteral("SortNo")).toInteger());
+        return qint64(diary.value(row, QStringLiteral("SortNo")).toInteger());
     };
-    QList<std::pair<QString, int>> folders;
+    QList<std::pair<QString, qint64>> folders;
     for (const jet::OldRow *row : rows) {
         const QString oldId = diary.value(*row, QStringLiteral("ID")).toText();
         const QString title = diary.value(*row, QStringLiteral("Title")).toText();
         if (diary.value(*row, QStringLiteral("Type")).toText() == QLatin1String("0")) {
-            const int sortNo = nextSortNo(folderNo, 0, *row);
-            int newId = 0;
+            const qint64 sortNo = nextSortNo(folderNo, 0, *row);
+            qint64 newId = 0;
             inTransactions({&c.diaryTransaction}, [&] {
                 fb::Statement insert(c.diaryTransaction, FolderInsert);
                 insert.setParam(QStringLiteral("Owner_ID"), newParentId.toLongLong());
@@ -232,7 +232,7 @@ void ImportTreeFromOldDatabase(jet::OldFormatSource &source, const QString &oldP
                 }
                 insert.setParam(QStringLiteral("Title"), title);
                 insert.execute();
-                newId = insert.value(0).toInt();
+                newId = insert.value(0).toLongLong();
             });
             folders.append({oldId, newId});
             recordMap.Add(oldId, newId);
@@ -240,7 +240,7 @@ void ImportTreeFromOldDatabase(jet::OldFormatSource &source, const QString &oldP
                 copy.progress();
             continue;
         }
-        const int sortNo = nextSortNo(entryNo, 1, *row);
+        const qint64 sortNo = nextSortNo(entryNo, 1, *row);
         const jet::OldTable &attachments = source.table(attachmentTable);
         const auto [hasAttachment, hasMultimedia] = attachmentFlags(attachments, oldId);
         const QVariant category = copy.newerOldFormat && copy.categoryMap
@@ -279,7 +279,7 @@ void ImportTreeFromOldDatabase(jet::OldFormatSource &source, const QString &oldP
             insert.setParam(QStringLiteral("Diary_Date"), nullable(date, date.toDateTime()));
             insert.setParam(QStringLiteral("Category"), category);
             insert.execute();
-            const int newId = insert.value(0).toInt();
+            const qint64 newId = insert.value(0).toLongLong();
             recordMap.Add(oldId, newId);
             if (hasAttachment || hasMultimedia)
                 ImportAttachmentsFromOldDatabase(source, attachmentTable, oldId, QString::number(newId));
@@ -318,7 +318,7 @@ void ImportFavoritesFromOldDatabase(jet::OldFormatSource &source, const QString 
 {
     DiaryConnection &c = connection();
     const jet::OldTable &table = source.table(QStringLiteral("Favorites"));
-    QList<std::pair<QString, int>> folders;
+    QList<std::pair<QString, qint64>> folders;
     for (const jet::OldRow *row : jet::SelectOldRows(table, {{QStringLiteral("OwnerID"), {oldParentId}}})) {
         const bool isFolder = table.value(*row, QStringLiteral("Type")).toText() == QLatin1String("0");
         const QString link = isFolder
@@ -326,7 +326,7 @@ void ImportFavoritesFromOldDatabase(jet::OldFormatSource &source, const QString 
             : remappedFavoriteLink(table.value(*row, QStringLiteral("Link")).toText(), recordMap);
         if (!isFolder && link.isEmpty())
             continue;
-        int newId = 0;
+        qint64 newId = 0;
         const QString title = table.value(*row, QStringLiteral("Title")).toText();
         auto write = [&] {
             fb::Statement insert(c.favoritesTransaction, isFolder ? FavoriteFolderInsert : FavoriteLinkInsert);
@@ -339,7 +339,7 @@ void ImportFavoritesFromOldDatabase(jet::OldFormatSource &source, const QString 
             insert.setParam(QStringLiteral("User_ID"), FavoritesUserId);
             insert.execute();
             if (isFolder)
-                newId = insert.value(0).toInt();
+                newId = insert.value(0).toLongLong();
         };
         try {
             inTransactions({&c.favoritesTransaction}, write);

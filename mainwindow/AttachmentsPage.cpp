@@ -196,7 +196,7 @@ bool TAttachmentsPage::hasSelection() const
     return !m_window.attachmentsListView->selectedItems().isEmpty();
 }
 
-int TAttachmentsPage::selectedId() const
+qint64 TAttachmentsPage::selectedId() const
 {
     return hasSelection() ? SelectedAttachmentId(m_window.attachmentsListView) : 0;
 }
@@ -236,13 +236,13 @@ void TAttachmentsPage::attachFile()
 
 void TAttachmentsPage::openAttachment()
 {
-    if (const int id = selectedId())
+    if (const qint64 id = selectedId())
         OpenAttachment(id);
 }
 
 void TAttachmentsPage::saveAttachmentAs()
 {
-    if (const int id = selectedId()) {
+    if (const qint64 id = selectedId()) {
         QString path;
         ExtractAttachment(id, path, true);
     }
@@ -250,7 +250,7 @@ void TAttachmentsPage::saveAttachmentAs()
 
 void TAttachmentsPage::deleteAttachment()
 {
-    const int id = selectedId();
+    const qint64 id = selectedId();
     if (id == 0 || !canChangeData())
         return;
     DeleteAttachments(m_window.CurrentEntryID, QString::number(id), AttachmentType::File);
@@ -384,7 +384,7 @@ void TAttachmentsPage::attachmentInfoChanged(bool recordings)
     QPlainTextEdit *memo = recordings ? m_window.recordingDescriptionMemo : m_window.attachmentDescriptionMemo;
     if (list->selectedItems().isEmpty() || !canChangeData())
         return;
-    const int id = SelectedAttachmentId(list);
+    const qint64 id = SelectedAttachmentId(list);
     QString name = nameBox->text();
     if (name.isEmpty()) {
         name = RichTextActionsDM ? RichTextActionsDM->UntitledText : QStringLiteral("Untitled");

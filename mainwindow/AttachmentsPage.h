@@ -92,7 +92,7 @@ private:
     void connectInfoBoxes(QLineEdit *name, QPlainTextEdit *description);
     [[nodiscard]] bool canChangeData() const;
     [[nodiscard]] bool hasSelection() const;
-    [[nodiscard]] int selectedId() const;
+    [[nodiscard]] qint64 selectedId() const;
     bool listEvent(QEvent *event);
     bool listViewportEvent(QEvent *event);
     bool dragEvent(QDropEvent *event);

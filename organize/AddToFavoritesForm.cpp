@@ -105,7 +105,7 @@ public:
     [[nodiscard]] QString EntryID() const
     {
         const QTreeWidgetItem *item = entriesTree->currentItem();
-        return item ? QString::number(item->data(0, Qt::UserRole).toInt()) : QString();
+        return item ? QString::number(item->data(0, Qt::UserRole).toLongLong()) : QString();
     }
 
     QTreeWidget *entriesTree;

@@ -112,7 +112,7 @@ QString SearchHitCaption(const QDateTime &date, const QString &title, const QStr
     return caption;
 }
 
-SearchStatement BuildSearchStatement(const SearchRequest &request, const QString &prepared, const QList<qint32> &owners)
+SearchStatement BuildSearchStatement(const SearchRequest &request, const QString &prepared, const QList<qint64> &owners)
 {
     SearchStatement statement;
     statement.sql = QStringLiteral("Select ID, Owner_ID, Title, Diary_Date, "
@@ -153,20 +153,20 @@ EntrySearch::EntrySearch(fb::Transaction &read, SearchRequest request)
     , m_request(std::move(request))
 {}
 
-QSet<qint32> EntrySearch::searchedFolders()
+QSet<qint64> EntrySearch::searchedFolders()
 {
     const SearchStatement statement = BuildFolderStatement(m_request);
     fb::Statement query(m_read, statement.sql);
     for (const auto &[name, value] : statement.params)
         query.setParam(name, value);
-    QHash<qint32, QList<qint32>> children;
+    QHash<qint64, QList<qint64>> children;
     query.open();
     while (query.next())
-        children[query.value(1).toInt()].append(query.value(0).toInt());
-    QSet<qint32> folders;
-    QList<qint32> pending = m_request.FolderIds;
+        children[query.value(1).toLongLong()].append(query.value(0).toLongLong());
+    QSet<qint64> folders;
+    QList<qint64> pending = m_request.FolderIds;
     while (!pending.isEmpty()) {
-        const qint32 folder = pending.takeLast();
+        const qint64 folder = pending.takeLast();
         if (folders.contains(folder))
             continue;
         folders.insert(folder);
@@ -194,9 +194,9 @@ bool EntrySearch::run(const Deliver &deliver, int batchIntervalMs)
 {
     m_error.clear();
     try {
-        const QSet<qint32> folders = searchedFolders();
+        const QSet<qint64> folders = searchedFolders();
         const QString prepared = preparedText();
-        QList<qint32> owners;
+        QList<qint64> owners;
         if (!m_request.FolderIds.contains(0) && folders.size() <= MostOwnersInStatement) {
             owners = folders.values();
             std::sort(owners.begin(), owners.end());
@@ -219,10 +219,10 @@ bool EntrySearch::run(const Deliver &deliver, int batchIntervalMs)
         query.open();
         try {
             while (query.next()) {
-                if (!folders.contains(query.value(1).toInt()))
+                if (!folders.contains(query.value(1).toLongLong()))
                     continue;
                 SearchHit hit;
-                hit.ID = query.value(0).toInt();
+                hit.ID = query.value(0).toLongLong();
                 hit.Diary_Date = query.value(3).toDateTime();
                 hit.Caption = SearchHitCaption(hit.Diary_Date, query.value(2).toString(), query.value(4).toString());
                 batch.append(std::move(hit));

@@ -27,7 +27,7 @@ struct SearchRequest
     bool CaseSensitive = false;
     bool WholeWords = false;
     bool RegularExpressions = false;
-    QList<qint32> FolderIds;
+    QList<qint64> FolderIds;
     // Who searches: without the right to see all users' data, rows whose
     // access list leaves the user out are neither found nor searched.
     bool CanSeeAllUsersData = true;
@@ -39,7 +39,7 @@ struct SearchRequest
 
 struct SearchHit
 {
-    qint32 ID = 0;
+    qint64 ID = 0;
     QDateTime Diary_Date;
     QString Caption;
 };
@@ -71,7 +71,7 @@ struct SearchStatement
 // owners: the folders the entries must lie in; empty lets the caller test
 // the folder of each row.
 [[nodiscard]] SearchStatement BuildSearchStatement(const SearchRequest &request, const QString &prepared,
-                                                   const QList<qint32> &owners);
+                                                   const QList<qint64> &owners);
 // The folders the user may see, for walking the subtrees.
 [[nodiscard]] SearchStatement BuildFolderStatement(const SearchRequest &request);
 
@@ -93,7 +93,7 @@ public:
 
     // The folders of the request with every folder below them that the
     // user may see.
-    [[nodiscard]] QSet<qint32> searchedFolders();
+    [[nodiscard]] QSet<qint64> searchedFolders();
     // The text as the engine lower-cases it (unchanged with CaseSensitive),
     // escaped unless RegularExpressions.
     [[nodiscard]] QString preparedText();

@@ -447,7 +447,7 @@ bool TFindFrm::FindInFolder(const QStringList &folderIds)
         return true;
     SearchRequest request = searchRequest();
     for (const QString &id : folderIds)
-        request.FolderIds.append(id.toInt());
+        request.FolderIds.append(id.toLongLong());
     EntrySearch search(DatabasesDM->connection.readTransaction, std::move(request));
     return search.run([this](QList<SearchHit> &batch) { addBatch(batch); });
 }

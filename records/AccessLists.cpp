@@ -37,7 +37,7 @@ struct OpenEntryUsersWrite
 };
 std::optional<OpenEntryUsersWrite> openEntryUsersWrite;
 
-void updateRowUsers(int id, const QString &users)
+void updateRowUsers(qint64 id, const QString &users)
 {
     const QDateTime stamp = QDateTime::currentDateTime();
     fb::Statement update(diaryTransaction(),
@@ -45,7 +45,7 @@ void updateRowUsers(int id, const QString &users)
                                         "Modified_By = :Modified_By where ID = :ID"));
     update.setParam(QStringLiteral("Users"), users);
     update.setParam(QStringLiteral("Modified"), stamp);
-    update.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toInt());
+    update.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toLongLong());
     update.setParam(QStringLiteral("ID"), id);
     update.execute();
     if (DiaryView && QString::number(id) == DiaryView->CurrentEntryID)
@@ -62,19 +62,19 @@ QStringList allUserIds()
 
 } // namespace
 
-QStringList IdBatches(const QList<int> &ids, int batchSize)
+QStringList IdBatches(const QList<qint64> &ids, int batchSize)
 {
     QStringList batches;
-    for (const QList<int> &group : IdGroups(ids, batchSize)) {
+    for (const QList<qint64> &group : IdGroups(ids, batchSize)) {
         QStringList numbers;
-        for (int id : group)
+        for (qint64 id : group)
             numbers.append(QString::number(id));
         batches.append(numbers.join(QLatin1Char(',')));
     }
     return batches;
 }
 
-void GetRecordUsers(int recordId, QStringList &users)
+void GetRecordUsers(qint64 recordId, QStringList &users)
 {
     fb::Statement query(DatabasesDM->connection.readTransaction,
                         QStringLiteral("Select Users from Diary where ID = ") + QString::number(recordId));
@@ -84,7 +84,7 @@ void GetRecordUsers(int recordId, QStringList &users)
     users = ReadUserList(query.value(0).toString(), DatabasesDM->rights.UsersList);
 }
 
-bool GetInheritedUsers(int folderId, QStringList &users)
+bool GetInheritedUsers(qint64 folderId, QStringList &users)
 {
     users.clear();
     fb::Statement query(DatabasesDM->connection.readTransaction,
@@ -100,7 +100,7 @@ bool GetInheritedUsers(int folderId, QStringList &users)
     return IsRestrictedList(stored);
 }
 
-void ExtendAncestorUsers(int folderId, const QStringList &users)
+void ExtendAncestorUsers(qint64 folderId, const QStringList &users)
 {
     if (!users.isEmpty() && users == ReadMarkerList(NobodyUserList()))
         return;
@@ -112,7 +112,7 @@ void ExtendAncestorUsers(int folderId, const QStringList &users)
         query.open();
         if (!query.next())
             return;
-        const int next = query.value(1).toInt();
+        const qint64 next = query.value(1).toLongLong();
         const QString stored = query.value(2).toString();
         query.close();
         if (!ReadMarkerList(stored).isEmpty()) {
@@ -184,7 +184,7 @@ void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUser
             + usersContaining(removedUsers, QStringLiteral(" or ")) + QStringLiteral(")))");
     struct Row
     {
-        int id;
+        qint64 id;
         QString stored;
         bool folder;
     };
@@ -193,7 +193,7 @@ void PropagateUsersToSubtree(const QString &folderId, const QStringList &newUser
         fb::Statement query(diaryTransaction(), sql);
         query.open();
         while (query.next())
-            rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt() == 0});
+            rows.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toInt() == 0});
     }
     QStringList folders;
     for (const Row &row : std::as_const(rows)) {
@@ -226,11 +226,11 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
     if (nodes.isEmpty() || !users)
         return false;
     const TDatabasesDM &dm = *DatabasesDM;
-    QList<int> ids;
+    QList<qint64> ids;
     for (const TDiaryTreeNode *node : nodes)
         ids.append(node->Data.ID);
     const TDiaryTreeNode *parentNode = nodes.first()->Parent();
-    const int parentId = parentNode ? parentNode->Data.ID : 0;
+    const qint64 parentId = parentNode ? parentNode->Data.ID : 0;
     const bool singleFolder = nodes.size() == 1 && nodes.first()->IsFolder();
     const QStringList &newUsers = *users;
     const QString text = WriteMarkerList(QLatin1Char('u'), newUsers);
@@ -240,7 +240,7 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
     try {
         transaction.start();
         if (singleFolder) {
-            const int folderId = nodes.first()->Data.ID;
+            const qint64 folderId = nodes.first()->Data.ID;
             QStringList old;
             GetRecordUsers(folderId, old);
             QStringList added;
@@ -283,7 +283,7 @@ bool SetRecordsUsers(const QList<TDiaryTreeNode *> &nodes, const QStringList *us
                                      + batch + QStringLiteral(") "));
             update.setParam(QStringLiteral("Users"), text);
             update.setParam(QStringLiteral("Modified"), stamp);
-            update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
+            update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
             update.execute();
         }
         transaction.commit();

@@ -34,9 +34,9 @@ int &lockOfRun()
 }
 
 // Which attachment each file name in the folder was written for.
-QHash<QString, int> &ownersOfNames()
+QHash<QString, qint64> &ownersOfNames()
 {
-    static QHash<QString, int> owners;
+    static QHash<QString, qint64> owners;
     return owners;
 }
 
@@ -247,12 +247,12 @@ QString AttachmentFolder()
     return folder;
 }
 
-QString AttachmentFolderPath(int attachmentId, const QString &fileName)
+QString AttachmentFolderPath(qint64 attachmentId, const QString &fileName)
 {
     const QString folder = AttachmentFolder();
     if (folder.isEmpty() || fileName.isEmpty())
         return {};
-    QHash<QString, int> &owners = ownersOfNames();
+    QHash<QString, qint64> &owners = ownersOfNames();
     // Far more numbers than a folder emptied at every entry load ever needs.
     constexpr int MostNumbers = 100000;
     for (int number = 1; number <= MostNumbers; ++number) {

@@ -28,7 +28,7 @@ void EmptyAttachmentFolder();
 // "<name> (2).<ext>", "(3)" ... when another attachment has taken it since
 // the folder was last emptied, so that opening one never overwrites another.
 // Opening the same attachment again gives the same path. Empty without a folder.
-[[nodiscard]] QString AttachmentFolderPath(int attachmentId, const QString &fileName);
+[[nodiscard]] QString AttachmentFolderPath(qint64 attachmentId, const QString &fileName);
 // Deletes the folder with its files; the next use makes a new one.
 void RemoveAttachmentFolder();
 

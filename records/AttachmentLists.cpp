@@ -49,16 +49,16 @@ QString descriptionText(const QString &stored)
 
 } // namespace
 
-int SelectedAttachmentId(const QListWidget *list)
+qint64 SelectedAttachmentId(const QListWidget *list)
 {
     const QListWidgetItem *item = list->currentItem();
-    return list->count() > 0 && item ? item->data(AttachmentIdRole).toInt() : 0;
+    return list->count() > 0 && item ? item->data(AttachmentIdRole).toLongLong() : 0;
 }
 
-void SelectAttachmentId(QListWidget *list, int id)
+void SelectAttachmentId(QListWidget *list, qint64 id)
 {
     for (int row = 0; id != 0 && row < list->count(); ++row)
-        if (list->item(row)->data(AttachmentIdRole).toInt() == id) {
+        if (list->item(row)->data(AttachmentIdRole).toLongLong() == id) {
             list->setCurrentRow(row);
             return;
         }
@@ -95,7 +95,7 @@ namespace {
 
 // Selects the item of the kept ID, else the first, and shows its details
 // (empty ones for an empty list).
-void selectAndShow(fb::Transaction &read, QListWidget *list, int kept, bool isRecording)
+void selectAndShow(fb::Transaction &read, QListWidget *list, qint64 kept, bool isRecording)
 {
     const QSignalBlocker blocker(list);
     if (list->count() > 0) {
@@ -106,7 +106,7 @@ void selectAndShow(fb::Transaction &read, QListWidget *list, int kept, bool isRe
     ShowAttachmentDetails(read, item ? item->data(AttachmentIdRole).toString() : QString(), isRecording);
 }
 
-void fillFiles(fb::Transaction &read, QListWidget *files, int entryId)
+void fillFiles(fb::Transaction &read, QListWidget *files, qint64 entryId)
 {
     files->setUpdatesEnabled(false);
     fb::Statement query(read,
@@ -118,14 +118,14 @@ void fillFiles(fb::Transaction &read, QListWidget *files, int entryId)
         auto *item = new QListWidgetItem(thumbnail(query.value(2).toByteArray()),
                                          ShownAttachmentName(query.value(1).toString()) + QStringLiteral(" (")
                                              + FormatFileSize(query.value(3).toLongLong()) + QLatin1Char(')'));
-        item->setData(AttachmentIdRole, query.value(0).toInt());
+        item->setData(AttachmentIdRole, query.value(0).toLongLong());
         files->addItem(item);
     }
     files->sortItems();
     files->setUpdatesEnabled(true);
 }
 
-void fillRecordings(fb::Transaction &read, QListWidget *recordings, int entryId)
+void fillRecordings(fb::Transaction &read, QListWidget *recordings, qint64 entryId)
 {
     recordings->setUpdatesEnabled(false);
     fb::Statement query(read,
@@ -135,7 +135,7 @@ void fillRecordings(fb::Transaction &read, QListWidget *recordings, int entryId)
     query.open();
     while (query.next()) {
         auto *item = new QListWidgetItem(ShownAttachmentName(query.value(2).toString()));
-        item->setData(AttachmentIdRole, query.value(0).toInt());
+        item->setData(AttachmentIdRole, query.value(0).toLongLong());
         item->setData(Qt::UserRole + 1, query.value(1).toInt()); // the image: 0 video, 1 audio
         item->setToolTip(FormatFileSize(query.value(3).toLongLong()));
         recordings->addItem(item);
@@ -145,8 +145,8 @@ void fillRecordings(fb::Transaction &read, QListWidget *recordings, int entryId)
 
 } // namespace
 
-void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId, int keptFile,
-                         int keptRecording)
+void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, qint64 entryId, qint64 keptFile,
+                         qint64 keptRecording)
 {
     QListWidget *files = DiaryView->attachmentsListView;
     {
@@ -172,7 +172,7 @@ void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, b
     QString description;
     QString details;
     bool ok = false;
-    const int id = attachmentId.toInt(&ok);
+    const qint64 id = attachmentId.toLongLong(&ok);
     if (ok) {
         fb::Statement query(read,
                             QStringLiteral("Select Type, Name, Att_Size, Att_Date, Description "

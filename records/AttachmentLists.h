@@ -12,17 +12,17 @@ class Transaction;
 // the kept ID is selected again, else the first, and the details show the
 // selected one. A false flag leaves its list empty without asking the diary;
 // no attachment bytes are read.
-void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, int entryId, int keptFile = 0,
-                         int keptRecording = 0);
+void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, qint64 entryId,
+                         qint64 keptFile = 0, qint64 keptRecording = 0);
 // Shows the name, description and details line of one attachment on the
 // files page or the recordings page; an empty ID empties them.
 void ShowAttachmentDetails(fb::Transaction &read, const QString &attachmentId, bool isRecording);
 
 class QListWidget;
 // The attachment ID of a list's selected item, 0 when none is selected.
-[[nodiscard]] int SelectedAttachmentId(const QListWidget *list);
+[[nodiscard]] qint64 SelectedAttachmentId(const QListWidget *list);
 // Selects the first item of that attachment ID again (0 selects nothing).
-void SelectAttachmentId(QListWidget *list, int id);
+void SelectAttachmentId(QListWidget *list, qint64 id);
 
 // The details line: type; size; date.
 [[nodiscard]] QString AttachmentDetailsLine(const QString &name, int type, bool isRecording, qint64 size,

@@ -142,10 +142,10 @@ QString fileCaption(const QString &name, qint64 size)
     return ShownAttachmentName(name) + QStringLiteral(" (") + FormatFileSize(size) + QLatin1Char(')');
 }
 
-QListWidgetItem *itemOfId(QListWidget *list, int id)
+QListWidgetItem *itemOfId(QListWidget *list, qint64 id)
 {
     for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(AttachmentIdRole).toInt() == id)
+        if (list->item(row)->data(AttachmentIdRole).toLongLong() == id)
             return list->item(row);
     return nullptr;
 }
@@ -328,7 +328,7 @@ void StoringReader::chunkDone()
 // the store was cancelled); nothing is stored then.
 struct StoredRow
 {
-    int id = 0;
+    qint64 id = 0;
     AttachmentFlags flags;
 };
 
@@ -353,7 +353,7 @@ StoredRow insertAttachment(AttachmentListRow &row, StoringReader &content, const
     write.start();
     command.execute();
     StoredRow stored;
-    stored.id = command.value(QStringLiteral("ID")).toInt();
+    stored.id = command.value(QStringLiteral("ID")).toLongLong();
     if (content.bytesRead() != row.size) {
         // The file changed between its size and its end.
         row.size = content.bytesRead();
@@ -509,7 +509,7 @@ void SetAttachmentsManagerHooks(AttachmentsManagerHooks hooks)
 AttachmentFlags UpdateAttachmentFlags(fb::Transaction &write, const QString &entryId, AttachmentType type)
 {
     const bool files = type == AttachmentType::File;
-    const int id = entryId.toInt();
+    const qint64 id = entryId.toLongLong();
     AttachmentFlags flags;
     int count = 0;
     {
@@ -546,7 +546,7 @@ AttachmentFlags UpdateAttachmentFlags(fb::Transaction &write, const QString &ent
     if (flags.changed)
         command.setParam(column, value);
     command.setParam(QStringLiteral("Modified"), flags.stamp);
-    command.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toInt());
+    command.setParam(QStringLiteral("Modified_By"), DatabasesDM->rights.CurrentUserID.toLongLong());
     command.setParam(QStringLiteral("ID"), id);
     command.execute();
     return flags;
@@ -624,7 +624,7 @@ bool AddAttachmentFile(const QString &path)
     if (row.name.isEmpty())
         row.name = untitled();
     row.type = AttachmentType::File;
-    row.ownerId = view.CurrentEntryID.toInt();
+    row.ownerId = view.CurrentEntryID.toLongLong();
     std::optional<StoredRow> stored;
     {
         const WaitCursor busy;
@@ -713,7 +713,7 @@ bool AddRecordingAttachment(bool isAudio)
         return false;
     row.name = untitled();
     row.type = isAudio ? AttachmentType::Audio : AttachmentType::Video;
-    row.ownerId = view.CurrentEntryID.toInt();
+    row.ownerId = view.CurrentEntryID.toLongLong();
     std::optional<StoredRow> stored;
     {
         const WaitCursor busy;
@@ -768,7 +768,7 @@ QString ChooseAttachmentSavePath(const QString &proposedName)
     return dialog->selectedFiles().constFirst();
 }
 
-bool ExtractAttachment(int attachmentId, QString &path, bool saveAs)
+bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs)
 {
     path.clear();
     TDiaryView &view = *DiaryView;
@@ -825,7 +825,7 @@ bool ExtractAttachment(int attachmentId, QString &path, bool saveAs)
     return true;
 }
 
-bool OpenAttachment(int attachmentId)
+bool OpenAttachment(qint64 attachmentId)
 {
     QString path;
     if (!ExtractAttachment(attachmentId, path, false))
@@ -846,7 +846,7 @@ bool DeleteAttachments(const QString &entryId, const QString &attachmentId, Atta
     }
     TDatabasesDM &dm = *DatabasesDM;
     fb::Transaction &write = dm.connection.attachmentsTransaction;
-    const int id = attachmentId.toInt();
+    const qint64 id = attachmentId.toLongLong();
     AttachmentFlags flags;
     try {
         write.start();
@@ -892,7 +892,7 @@ bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const 
     if (!mayChangeData())
         return false;
     TDatabasesDM &dm = *DatabasesDM;
-    const int id = attachmentId.toInt();
+    const qint64 id = attachmentId.toLongLong();
     QString owner;
     AttachmentType type = AttachmentType::File;
     QString stored;
@@ -933,8 +933,8 @@ bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const 
                                 QStringLiteral("UPDATE Diary SET Modified = :Modified, Modified_By = "
                                                ":Modified_By where ID = :ID"));
             entry.setParam(QStringLiteral("Modified"), stamp);
-            entry.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
-            entry.setParam(QStringLiteral("ID"), owner.toInt());
+            entry.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
+            entry.setParam(QStringLiteral("ID"), owner.toLongLong());
             entry.execute();
         }
         write.commit();

@@ -70,11 +70,11 @@ bool AddRecordingAttachment(bool isAudio);
 // Writes the attachment's bytes to a file and returns its full path: into
 // the private attachment folder, or with saveAs where the user chooses in
 // SaveDialogAttachment. True when a file was written.
-bool ExtractAttachment(int attachmentId, QString &path, bool saveAs);
+bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs);
 // Writes the attachment into the private folder and opens it with the
 // desktop's program for its type (an executable type asks first). True when
 // it was handed to the desktop.
-bool OpenAttachment(int attachmentId);
+bool OpenAttachment(qint64 attachmentId);
 // Deletes one attachment after the user's confirmation; File is a file,
 // any other type a recording. True when the row was deleted.
 bool DeleteAttachments(const QString &entryId, const QString &attachmentId, AttachmentType type);
@@ -93,8 +93,8 @@ struct AttachmentListRow
     QString name;
     AttachmentType type = AttachmentType::File;
     QImage thumbnail; // null for recordings
-    int id = 0;
-    int ownerId = 0;
+    qint64 id = 0;
+    qint64 ownerId = 0;
     QDateTime date;
     qint64 size = 0;
 };
@@ -106,9 +106,9 @@ struct AttachmentsManagerHooks
     // Adds the row unless a row with its ID is already there.
     std::function<void(const AttachmentListRow &row)> addRow;
     // Removes the first row of that ID.
-    std::function<void(int id)> removeRow;
+    std::function<void(qint64 id)> removeRow;
     // Shows the new name and description in the row of that ID.
-    std::function<void(int id, const QString &name, const QString &description)> changeRow;
+    std::function<void(qint64 id, const QString &name, const QString &description)> changeRow;
 };
 void SetAttachmentsManagerHooks(AttachmentsManagerHooks hooks);
 

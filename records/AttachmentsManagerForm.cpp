@@ -449,8 +449,8 @@ TAttachmentsManagerFrm::TAttachmentsManagerFrm()
         AddAttachmentListItem(row.name, row.type, row.thumbnail, QString::number(row.id), QString::number(row.ownerId),
                               row.date, row.size);
     };
-    hooks.removeRow = [this](int id) { RemoveAttachmentListItem(QString::number(id)); };
-    hooks.changeRow = [this](int id, const QString &name, const QString &description) {
+    hooks.removeRow = [this](qint64 id) { RemoveAttachmentListItem(QString::number(id)); };
+    hooks.changeRow = [this](qint64 id, const QString &name, const QString &description) {
         ChangeAttachmentListItem(QString::number(id), name, description);
     };
     SetAttachmentsManagerHooks(std::move(hooks));
@@ -735,9 +735,9 @@ void TAttachmentsManagerFrm::AddAttachmentListItem(const QString &name, Attachme
                                                    const QString &attachmentId, const QString &ownerId,
                                                    const QDateTime &date, qint64 size)
 {
-    const int id = attachmentId.toInt();
+    const qint64 id = attachmentId.toLongLong();
     for (int row = 0; row < attachmentsModel->rowCount(); ++row)
-        if (attachmentsModel->row(row).id.toInt() == id)
+        if (attachmentsModel->row(row).id.toLongLong() == id)
             return;
     AttachmentsManagerRow row;
     row.name = ShownAttachmentName(name);
@@ -832,7 +832,7 @@ void TAttachmentsManagerFrm::openFocused()
     const int row = focusedRow();
     if (!hasSelection() || row < 0 || attachmentsModel->row(row).id.isEmpty())
         return;
-    static_cast<void>(OpenAttachment(attachmentsModel->row(row).id.toInt()));
+    static_cast<void>(OpenAttachment(attachmentsModel->row(row).id.toLongLong()));
 }
 
 void TAttachmentsManagerFrm::saveFocusedAs()
@@ -841,7 +841,7 @@ void TAttachmentsManagerFrm::saveFocusedAs()
     if (!hasSelection() || row < 0 || attachmentsModel->row(row).id.isEmpty())
         return;
     QString path;
-    static_cast<void>(ExtractAttachment(attachmentsModel->row(row).id.toInt(), path, true));
+    static_cast<void>(ExtractAttachment(attachmentsModel->row(row).id.toLongLong(), path, true));
 }
 
 void TAttachmentsManagerFrm::deleteFocused()

@@ -39,7 +39,7 @@ struct SourceEntry
 };
 
 // False when the source row is gone.
-bool readSourceEntry(int sourceId, SourceEntry &source)
+bool readSourceEntry(qint64 sourceId, SourceEntry &source)
 {
     fb::Statement row(DatabasesDM->connection.readTransaction, QStringLiteral("Select *from Diary where ID = :ID "));
     row.setParam(QStringLiteral("ID"), sourceId);
@@ -59,7 +59,7 @@ bool readSourceEntry(int sourceId, SourceEntry &source)
 }
 
 // The copy's row in the folder; returns its ID.
-int insertCopy(fb::Transaction &transaction, const SourceEntry &source, int ownerId, int sortNo, bool intoBin)
+qint64 insertCopy(fb::Transaction &transaction, const SourceEntry &source, qint64 ownerId, qint64 sortNo, bool intoBin)
 {
     const QDateTime now = QDateTime::currentDateTime();
     fb::Statement insert(
@@ -74,7 +74,7 @@ int insertCopy(fb::Transaction &transaction, const SourceEntry &source, int owne
                        ":Deleted_By, :Sort_No, :Type, :Has_Attachment, :Has_Multimedia, :Title, :Diary_Data, "
                        ":Diary_Text, "
                        ":Diary_Date, :Category) RETURNING ID"));
-    const int user = DatabasesDM->rights.CurrentUserID.toInt();
+    const qint64 user = DatabasesDM->rights.CurrentUserID.toLongLong();
     insert.setParam(QStringLiteral("Owner_ID"), ownerId);
     insert.setParam(QStringLiteral("Users"), source.users);
     insert.setParam(QStringLiteral("Created"), now);
@@ -93,11 +93,11 @@ int insertCopy(fb::Transaction &transaction, const SourceEntry &source, int owne
     insert.setParam(QStringLiteral("Diary_Date"), source.date);
     insert.setParam(QStringLiteral("Category"), source.category);
     insert.execute();
-    return insert.value(0).toInt();
+    return insert.value(0).toLongLong();
 }
 
 // The source's attached files and recordings, copied to the new row.
-void copyAttachments(fb::Transaction &transaction, int sourceId, int newId)
+void copyAttachments(fb::Transaction &transaction, qint64 sourceId, qint64 newId)
 {
     fb::Statement copy(transaction,
                        QStringLiteral("INSERT into Attachments (ID, Owner_ID, Type, Name, Info_1, Info_2, "
@@ -113,7 +113,7 @@ void copyAttachments(fb::Transaction &transaction, int sourceId, int newId)
 // The copy joins its folder in the tree, focused when the folder is open,
 // and the calendar.
 void showCopy(TDiaryView &view, TDiaryTreeNode *targetFolder, const SourceEntry &source, const QString &ownerText,
-              int newId, int sortNo)
+              qint64 newId, qint64 sortNo)
 {
     TDiaryTree &tree = *view.dxTreeDiary;
     TDiaryTreeNode *parent = targetFolder ? targetFolder : tree.Root();
@@ -159,9 +159,9 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
     TDatabasesDM &dm = *DatabasesDM;
     TDiaryView &view = *DiaryView;
     TDiaryTree &tree = *view.dxTreeDiary;
-    const int sourceId = source->Data.ID;
+    const qint64 sourceId = source->Data.ID;
     TDiaryTreeNode *targetFolder = target->Data.Kind == 1 ? target->Parent() : target;
-    const int ownerId = targetFolder ? targetFolder->Data.ID : RootFolderId;
+    const qint64 ownerId = targetFolder ? targetFolder->Data.ID : RootFolderId;
     const QString ownerText = QString::number(ownerId);
     // The copy's row and its attachment rows go in one transaction.
     fb::Transaction &transaction = dm.connection.diaryTransaction;
@@ -179,13 +179,13 @@ void DuplicateRecord(TDiaryTreeNode *source, TDiaryTreeNode *target)
             return;
         }
         const QStringList ancestorUsers = usersForAncestors(entry.users);
-        const int sortNo = GetMaxSortNo(ownerText, 1);
+        const qint64 sortNo = GetMaxSortNo(ownerText, 1);
         // A copy that lands anywhere in the bin is deleted like everything there,
         // or the next tree load would find it in no folder it may be shown in.
         const bool intoBin = ownerId == DeletedItemsFolderId || (targetFolder && IsInRecycleBin(targetFolder));
 
         transaction.start();
-        const int newId = insertCopy(transaction, entry, ownerId, sortNo, intoBin);
+        const qint64 newId = insertCopy(transaction, entry, ownerId, sortNo, intoBin);
         if (entry.hasAttachment || entry.hasMultimedia)
             copyAttachments(transaction, sourceId, newId);
         if (ownerId != RootFolderId && ownerId != DeletedItemsFolderId)

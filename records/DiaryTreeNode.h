@@ -10,8 +10,8 @@
 // The data of one diary-tree node: the record it stands for.
 struct TTreeRec
 {
-    int ID = 0;
-    int SortNo = 0;
+    qint64 ID = 0;
+    qint64 SortNo = 0;
     int Kind = 0; // 0 folder, 1 entry
     QDateTime Date;
     std::unique_ptr<QImage> Picture; // a folder's own picture, 20 x 20

@@ -173,7 +173,7 @@ void TDiaryView::attachmentSelected(QListWidget *list, bool isRecording)
 {
     if (!DatabasesDM)
         return;
-    const int id = SelectedAttachmentId(list);
+    const qint64 id = SelectedAttachmentId(list);
     // Without a diary there is nothing to show but empty details.
     const bool connected = DatabasesDM->connection.diary.isConnected();
     ShowAttachmentDetails(DatabasesDM->connection.readTransaction,

@@ -60,7 +60,7 @@ public:
     QStringList EntryCategories;
     QStringList EntryUsers;
     QDateTime EntryDate = QDateTime(QDate::currentDate(), QTime());
-    int CurrentDiaryID = -1;
+    qint64 CurrentDiaryID = -1;
 
     // The entry editor, the "Modified:" label and the Entry Info button.
     richtext::RichEditor *entryEditor;
@@ -185,7 +185,7 @@ private:
     std::unique_ptr<QWidget> m_entryControls;
     QHash<QString, QAction *> m_commandByName;
     QHash<QString, QPointer<QWidget>> m_controls;
-    int m_lastFolderId = -2;
+    qint64 m_lastFolderId = -2;
     bool m_dataReadOnly = false;
     QList<QMetaObject::Connection> m_listConnections;
 };

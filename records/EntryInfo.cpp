@@ -24,7 +24,7 @@ std::optional<QString> userName(const QVariant &value)
 {
     if (value.isNull())
         return std::nullopt;
-    return DatabasesDM->rights.GetUserDisplayName(value.toInt());
+    return DatabasesDM->rights.GetUserDisplayName(value.toLongLong());
 }
 
 // The "Modified:" line above the entry editor.
@@ -44,7 +44,7 @@ void showModified(const QDateTime &stamp)
 std::optional<TEntryInfo> ReadEntryInfo(const QString &id)
 {
     bool number = false;
-    const int recordId = id.toInt(&number);
+    const qint64 recordId = id.toLongLong(&number);
     if (!number || recordId == RootFolderId || recordId == DeletedItemsFolderId)
         return std::nullopt;
     fb::Statement query(DatabasesDM->connection.readTransaction,
@@ -69,14 +69,14 @@ std::optional<TEntryInfo> ReadEntryInfo(const QString &id)
     const QString users = query.value(9).toString();
     info.AllUsers = users.isEmpty();
     for (const QString &line : ReadMarkerList(users))
-        info.Users.append(DatabasesDM->rights.GetUserDisplayName(line.toInt()));
+        info.Users.append(DatabasesDM->rights.GetUserDisplayName(line.toLongLong()));
     return info;
 }
 
 namespace {
 
 // The one transaction that gives the rows the markers; false after the warning.
-bool writeCategories(const QList<int> &ids, const QString &markers, const QDateTime &now)
+bool writeCategories(const QList<qint64> &ids, const QString &markers, const QDateTime &now)
 {
     TDatabasesDM &dm = *DatabasesDM;
     fb::Transaction &transaction = dm.connection.diaryTransaction;
@@ -89,7 +89,7 @@ bool writeCategories(const QList<int> &ids, const QString &markers, const QDateT
                                      + batch + QStringLiteral(") "));
             update.setParam(QStringLiteral("Category"), markers);
             update.setParam(QStringLiteral("Modified"), now);
-            update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
+            update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
             update.execute();
         }
         transaction.commit();
@@ -105,10 +105,10 @@ bool writeCategories(const QList<int> &ids, const QString &markers, const QDateT
 // The open entry takes the change when it is one of the entries: an entry
 // that was not given the categories keeps its list, or its next save would
 // write categories it was never given.
-void updateOpenEntry(const QList<int> &ids, const QStringList &categoryIds, const QDateTime &now)
+void updateOpenEntry(const QList<qint64> &ids, const QStringList &categoryIds, const QDateTime &now)
 {
     TDiaryView &view = *DiaryView;
-    if (!ids.contains(view.CurrentEntryID.toInt()) || view.CurrentEntryID.isEmpty())
+    if (!ids.contains(view.CurrentEntryID.toLongLong()) || view.CurrentEntryID.isEmpty())
         return;
     view.EntryModifiedTime = now;
     showModified(now);
@@ -124,7 +124,7 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
         return false;
     TDiaryView &view = *DiaryView;
     const QDateTime now = QDateTime::currentDateTime();
-    QList<int> ids;
+    QList<qint64> ids;
     for (const TDiaryTreeNode *node : nodes)
         ids.append(node->Data.ID);
     if (!writeCategories(ids, WriteMarkerList(QLatin1Char('c'), categoryIds), now))
@@ -135,7 +135,7 @@ bool SetEntriesCategories(const QList<TDiaryTreeNode *> &nodes, const QStringLis
     for (const QString &id : categoryIds)
         eventCategories += id + QStringLiteral("\r\n");
     view.calendarStorage.BeginUpdate();
-    for (const int id : std::as_const(ids)) {
+    for (const qint64 id : std::as_const(ids)) {
         const QString recordId = QString::number(id);
         TSchedulerEvent *event = view.calendarStorage.Find(recordId);
         if (!event)
@@ -168,9 +168,9 @@ bool SetEntriesCategories(const QStringList &entryIds, const QStringList &catego
     if (entryIds.isEmpty() || !DiaryView)
         return false;
     QList<TDiaryTreeNode *> nodes;
-    QList<int> ids;
+    QList<qint64> ids;
     for (const QString &id : entryIds) {
-        ids.append(SqlId(id).toInt());
+        ids.append(SqlId(id).toLongLong());
         if (TDiaryTreeNode *node = FindTreeNodeById(id); node && node->IsEntry())
             nodes.append(node);
     }

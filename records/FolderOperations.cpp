@@ -82,14 +82,14 @@ void CreateFolder(const QString &title)
             vcl::MsgIcon::Warning);
         return;
     }
-    const int sortNo = GetMaxSortNo(ownerId, 0);
+    const qint64 sortNo = GetMaxSortNo(ownerId, 0);
     const bool inRecycleBin = IsInRecycleBin(view.dxTreeDiary->FocusedNode());
     QStringList users;
     if (realParent)
         GetInheritedUsers(view.CurrentDiaryID, users);
 
     fb::Transaction &transaction = dm.connection.diaryTransaction;
-    int newId = 0;
+    qint64 newId = 0;
     try {
         transaction.start();
         fb::Statement insert(
@@ -100,7 +100,7 @@ void CreateFolder(const QString &title)
                            ":Created_By, :Modified_By, :Deleted_By, :Sort_No, :Type, :FImage_Index, "
                            ":Title, :Users) RETURNING ID"));
         const QDateTime now = QDateTime::currentDateTime();
-        const int user = dm.rights.CurrentUserID.toInt();
+        const qint64 user = dm.rights.CurrentUserID.toLongLong();
         insert.setParam(QStringLiteral("Owner_ID"), view.CurrentDiaryID);
         insert.setParam(QStringLiteral("Created"), now);
         insert.setParam(QStringLiteral("Modified"), now);
@@ -114,7 +114,7 @@ void CreateFolder(const QString &title)
         insert.setParam(QStringLiteral("Title"), title);
         insert.setParam(QStringLiteral("Users"), WriteMarkerList(QLatin1Char('u'), users));
         insert.execute();
-        newId = insert.value(0).toInt();
+        newId = insert.value(0).toLongLong();
         transaction.commit();
     } catch (const vcl::Exception &) {
         rollback(transaction);
@@ -191,7 +191,7 @@ bool RenameRecord(TDiaryTree *tree, TDiaryTreeNode *node, QString &text)
                                             "=:Modified_By, Title = :Title where ID = :ID"));
         stamp = QDateTime::currentDateTime();
         update.setParam(QStringLiteral("Modified"), stamp);
-        update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
+        update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
         update.setParam(QStringLiteral("Title"), title);
         update.setParam(QStringLiteral("ID"), node->Data.ID);
         update.execute();
@@ -250,7 +250,7 @@ void SetFolderPicture(TDiaryTree *tree)
         update.setParam(QStringLiteral("FImage_Index"), -1);
         update.setParam(QStringLiteral("FImage"), bytes);
         update.setParam(QStringLiteral("Modified"), QDateTime::currentDateTime());
-        update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toInt());
+        update.setParam(QStringLiteral("Modified_By"), dm.rights.CurrentUserID.toLongLong());
         update.setParam(QStringLiteral("ID"), node->Data.ID);
         update.execute();
         transaction.commit();

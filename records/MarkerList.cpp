@@ -55,8 +55,8 @@ QStringList ReadMarkerList(const QString &text)
 bool UserExists(const UserListItems &users, const QString &id)
 {
     bool ok = false;
-    const int number = id.toInt(&ok);
-    const int wanted = ok ? number : 0;
+    const qint64 number = id.toLongLong(&ok);
+    const qint64 wanted = ok ? number : 0;
     return std::any_of(users.cbegin(), users.cend(), [wanted](const auto &user) { return user.second == wanted; });
 }
 

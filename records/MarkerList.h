@@ -10,15 +10,15 @@
 // CR LF. SQL tests a marker with CONTAINING, the prefix and the ";" keep the
 // match exact ("u1;" is not found in "u11;").
 
-inline constexpr int RootFolderId = 0;
-inline constexpr int DeletedItemsFolderId = -1;
+inline constexpr qint64 RootFolderId = 0;
+inline constexpr qint64 DeletedItemsFolderId = -1;
 
 enum class RecordType { Folder = 0, Entry = 1 };
 
 // Access kinds as the access combo and buttons show them.
 enum AccessKind { AccessPrivate = 0, AccessPublic = 1, AccessSelectedUsers = 2 };
 
-using UserListItems = QList<QPair<QString, int>>;
+using UserListItems = QList<QPair<QString, qint64>>;
 
 [[nodiscard]] QString UserMarker(const QString &id);
 [[nodiscard]] QString CategoryMarker(const QString &id);

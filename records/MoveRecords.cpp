@@ -19,9 +19,9 @@ fb::Transaction &diaryTransaction()
     return DatabasesDM->connection.diaryTransaction;
 }
 
-int currentUser()
+qint64 currentUser()
 {
-    return DatabasesDM->rights.CurrentUserID.toInt();
+    return DatabasesDM->rights.CurrentUserID.toLongLong();
 }
 
 bool isRootOrBin(const TDiaryTreeNode *node)
@@ -30,9 +30,9 @@ bool isRootOrBin(const TDiaryTreeNode *node)
 }
 
 // Runs `sql` followed by one group of IDs and ") " for every group.
-void updateInGroups(const QString &sql, const QList<int> &ids, const std::function<void(fb::Statement &)> &bind)
+void updateInGroups(const QString &sql, const QList<qint64> &ids, const std::function<void(fb::Statement &)> &bind)
 {
-    for (const QList<int> &group : IdGroups(ids)) {
+    for (const QList<qint64> &group : IdGroups(ids)) {
         fb::Statement update(diaryTransaction(), sql + IdPlaceholders(group.size()) + QStringLiteral(") "));
         bind(update);
         BindIds(update, group);
@@ -64,21 +64,35 @@ TDiaryTreeNode *focusAfterBinMove(const QList<TDiaryTreeNode *> &nodes, bool fol
     return first->Parent();
 }
 
-void readBackSortNumbers(const QList<TDiaryTreeNode *> &nodes, const QList<int> &ids)
+void readBackSortNumbers(const QList<TDiaryTreeNode *> &nodes, const QList<qint64> &ids)
 {
-    QHash<int, int> sortNo;
-    for (const QList<int> &group : IdGroups(ids)) {
+    QHash<qint64, qint64> sortNo;
+    for (const QList<qint64> &group : IdGroups(ids)) {
         fb::Statement query(DatabasesDM->connection.readTransaction,
                             QStringLiteral("Select ID, Sort_No from Diary where ID IN (") + IdPlaceholders(group.size())
                                 + QLatin1Char(')'));
         BindIds(query, group);
         query.open();
         while (query.next())
-            sortNo.insert(query.value(0).toInt(), query.value(1).toInt());
+            sortNo.insert(query.value(0).toLongLong(), query.value(1).toLongLong());
     }
     for (TDiaryTreeNode *node : nodes)
         if (const auto found = sortNo.constFind(node->Data.ID); found != sortNo.constEnd())
             node->Data.SortNo = *found;
+}
+
+// The moved rows take the sort numbers after `value`. Setting a generator
+// is its owner's alone, while every login may step it: the step from where
+// it stands leaves it at `value`.
+void moveSortNumbersTo(fb::Transaction &transaction, qint64 value)
+{
+    fb::Statement step(transaction,
+                       QStringLiteral("SELECT GEN_ID(G_SORT_NO, CAST(:Sort_No AS BIGINT) - "
+                                      "GEN_ID(G_SORT_NO, 0)) FROM RDB$DATABASE"));
+    step.setParam(QStringLiteral("Sort_No"), value);
+    step.open();
+    step.next();
+    step.close();
 }
 
 void showBlockedSave()
@@ -88,9 +102,9 @@ void showBlockedSave()
 
 } // namespace
 
-QList<QList<int>> IdGroups(const QList<int> &ids, int groupSize)
+QList<QList<qint64>> IdGroups(const QList<qint64> &ids, int groupSize)
 {
-    QList<QList<int>> groups;
+    QList<QList<qint64>> groups;
     for (qsizetype i = 0; i < ids.size(); i += groupSize)
         groups.append(ids.mid(i, groupSize));
     return groups;
@@ -105,7 +119,7 @@ QString IdPlaceholders(qsizetype count)
     return names.join(QLatin1Char(','));
 }
 
-void BindIds(fb::Statement &statement, const QList<int> &ids)
+void BindIds(fb::Statement &statement, const QList<qint64> &ids)
 {
     for (qsizetype i = 0; i < ids.size(); ++i)
         statement.setParam(QStringLiteral("Id") + QString::number(i), ids.at(i));
@@ -117,7 +131,7 @@ namespace {
 // would go into its own subtree, or the user may not delete everything a
 // folder moving into the bin holds. `fromBin`: a moved folder was in the bin.
 bool collectMovedIds(const QList<TDiaryTreeNode *> &nodes, const TDiaryTreeNode *targetFolder, bool folderMove,
-                     bool intoBin, QList<int> &ids, bool &fromBin)
+                     bool intoBin, QList<qint64> &ids, bool &fromBin)
 {
     for (TDiaryTreeNode *node : nodes) {
         ids.append(node->Data.ID);
@@ -143,7 +157,7 @@ bool collectMovedIds(const QList<TDiaryTreeNode *> &nodes, const TDiaryTreeNode 
 // The moved rows take their new folder and the next sort numbers: stamped
 // deleted when they go into the bin, modified when a folder moves inside it,
 // no longer deleted elsewhere.
-void updateMovedRows(const QList<int> &ids, int ownerId, bool intoBin, bool stampDeleted, const QDateTime &stamp)
+void updateMovedRows(const QList<qint64> &ids, qint64 ownerId, bool intoBin, bool stampDeleted, const QDateTime &stamp)
 {
     if (stampDeleted) {
         // Each group takes its own time of deletion.
@@ -213,7 +227,7 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
     TDiaryTreeNode *targetFolder = target->IsFolder() ? target : target->Parent();
     if (!targetFolder)
         return;
-    const int ownerId = targetFolder->Data.ID;
+    const qint64 ownerId = targetFolder->Data.ID;
     const bool intoBin = ownerId == DeletedItemsFolderId || IsInRecycleBin(targetFolder);
 
     TDiaryTreeNode *first = nodes.first();
@@ -222,7 +236,7 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
         return;
     const TDiaryTreeNode *source = folderMove || nodes.size() == 1 ? first : first->Parent();
 
-    QList<int> ids;
+    QList<qint64> ids;
     bool fromBin = false;
     fb::Transaction &transaction = diaryTransaction();
     // The checks read too: no failure may escape into the event loop.
@@ -235,11 +249,10 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
             ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
             return;
         }
-        const int maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
+        const qint64 maxSortNo = GetMaxSortNo(ownerText, folderMove ? 0 : 1);
 
         transaction.start();
-        fb::Statement(transaction, QStringLiteral("SET GENERATOR G_SORT_NO TO ") + QString::number(maxSortNo))
-            .execute();
+        moveSortNumbersTo(transaction, maxSortNo);
         const QDateTime stamp = QDateTime::currentDateTime();
         updateMovedRows(ids, ownerId, intoBin, intoBin && (!folderMove || !fromBin), stamp);
         if (folderMove && intoBin && !fromBin)
@@ -275,20 +288,20 @@ void MoveTreeNodes(const QList<TDiaryTreeNode *> &nodes, TDiaryTreeNode *target)
 void SetSubtreeDeleted(const QString &folderId, bool deleted)
 {
     bool isNumber = false;
-    const int ownerId = folderId.toInt(&isNumber);
+    const qint64 ownerId = folderId.toLongLong(&isNumber);
     if (!isNumber)
         return;
-    QList<int> entries;
-    QList<int> folders;
+    QList<qint64> entries;
+    QList<qint64> folders;
     {
         fb::Statement query(diaryTransaction(),
                             QStringLiteral("Select ID, Type from Diary where Owner_ID = :Owner_ID"));
         query.setParam(QStringLiteral("Owner_ID"), ownerId);
         query.open();
         while (query.next())
-            (query.value(1).toInt() == 0 ? folders : entries).append(query.value(0).toInt());
+            (query.value(1).toInt() == 0 ? folders : entries).append(query.value(0).toLongLong());
     }
-    const auto mark = [deleted](const QList<int> &ids) {
+    const auto mark = [deleted](const QList<qint64> &ids) {
         updateInGroups(QStringLiteral("UPDATE Diary SET Deleted = :Deleted, Deleted_By = :Deleted_By where ID IN ("),
                        ids, [deleted](fb::Statement &update) {
                            update.setParam(QStringLiteral("Deleted"),
@@ -298,7 +311,7 @@ void SetSubtreeDeleted(const QString &folderId, bool deleted)
                        });
     };
     mark(entries);
-    for (int folder : std::as_const(folders))
+    for (qint64 folder : std::as_const(folders))
         SetSubtreeDeleted(QString::number(folder), deleted);
     mark(folders);
 }
@@ -309,7 +322,7 @@ void SetEntriesDate(const QList<TDiaryTreeNode *> &nodes, const QDate &date)
         return;
     TDiaryView &view = *DiaryView;
     QList<TDiaryTreeNode *> changed;
-    QList<int> ids;
+    QList<qint64> ids;
     // An entry on that day keeps its date, time of day included.
     for (TDiaryTreeNode *node : nodes)
         if (node->IsEntry() && node->Data.Date.date() != date) {
@@ -375,8 +388,8 @@ void MoveRecordUpDown(bool up)
     TDiaryTreeNode *neighbour = up ? focused->GetPrevSibling() : focused->GetNextSibling();
     if (!neighbour || neighbour->Data.Kind != focused->Data.Kind)
         return;
-    const int value = neighbour->Data.SortNo;
-    const int neighbourValue = up ? value + 1 : value - 1;
+    const qint64 value = neighbour->Data.SortNo;
+    const qint64 neighbourValue = up ? value + 1 : value - 1;
     fb::Transaction &transaction = diaryTransaction();
     try {
         transaction.start();

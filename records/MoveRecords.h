@@ -25,6 +25,6 @@ void MoveRecordUpDown(bool up);
 
 // IDs for "ID IN (...)" statements as bound parameters: groups of at most
 // `groupSize`, the placeholders of one group, and binding them.
-[[nodiscard]] QList<QList<int>> IdGroups(const QList<int> &ids, int groupSize = 1000);
+[[nodiscard]] QList<QList<qint64>> IdGroups(const QList<qint64> &ids, int groupSize = 1000);
 [[nodiscard]] QString IdPlaceholders(qsizetype count);
-void BindIds(fb::Statement &statement, const QList<int> &ids);
+void BindIds(fb::Statement &statement, const QList<qint64> &ids);

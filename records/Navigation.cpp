@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QComboBox>
 
-#include <limits>
 #include <optional>
 
 namespace {
@@ -49,9 +48,9 @@ RecordWindowHooks &recordWindow()
 }
 
 // A record ID as a link carries it: decimal digits after an optional minus
-// sign, within the 32 bits every record ID of the program fits in. Anything
-// else names no record: a longer number is never cut down to another ID.
-std::optional<qint32> parseRecordId(const QString &text)
+// sign, within the 64 bits of the ID columns. Anything else names no record:
+// a longer number is never cut down to another ID.
+std::optional<qint64> parseRecordId(const QString &text)
 {
     const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
     if (text.size() == first)
@@ -61,9 +60,9 @@ std::optional<qint32> parseRecordId(const QString &text)
             return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
-    if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+    if (!ok)
         return std::nullopt;
-    return qint32(value);
+    return value;
 }
 
 struct VisibleRecord
@@ -73,7 +72,7 @@ struct VisibleRecord
 };
 
 // The record's kind and categories when its row exists and the current user may see it.
-std::optional<VisibleRecord> readVisibleRecord(qint32 id)
+std::optional<VisibleRecord> readVisibleRecord(qint64 id)
 {
     TDatabasesDM &dm = *DatabasesDM;
     QString sql = QStringLiteral("Select Type, Category from Diary where ID = :ID");
@@ -111,7 +110,7 @@ void GoToRecord(const QString &recordId)
         return;
     if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
         return;
-    const std::optional<qint32> id = parseRecordId(recordId);
+    const std::optional<qint64> id = parseRecordId(recordId);
     std::optional<VisibleRecord> record;
     if (!id || (*id != RootFolderId && *id != DeletedItemsFolderId)) {
         if (id)

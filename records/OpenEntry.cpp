@@ -155,7 +155,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     bool hasAttachment = false;
     bool hasMultimedia = false;
     bool ok = false;
-    const int rowId = id.toInt(&ok);
+    const qint64 rowId = id.toLongLong(&ok);
     if (ok) {
         fb::Statement query(transaction,
                             QStringLiteral("Select ID, Owner_ID, Modified, Users, Title, Diary_Date, Category, "
@@ -177,8 +177,8 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
                         vcl::MsgIcon::Warning);
                 }
             }
-            view.CurrentEntryID = QString::number(query.value(0).toInt());
-            view.CurrentEntryOwnerID = QString::number(query.value(1).toInt());
+            view.CurrentEntryID = QString::number(query.value(0).toLongLong());
+            view.CurrentEntryOwnerID = QString::number(query.value(1).toLongLong());
             view.IsNewEntry = false;
             view.EntryModifiedTime = wholeMilliseconds(query.value(2).toDateTime());
             view.modifiedLabel->setText(modifiedLine(view.EntryModifiedTime));
@@ -233,7 +233,7 @@ bool RecordModifiedElsewhere(fb::Transaction *read)
     if (DiaryView->CurrentEntryID.isEmpty())
         return true;
     fb::Statement query(readTransaction(read), QStringLiteral("Select Modified from Diary where ID = :ID"));
-    query.setParam(QStringLiteral("ID"), DiaryView->CurrentEntryID.toInt());
+    query.setParam(QStringLiteral("ID"), DiaryView->CurrentEntryID.toLongLong());
     query.open();
     if (!query.next())
         return false;
@@ -297,7 +297,7 @@ bool CheckNetworkConflicts(bool showMessages)
         return true;
     fb::Statement query(DatabasesDM->connection.readTransaction,
                         QStringLiteral("Select Modified from Diary where ID = :ID"));
-    query.setParam(QStringLiteral("ID"), view.CurrentEntryID.toInt());
+    query.setParam(QStringLiteral("ID"), view.CurrentEntryID.toLongLong());
     query.open();
     if (!query.next()) {
         if (!showMessages
@@ -389,11 +389,11 @@ struct EntryWrite
     QDateTime saveTime;
     bool insert = false;
     bool inRecycleBin = false;
-    int currentUser = 0;
+    qint64 currentUser = 0;
     StoredDocument document;
     bool hasAttachment = false;
     bool hasMultimedia = false;
-    int sortNo = 0;
+    qint64 sortNo = 0;
 };
 
 enum class WriteResult { Written, Conflict, Failed };
@@ -432,7 +432,7 @@ void setEntryParams(fb::Statement &command, const EntryWrite &write)
 void setInsertParams(fb::Statement &command, const EntryWrite &write)
 {
     command.setParam(QStringLiteral("Sort_No"), write.sortNo);
-    command.setParam(QStringLiteral("Owner_ID"), DiaryView->CurrentEntryOwnerID.toInt());
+    command.setParam(QStringLiteral("Owner_ID"), DiaryView->CurrentEntryOwnerID.toLongLong());
     command.setParam(QStringLiteral("Created"), write.saveTime);
     command.setParam(QStringLiteral("Created_By"), write.currentUser);
     if (write.inRecycleBin) {
@@ -448,7 +448,7 @@ void setInsertParams(fb::Statement &command, const EntryWrite &write)
 // Writes the open entry's row in one transaction. Conflict, rolled back, when
 // the row is no longer as it was read; Failed, rolled back, when the write
 // fails. `newId` is the ID of an inserted row.
-WriteResult writeEntry(const EntryWrite &write, int &newId)
+WriteResult writeEntry(const EntryWrite &write, qint64 &newId)
 {
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
@@ -460,9 +460,9 @@ WriteResult writeEntry(const EntryWrite &write, int &newId)
         if (write.insert) {
             setInsertParams(command, write);
             command.execute();
-            newId = command.value(0).toInt();
+            newId = command.value(0).toLongLong();
         } else {
-            command.setParam(QStringLiteral("ID"), view.CurrentEntryID.toInt());
+            command.setParam(QStringLiteral("ID"), view.CurrentEntryID.toLongLong());
             setReadStamp(command, view.EntryModifiedTime);
             command.execute();
             if (command.rowsAffected() == 0) {
@@ -471,7 +471,7 @@ WriteResult writeEntry(const EntryWrite &write, int &newId)
             }
         }
         if (view.EntryUsers.size() != 1 && isFolderRow(view.CurrentEntryOwnerID))
-            ExtendAncestorUsers(view.CurrentEntryOwnerID.toInt(), view.EntryUsers);
+            ExtendAncestorUsers(view.CurrentEntryOwnerID.toLongLong(), view.EntryUsers);
         transaction.commit();
     } catch (const vcl::Exception &) {
         if (transaction.isActive())
@@ -500,7 +500,7 @@ void prepareWrite(const TDiaryView &view, EntryWrite &write)
 // Writes the entry; a row that another user changed or deleted after the
 // check is never overwritten: the user decides as at the check, and the write
 // is tried again, a few times at most.
-WriteResult writeEntryResolvingConflicts(TDiaryView &view, EntryWrite &write, bool showMessages, int &newId)
+WriteResult writeEntryResolvingConflicts(TDiaryView &view, EntryWrite &write, bool showMessages, qint64 &newId)
 {
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
@@ -516,7 +516,7 @@ WriteResult writeEntryResolvingConflicts(TDiaryView &view, EntryWrite &write, bo
 }
 
 // The inserted entry joins its folder in the tree, sorted in.
-void addSavedEntryNode(TDiaryView &view, const EntryWrite &write, int newId)
+void addSavedEntryNode(TDiaryView &view, const EntryWrite &write, qint64 newId)
 {
     TDiaryTreeNode *parent = GetCurrentFolderNode();
     if (!parent)
@@ -584,10 +584,10 @@ bool SaveEntry(const QString &title, bool showMessages)
     EntryWrite write;
     write.title = title;
     write.saveTime = wholeMilliseconds(QDateTime::currentDateTime());
-    write.currentUser = DatabasesDM->rights.CurrentUserID.toInt();
+    write.currentUser = DatabasesDM->rights.CurrentUserID.toLongLong();
     write.document = prepareDocument(editor);
 
-    int newId = 0;
+    qint64 newId = 0;
     const WriteResult result = writeEntryResolvingConflicts(view, write, showMessages, newId);
     if (result != WriteResult::Written) {
         if (showMessages && result == WriteResult::Failed)

@@ -21,11 +21,11 @@ void rollback(fb::Transaction &transaction)
 }
 
 // An open sticker window of a removed entry closes, and its sticker rows go.
-void closeStickers(const QList<int> &ids)
+void closeStickers(const QList<qint64> &ids)
 {
     if (!DiaryView)
         return;
-    for (int id : ids)
+    for (qint64 id : ids)
         DiaryView->RefreshSticker(QString::number(id), true);
 }
 
@@ -45,7 +45,7 @@ void clearEditorModified()
             action->setEnabled(false);
 }
 
-void deleteBatches(fb::Transaction &transaction, const QString &head, const QList<int> &ids)
+void deleteBatches(fb::Transaction &transaction, const QString &head, const QList<qint64> &ids)
 {
     for (const QString &batch : IdBatches(ids)) {
         fb::Statement command(transaction, head + batch + QLatin1Char(')'));
@@ -55,7 +55,7 @@ void deleteBatches(fb::Transaction &transaction, const QString &head, const QLis
 
 } // namespace
 
-void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
+void DeleteEntryRows(const QList<qint64> &ids, bool onlyInRecycleBin)
 {
     TDatabasesDM &dm = *DatabasesDM;
     fb::Transaction &transaction = dm.connection.diaryTransaction;
@@ -71,7 +71,7 @@ void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
         return;
     }
     // Only rows that still lie in the recycle bin: one restored meanwhile stays.
-    QList<int> binned;
+    QList<qint64> binned;
     for (const QString &batch : IdBatches(ids)) {
         fb::Statement query(transaction,
                             QStringLiteral("Select ID from Diary where Type = 1 and Deleted IS "
@@ -79,19 +79,19 @@ void DeleteEntryRows(const QList<int> &ids, bool onlyInRecycleBin)
                                 + batch + QLatin1Char(')'));
         query.open();
         while (query.next())
-            binned.append(query.value(0).toInt());
+            binned.append(query.value(0).toLongLong());
     }
     if (!binned.isEmpty())
         DeleteEntryRows(binned, false);
 }
 
-bool RemoveDeletedEntriesFromView(const QList<int> &ids)
+bool RemoveDeletedEntriesFromView(const QList<qint64> &ids)
 {
     TDiaryView &view = *DiaryView;
     TDiaryTree &tree = *view.dxTreeDiary;
     QSet<QString> removed;
     removed.reserve(ids.size());
-    for (int id : ids)
+    for (qint64 id : ids)
         removed.insert(QString::number(id));
     const bool openEntry = removed.contains(view.CurrentEntryID);
     view.calendarStorage.BeginUpdate();
@@ -107,23 +107,23 @@ bool RemoveDeletedEntriesFromView(const QList<int> &ids)
     return openEntry;
 }
 
-void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<int> *entryIds)
+void DeleteSubtreePermanently(const QString &folderId, bool deleteSelf, QList<qint64> *entryIds)
 {
     TDatabasesDM &dm = *DatabasesDM;
-    QList<int> entries;
-    QList<int> folders;
+    QList<qint64> entries;
+    QList<qint64> folders;
     {
         fb::Statement query(dm.connection.diaryTransaction,
                             QStringLiteral("Select ID, Type from Diary where Owner_ID = ") + SqlId(folderId));
         query.open();
         while (query.next())
-            (query.value(1).toInt() != 0 ? entries : folders).append(query.value(0).toInt());
+            (query.value(1).toInt() != 0 ? entries : folders).append(query.value(0).toLongLong());
     }
     if (entryIds)
         entryIds->append(entries);
     closeStickers(entries);
     DeleteEntryRows(entries);
-    for (int child : std::as_const(folders))
+    for (qint64 child : std::as_const(folders))
         DeleteSubtreePermanently(QString::number(child), false, entryIds);
     deleteBatches(dm.connection.diaryTransaction, QStringLiteral("DELETE from Diary where ID IN ("), folders);
     const QString id = SqlId(folderId);
@@ -148,7 +148,7 @@ void DeleteFolderPermanently(TDiaryTree *tree, bool emptyRecycleBin)
             ShowDatabaseMessage(NoRightsKey, NoRightsText, vcl::MsgIcon::Warning);
             return;
         }
-        QList<int> entries;
+        QList<qint64> entries;
         DeleteSubtreePermanently(folderId, true, &entries);
         transaction.commit();
 
@@ -175,7 +175,7 @@ void DeleteEntriesPermanently(const QList<TDiaryTreeNode *> &nodes)
 {
     TDiaryView &view = *DiaryView;
     TDatabasesDM &dm = *DatabasesDM;
-    QList<int> ids;
+    QList<qint64> ids;
     for (const TDiaryTreeNode *node : nodes)
         if (node && node->IsEntry())
             ids.append(node->Data.ID);

@@ -136,7 +136,7 @@ void collectPasteUsers(const TDiaryClipboardRec &item, std::set<QString> &usersS
             const QString &line = item.Users.at(l);
             const QString id = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
             if (UserExists(DatabasesDM->rights.UsersList, id))
-                usersSet.insert(QString::number(id.toInt()));
+                usersSet.insert(QString::number(id.toLongLong()));
         }
         if (usersSet.empty())
             openToAll = true;
@@ -147,10 +147,11 @@ void collectPasteUsers(const TDiaryClipboardRec &item, std::set<QString> &usersS
 }
 
 // The item's new row in the folder; returns its ID.
-int insertPastedEntry(fb::Transaction &transaction, const TDiaryClipboardRec &item, const QString &owner, int sortNo)
+qint64 insertPastedEntry(fb::Transaction &transaction, const TDiaryClipboardRec &item, const QString &owner,
+                         qint64 sortNo)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const int user = DatabasesDM->rights.CurrentUserID.toInt();
+    const qint64 user = DatabasesDM->rights.CurrentUserID.toLongLong();
     fb::Statement insert(
         transaction,
         QStringLiteral("INSERT into Diary (ID, Owner_ID, Users, Created, Modified, Deleted, Created_By, Modified_By, "
@@ -161,7 +162,7 @@ int insertPastedEntry(fb::Transaction &transaction, const TDiaryClipboardRec &it
                        ":Title, "
                        ":Diary_Data, :Diary_Text, :Diary_Date, :Category) RETURNING ID"));
     const bool intoBin = owner == QLatin1String("-1");
-    insert.setParam(QStringLiteral("Owner_ID"), owner.toInt());
+    insert.setParam(QStringLiteral("Owner_ID"), owner.toLongLong());
     insert.setParam(QStringLiteral("Users"), joinLines(item.Users));
     insert.setParam(QStringLiteral("Created"), now);
     insert.setParam(QStringLiteral("Modified"), now);
@@ -180,11 +181,11 @@ int insertPastedEntry(fb::Transaction &transaction, const TDiaryClipboardRec &it
     insert.setParam(QStringLiteral("Diary_Date"), dateParam(item.DiaryDate));
     insert.setParam(QStringLiteral("Category"), joinLines(item.Category));
     insert.execute();
-    return insert.value(0).toInt();
+    return insert.value(0).toLongLong();
 }
 
 // The item's attached files and recordings, owned by the new row.
-void insertPastedAttachments(fb::Transaction &transaction, const TDiaryClipboardRec &item, int newId)
+void insertPastedAttachments(fb::Transaction &transaction, const TDiaryClipboardRec &item, qint64 newId)
 {
     if (!item.HasAttachment && !item.HasMultimedia)
         return;
@@ -212,7 +213,8 @@ void insertPastedAttachments(fb::Transaction &transaction, const TDiaryClipboard
 
 // The pasted entry joins the tree when the category filter passes it, and
 // the calendar in any case.
-void showPastedEntry(TDiaryView &view, const TDiaryClipboardRec &item, const QString &owner, int newId, int sortNo)
+void showPastedEntry(TDiaryView &view, const TDiaryClipboardRec &item, const QString &owner, qint64 newId,
+                     qint64 sortNo)
 {
     TDiaryTree &tree = *view.dxTreeDiary;
     QStringList categories;
@@ -259,7 +261,7 @@ void PasteRecordsFromClipboard(const QString &ownerId)
         ShowDatabaseMessage(RecordDeletedKey, RecordDeletedText, vcl::MsgIcon::Warning);
         return;
     }
-    const int base = GetMaxSortNo(owner, 1);
+    const qint64 base = GetMaxSortNo(owner, 1);
     std::set<QString> usersSet;
     bool openToAll = false;
     bool openEntryRemoved = false;
@@ -272,13 +274,13 @@ void PasteRecordsFromClipboard(const QString &ownerId)
         try {
             transaction.start();
             collectPasteUsers(item, usersSet, openToAll);
-            const int sortNo = base + int(i);
-            const int newId = insertPastedEntry(transaction, item, owner, sortNo);
+            const qint64 sortNo = base + qint64(i);
+            const qint64 newId = insertPastedEntry(transaction, item, owner, sortNo);
             insertPastedAttachments(transaction, item, newId);
             if (realFolder)
-                ExtendAncestorUsers(owner.toInt(), QStringList(usersSet.begin(), usersSet.end()));
+                ExtendAncestorUsers(owner.toLongLong(), QStringList(usersSet.begin(), usersSet.end()));
             // A cut entry leaves the recycle bin for good together with its paste.
-            const int cutFrom = item.CutFromID;
+            const qint64 cutFrom = item.CutFromID;
             if (cutFrom != 0)
                 DeleteEntryRows({cutFrom}, true);
             transaction.commit();

@@ -32,7 +32,7 @@ struct TDiaryClipboardRec
     std::vector<std::unique_ptr<TAttachmentRec>> Attachments;
     // The entry a Cut took this from; it waits in "Deleted Items" until the
     // first paste removes it for good. 0 for a copy.
-    int CutFromID = 0;
+    qint64 CutFromID = 0;
 };
 
 // The record clipboard of the run; each Copy replaces its content, pastes keep it.

@@ -11,12 +11,12 @@ bool RecordExists(const QString &id)
         > 0;
 }
 
-int GetMaxSortNo(const QString &ownerId, int type)
+qint64 GetMaxSortNo(const QString &ownerId, int type)
 {
     // A folder without such rows gives a null maximum, read as 0.
     return FirstValue(DatabasesDM->connection.readTransaction,
                       QStringLiteral("Select MAX(Sort_No) from Diary where Owner_ID = ") + SqlId(ownerId)
                           + QStringLiteral(" and Type = ") + QString::number(type))
-               .toInt()
+               .toLongLong()
         + 1;
 }

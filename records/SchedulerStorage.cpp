@@ -105,7 +105,7 @@ QList<QDate> TSchedulerStorage::EventDays() const
     return days;
 }
 
-void TSchedulerStorage::SetOwnerFilter(int ownerId)
+void TSchedulerStorage::SetOwnerFilter(qint64 ownerId)
 {
     if (m_ownerFilter == ownerId)
         return;

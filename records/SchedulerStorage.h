@@ -48,8 +48,8 @@ public:
     [[nodiscard]] QList<QDate> EventDays() const;
 
     // Rejects every event whose owner differs from this folder ID.
-    void SetOwnerFilter(int ownerId);
-    [[nodiscard]] int OwnerFilter() const { return m_ownerFilter; }
+    void SetOwnerFilter(qint64 ownerId);
+    [[nodiscard]] qint64 OwnerFilter() const { return m_ownerFilter; }
 
 Q_SIGNALS:
     void changed();
@@ -62,7 +62,7 @@ private:
     // after events were removed.
     QHash<QString, size_t> m_positions;
     bool m_positionsValid = false;
-    int m_ownerFilter = -1;
+    qint64 m_ownerFilter = -1;
     QString m_ownerFilterText = QStringLiteral("-1");
     bool m_updating = false;
     bool m_dirty = false;

@@ -72,7 +72,7 @@ void TDiaryView::RefreshOpenEntryFromServer()
     if (!DatabasesDM->rights.CanSeeAllUsersData)
         sql += QStringLiteral(" and (") + VisibleToUserCondition(DatabasesDM->rights.CurrentUserID) + QLatin1Char(')');
     fb::Statement query(DatabasesDM->connection.readTransaction, sql);
-    query.setParam(QStringLiteral("ID"), CurrentEntryID.toInt());
+    query.setParam(QStringLiteral("ID"), CurrentEntryID.toLongLong());
     query.open();
     if (!query.next()) {
         // Deleted, or no longer visible to this user.
@@ -93,10 +93,10 @@ void TDiaryView::RefreshOpenEntryFromServer()
         return;
     }
     // The document stays; what lies around it may have changed.
-    CurrentEntryOwnerID = QString::number(query.value(0).toInt());
+    CurrentEntryOwnerID = QString::number(query.value(0).toLongLong());
     EntryDate = query.value(1).toDateTime();
     LoadAttachmentLists(DatabasesDM->connection.readTransaction, query.value(2).toBool(), query.value(3).toBool(),
-                        CurrentEntryID.toInt(), SelectedAttachmentId(attachmentsListView),
+                        CurrentEntryID.toLongLong(), SelectedAttachmentId(attachmentsListView),
                         SelectedAttachmentId(recordingsListView));
     if (!IsRecording) {
         RepaintMediaStatus();

@@ -15,10 +15,10 @@ namespace {
 // One row of DIARY as the tree needs it.
 struct TreeRow
 {
-    int id = 0;
-    int ownerId = 0;
+    qint64 id = 0;
+    qint64 ownerId = 0;
     int type = 0;
-    int sortNo = 0;
+    qint64 sortNo = 0;
     int imageIndex = 0;
     bool deleted = false;
     bool hasAttachment = false;
@@ -55,17 +55,17 @@ QString treeQuery()
 }
 
 // The rows the user may see, grouped by folder in the order delivered.
-QHash<int, std::vector<TreeRow>> readRows(fb::Transaction &read)
+QHash<qint64, std::vector<TreeRow>> readRows(fb::Transaction &read)
 {
-    QHash<int, std::vector<TreeRow>> byOwner;
+    QHash<qint64, std::vector<TreeRow>> byOwner;
     fb::Statement query(read, treeQuery());
     query.open();
     while (query.next()) {
         TreeRow row;
-        row.id = query.value(0).toInt();
-        row.ownerId = query.value(1).toInt();
+        row.id = query.value(0).toLongLong();
+        row.ownerId = query.value(1).toLongLong();
         row.type = query.value(3).toInt();
-        row.sortNo = query.value(4).toInt();
+        row.sortNo = query.value(4).toLongLong();
         row.title = query.value(7).toString();
         row.deleted = !query.value(13).isNull();
         if (row.type == 0) {
@@ -87,7 +87,7 @@ QHash<int, std::vector<TreeRow>> readRows(fb::Transaction &read)
 // Adds the children of one folder and, below them, their subfolders; a row
 // is shown only at a place whose rule it satisfies: DELETED set in the
 // recycle bin, DELETED null elsewhere.
-void addLevel(TDiaryView &view, QHash<int, std::vector<TreeRow>> &rows, int ownerId, TDiaryTreeNode *parent,
+void addLevel(TDiaryView &view, QHash<qint64, std::vector<TreeRow>> &rows, qint64 ownerId, TDiaryTreeNode *parent,
               bool recycleBin)
 {
     TDiaryTree &tree = *view.dxTreeDiary;
@@ -193,7 +193,7 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         deleted->Data.ID = DeletedItemsFolderId;
         deleted->ImageIndex = 47;
 
-        QHash<int, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->connection.readTransaction);
+        QHash<qint64, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->connection.readTransaction);
         addLevel(view, rows, RootFolderId, root, false);
         addLevel(view, rows, DeletedItemsFolderId, deleted, true);
         tree.Expand(root);
@@ -250,7 +250,7 @@ TDiaryTreeNode *FindTreeNodeById(const QString &id)
         return nullptr;
     // Only the decimal text of an ID names its node ("05" names none).
     bool isNumber = false;
-    const int number = id.toInt(&isNumber);
+    const qint64 number = id.toLongLong(&isNumber);
     if (!isNumber || QString::number(number) != id)
         return nullptr;
     TDiaryTreeNode *found = nullptr;
@@ -263,13 +263,13 @@ TDiaryTreeNode *FindTreeNodeById(const QString &id)
     return found;
 }
 
-QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<int> &ids)
+QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<qint64> &ids)
 {
     QList<TDiaryTreeNode *> nodes;
     if (!DiaryView || ids.isEmpty())
         return nodes;
-    QHash<int, TDiaryTreeNode *> byId;
-    for (int id : ids)
+    QHash<qint64, TDiaryTreeNode *> byId;
+    for (qint64 id : ids)
         byId.insert(id, nullptr);
     qsizetype missing = byId.size();
     walkTree(*DiaryView->dxTreeDiary, [&](TDiaryTreeNode *node) {
@@ -280,7 +280,7 @@ QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<int> &ids)
         }
         return missing == 0;
     });
-    for (int id : ids)
+    for (qint64 id : ids)
         if (TDiaryTreeNode *node = byId.value(id))
             nodes.append(node);
     return nodes;
@@ -320,7 +320,7 @@ void SaveSelectedNode()
                               QStringLiteral("UPDATE or INSERT into Selected_Items (Node_ID, User_ID, Data_ID) "
                                              "VALUES (:Node_ID, :User_ID, :Data_ID) MATCHING (Data_ID, User_ID)"));
         command.setParam(QStringLiteral("Node_ID"), folder->Data.ID);
-        command.setParam(QStringLiteral("User_ID"), dm.rights.CurrentUserID.toInt());
+        command.setParam(QStringLiteral("User_ID"), dm.rights.CurrentUserID.toLongLong());
         command.setParam(QStringLiteral("Data_ID"), 1);
         command.execute();
         transaction.commit();

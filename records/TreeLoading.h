@@ -22,7 +22,7 @@ void ReloadDiaryTree(fb::Transaction *read = nullptr);
 [[nodiscard]] TDiaryTreeNode *FindTreeNodeById(const QString &id);
 // The shown nodes of these records in the order of the IDs, in one walk of
 // the tree; IDs without a node are left out.
-[[nodiscard]] QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<int> &ids);
+[[nodiscard]] QList<TDiaryTreeNode *> FindTreeNodesByIds(const QList<qint64> &ids);
 [[nodiscard]] bool MatchesCategoryFilter(const QStringList &categories);
 [[nodiscard]] bool IsInRecycleBin(const TDiaryTreeNode *node);
 // Remembers the focused folder as the current user's node.

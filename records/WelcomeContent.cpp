@@ -47,9 +47,9 @@ void CreateWelcomeContent()
     if (!DatabasesDM || !DiaryView)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const int user = DatabasesDM->rights.CurrentUserID.toInt();
+    const qint64 user = DatabasesDM->rights.CurrentUserID.toLongLong();
     fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
-    int folderId = 0;
+    qint64 folderId = 0;
     try {
         transaction.start();
         fb::Statement folder(
@@ -70,7 +70,7 @@ void CreateWelcomeContent()
                         LanguageName() == QLatin1String("Russian") ? QStringLiteral("Добро пожаловать")
                                                                    : QStringLiteral("Welcome"));
         folder.execute();
-        folderId = folder.value(0).toInt();
+        folderId = folder.value(0).toLongLong();
         transaction.commit();
     } catch (const fb::Error &) {
         if (transaction.isActive())

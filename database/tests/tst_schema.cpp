@@ -283,18 +283,46 @@ private Q_SLOTS:
                  0);
     }
 
+    // A generator is brought back only from where no ID of its table's ID
+    // column can be: below 0, or beyond the 32 bits of a D_ITEM_ID column.
+    // The 64-bit IDs beyond 32 bits are kept.
     void repairGenerators_data()
     {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("generatorName");
+        QTest::addColumn<QStringList>("ids");
         QTest::addColumn<qint64>("generator");
         QTest::addColumn<qint64>("expected");
         QTest::addColumn<int>("rows");
-        QTest::newRow("beyond 32 bits") << qint64(2147483648LL) << qint64(10) << 1;
-        QTest::newRow("at the limit") << qint64(2147483647LL) << qint64(2147483647LL) << 2;
-        QTest::newRow("negative") << qint64(-5) << qint64(10) << 1;
+        const QStringList wide{QStringLiteral("10"), QStringLiteral("2147483648")};
+        const QStringList narrow{QStringLiteral("10")};
+        const struct
+        {
+            const char *name;
+            const char *table;
+            const char *generator;
+            QStringList ids;
+            qint64 value;
+            qint64 expected;
+            int rows;
+        } cases[] = {
+            {"64 bits, beyond 32 bits", "favorites", "g_favorites_id", wide, 2147483648LL, 2147483648LL, 2},
+            {"64 bits, at the 32-bit limit", "favorites", "g_favorites_id", wide, 2147483647LL, 2147483647LL, 2},
+            {"64 bits, negative", "favorites", "g_favorites_id", wide, -5, 2147483648LL, 2},
+            {"32 bits, beyond 32 bits", "categories", "g_categories_id", narrow, 2147483648LL, 10, 1},
+            {"32 bits, at the limit", "categories", "g_categories_id", narrow, 2147483647LL, 2147483647LL, 1},
+            {"32 bits, negative", "categories", "g_categories_id", narrow, -5, 10, 1},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.name) << QString::fromLatin1(c.table) << QString::fromLatin1(c.generator) << c.ids
+                                  << c.value << c.expected << c.rows;
     }
 
     void repairGenerators()
     {
+        QFETCH(QString, table);
+        QFETCH(QString, generatorName);
+        QFETCH(QStringList, ids);
         QFETCH(qint64, generator);
         QFETCH(qint64, expected);
         QFETCH(int, rows);
@@ -302,9 +330,12 @@ private Q_SLOTS:
         {
             fb::Connection c;
             c.open(m_env->dm->connection.LocalParams(m_path));
-            Exec(c, QStringLiteral("insert into favorites (id, owner_id) values (10, 0)"));
-            Exec(c, QStringLiteral("insert into favorites (id, owner_id) values (2147483648, 0)"));
-            Exec(c, QStringLiteral("set generator g_favorites_id to %1").arg(generator));
+            for (const QString &id : ids)
+                Exec(c,
+                     table == QLatin1String("favorites")
+                         ? QStringLiteral("insert into favorites (id, owner_id) values (%1, 0)").arg(id)
+                         : QStringLiteral("insert into categories (id, name) values (%1, 'c')").arg(id));
+            Exec(c, QStringLiteral("set generator %1 to %2").arg(generatorName).arg(generator));
         }
         TDatabaseObject db;
         db.Protocol = QStringLiteral("Local");
@@ -313,9 +344,9 @@ private Q_SLOTS:
         m_env->dm->RepairGenerators();
         fb::Transaction t(m_env->dm->connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
         t.start();
-        QCOMPARE(scalar(t, QStringLiteral("select gen_id(g_favorites_id, 0) from rdb$database")).toLongLong(),
+        QCOMPARE(scalar(t, QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generatorName)).toLongLong(),
                  expected);
-        QCOMPARE(scalar(t, QStringLiteral("select count(*) from favorites")).toInt(), rows);
+        QCOMPARE(scalar(t, QStringLiteral("select count(*) from %1").arg(table)).toInt(), rows);
     }
 
     void createReplacesOnlyWhenComplete()

@@ -10,10 +10,16 @@
 #include "platform/fb/Fb.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
+#include "records/AttachmentStore.h"
+#include "records/FolderOperations.h"
+#include "records/MoveRecords.h"
+#include "records/TreeLoading.h"
+#include "settings/ProgramOptions.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -29,6 +35,8 @@ constexpr Login Plain{"quillora_plain", 30, 0};
 constexpr Login Reader{"quillora_reader", 31, 1};
 constexpr Login Keeper{"quillora_keeper", 32, 2};
 constexpr Login Viewer{"quillora_viewer", 33, 1, false};
+// A login of the server that has no account in the diary.
+constexpr const char *Stranger = "quillora_stranger";
 const QString LoginPassword = QStringLiteral("pw123");
 
 } // namespace
@@ -67,6 +75,9 @@ private Q_SLOTS:
                         .arg(login.level)
                         .arg(QLatin1String(login.changeData ? "TRUE" : "FALSE")));
         }
+        asLogin(QStringLiteral("SYSDBA"),
+                QStringLiteral("create or alter user %1 password '%2' using plugin Srp")
+                    .arg(QLatin1String(Stranger), LoginPassword));
     }
 
     void cleanup()
@@ -130,6 +141,95 @@ private Q_SLOTS:
         }
     }
 
+    // The generators are the owner's to set: every other login, with or
+    // without a diary account, may only take their next values.
+    void sequencesAreOnlyTheOwnersToAlter_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("generator");
+        QTest::addColumn<bool>("allowed");
+        auto row = [](const char *name, const char *login, const char *sql, const char *generator, bool allowed) {
+            QTest::newRow(name) << QString::fromLatin1(login) << QString::fromLatin1(sql)
+                                << QString::fromLatin1(generator) << allowed;
+        };
+        row("a login without an account restarts the entry IDs", Stranger,
+            "ALTER SEQUENCE G_DIARY_ID RESTART WITH 2147483647", "G_DIARY_ID", false);
+        row("level 0 restarts the entry IDs", Plain.name, "ALTER SEQUENCE G_DIARY_ID RESTART WITH 2147483647",
+            "G_DIARY_ID", false);
+        row("level 0 sets the attachment IDs", Plain.name, "SET GENERATOR G_ATTACHMENTS_ID TO 2147483647",
+            "G_ATTACHMENTS_ID", false);
+        row("level 1 restarts the sort numbers", Reader.name, "ALTER SEQUENCE G_SORT_NO RESTART WITH 0", "G_SORT_NO",
+            false);
+        row("level 2 restarts the user IDs", Keeper.name, "ALTER SEQUENCE G_USERS_ID RESTART WITH 100", "G_USERS_ID",
+            false);
+        row("the owner restarts the entry IDs", "SYSDBA", "ALTER SEQUENCE G_DIARY_ID RESTART WITH 2147483647",
+            "G_DIARY_ID", true);
+        row("level 0 takes the next entry ID", Plain.name, "select next value for G_DIARY_ID from rdb$database",
+            "G_DIARY_ID", true);
+        row("a login without an account takes the next category ID", Stranger,
+            "select gen_id(G_CATEGORIES_ID, 1) from rdb$database", "G_CATEGORIES_ID", true);
+    }
+
+    void sequencesAreOnlyTheOwnersToAlter()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, sql);
+        QFETCH(QString, generator);
+        QFETCH(bool, allowed);
+        const QString current = QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator);
+        const qint64 before = asLogin(QStringLiteral("SYSDBA"), current);
+        QString refusal;
+        bool noPrivilege = false;
+        try {
+            static_cast<void>(asLogin(login, sql));
+        } catch (const fb::Error &e) {
+            refusal = e.message();
+            noPrivilege = e.hasCode(fb::gds::no_priv);
+        }
+        const qint64 after = asLogin(QStringLiteral("SYSDBA"), current);
+        if (allowed) {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QVERIFY(after != before);
+        } else {
+            QVERIFY2(noPrivilege, qPrintable(refusal.isEmpty() ? QStringLiteral("not refused") : refusal));
+            QCOMPARE(after, before);
+        }
+    }
+
+    // A diary whose generators every login could alter loses that grant at
+    // its owner's next open, and only then; the next values stay everyone's.
+    void olderDiaryLosesTheAlterGrant()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        dm.ConnectWithParams(nullptr, {}, QString());
+        asLogin(QStringLiteral("SYSDBA"), QStringLiteral("GRANT ALTER ANY SEQUENCE TO \"PUBLIC\""));
+        const QString restart = QStringLiteral("ALTER SEQUENCE G_DIARY_ID RESTART WITH 40");
+        const QString current = QStringLiteral("select gen_id(G_DIARY_ID, 0) from rdb$database");
+        asLogin(QString::fromLatin1(Plain.name), restart);
+        QCOMPARE(asLogin(QStringLiteral("SYSDBA"), current), qint64(40));
+
+        TDatabaseObject plain = entry(QString::fromLatin1(Plain.name), LoginPassword);
+        dm.OpenDatabase(&plain, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(&plain));
+        asLogin(QString::fromLatin1(Plain.name), QStringLiteral("ALTER SEQUENCE G_DIARY_ID RESTART WITH 41"));
+        QCOMPARE(asLogin(QStringLiteral("SYSDBA"), current), qint64(41));
+
+        dm.OpenDatabase(m_admin, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(m_admin));
+        QVERIFY_THROWS_EXCEPTION(fb::Error,
+                                 asLogin(QString::fromLatin1(Plain.name),
+                                         QStringLiteral("ALTER SEQUENCE G_DIARY_ID RESTART WITH 2147483647")));
+        QCOMPARE(asLogin(QStringLiteral("SYSDBA"), current), qint64(41));
+        QCOMPARE(asLogin(QString::fromLatin1(Plain.name),
+                         QStringLiteral("select next value for G_DIARY_ID from "
+                                        "rdb$database")),
+                 qint64(42));
+        // A second open by the owner finds nothing left to take back.
+        dm.OpenDatabase(m_admin, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(m_admin));
+    }
+
     // The program of each level opens the diary, saves an entry and shows
     // the commands its rights allow.
     void programOfEveryLevel_data()
@@ -166,6 +266,7 @@ private Q_SLOTS:
             QCOMPARE(asLogin(QStringLiteral("SYSDBA"),
                              QStringLiteral("select count(*) from Diary where Diary_Text containing '%1'").arg(login)),
                      qint64(1));
+            otherWritesOfTheLevel(login);
         }
         QCOMPARE(m_window->dxTreeDiary->IsReadOnly(), !changeData);
 
@@ -218,6 +319,53 @@ private Q_SLOTS:
     }
 
 private:
+    // A folder, the entry moved into it, a file attached, a copy pasted, a
+    // category, and the entry moved into the recycle bin: each takes its
+    // IDs or sort numbers from a generator, and none is refused.
+    void otherWritesOfTheLevel(const QString &login)
+    {
+        settings::Options().deleteConfirmation = false;
+        // A refusal is counted, not waited for.
+        for (int i = 0; i < 8; ++i)
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        const int shown = vcl::MessageBox::shownCount();
+        const QString entryId = m_window->CurrentEntryID;
+        auto sysdba = [this](const QString &sql) { return asLogin(QStringLiteral("SYSDBA"), sql); };
+        CreateFolder(QStringLiteral("Folder of ") + login);
+        TDiaryTreeNode *folder = m_window->dxTreeDiary->FocusedNode();
+        QVERIFY(folder && folder->IsFolder() && folder->Data.ID > 0);
+        const QString folderId = QString::number(folder->Data.ID);
+        MoveTreeNodes({FindTreeNodeById(entryId)}, folder);
+        QCOMPARE(sysdba(QStringLiteral("select Owner_ID from Diary where ID = %1").arg(entryId)), folder->Data.ID);
+
+        m_window->dxTreeDiary->SelectOnly(FindTreeNodeById(entryId));
+        QCOMPARE(m_window->CurrentEntryID, entryId);
+        QFile file(m_env->path(QStringLiteral("note of %1.txt").arg(login)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("attached");
+        file.close();
+        QVERIFY(AddAttachmentFile(file.fileName()));
+        QCOMPARE(sysdba(QStringLiteral("select count(*) from Attachments where Owner_ID = %1").arg(entryId)),
+                 qint64(1));
+
+        m_window->Command(QStringLiteral("dxBarButtonCopyRecord"))->trigger();
+        m_window->dxTreeDiary->SelectOnly(FindTreeNodeById(folderId));
+        m_window->Command(QStringLiteral("dxBarButtonPasteRecord"))->trigger();
+        QCOMPARE(sysdba(QStringLiteral("select count(*) from Diary where Owner_ID = %1").arg(folderId)), qint64(2));
+
+        QVERIFY(m_env->dm->SaveCategory(0, QStringLiteral("Category of ") + login, 255) > 0);
+
+        m_window->dxTreeDiary->SelectOnly(FindTreeNodeById(entryId));
+        m_window->Command(QStringLiteral("dxBarButtonDelete"))->trigger();
+        QVERIFY(IsInRecycleBin(FindTreeNodeById(entryId)));
+        QVERIFY(sysdba(QStringLiteral("select count(*) from Diary where ID = %1 and Owner_ID = -1 and Deleted is not "
+                                      "null")
+                           .arg(entryId))
+                == 1);
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        vcl::MessageBox::clearNextAnswer();
+    }
+
     TDatabaseObject entry(const QString &user, const QString &password) const
     {
         TDatabaseObject db;

@@ -33,9 +33,9 @@ private Q_SLOTS:
         map.Add(QStringLiteral("7"), 1);
         map.Add(QStringLiteral("3"), 2);
         map.Add(QStringLiteral("7"), 3);
-        QCOMPARE(map.Find(QStringLiteral("7")), std::optional<int>(1));
+        QCOMPARE(map.Find(QStringLiteral("7")), std::optional<qint64>(1));
         QCOMPARE(map.Count(), 2);
-        QCOMPARE(map.Pairs().at(1), (std::pair<QString, int>(QStringLiteral("3"), 2)));
+        QCOMPARE(map.Pairs().at(1), (std::pair<QString, qint64>(QStringLiteral("3"), 2)));
         QVERIFY(!map.Find(QStringLiteral("8")));
         map.Clear();
         QVERIFY(map.IsEmpty());

@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void idBatches()
     {
-        QList<int> ids;
+        QList<qint64> ids;
         for (int i = 1; i <= 2001; ++i)
             ids.append(i);
         const QStringList batches = IdBatches(ids);

@@ -281,13 +281,13 @@ private Q_SLOTS:
 
     void idGroups()
     {
-        QList<int> ids;
+        QList<qint64> ids;
         for (int i = 0; i < 2001; ++i)
             ids.append(i);
-        const QList<QList<int>> groups = IdGroups(ids);
+        const QList<QList<qint64>> groups = IdGroups(ids);
         QCOMPARE(groups.size(), 3);
         QCOMPARE(groups.at(0).size(), 1000);
-        QCOMPARE(groups.at(2), QList<int>{2000});
+        QCOMPARE(groups.at(2), QList<qint64>{2000});
         QCOMPARE(IdPlaceholders(3), QStringLiteral(":Id0,:Id1,:Id2"));
         QVERIFY(IdGroups({}).isEmpty());
     }
