@@ -34,16 +34,7 @@ private Q_SLOTS:
         TDatabasesDM &dm = *env.dm;
         dm.Host = &window;
         const auto unhost = qScopeGuard([&dm] { dm.Host = nullptr; });
-        const QString path = env.path(QStringLiteral("window.qlrn"));
-        dm.CreateDatabase(QString(), QString(), path, false);
-        auto *diary = new TDatabaseObject;
-        diary->Protocol = QStringLiteral("Local");
-        diary->Database = path;
-        dm.DatabaseList.append(diary);
-        dm.OpenDatabase(diary, true, true, false);
-        InsertRecord(dm.connection.diary, {30, 0, 1, QStringLiteral("Monday")});
-        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("30"));
-        LoadEntry(QStringLiteral("30"), QDate(2026, 3, 1));
+        openEntryOfNewDiary(env, QStringLiteral("window.qlrn"));
         QCOMPARE(window.CurrentEntryID, QStringLiteral("30"));
         QCOMPARE(FindTreeNodeById(QStringLiteral("30"))->ImageIndex, 43);
 
@@ -79,16 +70,7 @@ private Q_SLOTS:
         TDatabasesDM &dm = *env.dm;
         dm.Host = &window;
         const auto unhost = qScopeGuard([&dm] { dm.Host = nullptr; });
-        const QString path = env.path(QStringLiteral("large.qlrn"));
-        dm.CreateDatabase(QString(), QString(), path, false);
-        auto *diary = new TDatabaseObject;
-        diary->Protocol = QStringLiteral("Local");
-        diary->Database = path;
-        dm.DatabaseList.append(diary);
-        dm.OpenDatabase(diary, true, true, false);
-        InsertRecord(dm.connection.diary, {30, 0, 1, QStringLiteral("Monday")});
-        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("30"));
-        LoadEntry(QStringLiteral("30"), QDate(2026, 3, 1));
+        openEntryOfNewDiary(env, QStringLiteral("large.qlrn"));
         window.show();
 
         QTemporaryDir files;
@@ -129,6 +111,24 @@ private Q_SLOTS:
         QCOMPARE(window.PBAttachmentsButton->toolTip(), QStringLiteral("Attachments (1)"));
         QCOMPARE(FindTreeNodeById(QStringLiteral("30"))->ImageIndex, 44);
         RemoveAttachmentFolder();
+    }
+
+private:
+    // Makes a diary in the test folder, opens it with one entry (ID 30) and
+    // loads that entry into the window the data module hosts.
+    static void openEntryOfNewDiary(DiaryTestEnv &env, const QString &name)
+    {
+        TDatabasesDM &dm = *env.dm;
+        const QString path = env.path(name);
+        dm.CreateDatabase(QString(), QString(), path, false);
+        auto *diary = new TDatabaseObject;
+        diary->Protocol = QStringLiteral("Local");
+        diary->Database = path;
+        dm.DatabaseList.append(diary);
+        dm.OpenDatabase(diary, true, true, false);
+        InsertRecord(dm.connection.diary, {30, 0, 1, QStringLiteral("Monday")});
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("30"));
+        LoadEntry(QStringLiteral("30"), QDate(2026, 3, 1));
     }
 };
 
