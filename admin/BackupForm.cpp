@@ -215,26 +215,3 @@ void ShowBackupDialog(QWidget *over, bool confirmation)
     }
     window->exec();
 }
-
-bool PassBackupGuards()
-{
-    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
-        return false;
-    if (DatabasesDM->IsServerConnection) {
-        const QString text
-            = GetMessageString(QStringLiteral("Database message2"),
-                               QStringLiteral("This is a shared database. Before continuing, please make sure that no "
-                                              "other users are connected to this database."))
-            + QStringLiteral("\n\n")
-            + GetMessageString(QStringLiteral("Database message27"),
-                               QStringLiteral("Warning: for this operation the program should be opened on the same "
-                                              "computer as database server application. Otherwise your database may "
-                                              "be damaged."));
-        vcl::MessageShowing = true;
-        const vcl::MsgResult answer = vcl::MessageBox::show(text, vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel);
-        vcl::MessageShowing = false;
-        if (answer != vcl::MsgResult::Ok)
-            return false;
-    }
-    return DatabasesDM->CheckExclusiveAccess(true, false);
-}

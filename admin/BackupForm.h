@@ -58,8 +58,3 @@ extern TBackupFrm *BackupFrm;
 // Shows the dialog modally: over `over` with the check box hidden (manual),
 // or centred on the screen in confirmation mode.
 void ShowBackupDialog(QWidget *over, bool confirmation);
-
-// What the Backup and Restore commands check once a changed entry is saved:
-// on a server diary the shared-database warning (OK goes on), then that no
-// one else works on the diary.
-[[nodiscard]] bool PassBackupGuards();

@@ -287,8 +287,7 @@ bool TRestoreFrm::restoreLegacyArchive(const QString &path)
 
 void RunRestore(QWidget *mainWindow)
 {
-    // The same guards as the backup's: a server diary's warning, nobody else attached.
-    if (!PassBackupGuards())
+    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
         return;
     std::unique_ptr<TRestoreFrm> dialog(RestoreFrm ? RestoreFrm : new TRestoreFrm(mainWindow));
     PlaceDialog(dialog.get(), mainWindow);

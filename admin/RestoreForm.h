@@ -55,6 +55,7 @@ private:
 
 extern TRestoreFrm *RestoreFrm;
 
-// The main window's Restore command after its guards (a server diary's
-// warning, nobody else attached): shows the window modally over mainWindow.
+// The main window's Restore command once its checks have passed (a server
+// diary's warning, nobody else attached): shows the window modally over
+// mainWindow.
 void RunRestore(QWidget *mainWindow);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -136,6 +137,38 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
             continue;
         addUser(UserIDs.isEmpty() ? selectedListBox : availableListBox, name, id);
     }
+    selectFirstItems();
+}
+
+void TUsersSelectionFrm::RefreshUsersSelectionLists()
+{
+    QSet<qint64> chosen;
+    QSet<qint64> listed;
+    for (QListWidget *list : {availableListBox, selectedListBox})
+        for (int row = 0; row < list->count(); ++row) {
+            const qint64 id = list->item(row)->data(Qt::UserRole).toLongLong();
+            listed.insert(id);
+            if (list == selectedListBox)
+                chosen.insert(id);
+        }
+    availableListBox->clear();
+    selectedListBox->clear();
+    if (!DatabasesDM)
+        return;
+    const qint64 me = DatabasesDM->rights.CurrentUserID.toLongLong();
+    // A new user goes where the start put every user not in the access
+    // list: among the selected ones for a record open to everyone.
+    for (const auto &[name, id] : std::as_const(DatabasesDM->rights.UsersList)) {
+        if (id == me)
+            continue;
+        const bool selected = listed.contains(id) ? chosen.contains(id) : UserIDs.isEmpty();
+        addUser(selected ? selectedListBox : availableListBox, name, id);
+    }
+    selectFirstItems();
+}
+
+void TUsersSelectionFrm::selectFirstItems()
+{
     for (QListWidget *list : {availableListBox, selectedListBox})
         if (list->count() > 0)
             list->setCurrentRow(0);

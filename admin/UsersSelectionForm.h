@@ -19,9 +19,13 @@ public:
     ~TUsersSelectionFrm() override;
 
     void ApplyLanguage();
-    // Both lists from UserIDs and the diary's users; also after a change of
-    // the users table while the dialog is open.
+    // Both lists from UserIDs and the diary's users, when the dialog is shown.
     void FillUsersSelectionLists();
+    // After a change of the users table while the dialog is open: both lists
+    // from the diary's users as they are now, each user kept in the list it
+    // was moved to; a user removed meanwhile drops out, a new one is
+    // available (selected when the record was open to everyone).
+    void RefreshUsersSelectionLists();
 
     void cxButton3Click(); // >
     void cxButton4Click(); // <
@@ -46,6 +50,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void selectFirstItems();
 };
 
 extern TUsersSelectionFrm *UsersSelectionFrm;

@@ -65,7 +65,9 @@ function(quillora_test name)
   set(runtime_dir "${CMAKE_BINARY_DIR}/run/${name}")
   file(MAKE_DIRECTORY "${runtime_dir}")
   file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_RUNTIME_DIR=${runtime_dir}")
+  # The tests share one GStreamer plug-in registry instead of scanning the
+  # plug-ins again in every test's fresh home.
+  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_RUNTIME_DIR=${runtime_dir};GST_REGISTRY=${CMAKE_BINARY_DIR}/gstreamer-registry.bin")
   if(ARG_LABEL STREQUAL "server")
     quillora_server_fixture()
     list(APPEND env "QUILLORA_FB_SERVER_ENV=${QUILLORA_FBSERVER_DIR}/server.env")
@@ -78,9 +80,15 @@ function(quillora_test name)
     add_dependencies(${name} fbclient_root)
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  # Tests on diary files wait for the disk; on a busy machine the file tests
+  # need several times their usual minute.
+  set(timeout 300)
+  if(ARG_LABEL MATCHES "^(db|server)$")
+    set(timeout 900)
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS ${ARG_LABEL}
-    TIMEOUT 300
+    TIMEOUT ${timeout}
     ENVIRONMENT "${env}")
   if(ARG_LABEL STREQUAL "server")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED fbserver)

@@ -160,6 +160,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonOptions", "configure"},
     {"dxBarButtonShortcuts", "configure-shortcuts"},
     {"dxBarButtonTipOfTheDay", "help-hint"},
+    {"dxBarButtonCheckUpdates", "system-software-update"},
     {"dxBarButtonClose", "application-exit"},
     // The editing actions, as the report window and the template editor show them
     {"rvActionPPSave1", "document-save"},
@@ -233,6 +234,13 @@ const CommandIcon commandIcons[] = {
     {"rvActionTableGrid1", "show-grid"},
     {"rvActionTableProperties1", "document-properties"},
     {"rvActionSpellChecking1", "tools-check-spelling"},
+    // The link kinds of the Hyperlink and Add to Favorites dialogs
+    {"dxBarButtonWebAddressLink", "applications-internet"},
+    {"dxBarButtonEmailAddressLink", "mail-message"},
+    {"dxBarButtonFileLink", "document-open"},
+    {"dxBarButtonFolderLink", "folder-open"},
+    {"dxBarButtonDatabaseEntryLink", "view-calendar-journal"},
+    {"dxBarButtonRemoveLink", "remove-link"},
 };
 
 const QHash<QString, QString> &iconTable()
@@ -312,6 +320,12 @@ QIcon themeIcon(const QString &name)
 }
 
 } // namespace
+
+QIcon RecordingPicture(int type)
+{
+    InstallIconTheme();
+    return QIcon::fromTheme(type == 0 ? QStringLiteral("video-x-generic") : QStringLiteral("audio-x-generic"));
+}
 
 QIcon TreePicture(int index)
 {

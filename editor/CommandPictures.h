@@ -43,6 +43,9 @@ bool UseIconThemeFor(const QColor &window);
 inline constexpr int TreePictureCount = 48;
 [[nodiscard]] QIcon TreePicture(int index);
 
+// The picture of a recording's kind: 0 a video note, any other a voice note.
+[[nodiscard]] QIcon RecordingPicture(int type);
+
 // The pictures of the shortcut editor's tree: an open folder for a category
 // (no command), else the command's picture, or a small generic symbol for a
 // command without one.

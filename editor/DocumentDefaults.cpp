@@ -6,9 +6,11 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Color.h"
+#include "platform/vcl/MessageShowing.h"
 #include "settings/ProgramOptions.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -77,6 +79,39 @@ bool ConvertPicturesToJpeg(RichDocument &document)
     return changed;
 }
 
+Picture BackgroundBitmap(const Picture &picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage image = picture.image();
+    const QSize size = picture.size();
+    if (!image.isNull() && image.size() == size)
+        return Picture::fromImage(image, "bmp");
+    if (size.isEmpty())
+        return {};
+    QImage bitmap(size, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    if (!image.isNull()) {
+        QPainter painter(&bitmap);
+        painter.drawImage(QRect(QPoint(0, 0), size), image);
+    }
+    return Picture::fromImage(bitmap, "bmp");
+}
+
+Picture LoadBackgroundBitmap(const QString &file)
+{
+    QFile input(file);
+    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    const Picture bitmap = bytes.isEmpty() ? Picture() : BackgroundBitmap(Picture::fromData(bytes));
+    if (bitmap.isNull()) {
+        const vcl::GuardedMessageShowing showing;
+        if (auto *app = vcl::Application())
+            app->showException(
+                QStringLiteral("Cannot load the background picture \"%1\".").arg(QDir::toNativeSeparators(file)));
+    }
+    return bitmap;
+}
+
 void ApplyEditorDefaults(RichEditor &editor, bool neutral)
 {
     DocumentLayout layout = editor.documentLayout();
@@ -104,15 +139,8 @@ void ApplyEditorDefaults(RichEditor &editor, bool neutral)
             layout.color = vcl::ToQColor(options.backgroundColor);
         const QString pictureFile = options.backgroundPicture;
         if (options.addBackgroundPicture && !pictureFile.isEmpty() && QFile::exists(pictureFile)) {
-            QFile file(pictureFile);
-            const Picture picture = file.open(QIODevice::ReadOnly) ? Picture::fromData(file.readAll()) : Picture();
-            const QImage bitmap = picture.image();
-            if (bitmap.isNull()) {
-                if (auto *app = vcl::Application())
-                    app->showException(QStringLiteral("Cannot load the background picture \"%1\".").arg(pictureFile));
-            } else {
-                layout.backgroundPicture = Picture::fromImage(bitmap, "bmp");
-            }
+            if (const Picture bitmap = LoadBackgroundBitmap(pictureFile); !bitmap.isNull())
+                layout.backgroundPicture = bitmap;
         }
         if (!layout.backgroundPicture.isNull()) {
             static const BackgroundStyle styles[] = {BackgroundStyle::Tiled,      BackgroundStyle::Stretched,

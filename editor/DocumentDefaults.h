@@ -1,7 +1,10 @@
 #pragma once
 
+class QString;
+
 namespace richtext {
 class DocumentView;
+class Picture;
 class RichDocument;
 class RichEditor;
 struct Item;
@@ -19,6 +22,15 @@ void ConvertPictureToJpeg(richtext::Item &item);
 // The same over every item of the document, those inside table cells included.
 // True when a picture was replaced.
 bool ConvertPicturesToJpeg(richtext::RichDocument &document);
+
+// A picture as the bitmap a page background holds: its own pixels, or, for a
+// picture that gives none of its own size (a metafile), a white bitmap of its
+// size with what it carries drawn onto it. Null when it has no size.
+[[nodiscard]] richtext::Picture BackgroundBitmap(const richtext::Picture &picture);
+// A picture file as such a bitmap. When the file cannot be read as a
+// picture, the application's exception display says so and the result is
+// null.
+[[nodiscard]] richtext::Picture LoadBackgroundBitmap(const QString &file);
 
 // Prepares an empty editor: the default font for typing, the page padding
 // (5 pixels when neutral, else the options'), and for a diary entry the

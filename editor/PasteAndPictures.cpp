@@ -2,7 +2,11 @@
 
 #include "platform/richtext/RichEditor.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <cmath>
 
@@ -11,6 +15,9 @@ using namespace richtext;
 namespace {
 
 constexpr int PasteRunning = 1;
+
+// Larger files are taken for no picture a pasted document means to show.
+constexpr qint64 MaxImportedPictureBytes = 64ll * 1024 * 1024;
 
 int startOffset(const Item &item)
 {
@@ -32,6 +39,37 @@ int proportionalHeight(QSize picture, int width)
 }
 
 } // namespace
+
+Picture ImportPastedPicture(const QString &location)
+{
+    const QUrl url(location);
+    QString path;
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (QDir::isAbsolutePath(location))
+        path = location;
+    const QFileInfo info(path);
+    // Only a plain file: a device or a pipe could be read for ever.
+    if (path.isEmpty() || !info.isFile() || info.size() > MaxImportedPictureBytes)
+        return {};
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Picture picture = Picture::fromData(file.readAll());
+    return picture.format().isEmpty() ? Picture() : picture;
+}
+
+TLentPictureImport::TLentPictureImport(RichEditor &editor)
+    : m_editor(editor)
+    , m_own(editor.pictureImport())
+{
+    editor.setPictureImport(ImportPastedPicture);
+}
+
+TLentPictureImport::~TLentPictureImport()
+{
+    m_editor.setPictureImport(std::move(m_own));
+}
 
 int AvailablePictureWidth(const RichEditor &editor)
 {
@@ -104,7 +142,10 @@ void EditorPaste(RichEditor &editor, bool &doDefault)
         int last = first;
         GetSelectedItemRange(editor, first, last);
     }
-    editor.paste();
+    {
+        const TLentPictureImport import(editor);
+        editor.paste();
+    }
     doDefault = false;
     FitPicturesToEditorWidth(editor, first, caretItem(editor));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/richtext/Picture.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QSize>
@@ -11,6 +13,27 @@ class DocumentView;
 class RichEditor;
 struct ItemPosition;
 } // namespace richtext
+
+// The editing actions' import of the pictures that pasted RTF or HTML names
+// by location: a picture file on this computer, given by its full path or a
+// file address. Anything else (web addresses, relative names, files that are
+// no picture or larger than a picture can sensibly be) gives none.
+[[nodiscard]] richtext::Picture ImportPastedPicture(const QString &location);
+
+// Lends an editor the picture import above while it exists; the editor's own
+// import is back when it goes, however the paste in between ended.
+class TLentPictureImport final
+{
+public:
+    explicit TLentPictureImport(richtext::RichEditor &editor);
+    ~TLentPictureImport();
+    TLentPictureImport(const TLentPictureImport &) = delete;
+    TLentPictureImport &operator=(const TLentPictureImport &) = delete;
+
+private:
+    richtext::RichEditor &m_editor;
+    richtext::PictureImport m_own;
+};
 
 // The width pictures may take in an editor: its client width less twice the
 // sum of its own left and right margins (not the document's page padding).
@@ -33,8 +56,8 @@ void GetSelectedItemRange(const richtext::DocumentView &view, int &first, int &l
 [[nodiscard]] std::optional<richtext::ItemPosition> GetSingleSelectedItem(const richtext::DocumentView &view);
 
 // The editor's paste: pastes itself (the editor's own paste is let through
-// while the editor's tag is 1) and fits the pasted pictures. doDefault
-// becomes false when it pasted.
+// while the editor's tag is 1) with the picture import lent, and fits the
+// pasted pictures. doDefault becomes false when it pasted.
 void EditorPaste(richtext::RichEditor &editor, bool &doDefault);
 // Around a drop: the first item is kept in the editor's tag, and the
 // pictures from there to the caret are fitted afterwards.

@@ -1,10 +1,20 @@
 #include "editor/RichTextActions.h"
 
 #include "editor/ActionTranslation.h"
+#include "editor/AddDictionaryForm.h"
+#include "editor/BackgroundForm.h"
 #include "editor/FindReplace.h"
+#include "editor/HorizontalLineForm.h"
+#include "editor/HyperlinkForm.h"
 #include "editor/Hyperlinks.h"
+#include "editor/ParagraphForm.h"
+#include "editor/InsertTableForm.h"
 #include "editor/PasteAndPictures.h"
+#include "editor/PasteSpecialForm.h"
+#include "editor/SymbolForm.h"
 #include "editor/TableCommands.h"
+#include "editor/TablePropertiesForm.h"
+#include "editor/TextWrappingForm.h"
 #include "editor/ViewerCommands.h"
 
 #include "platform/richtext/Item.h"
@@ -187,6 +197,16 @@ TRichTextActionsDM::TRichTextActionsDM(QObject *parent)
     createActions();
     connectActions();
     InstallFindCommands(*this);
+    InstallPasteSpecialDialog(*this);
+    InstallAddDictionaryDialog(*this);
+    InstallParagraphDialog(*this);
+    InstallSymbolDialog(*this);
+    InstallHorizontalLineDialog(*this);
+    InstallHyperlinkDialog(*this);
+    InstallBackgroundDialog(*this);
+    InstallInsertTableDialog(*this);
+    InstallTablePropertiesDialog(*this);
+    InstallTextWrappingDialog(*this);
     RegisterLanguageClient(LanguageSlot::RichTextActionsDM, this, [this] { ApplyLanguage(); });
     ApplyLanguage();
     settings::SetEditingGroupsSaver([this](bool UseRegistry) {
@@ -740,6 +760,7 @@ void TRichTextActionsDM::UpdateActions()
         {QStringLiteral("rvActionInsertHyperlink1"), writable}, {QStringLiteral("rvActionHorizontalLine1"), writable},
         {QStringLiteral("rvActionInsertTable1"), writable},     {QStringLiteral("rvActionSymbol1"), writable},
         {QStringLiteral("rvActionTableProperties1"), inTable},  {QStringLiteral("rvActionPasteSpecial1"), canPaste},
+        {QStringLiteral("rvActionBackground1"), writable},
     };
     for (const QString &name : dialogActions)
         Action(name)->setEnabled(m_openers.contains(name) && follows.value(name, has));
@@ -799,16 +820,27 @@ QWidget *TRichTextActionsDM::GetActionForm(QAction *action) const
     return editor ? editor->window() : nullptr;
 }
 
-void TRichTextActionsDM::ShowEditorDialog(QDialog *dialog, QAction *action)
+int TRichTextActionsDM::ShowEditorDialog(QDialog *dialog, QAction *action)
 {
     if (!dialog)
-        return;
+        return QDialog::Rejected;
+    // Centred by the size it will show with, not the one before its layout ran.
+    if (!dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
     if (QWidget *form = GetActionForm(action))
         dialog->move(form->x() + (form->width() - dialog->width()) / 2,
                      form->y() + (form->height() - dialog->height()) / 2);
-    dialog->setProperty("TargetEditor", QVariant::fromValue<QObject *>(m_target.data()));
-    const vcl::GuardedMessageShowing showing;
-    dialog->exec();
+    const QPointer<QObject> editor = m_target.data();
+    dialog->setProperty("TargetEditor", QVariant::fromValue<QObject *>(editor.data()));
+    int result = QDialog::Rejected;
+    {
+        const vcl::GuardedMessageShowing showing;
+        result = dialog->exec();
+    }
+    // The keys go on to the editor, also when a bar button opened the dialog.
+    if (auto *widget = qobject_cast<QWidget *>(editor.data()); widget && widget->isVisible())
+        widget->setFocus();
+    return result;
 }
 
 void TRichTextActionsDM::SetDialogOpener(const QString &actionName, std::function<void(RichEditor *, QAction *)> opener)

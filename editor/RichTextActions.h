@@ -22,8 +22,9 @@ class QDialog;
 class QWidget;
 
 namespace richtext {
+class RichDocument;
 class RichEditor;
-}
+} // namespace richtext
 namespace settings {
 struct PrintSettings;
 struct SearchSettings;
@@ -119,11 +120,11 @@ public:
 
     // Opens an editor dialog for the target: centred over the action's form,
     // its TargetEditor property set, shown modally with MessageShowing up.
-    void ShowEditorDialog(QDialog *dialog, QAction *action);
+    // Returns the dialog's result.
+    int ShowEditorDialog(QDialog *dialog, QAction *action);
     // A dialog action is enabled once a dialog is registered for it.
     void SetDialogOpener(const QString &actionName,
                          std::function<void(richtext::RichEditor *target, QAction *action)> opener);
-    [[nodiscard]] bool HasDialogOpener(const QString &actionName) const { return m_openers.contains(actionName); }
 
     // Character formatting.
     int ApplyFontStyleConversion(richtext::RichEditor *editor, int StyleNo, int code, const QString &fontName, int size,
@@ -227,9 +228,14 @@ public:
 
     // Inserts a table of the size; its width follows DefaultTableType.
     void InsertDefaultTable(richtext::RichEditor *editor, int columns, int rows, int tableType, int width);
-    // Joins the table at item n of the report editor into the table at item
-    // n - 1 when their columns match; otherwise both stay as they are.
+    // Joins the table at item n of a report into the table at item n - 1 when
+    // their first rows have as many cells and every column starts with a cell
+    // of the same best width: the rows are appended and item n goes; cells
+    // without a colour of their own keep the look their table gave them.
+    // Otherwise, and false, both stay as they are. On the report's editor, or
+    // on the document the report builder fills.
     bool MergeWithPreviousTable(richtext::RichEditor *reportEditor, int n);
+    static bool MergeWithPreviousTable(richtext::RichDocument &report, int n);
 
 Q_SIGNALS:
     void targetEditorChanged(richtext::RichEditor *editor);

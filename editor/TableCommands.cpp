@@ -8,6 +8,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextTable>
 
+#include <optional>
+
 using richtext::RichEditor;
 
 namespace {
@@ -27,21 +29,34 @@ const SideButton sideButtons[] = {
     {"rvActionTableCellBottomBorder1", Qt::BottomEdge},
 };
 
-// The width a pixel-wide table takes when none is given: the open cell's
-// text width inside a table, else the editor's less its page margins.
-int availableTableWidth(RichEditor *editor)
+int cellsInFirstRow(const richtext::Table &table)
 {
-    const QTextCursor caret = editor->textCursor();
-    if (caret.currentTable()) {
-        const QRectF cell = editor->document()->documentLayout()->blockBoundingRect(caret.block());
-        if (cell.width() > 0)
-            return qMax(1, int(cell.width()));
+    int cells = 0;
+    for (int c = 0; table.rowCount() > 0 && c < table.columnCount(); ++c)
+        cells += table.cell(0, c) != nullptr;
+    return cells;
+}
+
+// The best width of the first cell from the top that starts in the column.
+std::optional<int> columnWidth(const richtext::Table &table, int column)
+{
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (const richtext::TableCell *cell = table.cell(r, column))
+            return cell->bestWidth;
     }
-    const richtext::DocumentLayout layout = editor->documentLayout();
-    return qMax(1, editor->viewport()->width() - 2 * (layout.leftMargin + layout.rightMargin));
+    return std::nullopt;
 }
 
 } // namespace
+
+int AvailableTableWidth(const RichEditor &editor)
+{
+    const QTextCursor caret = editor.textCursor();
+    if (caret.currentTable())
+        return qMax(0, int(editor.document()->documentLayout()->blockBoundingRect(caret.block()).width()));
+    const richtext::DocumentLayout layout = editor.documentLayout();
+    return editor.viewport()->width() - 2 * (layout.leftMargin + layout.rightMargin);
+}
 
 void ToggleCellBorder(RichEditor *editor, Qt::Edge side, QAction *button)
 {
@@ -76,7 +91,7 @@ void TRichTextActionsDM::InsertDefaultTable(RichEditor *editor, int columns, int
     if (tableType == 1)
         properties.bestWidth = -qBound(1, width == 0 ? 100 : qAbs(width), 100);
     else if (tableType != 0)
-        properties.bestWidth = width > 0 ? width : availableTableWidth(editor);
+        properties.bestWidth = width > 0 ? width : qMax(1, AvailableTableWidth(*editor));
     properties.color = Qt::white;
     properties.borderColor = QColor(192, 192, 192);
     properties.cellBorderColor = QColor(192, 192, 192);
@@ -117,6 +132,39 @@ void TRichTextActionsDM::InsertDefaultTable(RichEditor *editor, int columns, int
     editor->setFocus();
 }
 
+bool TRichTextActionsDM::MergeWithPreviousTable(richtext::RichDocument &report, int n)
+{
+    using richtext::Table;
+    QList<richtext::Item> &items = report.items();
+    if (n < 1 || n >= items.size())
+        return false;
+    const Table *previous = items.at(n - 1).table();
+    const Table *next = items.at(n).table();
+    if (!previous || !next || previous->columnCount() != next->columnCount()
+        || cellsInFirstRow(*previous) != cellsInFirstRow(*next))
+        return false;
+    for (int c = 0; c < previous->columnCount(); ++c) {
+        if (columnWidth(*previous, c) != columnWidth(*next, c))
+            return false;
+    }
+    // The joined rows keep the look their own table gave them.
+    Table appended = *next;
+    const QColor background = appended.properties().color;
+    if (background != previous->properties().color) {
+        for (int r = 0; r < appended.rowCount(); ++r) {
+            for (int c = 0; c < appended.columnCount(); ++c) {
+                richtext::TableCell *cell = appended.cell(r, c);
+                if (cell && !cell->color.isValid())
+                    cell->color = background;
+            }
+        }
+    }
+    if (!items[n - 1].table()->appendRows(appended))
+        return false;
+    items.removeAt(n);
+    return true;
+}
+
 bool TRichTextActionsDM::MergeWithPreviousTable(RichEditor *editor, int n)
 {
     if (!editor || n < 1)
@@ -131,7 +179,7 @@ bool TRichTextActionsDM::MergeWithPreviousTable(RichEditor *editor, int n)
     // the document is not touched at all.
     richtext::RichDocument pair;
     pair.items() = {document->tableItem(previous), document->tableItem(next)};
-    if (!pair.mergeWithPreviousTable(1))
+    if (!MergeWithPreviousTable(pair, 1))
         return false;
     QTextCursor cursor(document);
     cursor.beginEditBlock();

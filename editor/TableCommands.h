@@ -9,6 +9,11 @@ namespace richtext {
 class RichEditor;
 }
 
+// The width a table may fill at the caret: inside a table the width of the
+// cell's text (0 before the cell is laid out), else the editor's client width
+// less twice its page margins.
+[[nodiscard]] int AvailableTableWidth(const richtext::RichEditor &editor);
+
 // The cell border buttons: a side button shows or hides its side of the
 // selected cells, All Borders shows all four and No Borders hides them.
 void ToggleCellBorder(richtext::RichEditor *editor, Qt::Edge side, QAction *button);

@@ -115,11 +115,9 @@ bool savePicture(TRichTextActionsDM &module, const richtext::Picture &picture, b
         return false;
     const bool asGif = gif && choice.filter == 1;
     const QString file = ChangeFileExt(choice.file, asGif ? QStringLiteral(".gif") : QStringLiteral(".bmp"));
-    return writeWhole(file, [&](QIODevice &out) {
-        if (asGif)
-            return out.write(picture.data()) == picture.data().size();
-        return writeBitmap(picture, out);
-    });
+    if (!asGif)
+        return WritePictureAsBitmap(picture, file);
+    return writeWhole(file, [&](QIODevice &out) { return out.write(picture.data()) == picture.data().size(); });
 }
 
 bool hasBackground(DocumentView *viewer)
@@ -215,6 +213,11 @@ bool SaveViewerBackground(TRichTextActionsDM &module, DocumentView *viewer)
     if (!viewer || !hasBackground(viewer))
         return false;
     return savePicture(module, viewer->documentLayout().backgroundPicture, false);
+}
+
+bool WritePictureAsBitmap(const richtext::Picture &picture, const QString &file)
+{
+    return writeWhole(file, [&](QIODevice &out) { return writeBitmap(picture, out); });
 }
 
 QString ChangeFileExt(const QString &fileName, const QString &extension)

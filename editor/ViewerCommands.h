@@ -44,6 +44,9 @@ bool SaveViewerText(TRichTextActionsDM &module, richtext::DocumentView *viewer);
 // other picture as a bitmap.
 bool SaveViewerPicture(TRichTextActionsDM &module);
 bool SaveViewerBackground(TRichTextActionsDM &module, richtext::DocumentView *viewer);
+// Writes the picture as a Windows bitmap of its own size, whole or not at
+// all; a failed write says why. False when nothing was written.
+bool WritePictureAsBitmap(const richtext::Picture &picture, const QString &file);
 // The file name with the extension replaced (compared with letter case)
 // or added: "PICTURE.BMP" with ".bmp" gives "PICTURE.bmp".
 [[nodiscard]] QString ChangeFileExt(const QString &fileName, const QString &extension);

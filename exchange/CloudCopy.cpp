@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -111,24 +112,29 @@ bool ReplaceDiaryByCopy(TDatabasesDM &dm, const QString &source, const QString &
     return true;
 }
 
-bool CloudCommandAllowed(TDatabasesDM &dm)
+// The question before a copy is deleted; No is the default.
+bool ConfirmCloudRemoval(const QString &copy, TCloudService service)
 {
-    if (!dm.connection.diary.isConnected() || !dm.CheckOtherWindowsClosed())
-        return false;
-    if (dm.IsServerConnection) {
-        const QString text
-            = GetMessageString(QStringLiteral("Database message2"),
-                               QStringLiteral("This is a shared database. Before continuing, please make sure that no "
-                                              "other users are connected to this database."))
-            + QStringLiteral("\n\n")
-            + GetMessageString(QStringLiteral("Database message27"),
-                               QStringLiteral("Warning: for this operation the program should be opened on the same "
-                                              "computer as database server application. Otherwise your database may "
-                                              "be damaged."));
-        if (vcl::MessageBox::show(text, vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel) != vcl::MsgResult::Ok)
+    const QString text
+        = SubstituteCloudName(GetMessageString(QStringLiteral("Dropbox remove question"),
+                                               QStringLiteral("Delete the copy \"%s\" from the Dropbox folder?")),
+                              service)
+              .replace(QStringLiteral("%s"), QDir::toNativeSeparators(copy));
+    return vcl::MessageBox::showWithDefault(text, vcl::MsgIcon::Question, vcl::MsgButtons::YesNo, vcl::MsgResult::No)
+        == vcl::MsgResult::Yes;
+}
+
+// True only when the file is gone afterwards.
+bool RemoveCloudCopy(const QString &copy)
+{
+    try {
+        FileStep(QStringLiteral("cloud.remove"));
+        if (!QFile::remove(copy))
             return false;
+    } catch (const std::exception &) {
+        return false;
     }
-    return dm.CheckExclusiveAccess(true, false);
+    return !QFileInfo::exists(copy);
 }
 
 template<class Dialog> void ShowCloudDialog(TCloudService service)
@@ -362,7 +368,7 @@ void RememberCloudCopy(TCloudService service, const QString &folder, const QStri
 
 void SaveToCloud(TCloudService service)
 {
-    if (!DatabasesDM || !CloudCommandAllowed(*DatabasesDM))
+    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
         return;
     TDatabasesDM &dm = *DatabasesDM;
     TDatabaseObject *entry = ActiveEntry(dm);
@@ -384,7 +390,7 @@ void SaveToCloud(TCloudService service)
 
 void LoadFromCloud(TCloudService service)
 {
-    if (!DatabasesDM || !CloudCommandAllowed(*DatabasesDM))
+    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
         return;
     TDatabasesDM &dm = *DatabasesDM;
     TDatabaseObject *entry = ActiveEntry(dm);
@@ -398,7 +404,7 @@ void LoadFromCloud(TCloudService service)
 
 void RemoveFromCloud(TCloudService service)
 {
-    if (!DatabasesDM || !DatabasesDM->CheckOtherWindowsClosed())
+    if (!DatabasesDM)
         return;
     TDatabasesDM &dm = *DatabasesDM;
     TDatabaseObject *entry = ActiveEntry(dm);
@@ -409,8 +415,12 @@ void RemoveFromCloud(TCloudService service)
         return;
     }
     if (!copy.isEmpty() && QFileInfo(copy).isFile()) {
-        if (!QFile::remove(copy)) {
-            vcl::MessageBox::show(QStringLiteral("Cannot delete \"%1\".").arg(QDir::toNativeSeparators(copy)),
+        if (!ConfirmCloudRemoval(copy, service))
+            return;
+        if (!RemoveCloudCopy(copy)) {
+            vcl::MessageBox::show(GetMessageString(QStringLiteral("Dropbox remove error"),
+                                                   QStringLiteral("Cannot delete the file \"%s\"."))
+                                      .replace(QStringLiteral("%s"), QDir::toNativeSeparators(copy)),
                                   vcl::MsgIcon::Error);
             return;
         }
@@ -420,6 +430,7 @@ void RemoveFromCloud(TCloudService service)
     } else {
         Warn(GetMessageString(QStringLiteral("Application message2"), QStringLiteral("File not found.")));
     }
+    // The copy is gone either way: it is no longer remembered.
     if (entry) {
         EntryCloudPath(*entry, service).clear();
         SaveDatabaseList(SettingsInRegistry());
@@ -428,7 +439,7 @@ void RemoveFromCloud(TCloudService service)
 }
 
 QMenu *CreateCloudMenu(QWidget *parent, const std::function<QAction *(const QString &name)> &command,
-                       const std::function<bool()> &saveEntry)
+                       const std::function<void(CloudCommand, TCloudService)> &run)
 {
     auto *menu = new QMenu(QStringLiteral("Synchronization"), parent);
     menu->setObjectName(QStringLiteral("dxBarSubItemSynchronization"));
@@ -440,21 +451,21 @@ QMenu *CreateCloudMenu(QWidget *parent, const std::function<QAction *(const QStr
     for (const auto &[service, key] : services) {
         QMenu *sub = menu->addMenu(CloudServiceName(service));
         const QString suffix = QLatin1String(key);
-        const std::pair<QString, void (*)(TCloudService)> commands[] = {
-            {QStringLiteral("dxBarButtonSave") + suffix, &SaveToCloud},
-            {QStringLiteral("dxBarButtonLoad") + suffix, &LoadFromCloud},
-            {QStringLiteral("dxBarButtonRemove") + suffix, &RemoveFromCloud},
+        const std::pair<QString, CloudCommand> commands[] = {
+            {QStringLiteral("dxBarButtonSave") + suffix, CloudCommand::Save},
+            {QStringLiteral("dxBarButtonLoad") + suffix, CloudCommand::Load},
+            {QStringLiteral("dxBarButtonRemove") + suffix, CloudCommand::Remove},
         };
-        for (const auto &[name, run] : commands) {
+        for (const auto &[name, what] : commands) {
             QAction *action = command(name);
             if (!action)
                 continue;
-            if (run == &RemoveFromCloud)
+            if (what == CloudCommand::Remove)
                 sub->addSeparator();
             sub->addAction(action);
-            QObject::connect(action, &QAction::triggered, menu, [service, run, saveEntry] {
-                if (!saveEntry || saveEntry())
-                    run(service);
+            QObject::connect(action, &QAction::triggered, menu, [service, what, run] {
+                if (run)
+                    run(what, service);
             });
         }
     }

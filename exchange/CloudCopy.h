@@ -68,17 +68,25 @@ bool ReconnectAroundCloudCopy(const QString &source, const QString &target, bool
 // command enabled.
 void RememberCloudCopy(TCloudService service, const QString &folder, const QString &entryPath);
 
-// The main window's cloud commands, after its own save of a changed entry.
+// The work of the main window's cloud commands, once the window's checks
+// (the save of a changed entry, no other windows open and, for saving and
+// loading, a server diary's warning and nobody else attached) have passed.
+// A remembered copy is saved to or loaded from without a dialog.
 void SaveToCloud(TCloudService service);
 void LoadFromCloud(TCloudService service);
+// Deletes the remembered copy after asking (No is the default): the open
+// diary itself is never deleted; a copy that is gone is reported and
+// forgotten; a delete that fails is reported and the copy stays remembered.
 void RemoveFromCloud(TCloudService service);
 
 class QAction;
 class QMenu;
 class QWidget;
 
+enum class CloudCommand { Save, Load, Remove };
+
 // The "Synchronization" menu of the main window's File menu with the nine
-// cloud commands (found by name through `command`), each wired to its
-// service; `saveEntry` saves a changed entry first and false stops it.
+// cloud commands (found by name through `command`); each calls `run` with
+// what it does and its service.
 QMenu *CreateCloudMenu(QWidget *parent, const std::function<QAction *(const QString &name)> &command,
-                       const std::function<bool()> &saveEntry);
+                       const std::function<void(CloudCommand, TCloudService)> &run);

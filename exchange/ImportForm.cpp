@@ -612,15 +612,6 @@ void RunImportCommand(QWidget *mainWindow)
     if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
         return;
     const bool server = DatabasesDM->IsServerConnection;
-    if (server
-        && vcl::MessageBox::show(message("Database message2",
-                                         "This is a shared database. Before continuing, please make sure that no "
-                                         "other users are connected to this database."),
-                                 vcl::MsgIcon::Warning, vcl::MsgButtons::OkCancel)
-            != vcl::MsgResult::Ok)
-        return;
-    if (!DatabasesDM->CheckExclusiveAccess(true, false))
-        return;
     if (server)
         DatabasesDM->StopServerEvents();
     TImportFrm *dialog = ImportFrm ? ImportFrm : new TImportFrm(mainWindow);

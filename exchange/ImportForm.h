@@ -147,9 +147,9 @@ private:
 
 extern TImportFrm *ImportFrm;
 
-// The main window's Import command after a changed entry was saved: on a
-// server diary the user confirms that nobody else is connected and the change
-// events pause; the diary must be open alone. The dialog shows modally over
+// The main window's Import command once its checks have passed (a changed
+// entry saved, a server diary's warning confirmed, the diary open alone): on
+// a server diary the change events pause while the dialog shows modally over
 // the window; afterwards the client gets the open diary's key back (the
-// import handed it the source's).
+// import handed it the source's) and the events are followed again.
 void RunImportCommand(QWidget *mainWindow);

@@ -77,6 +77,9 @@ public:
     // on the voice/video page) is stored for the selected item; an empty
     // name becomes "Untitled".
     void attachmentInfoChanged(bool recordings);
+    // Stores a pending name or description when its box loses the focus,
+    // and before a command of its page acts.
+    void postPendingInfo(QObject *box);
 
     static constexpr int HeaderHeight = 20;
     static constexpr int ListMinHeight = 100;
@@ -96,8 +99,6 @@ private:
     bool listEvent(QEvent *event);
     bool listViewportEvent(QEvent *event);
     bool dragEvent(QDropEvent *event);
-    // Stores a pending name or description when its box loses the focus.
-    void postPendingInfo(QObject *box);
     void expandDetails();
     void collapseDetails();
     void setDetailsHeight(int height);

@@ -138,6 +138,8 @@ const QStringList ruleItems = {
     QStringLiteral("dxBarLargeButtonCheckBox"),
     QStringLiteral("dxBarLargeButtonSpellChecking"),
     QStringLiteral("dxBarLargeButtonFind"),
+    QStringLiteral("dxBarButtonAddDictionary"),
+    QStringLiteral("dxBarLargeButtonAddDictionary"),
 };
 
 // A small picture for the commands whose look is a letter.
@@ -298,6 +300,8 @@ void TEntryEditorPage::createBarItems()
     dxBarButtonHighlight = m_items.value(QStringLiteral("dxBarButtonHighlight"));
     dxBarButtonCellColor = m_items.value(QStringLiteral("dxBarButtonCellColor"));
     dxBarButtonTable = m_items.value(QStringLiteral("dxBarButtonTable"));
+    dxBarButtonAddDictionary = m_items.value(QStringLiteral("dxBarButtonAddDictionary"));
+    dxBarLargeButtonAddDictionary = m_items.value(QStringLiteral("dxBarLargeButtonAddDictionary"));
     dxBarButtonLineSpacing = m_items.value(QStringLiteral("dxBarButtonLineSpacing"));
     dxBarButtonFontColor->setIcon(letterIcon(QStringLiteral("A")));
     dxBarButtonHighlight->setIcon(letterIcon(QStringLiteral("ab")));
@@ -379,11 +383,6 @@ void TEntryEditorPage::createOwnItems()
     dxBarButtonSpellingOptions->setShortcut(QKeySequence(QStringLiteral("Shift+F7")));
     dxBarButtonAutoCorrectOptions
         = own("dxBarButtonAutoCorrectOptions", QStringLiteral("AutoCorrect Options..."), false);
-    dxBarButtonAddDictionary = own("dxBarButtonAddDictionary", QStringLiteral("Add Dictionary..."), false);
-    dxBarLargeButtonAddDictionary = own("dxBarLargeButtonAddDictionary", QStringLiteral("Add Dictionary..."), false);
-    // Its dialog is not there yet.
-    dxBarButtonAddDictionary->setEnabled(false);
-    dxBarLargeButtonAddDictionary->setEnabled(false);
     addAction(dxBarButtonSpellingOptions);
 }
 
@@ -619,12 +618,13 @@ void TEntryEditorPage::ConnectEditingActions()
         if (!reportOnly.contains(action->objectName()))
             window()->addAction(action);
     ApplySavedShortcuts(window(), SettingsInRegistry());
-    // Until the Insert Table dialog is there, the command opens the grid.
-    if (!dm->HasDialogOpener(QStringLiteral("rvActionInsertTable1")))
-        dm->SetDialogOpener(QStringLiteral("rvActionInsertTable1"), [this](RichEditor *target, QAction *) {
-            if (target == entryRichEditor)
-                variant(dxBarPopupMenuTable, dxRibbonPopupMenuTable)->popup(QCursor::pos());
-        });
+    // Below the grid, the table drop-downs offer the Insert Table dialog: in
+    // a menu the table item only opens the grid.
+    if (QAction *insertTable = dm->Action(QStringLiteral("rvActionInsertTable1")))
+        for (QMenu *m : {dxBarPopupMenuTable, dxRibbonPopupMenuTable}) {
+            m->addSeparator();
+            m->addAction(insertTable);
+        }
     SetColorTag(dxBarButtonFontColor, dm->FontColor);
     SetColorTag(dxBarButtonHighlight, dm->HighlightColor);
     SetColorTag(dxBarButtonCellColor, dm->CellColor);

@@ -3,6 +3,8 @@
 #include "exchange/ExportForm.h"
 
 #include "mainwindow/AttachmentsPage.h"
+#include "mainwindow/FullScreenVideoForm.h"
+#include "mainwindow/VoicePage.h"
 #include "printing/DiaryPrintForm.h"
 #include "printing/PagePreviewForm.h"
 #include "printing/PrintPreviewForm.h"
@@ -25,6 +27,7 @@
 #include "admin/PasswordProtectionForm.h"
 #include "admin/RestoreForm.h"
 #include "exchange/CloudCopy.h"
+#include "admin/UsersManagementForm.h"
 #include "admin/UsersSelectionForm.h"
 #include "organize/AddToFavoritesForm.h"
 #include "organize/CategoriesForm.h"
@@ -49,6 +52,7 @@
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "shell/SplashScreenForm.h"
+#include "shell/TipOfTheDayForm.h"
 #include "platform/cab/CabArchive.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
@@ -157,12 +161,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     // stand above their page's header.
     delete TDiaryView::attachmentDetailsPaintBox;
     TDiaryView::attachmentDetailsPaintBox = attachmentDetailsPaintBox;
-    if (auto *voice = qobject_cast<QVBoxLayout *>(voiceTabSheet->layout())) {
-        voice->insertWidget(0, recordingsListView, 1);
-        voice->insertWidget(1, recordingDetailsLabel);
-        voice->insertWidget(2, recordingNameEdit);
-        voice->insertWidget(3, recordingDescriptionMemo);
-    }
+    VoicePage = new TVoicePage(*this);
     RegisterControl(entryEditor);
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(navigatorCalendar); };
@@ -253,29 +252,6 @@ void TMainFrm::FavoriteItemClick(const QString &link)
     OpenLinkTarget(link);
 }
 
-void TMainFrm::dxBarButtonAddToFavoritesClick()
-{
-    if (!StopAndSave())
-        return;
-    std::unique_ptr<TAddToFavoritesFrm> dialog(AddToFavoritesFrm ? AddToFavoritesFrm : new TAddToFavoritesFrm(this));
-    PlaceDialog(dialog.get(), this);
-    vcl::MessageShowing = true;
-    dialog->exec();
-    vcl::MessageShowing = false;
-}
-
-void TMainFrm::dxBarButtonOrganizeFavoritesClick()
-{
-    if (!StopAndSave())
-        return;
-    std::unique_ptr<TOrganizeFavoritesFrm> dialog(OrganizeFavoritesFrm ? OrganizeFavoritesFrm
-                                                                       : new TOrganizeFavoritesFrm(this));
-    PlaceDialog(dialog.get(), this);
-    vcl::MessageShowing = true;
-    dialog->exec();
-    vcl::MessageShowing = false;
-}
-
 // The File, Database, Records, Tools, Language and Help menus; the Records
 // menu is filled later by the tree, the calendar and the record commands.
 QMenu *TMainFrm::createMainMenus()
@@ -296,13 +272,26 @@ QMenu *TMainFrm::createMainMenus()
     dxBarButtonFindRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
     dxBarSubItemFile->addAction(dxBarButtonFindRecord);
     addAction(dxBarButtonFindRecord);
-    connect(dxBarButtonFindRecord, &QAction::triggered, this, [] { ShowFindWindow(); });
+    connect(dxBarButtonFindRecord, &QAction::triggered, this, &TMainFrm::dxBarButtonFindRecordClick);
     dxBarButtonAttachmentsManager
         = command(this, "dxBarButtonAttachmentsManager", QStringLiteral("Attachments Manager..."));
     dxBarSubItemFile->addAction(dxBarButtonAttachmentsManager);
     connect(dxBarButtonAttachmentsManager, &QAction::triggered, this, &TMainFrm::dxBarButtonAttachmentsManagerClick);
     dxBarSubItemFile->addMenu(CreateCloudMenu(
-        this, [this](const QString &name) { return Command(name); }, [this] { return StopAndSave(); }));
+        this, [this](const QString &name) { return Command(name); },
+        [this](CloudCommand cloudCommand, TCloudService service) {
+            switch (cloudCommand) {
+            case CloudCommand::Save:
+                dxBarButtonSaveDropboxClick(service);
+                break;
+            case CloudCommand::Load:
+                dxBarButtonLoadDropboxClick(service);
+                break;
+            case CloudCommand::Remove:
+                dxBarButtonRemoveDropboxClick(service);
+                break;
+            }
+        }));
     dxBarButtonPrint = command(this, "dxBarButtonPrint", QStringLiteral("Print..."));
     dxBarButtonPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     dxBarSubItemFile->addAction(dxBarButtonPrint);
@@ -311,10 +300,7 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFile->addAction(dxBarButtonExport);
     connect(dxBarButtonExport, &QAction::triggered, this, &TMainFrm::dxBarButtonExportClick);
     dxBarSubItemFile->addAction(Command(QStringLiteral("dxBarButtonImport")));
-    connect(Command(QStringLiteral("dxBarButtonImport")), &QAction::triggered, this, [this] {
-        if (dxTreeDiary->FocusedNode() && StopAndSave())
-            RunImportCommand(this);
-    });
+    connect(Command(QStringLiteral("dxBarButtonImport")), &QAction::triggered, this, &TMainFrm::dxBarButtonImportClick);
     dxBarSubItemFile->addSeparator();
     dxBarSubItemFile->addAction(dxBarButtonOptions);
     dxBarSubItemFile->addSeparator();
@@ -322,9 +308,11 @@ QMenu *TMainFrm::createMainMenus()
     // The menu bar's Database button: the open diary's name, no access key.
     dxBarPopupMenuDatabase->menuAction()->setObjectName(QStringLiteral("dxBarButtonDatabase"));
     menuBar()->addMenu(dxBarPopupMenuDatabase);
+    // The menu bar's button has no click of its own: the Database Manager
+    // follows the known diaries.
     connect(dxBarPopupMenuDatabase, &QMenu::aboutToShow, this, [this] {
-        if (DatabasesDM)
-            DatabasesDM->FillDatabaseMenu(dxBarPopupMenuDatabase, [this](int index) { DatabaseItemClick(index); });
+        if (!dxBarPopupMenuDatabasePopup(dxBarPopupMenuDatabase))
+            return;
         dxBarPopupMenuDatabase->addSeparator();
         dxBarPopupMenuDatabase->addAction(dxBarButtonDatabaseManager);
     });
@@ -335,7 +323,7 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemFavorites->setObjectName(QStringLiteral("dxBarSubItemFavorites"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(dxBarButtonPasswordProtection);
-    for (const char *name : {"dxBarButtonBackup", "dxBarButtonRestore"}) {
+    for (const char *name : {"dxBarButtonUsersManagement", "dxBarButtonBackup", "dxBarButtonRestore"}) {
         tools->addAction(Command(QLatin1String(name)));
         addAction(Command(QLatin1String(name)));
     }
@@ -346,17 +334,37 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
     dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
     dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    dxBarButtonContents = command(this, "dxBarButtonContents", QStringLiteral("&Contents and Index"));
+    dxBarSubItemHelp->addAction(dxBarButtonContents);
+    addAction(dxBarButtonContents);
+    connect(dxBarButtonContents, &QAction::triggered, this, &TMainFrm::dxBarButtonContentsClick);
     dxBarSubItemHelp->addAction(dxBarButtonTipOfTheDay);
+    dxBarButtonHomepage = command(this, "dxBarButtonHomepage", QStringLiteral("&Visit Quillora Homepage"));
+    dxBarSubItemHelp->addAction(dxBarButtonHomepage);
+    connect(dxBarButtonHomepage, &QAction::triggered, this, &TMainFrm::dxBarButtonHomepageClick);
+    dxBarSubItemHelp->addSeparator();
+    CreateUpdateCheckCommand();
+    dxBarButtonUpdates = command(this, "dxBarButtonUpdates", QStringLiteral("&Information about updates..."));
+    dxBarSubItemHelp->addAction(dxBarButtonUpdates);
+    dxBarSubItemHelp->addSeparator();
+    dxBarButtonAbout = command(this, "dxBarButtonAbout", QStringLiteral("&About Quillora"));
+    dxBarSubItemHelp->addAction(dxBarButtonAbout);
     addAction(dxBarButtonOpenDiary);
 
     connect(dxBarButtonOpenDiary, &QAction::triggered, this, &TMainFrm::dxBarButtonOpenDiaryClick);
     connect(dxBarButtonClose, &QAction::triggered, this, &TMainFrm::dxBarButtonCloseClick);
     connect(dxBarButtonOptions, &QAction::triggered, this, &TMainFrm::dxBarButtonOptionsClick);
     connect(dxBarButtonTipOfTheDay, &QAction::triggered, this, &TMainFrm::dxBarButtonTipOfTheDayClick);
-    connect(dxBarButtonPasswordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
+    connect(dxBarButtonUpdates, &QAction::triggered, this, &TMainFrm::dxBarButtonUpdatesClick);
+    connect(dxBarButtonAbout, &QAction::triggered, this, &TMainFrm::dxBarButtonAboutClick);
+    for (QAction *passwordProtection :
+         {dxBarButtonPasswordProtection, Command(QStringLiteral("dxBarLargeButtonPasswordProtection"))})
+        connect(passwordProtection, &QAction::triggered, this, &TMainFrm::dxBarButtonPasswordProtectionClick);
     connect(Command(QStringLiteral("dxBarButtonBackup")), &QAction::triggered, this, &TMainFrm::dxBarButtonBackupClick);
     connect(Command(QStringLiteral("dxBarButtonRestore")), &QAction::triggered, this,
             &TMainFrm::dxBarButtonRestoreClick);
+    connect(Command(QStringLiteral("dxBarButtonUsersManagement")), &QAction::triggered, this,
+            &TMainFrm::dxBarButtonUsersManagementClick);
     return records;
 }
 
@@ -366,6 +374,11 @@ TMainFrm::~TMainFrm()
     // of the focus stores nothing.
     delete AttachmentsPage;
     AttachmentsPage = nullptr;
+    if (FullScreenVideoFrm)
+        delete FullScreenVideoFrm;
+    // The graphs let go of their video windows while the panels are there.
+    delete VoicePage;
+    VoicePage = nullptr;
     // Removing the editor's spelling marks as it goes is no change of the entry.
     entryEditor->disconnect(this);
     SaveRunSettings();
@@ -380,6 +393,7 @@ TMainFrm::~TMainFrm()
     UnregisterLanguageClient(this);
     CloseAttachmentsManager();
     delete FindFrm;
+    delete TipOfTheDayFrm;
     // Open stickers go without their close handling: they come back next time.
     ReleaseStickerWindows();
     ClearTempFiles();
@@ -391,9 +405,16 @@ TMainFrm::~TMainFrm()
 
 void TMainFrm::ApplyLanguage()
 {
+    RecordingText = QStringLiteral("Recording");
+    FileLabelText = QStringLiteral("File:");
+    PleaseWaitText = QStringLiteral("Please wait...");
     if (!LanguageFile())
         return;
     const QString toolbars = QStringLiteral("Toolbars");
+    RecordingText = GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Recording"));
+    FileLabelText = AddColon(GetLanguageCaption(toolbars, QStringLiteral("File")));
+    PleaseWaitText
+        = AddEllipsis(GetLanguageCaption(QStringLiteral("Backup and Restore"), QStringLiteral("Please wait")));
     dxBarSubItemFile->setTitle(GetLanguageCaption(toolbars, QStringLiteral("File")));
     dxBarSubItemLanguage->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Language")));
     dxBarSubItemHelp->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Help")));
@@ -423,6 +444,8 @@ void TMainFrm::ApplyLanguage()
     AssignMenuAccelerators(menuBar()->actions());
     TranslateRulerHints(EntryEditorPage->entryRuler->Hints);
     PaintEntryCategories();
+    if (VoicePage)
+        VoicePage->ApplyLanguage();
 }
 
 void TMainFrm::ConnectDataModule()
@@ -463,6 +486,7 @@ void TMainFrm::FormCreate(const QString &commandLinePath)
     WindowBars->ApplyInterfaceSettings(LoadedInterface);
     WindowBars->SetWindowColor(false);
     Multimedia = LoadMultimediaSettings(SettingsInRegistry(), Multimedia);
+    VoicePage->InitMultimedia();
     (void)vcl::TmpFilesFolder();
     // Nothing of this run uses the working files yet: those of an earlier,
     // interrupted run go too.
@@ -521,21 +545,6 @@ void TMainFrm::showOpenDiary()
         open && (!DatabasesDM->IsServerConnection || DatabasesDM->rights.IsAdministrator));
 }
 
-void TMainFrm::dxBarButtonPasswordProtectionClick()
-{
-    RunPasswordProtection(this);
-}
-
-void TMainFrm::dxBarButtonRestoreClick()
-{
-    if (!StopAndSave())
-        return;
-    RunRestore(this);
-    if (DatabasesDM && !DatabasesDM->connection.diary.isConnected())
-        dxBarButtonDatabaseManagerClick();
-    showOpenDiary();
-}
-
 void TMainFrm::dxBarButtonOpenDiaryClick()
 {
     // While a message box or a modal prompt is up, only come to the front.
@@ -578,15 +587,6 @@ void TMainFrm::dxBarButtonCloseClick()
         close();
 }
 
-void TMainFrm::dxBarButtonBackupClick()
-{
-    if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), true, true))
-        return;
-    if (!PassBackupGuards())
-        return;
-    ShowBackupDialog(this, false);
-}
-
 void TMainFrm::centerOverMainWindow(QWidget *dialog) const
 {
     if (isVisible())
@@ -615,8 +615,6 @@ void TMainFrm::dxBarButtonColorSchemeClick()
     host.setWindowColor = [this](bool save) { WindowBars->SetWindowColor(save); };
     ShowColorSchemeDialog(host, this);
 }
-
-void TMainFrm::dxBarButtonTipOfTheDayClick() {}
 
 QList<QObject *> TMainFrm::OpenBarManagers()
 {
@@ -698,43 +696,11 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         app->terminate();
 }
 
-void TMainFrm::DatabaseItemClick(int index)
-{
-    if (!DatabasesDM || index < 0 || index >= DatabasesDM->DatabaseList.size())
-        return;
-    if (!DatabasesDM->CheckOtherWindowsClosed())
-        return;
-    TDatabaseObject *db = DatabasesDM->DatabaseList.at(index);
-    if (DatabasesDM->connection.diary.isConnected() && DatabasesDM->IsActiveDatabase(db))
-        return;
-    DatabasesDM->OpenDatabase(db, true, true, false);
-    SaveDatabaseList(SettingsInRegistry());
-    showOpenDiary();
-    // The login or password prompt asked for the manager instead.
-    if (DatabasesDM->ShowDatabaseManagerRequested) {
-        DatabasesDM->ShowDatabaseManagerRequested = false;
-        dxBarButtonDatabaseManagerClick();
-    }
-}
-
-void TMainFrm::dxBarButtonDatabaseManagerClick()
-{
-    if (!DatabasesDM || !StopAndSave() || !DatabasesDM->CheckOtherWindowsClosed())
-        return;
-    ShowDatabaseManager(this);
-    showOpenDiary();
-}
-
 void TMainFrm::SetDatabaseButton(const QString &caption, const QString &hint, int image)
 {
     Q_UNUSED(image);
     dxBarPopupMenuDatabase->setTitle(caption.isEmpty() ? QStringLiteral("&Database") : caption);
     dxBarPopupMenuDatabase->setToolTip(hint);
-}
-
-void TMainFrm::dxBarButtonAttachmentsManagerClick()
-{
-    ShowAttachmentsManager();
 }
 
 void TMainFrm::SetFilterByCategoryDown(bool down)
@@ -798,12 +764,36 @@ void TMainFrm::SetDataReadOnly(bool readOnly)
 void TMainFrm::RepaintMediaStatus()
 {
     SoundPB->update();
+    if (FullScreenVideoFrm)
+        FullScreenVideoFrm->RepaintStatus();
+}
+
+void TMainFrm::UpdateMultimediaButtons()
+{
+    if (VoicePage)
+        VoicePage->UpdateMultimediaButtons();
+}
+
+void TMainFrm::CloseFullScreenPlayer()
+{
+    if (FullScreenVideoFrm)
+        FullScreenVideoFrm->close();
+}
+
+void TMainFrm::StopPlaybackAndRecording()
+{
+    if (VoicePage)
+        VoicePage->StopMultimedia();
+    else
+        TDiaryView::StopPlaybackAndRecording();
 }
 
 void TMainFrm::RefreshUserLists()
 {
     if (UsersSelectionFrm && UsersSelectionFrm->isVisible())
-        UsersSelectionFrm->FillUsersSelectionLists();
+        UsersSelectionFrm->RefreshUsersSelectionLists();
+    if (UsersManagementFrm && UsersManagementFrm->isVisible())
+        UsersManagementFrm->FillUsersList();
 }
 
 void TMainFrm::RefreshCategoryLists()
@@ -838,18 +828,4 @@ void TMainFrm::ConnectFolderPanel(TPopupMenuControlsFrm &panels)
             dxTreeDiary->NodeChanged(node);
         }
     };
-}
-
-void TMainFrm::dxBarButtonExportClick()
-{
-    if (!dxTreeDiary->FocusedNode() || !StopAndSave())
-        return;
-    ShowExportDialog(this);
-}
-
-void TMainFrm::dxBarButtonPrintClick()
-{
-    if (!dxTreeDiary->FocusedNode() || !StopAndSave())
-        return;
-    PrintCommand(this, ImageListTabs.value(1).toImage(), ImageListTabs.value(2).toImage());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/CopyDatabaseForm.h"
 #include "records/DiaryView.h"
 #include "records/RecoveryCopy.h"
 #include "settings/MainWindowSettings.h"
@@ -19,8 +20,10 @@ class QTimer;
 class MainTimers;
 class MainTray;
 class TAttachmentsPage;
+class TVoicePage;
 class TEntryEditorPage;
 class TMyDrawPanel;
+class TMyUpdater;
 struct MediaStatus;
 class TWindowBars;
 class TNavigationPanel;
@@ -68,15 +71,22 @@ public:
     void dxBarButtonOptionsClick();
     // The Color Scheme dialog, modal.
     void dxBarButtonColorSchemeClick();
+    // The tip window, modeless; the About and newsletter dialogs, modal.
     void dxBarButtonTipOfTheDayClick();
+    void dxBarButtonAboutClick();
+    void dxBarButtonUpdatesClick();
     // Opens the keyboard-shortcut editor.
     void dxBarButtonShortcutsClick();
     // The windows whose commands take the stored shortcuts when the editor's
     // OK applies them: this window, the report window, the page preview,
     // the template editor and every open sticker, those that are open.
     [[nodiscard]] QList<QObject *> OpenBarManagers();
-    // An item of the Database drop-down: the known diary of that index.
+    // An item of the Database drop-down: the known diary of that index. The
+    // open diary's own item changes nothing.
     void DatabaseItemClick(int index);
+    // The Database drop-down opens: the known diaries fill it; false, and the
+    // menu closes again, when none can be offered.
+    bool dxBarPopupMenuDatabasePopup(QMenu *menu);
     // The shared folder-picture panel works on the focused node of the tree.
     void ConnectFolderPanel(class TPopupMenuControlsFrm &panels);
     // Saves a changed entry and shows the database manager modally.
@@ -105,6 +115,30 @@ public:
     // Restore: a changed entry is saved first; without a diary afterwards
     // the database manager comes up.
     void dxBarButtonRestoreClick();
+    // Users Manager: a changed entry is saved first.
+    void dxBarButtonUsersManagementClick();
+    // Import into the focused folder; on a server diary no change events are
+    // handled while the dialog is open.
+    void dxBarButtonImportClick();
+    // The Find window, modeless; an open one comes to the front.
+    void dxBarButtonFindRecordClick();
+    void dxBarButtonSendEmailClick();
+    void dxBarButtonAsStickerClick();
+    // Empties the "Deleted Items" folder for good after asking; nothing when it is empty.
+    void dxBarButtonEmptyDeletedClick();
+    void dxBarButtonHideShowStickersClick();
+    void dxBarButtonCloseStickersClick();
+    // The cloud copies of the open diary: save to, load from and remove from
+    // the folder of a service.
+    void dxBarButtonSaveDropboxClick(TCloudService service);
+    void dxBarButtonLoadDropboxClick(TCloudService service);
+    void dxBarButtonRemoveDropboxClick(TCloudService service);
+    // The help file at its default topic.
+    void dxBarButtonContentsClick();
+    // The maker's web site in the browser.
+    void dxBarButtonHomepageClick();
+    QAction *dxBarButtonContents = nullptr;
+    QAction *dxBarButtonHomepage = nullptr;
 
     // Favorites: the submenu of the classic menu and that of the ribbon, each
     // with the two fixed commands above the user's favourites.
@@ -120,6 +154,8 @@ public:
     QAction *dxBarButtonClose;
     QAction *dxBarButtonOptions;
     QAction *dxBarButtonTipOfTheDay;
+    QAction *dxBarButtonUpdates = nullptr;
+    QAction *dxBarButtonAbout = nullptr;
     QAction *dxBarButtonShortcuts = nullptr;
     QAction *dxBarButtonDatabaseManager;
     QAction *dxBarButtonAttachmentsManager = nullptr;
@@ -136,6 +172,8 @@ public:
     TEntryEditorPage *EntryEditorPage;
     // The attachments page: its buttons, keys, dropped files and details panel.
     TAttachmentsPage *AttachmentsPage = nullptr;
+    // The voice/video page with its recorder and players.
+    TVoicePage *VoicePage = nullptr;
     TWindowBars *WindowBars;
     TNavigationPanel *NavigationPanel;
 
@@ -152,6 +190,17 @@ public:
     void ThemeTimerTimer();
     MainTray *Tray = nullptr;
     MainTimers *Timers = nullptr;
+
+    // Check for updates: one check at a time and none while the update
+    // window is open; the check timer as sender makes it automatic.
+    void CreateUpdateCheckCommand();
+    void dxBarButtonCheckUpdatesClick(QObject *sender = nullptr);
+    void CheckUpdateTimerTimer();
+    // The check's result, on the main thread; frees the updater.
+    void VersionInfoReceived(TMyUpdater *updater);
+    QAction *dxBarButtonCheckUpdates = nullptr;
+    // The check under way; null when none.
+    TMyUpdater *ActiveUpdater = nullptr;
     // Set while the window goes to the tray or comes back, so that the
     // state changes this causes are not taken for the user's.
     bool TrayTransition = false;
@@ -198,6 +247,9 @@ public:
     [[nodiscard]] bool FormCloseQuery();
     void EntryDisplayChanged() override;
     void RepaintMediaStatus() override;
+    void UpdateMultimediaButtons() override;
+    void CloseFullScreenPlayer() override;
+    void StopPlaybackAndRecording() override;
     void UpdateAttachmentButtons() override;
     // The attachments page follows the right to change data too.
     void SetDataReadOnly(bool readOnly) override;
@@ -231,13 +283,9 @@ public:
     QToolButton *cxButtonLast;
     // 16 x 16: general, attachments, voice.
     QList<QPixmap> ImageListTabs;
-    bool VideoPreviewOn = false;
-    // Milliseconds of the current recording, or the playback position.
-    double MediaTime = 0;
-    // Counts 0 to 9, one more each second while recording.
-    int RecordTimerTag = 0;
     QString RecordingText = QStringLiteral("Recording");
     QString FileLabelText = QStringLiteral("File:");
+    QString PleaseWaitText = QStringLiteral("Please wait...");
 
     void PaintEntryCategories() override;
     void PaintRecordNavigatorGlyphs();

@@ -1,4 +1,5 @@
 #include "mainwindow/MainForm.h"
+#include "mainwindow/VoicePage.h"
 
 #include "database/Databases.h"
 #include "mainwindow/AttachmentsPage.h"
@@ -84,9 +85,7 @@ void TMainFrm::CreatePaintedParts()
     SoundPB->OnPaint = [this](widgets::PaintBox *box, QPainter &painter) {
         PaintMediaStatus(painter, box->rect(), CurrentMediaStatus());
     };
-    auto *voice = new QVBoxLayout(voiceTabSheet);
-    voice->addStretch();
-    voice->addWidget(SoundPB);
+    (void)new QVBoxLayout(voiceTabSheet);
 
     CreatePageStrip();
 }
@@ -284,6 +283,8 @@ void TMainFrm::PBTextButtonClick(widgets::PaintBox *sender)
     images.at(index)->Tag = 1;
     PaintPageButtonImage(images.at(index));
     sender->update();
+    if (VoicePage)
+        VoicePage->PageChanging(sender == PBVoiceButton);
     entryPageControl->setCurrentIndex(int(index));
     for (qsizetype i = 0; i < images.size(); ++i)
         if (i != index && images.at(i)->Tag == 1) {
@@ -296,10 +297,10 @@ void TMainFrm::PBTextButtonClick(widgets::PaintBox *sender)
 MediaStatus TMainFrm::CurrentMediaStatus() const
 {
     MediaStatus status;
-    status.VideoPreviewOn = VideoPreviewOn;
+    status.VideoPreviewOn = VoicePage && VoicePage->VideoPreviewOn;
     status.IsRecording = IsRecording;
-    status.MediaTime = MediaTime;
-    status.RecordTimerTag = RecordTimerTag;
+    status.MediaTime = VoicePage ? VoicePage->MediaElapsedMs : 0;
+    status.RecordTimerTag = VoicePage ? VoicePage->RecordTimerTag : 0;
     status.RecordingText = RecordingText;
     status.FileText = FileLabelText;
     if (const auto *preview = findChild<QWidget *>(QStringLiteral("BtnPreview"));

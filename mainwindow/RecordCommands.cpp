@@ -3,7 +3,6 @@
 
 #include "admin/UsersSelectionForm.h"
 #include "database/Databases.h"
-#include "exchange/SendByEmailForm.h"
 #include "mainwindow/DeleteConfirmationForm.h"
 #include "mainwindow/EntryDialogCommands.h"
 #include "mainwindow/NavigationPanel.h"
@@ -120,24 +119,12 @@ void TMainFrm::wireRecordCommands()
     wire("dxBarButtonPublic", [this] { dxBarButtonPrivateClick(AccessPublic); });
     wire("dxBarButtonSelectedUsers", [this] { dxBarButtonPrivateClick(AccessSelectedUsers); });
     wire("dxBarButtonInfo", [] { InformationCommandClick(); });
-    wire("dxBarButtonAsSticker", [this] {
-        if (!CurrentEntryID.isEmpty())
-            ShowEntryAsSticker(CurrentEntryID, true);
-    });
-    wire("dxBarButtonSendEmail", [this] { SendByEmailCommand(this, CurrentEntryID); });
-    wire("dxBarButtonHideShowStickers", [] { HideShowStickersCommand(); });
-    wire("dxBarButtonCloseStickers", [] { CloseStickersCommand(); });
+    wire("dxBarButtonAsSticker", [this] { dxBarButtonAsStickerClick(); });
+    wire("dxBarButtonSendEmail", [this] { dxBarButtonSendEmailClick(); });
+    wire("dxBarButtonHideShowStickers", [this] { dxBarButtonHideShowStickersClick(); });
+    wire("dxBarButtonCloseStickers", [this] { dxBarButtonCloseStickersClick(); });
     UpdateStickerCommands();
-    wire("dxBarButtonEmptyDeleted", [this] {
-        TDiaryTreeNode *bin = FindTreeNodeById(QStringLiteral("-1"));
-        if (!bin || !bin->HasChildren() || !StopAndSave())
-            return;
-        if (!DeleteConfirmationFrm)
-            new TDeleteConfirmationFrm(this);
-        DeleteConfirmationFrm->EmptyFolderMode = true;
-        if (confirmDeletion(this, false, true))
-            DeleteFolderPermanently(dxTreeDiary, true);
-    });
+    wire("dxBarButtonEmptyDeleted", [this] { dxBarButtonEmptyDeletedClick(); });
 }
 
 void TMainFrm::fillRecordsMenu()

@@ -159,11 +159,7 @@ MainTimers::MainTimers(TMainFrm *window)
     CheckUpdateTimer = new QTimer(window);
     CheckUpdateTimer->setObjectName(QStringLiteral("CheckUpdateTimer"));
     CheckUpdateTimer->setInterval(60000);
-    CheckUpdateTimer->setSingleShot(true);
-    connect(CheckUpdateTimer, &QTimer::timeout, this, [this] {
-        if (RunUpdateCheck)
-            RunUpdateCheck();
-    });
+    connect(CheckUpdateTimer, &QTimer::timeout, window, &TMainFrm::CheckUpdateTimerTimer);
     ThemeTimer = new QTimer(window);
     ThemeTimer->setObjectName(QStringLiteral("ThemeTimer"));
     ThemeTimer->setInterval(1000);

@@ -63,9 +63,8 @@ public:
     QTimer *ThemeTimer;
     QDate LastDailyCheckDate;
     QDateTime NextBackupTime;
-    // The scheduled backup (it gives the next due time) and the update check.
+    // The scheduled backup (it gives the next due time).
     std::function<QDateTime()> ScheduledBackupDue;
-    std::function<void()> RunUpdateCheck;
 
 private:
     TMainFrm *m_window;

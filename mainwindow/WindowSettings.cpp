@@ -4,6 +4,7 @@
 // closes and when it is destroyed.
 
 #include "mainwindow/MainForm.h"
+#include "mainwindow/VoicePage.h"
 
 #include "editor/RichTextActions.h"
 #include "mainwindow/AttachmentsPage.h"
@@ -241,6 +242,8 @@ void TMainFrm::SaveRunSettings()
     if (!SettingsLoaded)
         return;
     SaveSessionSettings(SettingsInRegistry());
+    if (VoicePage)
+        VoicePage->FillSettings();
     SaveMultimediaSettings(SettingsInRegistry(), Multimedia);
     if (RichTextActionsDM)
         RichTextActionsDM->SaveChangedSettingsGroups(SettingsInRegistry());

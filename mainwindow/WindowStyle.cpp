@@ -4,11 +4,13 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "editor/RibbonGroup.h"
 #include "mainwindow/StyleSwitcher.h"
+#include "records/ProgramForm.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/SmallGroups.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
+#include "shell/WebSite.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -301,7 +303,6 @@ void TWindowBars::buildClassic()
           p->dxBarButtonSpellingOptions, p->dxBarButtonAutoCorrectOptions, p->dxBarButtonAddDictionary})
         spelling->addAction(action);
     dxBarSubItemView->addSeparator();
-    connect(dxBarSubItemView, &QMenu::aboutToShow, this, [this] { UpdatePlennicCommand(); });
 
     buildToolbars();
 }
@@ -439,7 +440,8 @@ void TWindowBars::buildHomeInsertAndTablePages()
     RibbonGroup &paragraph = group(home, QStringLiteral("Paragraph"));
     paragraph.launcher(item("dxBarButtonParagraph"));
     paragraph.rows({{item("dxBarButtonBullets"), item("dxBarButtonNumbering"), item("dxBarButtonDecreaseIndent"),
-                     item("dxBarButtonIncreaseIndent"), item("dxBarButtonCharacrers")},
+                     item("dxBarButtonIncreaseIndent"), item("dxBarButtonBackground"), item("dxBarButtonTextWrapping"),
+                     item("dxBarButtonCharacrers")},
                     {item("dxBarButtonLeft"), item("dxBarButtonCenter"), item("dxBarButtonRight"),
                      item("dxBarButtonJustify"), item("dxBarButtonLineSpacing")}});
     RibbonGroup &editing = group(home, QStringLiteral("Editing"));
@@ -505,25 +507,15 @@ void TWindowBars::buildReviewAndViewPages()
     RibbonGroup &additional = group(view, QStringLiteral("Additional"));
     additional.large(dxBarLargeButtonPlennic);
     FinishRibbonPage(view);
-    connect(ribbonTabWidget, &QTabWidget::currentChanged, this, [this] { UpdatePlennicCommand(); });
-    UpdatePlennicCommand();
 }
 
 void TWindowBars::dxBarButtonPlennicClick()
 {
-    if (!FindPlennicPath())
-        UpdatePlennicCommand();
-}
-
-void TWindowBars::UpdatePlennicCommand()
-{
-    const bool installed = !PlennicProgramFile().isEmpty();
-    const QString hint
-        = installed ? QStringLiteral("Plennic") : QStringLiteral("Plennic is not installed on this computer.");
-    for (QAction *plennic : {dxBarButtonPlennic, dxBarLargeButtonPlennic}) {
-        plennic->setEnabled(installed);
-        plennic->setToolTip(hint);
-    }
+    if (FindPlennicPath())
+        return;
+    const bool russian = LanguageName().compare(QStringLiteral("Russian"), Qt::CaseInsensitive) == 0;
+    ShowProgramNotice(qobject_cast<QWidget *>(parent()), QStringLiteral("Plennic"),
+                      ProgramWebPage(russian ? "/ru/plennic" : "/plennic"));
 }
 
 void TWindowBars::ApplyInterfaceSettings(const settings::InterfaceSettings &style)

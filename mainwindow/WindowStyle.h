@@ -43,7 +43,7 @@ public:
     QAction *dxBarButtonColorScheme;
     QAction *dxBarLargeButtonColorScheme;
     // "Plennic", in the View menu and on the ribbon: starts the maker's
-    // companion program; disabled, saying so in its hint, while none is installed.
+    // companion program, or shows where to download it while none is installed.
     QAction *dxBarButtonPlennic;
     QAction *dxBarLargeButtonPlennic;
 
@@ -74,9 +74,8 @@ public:
     void dxBarButtonAboveRibbonClick();
     void dxBarButtonBelowRibbonClick();
     [[nodiscard]] bool RibbonMinimized() const;
+    // Starts the companion program, or tells where to get it.
     void dxBarButtonPlennicClick();
-    // Enables both Plennic buttons when the companion program is installed.
-    void UpdatePlennicCommand();
 
     // Ctrl+Tab goes to the calendar when it is visible, else to the tree.
     std::function<QWidget *()> Calendar;

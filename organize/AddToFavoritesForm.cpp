@@ -2,17 +2,18 @@
 
 #include "database/DatabaseMessages.h"
 #include "database/Databases.h"
+#include "editor/DatabaseEntryLinkForm.h"
+#include "editor/EditorDialogs.h"
+#include "editor/HyperlinkForm.h"
 #include "organize/Favorites.h"
 #include "organize/OrganizeFavoritesForm.h"
 #include "records/DiaryTree.h"
 #include "records/DiaryTreeNode.h"
 #include "records/DiaryView.h"
-#include "platform/vcl/Application.h"
 #include "shell/ColorScheme.h"
 #include "shell/Localization_functions.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +23,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 TAddToFavoritesFrm *AddToFavoritesFrm = nullptr;
 
@@ -33,8 +33,6 @@ const QString ExplanationText = QStringLiteral("Using this dialog box  you can c
                                                "URL, E-mail address or any entry in the program database.");
 const QString InvalidLinkKey = QStringLiteral("Hyperlink message1");
 const QString InvalidLinkText = QStringLiteral("The 'Link' value is not valid.");
-const QString NoEntryKey = QStringLiteral("Hyperlink message2");
-const QString NoEntryText = QStringLiteral("There are no entries selected.");
 
 // The text an untitled entry shows: its date, with the time when it has one.
 QString dateText(const QDateTime &date)
@@ -43,81 +41,6 @@ QString dateText(const QDateTime &date)
     if (date.time() == QTime(0, 0))
         return locale.toString(date.date(), QLocale::ShortFormat);
     return locale.toString(date, QLocale::ShortFormat);
-}
-
-void copyDiaryNodes(const TDiaryTreeNode *node, QTreeWidgetItem *into)
-{
-    for (int i = 0; i < node->Count(); ++i) {
-        const TDiaryTreeNode *child = node->Item(i);
-        auto *item = new QTreeWidgetItem(into, {child->Caption});
-        item->setData(0, Qt::UserRole, child->Data.ID);
-        item->setData(0, Qt::UserRole + 1, child->IsEntry());
-        copyDiaryNodes(child, item);
-    }
-}
-
-// The entry picker: the diary tree with a title box; OK needs an entry.
-class TDatabaseEntryLinkFrm final : public TDialogForm
-{
-public:
-    explicit TDatabaseEntryLinkFrm(QWidget *parent)
-        : TDialogForm(parent, 0, false)
-        , entriesTree(Named(new QTreeWidget(this), "dxTreeDiary"))
-        , titleEdit(Named(new QLineEdit(this), "cxTextEdit1"))
-    {
-        setObjectName(QStringLiteral("DatabaseEntryLinkFrm"));
-        setWindowTitle(GetLanguageCaption(QStringLiteral("Hyperlinks"), QStringLiteral("Database Entry")));
-        entriesTree->setHeaderHidden(true);
-        if (DiaryView)
-            for (int i = 0; i < DiaryView->dxTreeDiary->TopCount(); ++i) {
-                const TDiaryTreeNode *top = DiaryView->dxTreeDiary->TopItem(i);
-                auto *item = new QTreeWidgetItem(entriesTree, {top->Caption});
-                item->setData(0, Qt::UserRole, top->Data.ID);
-                item->setData(0, Qt::UserRole + 1, top->IsEntry());
-                copyDiaryNodes(top, item);
-            }
-        entriesTree->expandAll();
-        auto *ok = Named(new QPushButton(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("OK")), this),
-                         "cxButton1");
-        auto *cancel
-            = Named(new QPushButton(GetLanguageCaption(QStringLiteral("Buttons"), QStringLiteral("Cancel")), this),
-                    "cxButton2");
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(entriesTree, 1);
-        layout->addWidget(titleEdit);
-        layout->addLayout(DialogButtonRow({ok, cancel}));
-        connect(entriesTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-            if (item && item->data(0, Qt::UserRole + 1).toBool())
-                titleEdit->setText(item->text(0));
-        });
-        connect(ok, &QPushButton::clicked, this, [this] {
-            const QTreeWidgetItem *item = entriesTree->currentItem();
-            if (!item || !item->data(0, Qt::UserRole + 1).toBool()) {
-                vcl::MessageBox::show(GetMessageString(NoEntryKey, NoEntryText), vcl::MsgIcon::Warning);
-                return;
-            }
-            done(mrOk);
-        });
-        connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-        resize(360, 420);
-    }
-
-    [[nodiscard]] QString EntryID() const
-    {
-        const QTreeWidgetItem *item = entriesTree->currentItem();
-        return item ? QString::number(item->data(0, Qt::UserRole).toLongLong()) : QString();
-    }
-
-    QTreeWidget *entriesTree;
-    QLineEdit *titleEdit;
-};
-
-// The main window shows the classic menus while its Standard Style button is down.
-bool standardStyle()
-{
-    QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
-    const QAction *standard = main ? main->findChild<QAction *>(QStringLiteral("dxBarButtonStandard")) : nullptr;
-    return !standard || standard->isChecked();
 }
 
 } // namespace
@@ -286,16 +209,12 @@ void TAddToFavoritesFrm::linkTextChanged()
         titleTextEdit->setText(link);
     }
     // An entry link is replaced only through the link kinds.
-    const bool entryLink = link.left(int(EntryLinkPrefix.size())) == EntryLinkPrefix;
-    linkButtonEdit->setReadOnly(entryLink);
-    QPalette colors = linkButtonEdit->palette();
-    colors.setColor(QPalette::Text, entryLink ? QColor(Qt::gray) : palette().color(QPalette::Text));
-    linkButtonEdit->setPalette(colors);
+    ShowLinkBoxState(linkButtonEdit);
 }
 
 void TAddToFavoritesFrm::linkButtonClick()
 {
-    QMenu *menu = standardStyle() ? hyperlinkPopupMenu : hyperlinkRibbonPopupMenu;
+    QMenu *menu = MainWindowClassicStyle() ? hyperlinkPopupMenu : hyperlinkRibbonPopupMenu;
     menu->popup(linkButtonEdit->mapToGlobal(QPoint(0, linkButtonEdit->height())));
 }
 
@@ -327,29 +246,26 @@ void TAddToFavoritesFrm::focusAfterPick()
 
 void TAddToFavoritesFrm::fileLinkClick()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("Programs (*.exe *.pif *.bat *.com);;All files (*)"));
+    const QString file = ChooseLinkFile(this);
     if (!file.isEmpty())
-        setLink(QDir::toNativeSeparators(file));
+        setLink(file);
     focusAfterPick();
 }
 
 void TAddToFavoritesFrm::folderLinkClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Browse for Folder"));
+    const QString folder = ChooseLinkFolder(this);
     if (!folder.isEmpty())
-        setLink(QDir::toNativeSeparators(folder));
+        setLink(folder);
     focusAfterPick();
 }
 
 void TAddToFavoritesFrm::databaseEntryLinkClick()
 {
-    TDatabaseEntryLinkFrm picker(this);
-    picker.move(x() + (width() - picker.width()) / 2, y() + (height() - picker.height()) / 2);
-    if (picker.exec() != mrOk)
-        return;
-    titleTextEdit->setText(picker.titleEdit->text());
-    setLink(EntryLinkPrefix + picker.EntryID());
+    ShowDatabaseEntryLinkDialog(this, [this](const QString &title, const QString &link) {
+        titleTextEdit->setText(title);
+        setLink(link);
+    });
 }
 
 void TAddToFavoritesFrm::newFolderClick()
@@ -361,8 +277,7 @@ void TAddToFavoritesFrm::newFolderClick()
 
 bool TAddToFavoritesFrm::IsValidFavoriteLink(const QString &link)
 {
-    return !link.trimmed().isEmpty() && link != QLatin1String("http://") && link != QLatin1String("mailto:")
-        && link != EntryLinkPrefix;
+    return IsUsableLinkTarget(link);
 }
 
 void TAddToFavoritesFrm::okClick()

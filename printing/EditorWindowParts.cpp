@@ -20,13 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-bool MainWindowClassicStyle()
-{
-    QWidget *main = vcl::Application() ? vcl::Application()->mainWindow() : nullptr;
-    const QAction *standard = main ? main->findChild<QAction *>(QStringLiteral("dxBarButtonStandard")) : nullptr;
-    return !standard || standard->isChecked();
-}
-
 QAction *EditingAction(const char *name)
 {
     return RichTextActionsDM ? RichTextActionsDM->Action(QLatin1String(name)) : nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorDialogs.h"
+
 #include <QList>
 #include <QString>
 
@@ -76,10 +78,6 @@ private:
 
     std::function<bool()> m_classic;
 };
-
-// The main window's "Standard Style" button is down (true without a main
-// window): the windows with a ribbon show their classic bars.
-[[nodiscard]] bool MainWindowClassicStyle();
 
 // The editing module's action of that name; null without the module.
 [[nodiscard]] QAction *EditingAction(const char *name);

@@ -1,6 +1,7 @@
 #include "printing/ReportBuild.h"
 
 #include "database/Databases.h"
+#include "editor/RichTextActions.h"
 #include "platform/fb/Fb.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/vcl/Color.h"
@@ -82,7 +83,10 @@ void ReportBuilder::addPart(const RichDocument &part, bool allowValues, const Re
         Report.items().append(items);
     }
     fillItems(Report.items(), first, allowValues, record);
-    EqualizeTableColumns(first);
+    // A details part made of one table gives one table for all records.
+    if (first > 0 && Report.items().at(first).kind == ItemKind::Table
+        && Report.items().at(first - 1).kind == ItemKind::Table)
+        TRichTextActionsDM::MergeWithPreviousTable(Report, first);
 }
 
 void ReportBuilder::AddReportDetails(const RichDocument &part, const ReportRecord &record)
@@ -96,13 +100,6 @@ void ReportBuilder::AddReportDetails(const RichDocument &part, const ReportRecor
 void ReportBuilder::AddReportFooter(const RichDocument &part)
 {
     addPart(part, false, nullptr);
-}
-
-void ReportBuilder::EqualizeTableColumns(int n)
-{
-    if (n > 0 && n < Report.itemCount() && Report.items().at(n).kind == ItemKind::Table
-        && Report.items().at(n - 1).kind == ItemKind::Table)
-        Report.mergeWithPreviousTable(n);
 }
 
 void ReportBuilder::fillItems(QList<Item> &items, int from, bool allowValues, const ReportRecord *record)

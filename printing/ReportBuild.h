@@ -83,8 +83,6 @@ public:
     // stand in its place.
     int FillTemplateField(QList<richtext::Item> &items, int itemNo, bool allowValues, const ReportRecord *record);
     void FillTableTemplateFields(richtext::Table &table, bool allowValues, const ReportRecord *record);
-    // Joins the table at item n with the table before it when they match.
-    void EqualizeTableColumns(int n);
 
     [[nodiscard]] int RecordsAdded() const { return m_added; }
 

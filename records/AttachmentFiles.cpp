@@ -1,5 +1,7 @@
 #include "records/AttachmentFiles.h"
 
+#include "platform/vcl/ProgramDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,6 +249,15 @@ QString AttachmentFolder()
     return folder;
 }
 
+QString RecordingFolder()
+{
+    const QString folder = AttachmentFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString recordings = folder + QStringLiteral("/Recording");
+    return vcl::MakePrivateFolder(recordings) ? recordings : QString();
+}
+
 QString AttachmentFolderPath(qint64 attachmentId, const QString &fileName)
 {
     const QString folder = AttachmentFolder();
@@ -291,7 +302,23 @@ void RemoveAttachmentFolder()
     folder.clear();
 }
 
-QString AttachmentFileName(const QString &name, int type)
+QString RecordingSuffix(int type, const QByteArray &header)
+{
+    if (header.startsWith("OggS"))
+        return QStringLiteral(".ogg");
+    if (header.startsWith("\x1A\x45\xDF\xA3"))
+        return QStringLiteral(".webm");
+    if (header.startsWith("RIFF") && header.size() >= 12) {
+        const QByteArray form = header.mid(8, 4);
+        if (form == "WAVE")
+            return QStringLiteral(".wav");
+        if (form == "AVI ")
+            return QStringLiteral(".avi");
+    }
+    return type == 0 ? QStringLiteral(".avi") : QStringLiteral(".wav");
+}
+
+QString AttachmentFileName(const QString &name, int type, const QByteArray &header)
 {
     const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     QString base = name.mid(slash + 1);
@@ -304,10 +331,8 @@ QString AttachmentFileName(const QString &name, int type)
         if (isPlainPart(extension) && extension.toUtf8().size() < 32)
             base += QLatin1Char('.') + extension;
     }
-    if (type == 0)
-        base += QStringLiteral(".avi");
-    else if (type == 1)
-        base += QStringLiteral(".wav");
+    if (type == 0 || type == 1)
+        base += RecordingSuffix(type, header);
     return base;
 }
 

@@ -29,14 +29,21 @@ void EmptyAttachmentFolder();
 // the folder was last emptied, so that opening one never overwrites another.
 // Opening the same attachment again gives the same path. Empty without a folder.
 [[nodiscard]] QString AttachmentFolderPath(qint64 attachmentId, const QString &fileName);
+// The folder of this run's recordings in progress, inside the attachment
+// folder but out of reach of its emptying; empty when it cannot be made.
+[[nodiscard]] QString RecordingFolder();
 // Deletes the folder with its files; the next use makes a new one.
 void RemoveAttachmentFolder();
 
 // The name an attachment is written under: the base name of NAME (no folder
 // part, none of the characters ShownAttachmentName leaves out), or
 // "Untitled" with the stored extension when nothing usable is left;
-// recordings get ".avi" (video) or ".wav" (voice).
-[[nodiscard]] QString AttachmentFileName(const QString &name, int type);
+// recordings get the suffix of their content (RecordingSuffix).
+[[nodiscard]] QString AttachmentFileName(const QString &name, int type, const QByteArray &header = {});
+// The suffix of a recording by its first bytes: Ogg ".ogg", WebM ".webm",
+// RIFF WAVE ".wav", RIFF AVI ".avi"; otherwise by its kind, ".avi" for a
+// video note (type 0) and ".wav" for a voice note.
+[[nodiscard]] QString RecordingSuffix(int type, const QByteArray &header);
 // A stored name as the lists, boxes and questions show it: without control
 // characters, line and paragraph separators and the invisible format
 // characters (right-to-left override, zero-width and bidirectional marks,

@@ -3,8 +3,10 @@
 #include "platform/fb/Fb.h"
 #include "records/AttachmentFiles.h"
 #include "records/DiaryView.h"
+#include "editor/CommandPictures.h"
 #include "shell/Helpers.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -13,7 +15,11 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,17 +139,80 @@ void fillRecordings(fb::Transaction &read, QListWidget *recordings, qint64 entry
                                        "where (Type = 0 or Type = 1) and Owner_ID = :Owner_ID"));
     query.setParam(QStringLiteral("Owner_ID"), entryId);
     query.open();
-    while (query.next()) {
-        auto *item = new QListWidgetItem(ShownAttachmentName(query.value(2).toString()));
-        item->setData(AttachmentIdRole, query.value(0).toLongLong());
-        item->setData(Qt::UserRole + 1, query.value(1).toInt()); // the image: 0 video, 1 audio
-        item->setToolTip(FormatFileSize(query.value(3).toLongLong()));
-        recordings->addItem(item);
-    }
+    while (query.next())
+        recordings->addItem(NewRecordingItem(query.value(0).toLongLong(), query.value(1).toInt(),
+                                             query.value(2).toString(), query.value(3).toLongLong()));
     recordings->setUpdatesEnabled(true);
 }
 
+// Paints a recording's row as two columns: the picture and name, and at the
+// right its size.
+class RecordingItemDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // At least the design's width, and room for the longest size text.
+    static int sizeColumnWidth(const QFontMetrics &metrics)
+    {
+        return std::max(RecordingSizeColumnWidth, metrics.horizontalAdvance(QStringLiteral("999.99 MB")) + 8);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const int column = sizeColumnWidth(option.fontMetrics);
+        const QRect sizeRect(option.rect.right() - column + 1, option.rect.top(), column, option.rect.height());
+        // The name is cut short before the size column; the selection spans both.
+        const int nameWidth = sizeRect.left() - option.rect.left() - row.decorationSize.width() - 8;
+        row.text = row.fontMetrics.elidedText(row.text, Qt::ElideRight, std::max(nameWidth, 0));
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, option.widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(sizeRect.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          FormatFileSize(index.data(RecordingSizeRole).toLongLong()));
+        painter->restore();
+    }
+
+    // A row is as wide as the list, so that the sizes stand in one column.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        hint.rwidth() += sizeColumnWidth(option.fontMetrics);
+        if (const auto *list = qobject_cast<const QAbstractItemView *>(option.widget))
+            hint.setWidth(std::max(hint.width(), list->viewport()->width()));
+        return hint;
+    }
+};
+
 } // namespace
+
+QListWidgetItem *NewRecordingItem(qint64 id, int type, const QString &name, qint64 size)
+{
+    auto *item = new QListWidgetItem(pictures::RecordingPicture(type), ShownAttachmentName(name));
+    item->setData(RecordingIdRole, id);
+    item->setData(RecordingTypeRole, type);
+    item->setData(RecordingSizeRole, size);
+    item->setToolTip(FormatFileSize(size));
+    return item;
+}
+
+void PrepareRecordingsList(QListWidget *list)
+{
+    list->setIconSize(QSize(16, 16));
+    list->setResizeMode(QListView::Adjust);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new RecordingItemDelegate(list));
+    // The selection stays visible while the list has no focus.
+    QPalette colors = list->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        colors.setColor(QPalette::Inactive, role, colors.color(QPalette::Active, role));
+    list->setPalette(colors);
+}
 
 void LoadAttachmentLists(fb::Transaction &read, bool loadFiles, bool loadRecordings, qint64 entryId, qint64 keptFile,
                          qint64 keptRecording)

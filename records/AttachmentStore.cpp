@@ -8,6 +8,7 @@
 #include "platform/vcl/MessageShowing.h"
 #include "platform/vcl/ProgramDir.h"
 #include "records/AttachmentFiles.h"
+#include "records/AttachmentLists.h"
 #include "records/DiaryView.h"
 #include "records/OpenEntry.h"
 #include "records/RecordMessages.h"
@@ -30,6 +31,7 @@
 #include <QProgressDialog>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,7 +43,6 @@
 namespace {
 
 constexpr int AttachmentIdRole = Qt::UserRole;
-constexpr int RecordingTypeRole = Qt::UserRole + 1;
 constexpr int ThumbnailSize = 32;
 
 const QString RecordGoneKey = QStringLiteral("Records message8");
@@ -210,10 +211,7 @@ void showNewRecording(const AttachmentListRow &row)
     QListWidget *list = DiaryView->recordingsListView;
     QListWidgetItem *item = itemOfId(list, row.id);
     if (!item) {
-        item = new QListWidgetItem(ShownAttachmentName(row.name));
-        item->setData(AttachmentIdRole, row.id);
-        item->setData(RecordingTypeRole, int(row.type));
-        item->setToolTip(FormatFileSize(row.size));
+        item = NewRecordingItem(row.id, int(row.type), row.name, row.size);
         list->addItem(item);
     }
     list->setCurrentItem(item);
@@ -687,7 +685,7 @@ void AddAttachmentFiles()
     DiaryView->EntryDisplayChanged();
 }
 
-bool AddRecordingAttachment(bool isAudio)
+bool AddRecordingAttachment(bool isAudio, const QString &path)
 {
     TDiaryView &view = *DiaryView;
     if (!mayChangeData())
@@ -697,8 +695,6 @@ bool AddRecordingAttachment(bool isAudio)
         warn(RecordGoneKey, RecordGoneText);
         return false;
     }
-    const QString path
-        = vcl::ProgramPath(isAudio ? QStringLiteral("Templates/tmp.wav") : QStringLiteral("Templates/tmp.avi"));
     if (!QFileInfo::exists(path)) {
         view.CloseFullScreenPlayer();
         warn(FileNotFoundKey, FileNotFoundText);
@@ -768,6 +764,33 @@ QString ChooseAttachmentSavePath(const QString &proposedName)
     return dialog->selectedFiles().constFirst();
 }
 
+namespace {
+
+// The first bytes of a recording, which tell its format.
+QByteArray recordingHeader(qint64 attachmentId)
+{
+    struct Enough
+    {};
+    QByteArray header;
+    fb::Statement query(DatabasesDM->connection.readTransaction,
+                        QStringLiteral("Select Info_1 from Attachments where ID = :ID"));
+    query.setBlobsDeferred(true);
+    query.setParam(QStringLiteral("ID"), attachmentId);
+    query.open();
+    if (!query.next())
+        return header;
+    try {
+        query.readBlob(QStringLiteral("Info_1"), [&header](const char *data, qsizetype length) {
+            header.append(data, std::min<qsizetype>(length, 16 - header.size()));
+            if (header.size() >= 16)
+                throw Enough();
+        });
+    } catch (const Enough &) {}
+    return header;
+}
+
+} // namespace
+
 bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs)
 {
     path.clear();
@@ -782,7 +805,9 @@ bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs)
         warn(RecordDeletedKey, RecordDeletedText);
         return false;
     }
-    const QString proposed = AttachmentFileName(query.value(0).toString(), query.value(1).toInt());
+    const int type = query.value(1).toInt();
+    const QString proposed
+        = AttachmentFileName(query.value(0).toString(), type, type == 2 ? QByteArray() : recordingHeader(attachmentId));
     if (saveAs) {
         const QString chosen = ChooseAttachmentSavePath(proposed);
         if (chosen.isEmpty())
@@ -823,6 +848,40 @@ bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs)
         return false;
     }
     return true;
+}
+
+bool KeepUnstoredRecording(const QString &path, AttachmentType type)
+{
+    DiaryView->CloseFullScreenPlayer();
+    const QString question = GetMessageString(
+        QStringLiteral("Multimedia message7"),
+        QStringLiteral("The recording could not be stored in the diary. Do you want to save it as a file? "
+                       "Otherwise it is discarded."));
+    vcl::MsgResult answer;
+    {
+        const vcl::GuardedMessageShowing showing;
+        answer = vcl::MessageBox::showWithDefault(question, vcl::MsgIcon::Question, vcl::MsgButtons::YesNo,
+                                                  vcl::MsgResult::Yes);
+    }
+    if (answer != vcl::MsgResult::Yes)
+        return true;
+    QFile file(path);
+    QByteArray header;
+    if (file.open(QIODevice::ReadOnly))
+        header = file.read(16);
+    file.close();
+    const QString proposed = untitled() + RecordingSuffix(int(type), header);
+    for (;;) {
+        const QString chosen = ChooseAttachmentSavePath(proposed);
+        if (chosen.isEmpty())
+            return false;
+        const QString target = WithProposedExtension(chosen, proposed);
+        QFile::remove(target);
+        QFile source(path);
+        if (source.copy(target))
+            return true;
+        showError(target + QStringLiteral(": ") + source.errorString());
+    }
 }
 
 bool OpenAttachment(qint64 attachmentId)

@@ -62,10 +62,15 @@ bool AddDroppedAttachment(const QString &path);
 int AddDroppedAttachments(const QStringList &paths);
 // Lets the user choose files (OpenDialogAttachment) and stores each.
 void AddAttachmentFiles();
-// Stores the finished recording ("Templates/tmp.wav" or "tmp.avi") as an
-// attachment of the open entry and deletes the file. False when it was not
-// stored: the failure has been reported and the file is left where it was.
-bool AddRecordingAttachment(bool isAudio);
+// Stores the finished recording in `path` (a voice note when isAudio, else
+// a video note) as an attachment of the open entry and deletes the file.
+// False when it was not stored: the failure has been reported and the file
+// is left where it was.
+bool AddRecordingAttachment(bool isAudio, const QString &path);
+// A recording that could not be stored: the user saves it as a file of
+// their choice or discards it. True when the file may go (saved or
+// discarded); false keeps it.
+bool KeepUnstoredRecording(const QString &path, AttachmentType type);
 
 // Writes the attachment's bytes to a file and returns its full path: into
 // the private attachment folder, or with saveAs where the user chooses in

@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <algorithm>
+
 TDiaryView *DiaryView = nullptr;
 
 namespace {
@@ -108,6 +110,8 @@ TDiaryView::TDiaryView()
     , m_entryControls(std::make_unique<QWidget>())
 {
     DiaryView = this;
+    SetDiaryTreeCopier(
+        []() -> std::optional<TEntryLinkNode> { return DiaryView ? DiaryView->CopyDiaryTree() : std::nullopt; });
     createCommands();
     // The window places these; until then (and without a window) they live here.
     QWidget *owner = m_entryControls.get();
@@ -135,6 +139,7 @@ TDiaryView::TDiaryView()
     attachmentsListView->setPalette(listColors);
     recordingsListView = new QListWidget(owner);
     recordingsListView->setObjectName(QStringLiteral("cxListView2"));
+    PrepareRecordingsList(recordingsListView);
     attachmentNameEdit = new QLineEdit(owner);
     attachmentNameEdit->setObjectName(QStringLiteral("cxTextEdit1"));
     attachmentDescriptionMemo = new QPlainTextEdit(owner);
@@ -375,6 +380,39 @@ std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> TDiaryView::
 void TDiaryView::SortDiaryTree()
 {
     dxTreeDiary->SortChildren(nullptr, true, DiaryNodeOrder());
+}
+
+namespace {
+
+TEntryLinkNode copyNodeBranch(const TDiaryTreeNode *source,
+                              const std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> &less)
+{
+    TEntryLinkNode copy;
+    copy.Caption = source->Caption;
+    copy.ImageIndex = source->ImageIndex;
+    copy.ID = source->Data.ID;
+    copy.Kind = source->Data.Kind;
+    if (source->Data.Picture)
+        copy.Picture = *source->Data.Picture;
+    std::vector<const TDiaryTreeNode *> children;
+    children.reserve(size_t(source->Count()));
+    for (int i = 0; i < source->Count(); ++i)
+        children.push_back(source->Item(i));
+    std::stable_sort(children.begin(), children.end(), less);
+    copy.Children.reserve(children.size());
+    for (const TDiaryTreeNode *child : children)
+        copy.Children.push_back(copyNodeBranch(child, less));
+    return copy;
+}
+
+} // namespace
+
+std::optional<TEntryLinkNode> TDiaryView::CopyDiaryTree() const
+{
+    const TDiaryTreeNode *root = dxTreeDiary->Root();
+    if (!root)
+        return std::nullopt;
+    return copyNodeBranch(root, DiaryNodeOrder());
 }
 
 QIcon TDiaryView::TreeImage(int) const

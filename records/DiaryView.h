@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DatabaseHost.h"
+#include "editor/DatabaseEntryLinkForm.h"
 #include "records/DiaryTree.h"
 #include "records/SchedulerStorage.h"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -128,6 +130,13 @@ public:
     virtual void StartRecordingRename();
     // Closes the full-screen player window when it is open.
     virtual void CloseFullScreenPlayer() {}
+    // Stops the playback or the recording that runs, storing a recording.
+    virtual void StopPlaybackAndRecording()
+    {
+        IsPlaying = false;
+        IsPaused = false;
+        IsRecording = false;
+    }
 
     // Translated node captions.
     QString DiaryCaption = QStringLiteral("Diary");
@@ -159,6 +168,9 @@ public:
     [[nodiscard]] std::function<bool(const TDiaryTreeNode *, const TDiaryTreeNode *)> DiaryNodeOrder() const;
     // Sorts the whole tree by the sort buttons.
     void SortDiaryTree();
+    // The tree from its root as copies of its nodes, each level sorted by the
+    // sort buttons; what the entry-link dialog shows.
+    [[nodiscard]] std::optional<TEntryLinkNode> CopyDiaryTree() const;
     // Moves the calendar to the day without running its day handler.
     virtual void SetCalendarDate(const QDate &date) { SelectedDate = date; }
     // The picture of a node by its image index.

@@ -129,9 +129,8 @@ void TakeOpenEntryUsers(const QString &stored, const QDateTime &stamp)
 
 void StopMultimedia()
 {
-    DiaryView->IsPlaying = false;
-    DiaryView->IsPaused = false;
-    DiaryView->IsRecording = false;
+    if (DiaryView)
+        DiaryView->StopPlaybackAndRecording();
 }
 
 bool EntryHasUnsavedChanges()
@@ -224,6 +223,9 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
     view.EntryDisplayChanged();
     view.PaintEntryCategories();
     view.AutoSaveTimer.stop();
+    // The voice/video page follows the recordings of the entry.
+    if (!view.IsRecording)
+        view.UpdateMultimediaButtons();
 }
 
 bool RecordModifiedElsewhere(fb::Transaction *read)

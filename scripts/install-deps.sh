@@ -24,6 +24,8 @@ packages=(
   poppler-utils
   # mail over SMTP
   libcurl4-openssl-dev
+  # voice and video notes
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the mail tests: their local SMTP server and its certificates
   python3-aiosmtpd openssl
   # clang with its libFuzzer runtime and llvm-symbolizer: scripts/fuzz.sh

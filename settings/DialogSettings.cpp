@@ -89,7 +89,7 @@ QStringList LoadCustomColors(bool UseRegistry)
 void SaveSymbolSettings(bool UseRegistry, const settings::SymbolSettings &symbol)
 {
     SettingsGroup group(UseRegistry, QStringLiteral("Symbol"));
-    group.writeInteger(QStringLiteral("FontIndex"), symbol.FontIndex);
+    group.writeString(QStringLiteral("FontName"), symbol.FontName);
     group.writeInteger(QStringLiteral("CharsetIndex"), symbol.CharsetIndex);
     group.writeInteger(QStringLiteral("BlockIndex"), symbol.BlockIndex);
     group.writeInteger(QStringLiteral("Symbol_C"), symbol.Symbol_C);
@@ -100,7 +100,7 @@ settings::SymbolSettings LoadSymbolSettings(bool UseRegistry)
 {
     const SettingsGroup group(UseRegistry, QStringLiteral("Symbol"));
     settings::SymbolSettings symbol;
-    symbol.FontIndex = group.readInteger(QStringLiteral("FontIndex"), -1);
+    symbol.FontName = group.readString(QStringLiteral("FontName"));
     symbol.CharsetIndex = group.readInteger(QStringLiteral("CharsetIndex"), -1);
     symbol.BlockIndex = group.readInteger(QStringLiteral("BlockIndex"), -1);
     symbol.Symbol_C = group.readInteger(QStringLiteral("Symbol_C"), -1);

@@ -14,10 +14,12 @@ class QObject;
 
 namespace settings {
 
-// The last state of the Symbol dialog; -1 means nothing stored.
+// The last state of the Symbol dialog; -1 (an empty font name) means nothing
+// stored. The font is kept by its name: an index into the list of installed
+// fonts would name another font once fonts are added or removed.
 struct SymbolSettings
 {
-    int FontIndex = -1;
+    QString FontName;
     int CharsetIndex = -1;
     int BlockIndex = -1;
     int Symbol_C = -1;

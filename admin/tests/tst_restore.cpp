@@ -123,6 +123,8 @@ private Q_SLOTS:
     void cleanup()
     {
         vcl::MessageBox::clearNextAnswer();
+        // A window a test showed without exec() raised the flag and goes without closing.
+        vcl::MessageShowing = false;
         m_env.reset();
     }
 
@@ -250,6 +252,8 @@ private Q_SLOTS:
     // On a server diary the command warns first; Cancel shows no window.
     void serverDiaryWarnsFirst()
     {
+        auto window = std::make_unique<TMainFrm>();
+        dm().Host = window.get();
         dm().IsServerConnection = true;
         // A window shown would be closed by this timer, which goes with the test.
         bool shown = false;
@@ -262,8 +266,9 @@ private Q_SLOTS:
         });
         closer.start(0);
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
-        RunRestore(nullptr);
+        window->Command(QStringLiteral("dxBarButtonRestore"))->trigger();
         dm().IsServerConnection = false;
+        dm().Host = nullptr;
         QVERIFY(vcl::MessageBox::lastText().startsWith(
             QStringLiteral("This is a shared database. Before continuing, please make sure that no other users are "
                            "connected to this database.\n\nWarning: for this operation the program should be opened")));

@@ -162,6 +162,9 @@ private Q_SLOTS:
         QVERIFY(dm.Action(QStringLiteral("rvActionCut1"))->isEnabled());
         QVERIFY(dm.Action(QStringLiteral("rvActionFontBold1"))->isChecked());
         QVERIFY(!dm.Action(QStringLiteral("rvActionTableInsertRowsBelow1"))->isEnabled());
+        // The module brings its own Paragraph dialog; without it the command is off.
+        QVERIFY(dm.Action(QStringLiteral("rvActionParagraph1"))->isEnabled());
+        dm.SetDialogOpener(QStringLiteral("rvActionParagraph1"), {});
         QVERIFY(!dm.Action(QStringLiteral("rvActionParagraph1"))->isEnabled());
 
         dm.InsertDefaultTable(entry, 2, 2, 0, 0);

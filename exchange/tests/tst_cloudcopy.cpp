@@ -8,6 +8,7 @@
 #include "exchange/CloudLoadForm.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
 #include "shell/FileReplace.h"
 #include "tests/support/RecordRows.h"
 
@@ -180,6 +181,8 @@ private Q_SLOTS:
         QVERIFY(!dialogShown);
         QVERIFY2(boxes.boxTexts.isEmpty(), qPrintable(boxes.boxTexts.join(u'|')));
 
+        // The delete is asked first.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
         RemoveFromCloud(GoogleDrive);
         QVERIFY(!QFile::exists(copyPath));
         QVERIFY(m_entry->GoogleDrivePath.isEmpty());

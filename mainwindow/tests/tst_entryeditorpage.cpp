@@ -1,4 +1,5 @@
 #include "EditorTestEnv.h"
+#include "editor/InsertTableForm.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/EntryEditorPage.h"
 #include "platform/richtext/RichEditor.h"
@@ -7,14 +8,18 @@
 #include "platform/widgets/DrawGrid.h"
 #include "shell/PopupMenuControlsForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <memory>
 
@@ -115,6 +120,9 @@ private Q_SLOTS:
         dropDown->popup(QPoint(10, 10));
         QVERIFY(m_page->dxBarButtonColorNone->isChecked() != font);
         QCOMPARE(m_panels->OwnerMenu.data(), dropDown);
+        // The panel shows in the open menu, not in another of the six.
+        QTRY_VERIFY(dropDown->isVisible());
+        QCOMPARE(m_panels->ColorsPopupPanel->window(), dropDown);
 
         widgets::DrawGrid *grid = standardGrid ? m_panels->StandardColorsDrawGrid : m_panels->ColorsDrawGrid;
         grid->OnMouseUp(grid, Qt::LeftButton, grid->CellRect(column, row).center());
@@ -283,6 +291,41 @@ private Q_SLOTS:
         QCOMPARE(bar->text(), m_dm->Action(action)->text());
         for (const QString &name : TEntryEditorPage::BoundBarItemNames())
             QVERIFY2(m_dm->Action(TEntryEditorPage::ActionNameOf(name)), qPrintable(name));
+    }
+
+    // The table drop-down inserts the size picked on the grid and offers the
+    // Insert Table dialog below it; the table button itself opens the dialog.
+    void tableDropDownAndButton()
+    {
+        QAction *insertTable = m_dm->Action(QStringLiteral("rvActionInsertTable1"));
+        for (const char *name : {"dxBarPopupMenuTable", "dxRibbonPopupMenuTable"})
+            QVERIFY(m_page->findChild<QMenu *>(QLatin1String(name))->actions().contains(insertTable));
+        auto *dropDown = m_page->findChild<QMenu *>(QStringLiteral("dxBarPopupMenuTable"));
+        dropDown->popup(QPoint(10, 10));
+        widgets::DrawGrid *grid = m_panels->TableDrawGrid;
+        grid->OnMouseUp(grid, Qt::LeftButton, grid->CellRect(2, 1).center());
+        QTRY_VERIFY(!dropDown->isVisible());
+        QVERIFY(editor()->isInTable());
+        QCOMPARE(editor()->currentTable().columnCount(), 3);
+        QCOMPARE(editor()->currentTable().rowCount(), 2);
+
+        editor()->setRichDocument(richtext::RichDocument());
+        editor()->setFocus();
+        bool answered = false;
+        QTimer::singleShot(0, this, [&answered] {
+            auto *dialog = qobject_cast<TInsertTableFrm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answered = true;
+            dialog->columnsSpinEdit->setValue(2);
+            dialog->rowsSpinEdit->setValue(4);
+            dialog->okButton->click();
+        });
+        QVERIFY(insertTable->isEnabled());
+        m_page->dxBarButtonTable->trigger();
+        QVERIFY(answered);
+        QCOMPARE(editor()->currentTable().columnCount(), 2);
+        QCOMPARE(editor()->currentTable().rowCount(), 4);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "mainwindow/MainForm.h"
+#include "mainwindow/VoicePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
@@ -9,11 +10,16 @@
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 // The main window's creation loads the stored language; choosing another one
@@ -77,6 +83,45 @@ private Q_SLOTS:
         QCOMPARE(window.dxBarSubItemFile->title(), QStringLiteral("&Datei"));
         QCOMPARE(window.dxBarPopupMenuDatabase->title(), QStringLiteral("Travel journal"));
         QCOMPARE(window.dxBarPopupMenuDatabase->actions().constLast()->text(), QStringLiteral("Home diary"));
+    }
+
+    void voicePageTakesItsTextsAndKeepsTheMode()
+    {
+        QFile file(vcl::ProgramPath(QStringLiteral("Language/Test.qlrk")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // A language file in UTF-8 carries its byte-order mark.
+        file.write("\xEF\xBB\xBF[Common]\nName=Nom\nWebCam=Caméra:\nRecord Mode=Mode\nAudio=Son\nVideo=Vidéo\n"
+                   "Volume=Volume sonore\nRecording=Enregistrement\n"
+                   "[Buttons]\nPlay=Lire\nNext Record=Suivant\nFull Screen=Plein écran\n"
+                   "[Toolbars]\nFile=Fichier\nDelete=Supprimer\n");
+        file.close();
+        SaveLanguage(QStringLiteral("French"), true);
+        TMainFrm window;
+        window.FormCreate();
+        TVoicePage &page = *window.VoicePage;
+        page.recordModeComboBox->setCurrentIndex(1);
+        const auto languages = window.dxBarSubItemLanguage->actions();
+        const auto test = std::find_if(languages.begin(), languages.end(),
+                                       [](QAction *item) { return item->text() == QLatin1String("Test"); });
+        QVERIFY(test != languages.end());
+        (*test)->trigger();
+
+        // Labels get one colon, also where the translation has its own.
+        QCOMPARE(page.nameLabel->text(), QStringLiteral("Nom:"));
+        QCOMPARE(page.webCamLabel->text(), QStringLiteral("Caméra:"));
+        QCOMPARE(page.recordModeLabel->text(), QStringLiteral("Mode:"));
+        QCOMPARE(page.microphoneLabel->text(), QStringLiteral("Microphone:"));
+        QCOMPARE(page.recordModeComboBox->itemText(0), QStringLiteral("Son"));
+        QCOMPARE(page.recordModeComboBox->currentText(), QStringLiteral("Vidéo"));
+        QCOMPARE(page.BtnPlay->toolTip(), QStringLiteral("Lire"));
+        QCOMPARE(page.BtnNext->toolTip(), QStringLiteral("Suivant"));
+        QCOMPARE(page.BtnPrev->toolTip(), QStringLiteral("Previous Record"));
+        QCOMPARE(page.BtnFullScreen->toolTip(), QStringLiteral("Plein écran"));
+        QCOMPARE(page.BtnDelete->toolTip(), QStringLiteral("Supprimer"));
+        QCOMPARE(page.volumeBar->toolTip(), QStringLiteral("Volume sonore"));
+        QCOMPARE(window.RecordingText, QStringLiteral("Enregistrement"));
+        QCOMPARE(window.FileLabelText, QStringLiteral("Fichier:"));
+        QCOMPARE(window.PleaseWaitText, QStringLiteral("Please wait..."));
     }
 
     void noLanguageFileKeepsTheDesignedTexts()

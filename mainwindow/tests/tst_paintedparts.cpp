@@ -1,6 +1,7 @@
 #include "EditorTestEnv.h"
 #include "database/Databases.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/VoicePage.h"
 #include "mainwindow/MainWindowPainting.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/WindowStyle.h"
@@ -182,7 +183,7 @@ private Q_SLOTS:
         recordings->setCurrentRow(1);
         QCOMPARE(MediaStatusText(w.CurrentMediaStatus()), QStringLiteral("File: evening.ogg"));
         w.IsRecording = true;
-        w.RecordTimerTag = 3;
+        w.VoicePage->RecordTimerTag = 3;
         QCOMPARE(MediaStatusText(w.CurrentMediaStatus()), QStringLiteral("Recording..."));
     }
 
@@ -211,8 +212,8 @@ private Q_SLOTS:
         w.EntryCategories.clear();
         w.PaintEntryCategories();
         w.IsRecording = true;
-        w.RecordTimerTag = 3;
-        w.MediaTime = 65000;
+        w.VoicePage->RecordTimerTag = 3;
+        w.VoicePage->MediaElapsedMs = 65000;
         w.PBTextButtonClick(w.PBVoiceButton);
         QVERIFY(w.grab().save(folder + QStringLiteral("/painted-parts-voice-sharp.png")));
     }

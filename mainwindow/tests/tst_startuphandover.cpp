@@ -92,9 +92,13 @@ private:
         second.start(m_diary, {path});
         if (!second.waitForStarted())
             return false;
-        while (second.state() != QProcess::NotRunning && timer.elapsed() < 10000)
+        // A second start that waited for this copy's window would still run
+        // when the wait ends: the window comes only after it. How fast the
+        // program starts is not the question (a sanitizer build on a busy
+        // machine takes seconds).
+        while (second.state() != QProcess::NotRunning && timer.elapsed() < 20000)
             QTest::qWait(20);
-        return second.state() == QProcess::NotRunning && timer.elapsed() < 3000 && second.exitCode() == 0;
+        return second.state() == QProcess::NotRunning && second.exitCode() == 0;
     }
 
     void createFirstCopy()

@@ -6,6 +6,7 @@
 #include "mainwindow/NavigationPanel.h"
 #include "editor/RibbonGroup.h"
 #include "mainwindow/WindowStyle.h"
+#include "records/ProgramForm.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
@@ -305,6 +306,22 @@ private Q_SLOTS:
         }
     }
 
+    // The Background command is on the Format menu of the classic bars and
+    // in the ribbon's Paragraph group.
+    void backgroundCommandOnTheMenuAndTheRibbon()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        QAction *background = m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBackground"));
+        QVERIFY(background);
+        QVERIFY(bars->dxBarSubItemFormat->actions().contains(background));
+        QString holder;
+        for (RibbonGroup *group : bars->RibbonGroups())
+            for (QToolButton *button : group->Buttons())
+                if (button->defaultAction() == background)
+                    holder = group->objectName();
+        QCOMPARE(holder, QStringLiteral("Paragraph"));
+    }
+
     // The Font and Paragraph groups' caption buttons run the Font and the
     // Paragraph command, and are enabled as those commands are.
     void fontAndParagraphGroupsHaveLaunchers()
@@ -336,18 +353,49 @@ private Q_SLOTS:
         }
     }
 
-    // The companion program's command: enabled while an edition is
-    // installed, and starting it; disabled with the reason in its hint
-    // while none is (or the recorded file is gone).
-    void plennicCommandFollowsTheInstallation()
+    // The ribbon's Paragraph group offers Text Wrapping, as the classic
+    // Format menu does.
+    void paragraphGroupOffersTextWrapping()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        auto *paragraph = bars->ribbonTabWidget->findChild<RibbonGroup *>(QStringLiteral("Paragraph"));
+        QVERIFY(paragraph);
+        QAction *wrapping = m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonTextWrapping"));
+        QVERIFY(wrapping);
+        const QList<QToolButton *> buttons = paragraph->Buttons();
+        QVERIFY(std::any_of(buttons.begin(), buttons.end(),
+                            [wrapping](QToolButton *button) { return button->defaultAction() == wrapping; }));
+    }
+
+    // The companion program's command starts an installed edition; without
+    // one (or with its recorded file gone) it shows the notice naming the
+    // program and its download page, which OK closes.
+    void plennicCommandStartsOrTellsWhereToGetIt()
     {
         TWindowBars *bars = m_window->WindowBars;
         QAction *viewItem = m_window->findChild<QAction *>(QStringLiteral("dxBarButtonPlennic"));
         QAction *ribbonItem = m_window->findChild<QAction *>(QStringLiteral("dxBarLargeButtonPlennic"));
         QVERIFY(viewItem && ribbonItem);
         QVERIFY(bars->dxBarSubItemView->actions().contains(viewItem));
-        QVERIFY(!viewItem->isEnabled() && !ribbonItem->isEnabled());
-        QCOMPARE(viewItem->toolTip(), QStringLiteral("Plennic is not installed on this computer."));
+        QVERIFY(viewItem->isEnabled() && ribbonItem->isEnabled());
+
+        const auto noticeOf = [](QAction *command) {
+            // The check runs inside the notice's own loop, or later for nothing.
+            auto seen = std::make_shared<QStringList>();
+            QTimer::singleShot(0, [seen] {
+                if (!ProgramFrm)
+                    return;
+                *seen = {ProgramFrm->windowTitle(), ProgramFrm->linkLabel->text(), ProgramFrm->DownloadAddress};
+                ProgramFrm->okButton->click();
+            });
+            command->trigger();
+            return *seen;
+        };
+        const QStringList notice = noticeOf(viewItem);
+        QCOMPARE(notice.value(0), QStringLiteral("Plennic"));
+        QCOMPARE(notice.value(1), QStringLiteral("Click here to download Plennic"));
+        QVERIFY(notice.value(2).startsWith(QStringLiteral("https://")));
+        QVERIFY(!ProgramFrm);
 
         QTemporaryDir dir;
         const QString marker = dir.filePath(QStringLiteral("started"));
@@ -362,18 +410,11 @@ private Q_SLOTS:
         QVERIFY(registry.openKey(QString::fromLatin1(PlennicLiteKey), true));
         registry.writeString(QStringLiteral("File"), script);
         registry.closeKey();
-
-        // The View menu looks again each time it opens.
-        Q_EMIT bars->dxBarSubItemView->aboutToShow();
-        QVERIFY(viewItem->isEnabled() && ribbonItem->isEnabled());
-        QCOMPARE(ribbonItem->toolTip(), QStringLiteral("Plennic"));
-        ribbonItem->trigger();
+        QVERIFY(noticeOf(ribbonItem).isEmpty());
         QTRY_VERIFY(QFile::exists(marker));
 
         QFile::remove(script);
-        viewItem->trigger();
-        QVERIFY(!viewItem->isEnabled() && !ribbonItem->isEnabled());
-        QCOMPARE(ribbonItem->toolTip(), QStringLiteral("Plennic is not installed on this computer."));
+        QCOMPARE(noticeOf(ribbonItem).value(0), QStringLiteral("Plennic"));
     }
 
     // Under a dark skin the pictures come from the dark icon theme, whose

@@ -3,6 +3,7 @@
 
 #include "../../records/tests/RecordsTestEnv.h"
 
+#include "editor/DatabaseEntryLinkForm.h"
 #include "organize/AddToFavoritesForm.h"
 #include "organize/Favorites.h"
 #include "organize/OrganizeFavoritesForm.h"
@@ -426,35 +427,48 @@ private Q_SLOTS:
         QCOMPARE(dialog.titleTextEdit->text(), QStringLiteral("mailto:me@example.org"));
     }
 
-    // "Database Entry..." picks an entry of the diary tree: a folder or no
-    // choice is refused and the picker stays; the pick fills both boxes.
+    // "Database Entry..." opens the entry dialog on a copy of the diary
+    // tree: OK without a choice warns and stays; a folder and "Deleted
+    // Items" are links too; the title box always takes the title, even over
+    // a text of the user's own, and the link turns read-only.
+    void addDialogEntryPicker_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("entry") << "Trip"
+                               << "ZedovAR-11";
+        QTest::newRow("folder") << "Notes"
+                                << "ZedovAR-10";
+        QTest::newRow("Deleted Items") << "Deleted Items"
+                                       << "ZedovAR--1";
+    }
     void addDialogEntryPicker()
     {
+        QFETCH(QString, pick);
+        QFETCH(QString, link);
         m->view.CurrentEntryID.clear();
         TAddToFavoritesFrm dialog;
         dialog.show();
         QTest::keyClicks(dialog.titleTextEdit, QStringLiteral("mine"));
         QStringList seen;
-        QTimer::singleShot(0, qApp, [&seen] {
-            auto *picker = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            QVERIFY(picker && picker->objectName() == QLatin1String("DatabaseEntryLinkFrm"));
-            auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("dxTreeDiary"));
-            auto *ok = picker->findChild<QPushButton *>(QStringLiteral("cxButton1"));
-            const auto find = [tree](const QString &caption) {
-                return tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-            };
-            ok->click();
+        QTimer::singleShot(0, qApp, [&seen, &pick] {
+            TDatabaseEntryLinkFrm *picker = DatabaseEntryLinkFrm;
+            QVERIFY(picker && picker->isVisible());
+            QVERIFY(QApplication::activeModalWidget() == picker);
+            picker->okButton->click();
             seen.append(vcl::MessageBox::lastText());
-            tree->setCurrentItem(find(QStringLiteral("Notes")));
-            ok->click();
             seen.append(picker->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
-            tree->setCurrentItem(find(QStringLiteral("Trip")));
-            ok->click();
+            picker->diaryTree->setCurrentItem(
+                picker->diaryTree->findItems(pick, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+            picker->okButton->click();
+            if (picker->isVisible())
+                picker->reject();
         });
         dialog.databaseEntryLinkButton->trigger();
         QCOMPARE(seen, (QStringList{"There are no entries selected.", "open"}));
-        QCOMPARE(dialog.titleTextEdit->text(), QStringLiteral("Trip"));
-        QCOMPARE(dialog.linkButtonEdit->text(), QStringLiteral("ZedovAR-11"));
+        QVERIFY(!DatabaseEntryLinkFrm);
+        QCOMPARE(dialog.titleTextEdit->text(), pick);
+        QCOMPARE(dialog.linkButtonEdit->text(), link);
         QVERIFY(dialog.linkButtonEdit->isReadOnly());
     }
 

@@ -53,7 +53,7 @@ void Connection::attach(const ConnectionParams &params, bool create, int pageSiz
     Status status;
     Xpb dpb(status, IXpbBuilder::DPB);
     if (!params.userName.isEmpty())
-        dpb.string(isc_dpb_user_name, params.userName);
+        dpb.string(isc_dpb_user_name, DelimitedLogin(params.userName));
     if (!params.password.isEmpty())
         dpb.string(isc_dpb_password, params.password);
     dpb.string(isc_dpb_lc_ctype, QStringLiteral("UTF8"));

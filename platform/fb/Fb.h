@@ -117,6 +117,13 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A login as the server names its account: upper-cased and written as a
+// delimited identifier ("NAME", each double quote inside doubled). Attachments
+// hand the login over in this form and the statements that make accounts name
+// them so, since the client library upper-cases only a plain identifier and
+// takes any other name as it is: "mary ann" reaches the account MARY ANN.
+[[nodiscard]] QString DelimitedLogin(const QString &login);
+
 enum class Protocol { Local, TCPIP };
 
 struct ConnectionParams

@@ -22,7 +22,7 @@ public:
         detail::requireLocalPath(params.protocol, database);
         Xpb spb(m_status, IXpbBuilder::SPB_ATTACH);
         if (!params.userName.isEmpty())
-            spb.string(isc_spb_user_name, params.userName);
+            spb.string(isc_spb_user_name, DelimitedLogin(params.userName));
         if (!params.password.isEmpty())
             spb.string(isc_spb_password, params.password);
         if (params.protocol == Protocol::Local)

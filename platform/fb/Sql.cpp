@@ -186,3 +186,14 @@ TranslatedSql translateNamedParameters(const QString &sql)
 }
 
 } // namespace fb::detail
+
+namespace fb {
+
+QString DelimitedLogin(const QString &login)
+{
+    QString name = login.toUpper();
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace fb

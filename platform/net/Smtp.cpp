@@ -1,4 +1,5 @@
 #include "platform/net/Smtp.h"
+#include "platform/net/Curl.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,21 +7,15 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace net {
 
-namespace {
+using detail::CurlPtr;
+using detail::InitCurlOnce;
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+namespace {
 
 bool isPlainAscii(const QString &text)
 {
@@ -198,14 +193,6 @@ int prerequestCallback(void *user, char *, char *, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-struct CurlDeleter
-{
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
-};
-template<class T> using CurlPtr = std::unique_ptr<T, CurlDeleter>;
-
 void append(CurlPtr<curl_slist> &list, const QByteArray &line)
 {
     curl_slist *grown = curl_slist_append(list.get(), line.constData());
@@ -372,7 +359,7 @@ SmtpOutcome SendMail(const SmtpServer &server, const MailMessage &message, const
         return failed(SmtpResult::ConnectionFailed,
                       QStringLiteral("\"%1:%2\" is no server address.").arg(oneLine(server.host)).arg(server.port));
 
-    initCurlOnce();
+    InitCurlOnce();
     CurlPtr<CURL> curl(curl_easy_init());
     if (!curl)
         return failed(SmtpResult::Failed, QStringLiteral("The mail library could not start."));

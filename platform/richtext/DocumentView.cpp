@@ -30,6 +30,7 @@ DocumentView::DocumentView(QWidget *parent)
 {
     setDocument(m_document);
     connect(m_document, &QTextDocument::contentsChange, this, &DocumentView::followEdit);
+    connect(m_document, &TextDocument::propertiesChanged, viewport(), qOverload<>(&QWidget::update));
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 }
@@ -83,7 +84,6 @@ RichDocument DocumentView::selectionDocument() const
 void DocumentView::setDocumentLayout(const DocumentLayout &layout)
 {
     m_document->setProperties(layout);
-    viewport()->update();
 }
 
 ItemPosition DocumentView::caret() const

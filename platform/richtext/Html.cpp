@@ -455,10 +455,11 @@ void Html::save(const RichDocument &document, const QString &filePath, HtmlWrite
             tr("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
 }
 
-RichDocument Html::read(const QString &html, const QString &baseFolder)
+RichDocument Html::read(const QString &html, const QString &baseFolder, const PictureImport &importPicture)
 {
     TextDocument document;
     document.setResourceFolder(baseFolder);
+    document.setPictureImport(importPicture);
     document.setHtml(html);
     RichDocument result = document.toRichDocument();
     result.deleteUnusedStyles();

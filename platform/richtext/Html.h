@@ -29,8 +29,10 @@ public:
     // Writes the file (UTF-8) and its pictures; the HTML folder is the file's.
     static void save(const RichDocument &document, const QString &filePath, HtmlWriteOptions options);
     // Qt's HTML import; relative picture names are read from baseFolder and
-    // kept in their own bytes.
-    [[nodiscard]] static RichDocument read(const QString &html, const QString &baseFolder = {});
+    // kept in their own bytes. Other pictures named by location come from
+    // importPicture when it is given.
+    [[nodiscard]] static RichDocument read(const QString &html, const QString &baseFolder = {},
+                                           const PictureImport &importPicture = {});
     [[nodiscard]] static RichDocument readFile(const QString &filePath);
 };
 

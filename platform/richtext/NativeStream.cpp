@@ -123,6 +123,7 @@ QCborArray Writer::textStyles(const TextStyles &styles)
         putInt(map, "script", int(style.script), 0);
         putBool(map, "link", style.hyperlink, false);
         putInt(map, "charset", style.charset, DefaultCharset);
+        putBool(map, "keep", style.doNotAutoSwitch, false);
         array.append(map);
     }
     return array;
@@ -434,6 +435,7 @@ void Reader::readStyles(const QCborMap &styles, StyleSheet &sheet)
         style.script = enumeration(m, "script", ScriptPosition::Superscript);
         style.hyperlink = boolean(m, "link", false);
         style.charset = int(integer(m, "charset", DefaultCharset, 0, 255));
+        style.doNotAutoSwitch = boolean(m, "keep", false);
         sheet.textStyles.append(style);
     }
     for (const QCborValue &value : array(styles.value(key("para")), "paragraph styles")) {

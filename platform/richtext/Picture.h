@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <memory>
+
+class QString;
 
 namespace richtext {
 
@@ -41,5 +44,9 @@ private:
     struct Data;
     std::shared_ptr<Data> d;
 };
+
+// Gives the picture that a document being read names by its location (a file
+// path or an address) instead of carrying it; a null picture when it has none.
+using PictureImport = std::function<Picture(const QString &location)>;
 
 } // namespace richtext

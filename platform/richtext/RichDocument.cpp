@@ -34,24 +34,6 @@ void visit(const QList<Item> &items, const std::function<void(const Item &)> &fu
     }
 }
 
-int cellsInFirstRow(const Table &table)
-{
-    int cells = 0;
-    for (int c = 0; table.rowCount() > 0 && c < table.columnCount(); ++c)
-        cells += table.cell(0, c) != nullptr;
-    return cells;
-}
-
-// The best width of the first cell from the top that starts in the column.
-std::optional<int> columnWidth(const Table &table, int column)
-{
-    for (int r = 0; r < table.rowCount(); ++r) {
-        if (const TableCell *cell = table.cell(r, column))
-            return cell->bestWidth;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 RichDocument::RichDocument()
@@ -72,36 +54,6 @@ void RichDocument::addItem(Item item, bool newParagraph, int paraStyle)
     item.newParagraph = newParagraph || m_items.isEmpty();
     item.paraStyle = item.newParagraph || m_items.isEmpty() ? paraStyle : m_items.last().paraStyle;
     m_items.append(std::move(item));
-}
-
-bool RichDocument::mergeWithPreviousTable(int n)
-{
-    if (n < 1 || n >= m_items.size())
-        return false;
-    const Table *previous = m_items.at(n - 1).table();
-    const Table *next = m_items.at(n).table();
-    if (!previous || !next || previous->columnCount() != next->columnCount()
-        || cellsInFirstRow(*previous) != cellsInFirstRow(*next))
-        return false;
-    for (int c = 0; c < previous->columnCount(); ++c) {
-        if (columnWidth(*previous, c) != columnWidth(*next, c))
-            return false;
-    }
-    Table appended = *next;
-    const QColor background = appended.properties().color;
-    if (background != previous->properties().color) {
-        for (int r = 0; r < appended.rowCount(); ++r) {
-            for (int c = 0; c < appended.columnCount(); ++c) {
-                TableCell *cell = appended.cell(r, c);
-                if (cell && !cell->color.isValid())
-                    cell->color = background;
-            }
-        }
-    }
-    if (!m_items[n - 1].table()->appendRows(appended))
-        return false;
-    m_items.removeAt(n);
-    return true;
 }
 
 void RichDocument::deleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles)

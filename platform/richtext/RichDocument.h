@@ -60,13 +60,6 @@ public:
                  const QString &tag = {});
     void addItem(Item item, bool newParagraph = true, int paraStyle = 0);
 
-    // Joins the table at item n into the table at item n - 1 when their
-    // first rows have as many cells and every column starts with a cell of
-    // the same best width: the rows are appended and item n goes. Cells
-    // without a colour of their own keep the look their table gave them.
-    // False, and nothing changes, when they do not match.
-    bool mergeWithPreviousTable(int n);
-
     // Deletes the styles that no item uses, keeping the standard ones, and
     // renumbers the items.
     void deleteUnusedStyles(bool textStyles = true, bool paraStyles = true, bool listStyles = true);

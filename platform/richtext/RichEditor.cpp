@@ -5,12 +5,15 @@
 #include "platform/richtext/Rtf.h"
 #include "platform/richtext/TableFormats.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextTable>
 
 namespace richtext {
@@ -163,6 +166,11 @@ void RichEditor::endUndoGroup()
         m_groupCursor.endEditBlock();
 }
 
+void RichEditor::changeDocumentLayout(const DocumentLayout &layout)
+{
+    textDocument()->changeProperties(layout);
+}
+
 void RichEditor::updateCurrentTextStyle()
 {
     // Text typed after a picture or a check box must not become another one.
@@ -171,6 +179,16 @@ void RichEditor::updateCurrentTextStyle()
     const QTextCharFormat typing = currentCharFormat();
     if ((typing.isImageFormat() || typing.objectType() != QTextFormat::NoObject) && !m_resettingTyping
         && !textCursor().hasSelection()) {
+        m_resettingTyping = true;
+        setCurrentCharFormat(textDocument()->charFormat(qMax(0, m_lastTextStyle)));
+        m_resettingTyping = false;
+    }
+    // Nor does the caret entering text of a style that keeps out of typing.
+    const auto &styles = textDocument()->styles().textStyles;
+    const int entered
+        = typing.hasProperty(TextProperty::TextStyleNo) ? typing.intProperty(TextProperty::TextStyleNo) : -1;
+    if (styles.isValid(entered) && styles.at(entered).doNotAutoSwitch && entered != m_lastTextStyle
+        && !m_resettingTyping && !textCursor().hasSelection()) {
         m_resettingTyping = true;
         setCurrentCharFormat(textDocument()->charFormat(qMax(0, m_lastTextStyle)));
         m_resettingTyping = false;
@@ -221,6 +239,27 @@ void RichEditor::insertItem(Item item)
         cursor.endEditBlock();
         setTextCursor(cursor);
     });
+}
+
+// A key that a command of the window holds goes to that command: the text
+// box would otherwise keep some for itself (Ctrl+Y as its own redo,
+// Ctrl+Alt with a letter as typed text).
+bool RichEditor::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (QWidget *owner = window()) {
+            const QList<QAction *> commands = owner->actions();
+            for (const QAction *command : commands)
+                if (command->isEnabled() && command->shortcutContext() == Qt::WindowShortcut
+                    && command->shortcuts().contains(pressed)) {
+                    event->ignore();
+                    return true;
+                }
+        }
+    }
+    return DocumentView::event(event);
 }
 
 void RichEditor::insertText(const QString &text)
@@ -303,9 +342,9 @@ void RichEditor::deleteSelection()
     setTextCursor(cursor);
 }
 
-void RichEditor::forSelectedText(const std::function<void(QTextCursor &, const QTextCharFormat &)> &function)
+QList<std::pair<int, int>> RichEditor::selectionRanges() const
 {
-    QTextCursor selection = textCursor();
+    const QTextCursor selection = textCursor();
     QList<std::pair<int, int>> ranges;
     if (selection.hasComplexSelection()) {
         int row = 0;
@@ -324,6 +363,12 @@ void RichEditor::forSelectedText(const std::function<void(QTextCursor &, const Q
     } else {
         ranges.append({selection.selectionStart(), selection.selectionEnd()});
     }
+    return ranges;
+}
+
+void RichEditor::forSelectedText(const std::function<void(QTextCursor &, const QTextCharFormat &)> &function)
+{
+    const QList<std::pair<int, int>> ranges = selectionRanges();
     QList<std::tuple<int, int, QTextCharFormat>> parts;
     for (const auto &[start, end] : ranges) {
         for (QTextBlock block = textDocument()->findBlock(start); block.isValid() && block.position() <= end;
@@ -412,13 +457,17 @@ void RichEditor::applyStyleConversion(int code)
 
 void RichEditor::forSelectedBlocks(const std::function<void(QTextCursor &, const QTextBlock &)> &function)
 {
-    const QTextCursor selection = textCursor();
+    const QList<std::pair<int, int>> ranges = selectionRanges();
     QTextCursor cursor(textDocument());
-    const int end = selection.selectionEnd();
-    for (QTextBlock block = textDocument()->findBlock(selection.selectionStart());
-         block.isValid() && block.position() <= end; block = block.next()) {
-        cursor.setPosition(block.position());
-        function(cursor, block);
+    for (const auto &[start, end] : ranges) {
+        for (QTextBlock block = textDocument()->findBlock(start); block.isValid() && block.position() <= end;
+             block = block.next()) {
+            // The empty blocks QTextDocument keeps around tables are no paragraphs.
+            if (block.length() == 1 && block.blockFormat().boolProperty(TextProperty::Phantom))
+                continue;
+            cursor.setPosition(block.position());
+            function(cursor, block);
+        }
     }
 }
 
@@ -468,6 +517,15 @@ void RichEditor::applyParaStyleConversion(int code)
     });
 }
 
+QList<int> RichEditor::selectedParaStyles()
+{
+    QList<int> styles;
+    forSelectedBlocks([&](QTextCursor &, const QTextBlock &block) {
+        styles.append(textDocument()->resolveParaStyle(block.blockFormat()));
+    });
+    return styles;
+}
+
 QTextCursor RichEditor::itemCursor(const ItemPosition &position) const
 {
     TextDocument *document = textDocument();
@@ -500,7 +558,11 @@ void RichEditor::setItemTag(const ItemPosition &position, const QString &tag)
     if (cursor.isNull() || !cursor.hasSelection())
         return;
     QTextCharFormat format = cursor.charFormat();
-    format.setProperty(TextProperty::Tag, tag);
+    // An empty tag is no tag: the item then joins its plain neighbours.
+    if (tag.isEmpty())
+        format.clearProperty(TextProperty::Tag);
+    else
+        format.setProperty(TextProperty::Tag, tag);
     if (format.isAnchor())
         format.setAnchorHref(tag);
     cursor.setCharFormat(format);
@@ -512,17 +574,39 @@ void RichEditor::setItemVAlign(const ItemPosition &position, VAlign vAlign)
         Item current = item(position);
         if (!current.isPicture())
             return;
-        if ((current.vAlign == VAlign::Left || current.vAlign == VAlign::Right)
-            != (vAlign == VAlign::Left || vAlign == VAlign::Right)) {
-            // Floating and inline pictures are built differently: insert anew.
+        const auto floats = [](VAlign align) { return align == VAlign::Left || align == VAlign::Right; };
+        if (current.vAlign != vAlign && (floats(current.vAlign) || floats(vAlign))) {
+            // Floating and inline pictures are built differently, and the
+            // side a picture floats to is its frame's: insert anew.
             QTextCursor cursor = itemCursor(position);
             if (cursor.isNull())
                 return;
             cursor.beginEditBlock();
+            // A floating picture goes with the frame that holds it.
+            if (QTextFrame *frame = cursor.currentFrame();
+                frame && frame->frameFormat().boolProperty(TextProperty::FloatPicture)) {
+                cursor.setPosition(frame->firstPosition() - 1);
+                cursor.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+            }
             cursor.removeSelectedText();
+            // A floating picture stands before the text of its paragraph,
+            // which it leaves whole; the empty block the frame needs before
+            // it is no paragraph of the document.
+            const bool floating = vAlign == VAlign::Left || vAlign == VAlign::Right;
+            if (floating)
+                cursor.movePosition(QTextCursor::StartOfBlock);
+            const int start = cursor.position();
             current.vAlign = vAlign;
             current.newParagraph = false;
             textDocument()->insertItems(cursor, {current});
+            if (QTextCursor before(textDocument()); floating) {
+                before.setPosition(start);
+                if (before.block().length() == 1) {
+                    QTextBlockFormat format = before.blockFormat();
+                    format.setProperty(TextProperty::Phantom, true);
+                    before.setBlockFormat(format);
+                }
+            }
             cursor.endEditBlock();
             return;
         }
@@ -532,6 +616,9 @@ void RichEditor::setItemVAlign(const ItemPosition &position, VAlign vAlign)
         current.vAlign = vAlign;
         cursor.setCharFormat(textDocument()->pictureFormat(current));
     });
+    // Text that flowed around the picture before is laid out and drawn anew.
+    document()->markContentsDirty(0, document()->characterCount());
+    viewport()->update();
 }
 
 bool RichEditor::resizePictures(const QList<CellStep> &cells, int first, int last,
@@ -671,7 +758,34 @@ void RichEditor::refreshCellFormats(QTextTable *table)
     }
 }
 
-void RichEditor::setTableProperties(const TableProperties &properties)
+QList<QList<int>> RichEditor::currentTableCellWidths() const
+{
+    QTextTable *table = textCursor().currentTable();
+    if (!table)
+        return {};
+    const TableProperties properties = tablePropertiesOf(table->format());
+    // A cell's text is as wide as the cell less its padding, and with
+    // collapsed borders less its border too.
+    const int frame = 2 * properties.cellPadding + (table->format().borderCollapse() ? properties.cellBorderWidth : 0);
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    QList<QList<int>> widths;
+    for (int r = 0; r < table->rows(); ++r) {
+        QList<int> row;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) {
+                row.append(0);
+                continue;
+            }
+            const QRectF text = layout->blockBoundingRect(cell.firstCursorPosition().block());
+            row.append(text.width() > 0 ? qRound(text.width()) + frame : 0);
+        }
+        widths.append(row);
+    }
+    return widths;
+}
+
+void RichEditor::setTableProperties(const TableProperties &properties, const QList<QList<int>> &cellBestWidths)
 {
     QTextTable *table = textCursor().currentTable();
     if (!table)
@@ -680,6 +794,11 @@ void RichEditor::setTableProperties(const TableProperties &properties)
         Item item = textDocument()->tableItem(table);
         Table model = *item.table();
         model.properties() = properties;
+        const bool cellWidths = !cellBestWidths.isEmpty();
+        for (int r = 0; cellWidths && r < model.rowCount() && r < cellBestWidths.size(); ++r)
+            for (int c = 0; c < model.columnCount() && c < cellBestWidths.at(r).size(); ++c)
+                if (TableCell *cell = model.cell(r, c))
+                    cell->bestWidth = cellBestWidths.at(r).at(c);
         QTextCursor group = textCursor();
         group.beginEditBlock();
         QTextTableFormat format = tableFormat(model);
@@ -690,7 +809,18 @@ void RichEditor::setTableProperties(const TableProperties &properties)
                 format.setProperty(property, old.property(property));
         }
         table->setFormat(format);
-        refreshCellFormats(table);
+        if (cellWidths) {
+            for (int r = 0; r < model.rowCount(); ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    if (const TableCell *cell = model.cell(r, c)) {
+                        QTextTableCell shown = table->cellAt(r, c);
+                        QTextCharFormat merged = shown.format();
+                        merged.merge(cellFormat(*cell, properties));
+                        shown.setFormat(merged);
+                    }
+        } else {
+            refreshCellFormats(table);
+        }
         group.endEditBlock();
     });
 }
@@ -804,26 +934,7 @@ void RichEditor::splitSelectedCells(Qt::Orientation orientation)
 
 void RichEditor::setSelectedCellsColor(const QColor &color)
 {
-    QTextTable *table = textCursor().currentTable();
-    if (!table || isReadOnly())
-        return;
-    const CellRange range = selectedCells();
-    QTextCursor group = textCursor();
-    group.beginEditBlock();
-    for (int r = range.row; r < range.row + range.rows; ++r) {
-        for (int c = range.column; c < range.column + range.columns; ++c) {
-            QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
-                continue;
-            QTextCharFormat format = cell.format();
-            if (color.isValid())
-                format.setBackground(color);
-            else
-                format.clearBackground();
-            cell.setFormat(format);
-        }
-    }
-    group.endEditBlock();
+    editSelectedCells([&color](TableCell &model) { model.color = color; });
 }
 
 void RichEditor::editSelectedCells(const std::function<void(TableCell &)> &change)
@@ -953,6 +1064,11 @@ void RichEditor::setPasteHandler(std::function<bool()> handler)
     m_pasteHandler = std::move(handler);
 }
 
+void RichEditor::setPictureImport(PictureImport import)
+{
+    m_pictureImport = std::move(import);
+}
+
 bool RichEditor::canInsertFromMimeData(const QMimeData *source) const
 {
     return source->hasFormat(QString::fromLatin1(NativeMimeType)) || source->hasFormat(RtfMime)
@@ -982,12 +1098,13 @@ void RichEditor::insertMime(const QMimeData *source, std::optional<PasteFormat> 
     }
     const bool hasRtf = source->hasFormat(RtfMime) || source->hasFormat(RtfMimeAlternative);
     if (wants(PasteFormat::Rtf, hasRtf)) {
-        insertDocument(
-            Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative), rtfReadOptions()));
+        RtfReadOptions options = rtfReadOptions();
+        options.importPicture = m_pictureImport;
+        insertDocument(Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative), options));
         return;
     }
     if (wants(PasteFormat::Html, source->hasHtml())) {
-        RichDocument html = Html::read(source->html());
+        RichDocument html = Html::read(source->html(), {}, m_pictureImport);
         readLinkTargets(html);
         insertDocument(html);
         return;

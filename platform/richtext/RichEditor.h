@@ -40,6 +40,9 @@ public:
     void setModified(bool modified);
     void beginUndoGroup();
     void endUndoGroup();
+    // Background colour, picture and margins as one undoable step; the
+    // document counts as modified.
+    void changeDocumentLayout(const DocumentLayout &layout);
 
     // Typing and inserting at the caret; a selection is replaced.
     void insertText(const QString &text);
@@ -66,10 +69,19 @@ public:
     // asked for every text (paragraph) style in the selection.
     void setStyleConversionHandler(std::function<int(int textStyle, int code)> handler);
     void setParaStyleConversionHandler(std::function<int(int paraStyle, int code)> handler);
+    [[nodiscard]] std::function<int(int paraStyle, int code)> paraStyleConversionHandler() const
+    {
+        return m_paraConversion;
+    }
     void applyStyleConversion(int code);
     void applyParaStyleConversion(int code);
+    // The paragraph style of every paragraph that the paragraph commands
+    // change, in document order: the paragraphs the selection touches, those
+    // in tables inside it too, or those of the selected cells.
+    [[nodiscard]] QList<int> selectedParaStyles();
 
-    // Changes of one item, found by its position.
+    // Changes of one item, found by its position; an empty tag takes the
+    // item's tag away.
     void setItemText(const ItemPosition &position, const QString &text);
     void setItemTag(const ItemPosition &position, const QString &tag);
     void setItemVAlign(const ItemPosition &position, VAlign vAlign);
@@ -87,7 +99,12 @@ public:
     [[nodiscard]] Table currentTable() const;
     // Replaces the table at the caret; properties, spans and cells as given.
     void setCurrentTable(const Table &table);
-    void setTableProperties(const TableProperties &properties);
+    // The widths the cells of the table at the caret are shown at now, row by
+    // row, 0 for a cell that a merged cell covers; empty outside a table.
+    [[nodiscard]] QList<QList<int>> currentTableCellWidths() const;
+    // Gives the table at the caret these properties and, when they are given
+    // (row by row as above), every existing cell its best width; one undo step.
+    void setTableProperties(const TableProperties &properties, const QList<QList<int>> &cellBestWidths = {});
     void insertRowsBelow(int count = 1);
     void insertColumnsRight(int count = 1);
     void deleteSelectedRows();
@@ -108,6 +125,12 @@ public:
     // Called before every paste; when it returns true the editor does not
     // paste (the handler may paste itself through pasteAs() or paste()).
     void setPasteHandler(std::function<bool()> handler);
+    // The picture import of pasted RTF and HTML: it gives the pictures that
+    // they name by location (INCLUDEPICTURE fields, img sources that are no
+    // data). What it gives none for stays as read: the field's result, or a
+    // placeholder for the HTML picture.
+    void setPictureImport(PictureImport import);
+    [[nodiscard]] const PictureImport &pictureImport() const { return m_pictureImport; }
 
     // Live spell checking: `isMisspelled` tells whether a word (or a whole
     // web or e-mail address) is misspelled; such words are underlined while
@@ -138,6 +161,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers) override;
 
 private:
@@ -146,6 +170,8 @@ private:
 
     void insertItem(Item item);
     void insertMime(const QMimeData *source, std::optional<PasteFormat> format);
+    // The selected range, or one range per selected cell.
+    [[nodiscard]] QList<std::pair<int, int>> selectionRanges() const;
     void forSelectedText(const std::function<void(QTextCursor &range, const QTextCharFormat &format)> &function);
     void forSelectedBlocks(const std::function<void(QTextCursor &cursor, const QTextBlock &block)> &function);
     void setBlockStyle(QTextCursor &cursor, const QTextBlock &block, int paraStyle);
@@ -163,6 +189,7 @@ private:
     std::function<int(int, int)> m_styleConversion;
     std::function<int(int, int)> m_paraConversion;
     std::function<bool()> m_pasteHandler;
+    PictureImport m_pictureImport;
     std::unique_ptr<QSyntaxHighlighter> m_spelling;
 };
 

@@ -13,6 +13,9 @@ struct RtfReadOptions
     // Turns the target of a hyperlink field into the item's tag; by default
     // the target with its line breaks removed.
     std::function<QString(const QString &target)> hyperlinkTag;
+    // The picture of an INCLUDEPICTURE field; without it, or when it gives
+    // none, the field's result is read as it stands.
+    PictureImport importPicture;
 };
 
 struct RtfWriteOptions

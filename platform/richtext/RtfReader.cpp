@@ -176,6 +176,8 @@ struct FieldData
     QString target;
     bool hyperlink = false;
     bool checkBox = false;
+    // An INCLUDEPICTURE field whose picture was imported: its result is passed over.
+    bool pictureImported = false;
     bool checked = false;
     int checkResult = 25;
     int checkDefault = 0;
@@ -272,6 +274,22 @@ QString hyperlinkTarget(QString rest)
     if (!anchor.isEmpty())
         target += u'#' + anchor;
     return target;
+}
+
+// The location of an INCLUDEPICTURE field from what follows the word: its
+// first argument, quoted or bare, with the doubled backslashes of field
+// codes made single. The switches after it are passed over.
+QString includedPictureLocation(const QString &rest)
+{
+    QString location;
+    if (rest.startsWith(u'"')) {
+        const qsizetype end = rest.indexOf(u'"', 1);
+        location = rest.mid(1, end < 0 ? -1 : end - 1);
+    } else if (!rest.startsWith(u'\\')) {
+        location = rest.left(rest.indexOf(u' '));
+    }
+    location.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return location;
 }
 
 // The columns are the distinct cell boundaries of all rows. Cells beyond the
@@ -450,6 +468,9 @@ private:
     void finishPicture();
     void finishLevelText();
     void finishFieldInstruction(int field);
+    // Adds the picture the import gives for the location in place of the
+    // field's result.
+    void importPicture(FieldData &field, const QString &location);
     void finishField(const FieldData &field);
     void finishShapeProperty();
     void finishShape();
@@ -1061,8 +1082,8 @@ void RtfReader::startField()
 void RtfReader::startFieldResult()
 {
     const int field = state().field;
-    const bool box = field >= 0 && m_fields.at(field).checkBox;
-    setDestination(box ? Destination::Skip : Destination::Normal);
+    const bool skipped = field >= 0 && (m_fields.at(field).checkBox || m_fields.at(field).pictureImported);
+    setDestination(skipped ? Destination::Skip : Destination::Normal);
     state().fieldResult = true;
     if (field >= 0)
         m_fields[field].resultStart = m_itemsAdded;
@@ -1630,9 +1651,22 @@ void RtfReader::finishFieldInstruction(int field)
             data.target = tag;
         } else if (instruction.startsWith(QLatin1String("FORMCHECKBOX"), Qt::CaseInsensitive)) {
             data.checkBox = true;
+        } else if (instruction.startsWith(QLatin1String("INCLUDEPICTURE"), Qt::CaseInsensitive)) {
+            importPicture(data, includedPictureLocation(instruction.mid(14).trimmed()));
         }
     }
     m_privateText.clear();
+}
+
+void RtfReader::importPicture(FieldData &field, const QString &location)
+{
+    if (!m_options.importPicture || location.isEmpty())
+        return;
+    const Picture picture = m_options.importPicture(location);
+    if (picture.isNull() || picture.size().isEmpty())
+        return;
+    field.pictureImported = true;
+    addItem(Item::makePicture(picture, 0, 0));
 }
 
 void RtfReader::finishField(const FieldData &field)

@@ -14,7 +14,7 @@ bool TextStyle::isEqual(const TextStyle &other) const
     return fontName == other.fontName && size == other.size && bold == other.bold && italic == other.italic
         && underline == other.underline && strikeOut == other.strikeOut && sameColor(color, other.color)
         && sameColor(backColor, other.backColor) && script == other.script && hyperlink == other.hyperlink
-        && charset == other.charset;
+        && charset == other.charset && doNotAutoSwitch == other.doNotAutoSwitch;
 }
 
 bool operator==(const TextStyle &a, const TextStyle &b)

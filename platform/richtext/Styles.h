@@ -30,7 +30,12 @@ struct TextStyle
     QColor backColor;
     ScriptPosition script = ScriptPosition::Normal;
     bool hyperlink = false;
+    // DefaultCharset is Unicode text; any other code names the Windows
+    // character set the font is used in.
     int charset = DefaultCharset;
+    // Protection: the caret entering text of this style does not make it the
+    // style of what is typed next (inserted symbols, say).
+    bool doNotAutoSwitch = false;
 
     // Equal in every property but the name and the standard flag.
     [[nodiscard]] bool isEqual(const TextStyle &other) const;

@@ -95,8 +95,10 @@ QTextTableFormat tableFormat(const Table &table)
 QTextTableCellFormat cellFormat(const TableCell &cell, const TableProperties &properties)
 {
     QTextTableCellFormat format;
-    if (cell.color.isValid())
-        format.setBackground(cell.color);
+    // Qt paints no table background under collapsed borders: a cell without
+    // a colour of its own shows the table's.
+    const QColor background = cell.color.isValid() ? cell.color : properties.color;
+    format.setBackground(background.isValid() ? QBrush(background) : QBrush());
     switch (cell.vAlign) {
     case CellVAlign::Default:
     case CellVAlign::Top:
@@ -122,7 +124,8 @@ QTextTableCellFormat cellFormat(const TableCell &cell, const TableProperties &pr
     format.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     const int sides = (cell.visibleLeft ? 1 : 0) | (cell.visibleTop ? 2 : 0) | (cell.visibleRight ? 4 : 0)
         | (cell.visibleBottom ? 8 : 0);
-    format.setProperty(TextProperty::CellProps, QVariantList{cell.bestWidth, cell.bestHeight, int(cell.vAlign), sides});
+    format.setProperty(TextProperty::CellProps,
+                       QVariantList{cell.bestWidth, cell.bestHeight, int(cell.vAlign), sides, colorValue(cell.color)});
     return format;
 }
 
@@ -162,9 +165,9 @@ TableProperties tablePropertiesOf(const QTextTableFormat &format)
 
 void readCellFormat(const QTextTableCellFormat &format, const QTextLength &columnWidth, TableCell &cell)
 {
-    cell.color = brushColor(format, QTextFormat::BackgroundBrush);
     const QVariantList stored = format.property(TextProperty::CellProps).toList();
-    if (stored.size() == 4) {
+    if (stored.size() == 5) {
+        cell.color = colorFrom(stored.at(4));
         cell.bestWidth = stored.at(0).toInt();
         cell.bestHeight = stored.at(1).toInt();
         cell.vAlign = CellVAlign(qBound(0, stored.at(2).toInt(), int(CellVAlign::Bottom)));
@@ -175,6 +178,7 @@ void readCellFormat(const QTextTableCellFormat &format, const QTextLength &colum
         cell.visibleBottom = sides & 8;
         return;
     }
+    cell.color = brushColor(format, QTextFormat::BackgroundBrush);
     cell.bestWidth = cell.colSpan == 1 ? bestWidthOf(columnWidth) : 0;
     switch (format.verticalAlignment()) {
     case QTextCharFormat::AlignTop:

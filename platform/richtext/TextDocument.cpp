@@ -1,10 +1,12 @@
 #include "platform/richtext/TextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QUrl>
 
@@ -123,6 +125,27 @@ bool tabsMatch(const QList<QTextOption::Tab> &qt, const QList<TabStop> &tabs)
     return qt == qtTabs(tabs);
 }
 
+// A layout change on the document's undo stack. QTextDocument records no
+// edit while it undoes or redoes, so setting the layout again from here adds
+// nothing to the stack.
+class LayoutChange final : public QAbstractUndoItem
+{
+public:
+    LayoutChange(TextDocument *document, DocumentLayout before, DocumentLayout after)
+        : m_document(document)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {}
+
+    void undo() override { m_document->setProperties(m_before); }
+    void redo() override { m_document->setProperties(m_after); }
+
+private:
+    TextDocument *m_document;
+    DocumentLayout m_before;
+    DocumentLayout m_after;
+};
+
 } // namespace
 
 TextDocument::TextDocument(QObject *parent)
@@ -143,6 +166,18 @@ void TextDocument::setProperties(const DocumentLayout &layout)
     if (!m_layout.backgroundPicture.isNull())
         registerPicture(m_layout.backgroundPicture);
     applyRootFormat();
+    Q_EMIT propertiesChanged();
+}
+
+void TextDocument::changeProperties(const DocumentLayout &layout)
+{
+    // One edit block: whatever the margins' frame format adds to the
+    // history undoes together with the layout.
+    QTextCursor cursor(this);
+    cursor.beginEditBlock();
+    appendUndoItem(new LayoutChange(this, m_layout, layout));
+    setProperties(layout);
+    cursor.endEditBlock();
 }
 
 void TextDocument::applyRootFormat()
@@ -450,7 +485,9 @@ QVariant TextDocument::loadResource(int type, const QUrl &name)
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     }
-    const Picture picture = Picture::fromData(bytes);
+    Picture picture = Picture::fromData(bytes);
+    if ((picture.isNull() || picture.format().isEmpty()) && m_pictureImport && name.scheme() != QLatin1String("data"))
+        picture = m_pictureImport(key);
     if (picture.isNull() || picture.format().isEmpty())
         return {};
     m_pictures.insert(key, picture);

@@ -98,6 +98,9 @@ public:
     [[nodiscard]] const StyleSheet &styles() const { return m_styles; }
     [[nodiscard]] const DocumentLayout &properties() const { return m_layout; }
     void setProperties(const DocumentLayout &layout);
+    // The same as one undoable step of its own: undo brings the layout
+    // before back, and the document counts as modified until then.
+    void changeProperties(const DocumentLayout &layout);
 
     // Replaces everything, styles included, and clears the undo history.
     void setRichDocument(const RichDocument &document);
@@ -131,6 +134,9 @@ public:
     [[nodiscard]] Picture picture(const QString &name);
     // Relative image names of imported HTML are looked for in this folder.
     void setResourceFolder(const QString &folder) { m_resourceFolder = folder; }
+    // Pictures of imported HTML named by a location that is neither data nor
+    // a file of the resource folder.
+    void setPictureImport(PictureImport import) { m_pictureImport = std::move(import); }
 
     // The items of the part that holds the position (the document, or the
     // innermost table cell), without looking into tables.
@@ -149,6 +155,10 @@ public:
     void paintBackground(QPainter *painter, const QRectF &area, const QPointF &scroll) const;
     void paintExtras(QPainter *painter, const QRectF &clip) const;
 
+Q_SIGNALS:
+    // The background or the padding changed, by undo and redo too.
+    void propertiesChanged();
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -162,6 +172,7 @@ private:
     DocumentLayout m_layout;
     QHash<QString, Picture> m_pictures;
     QString m_resourceFolder;
+    PictureImport m_pictureImport;
     QObject *m_checkBoxHandler = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/spell/SpellChecker.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -32,6 +33,28 @@ bool readable(const QString &path)
 {
     const QFileInfo file(path);
     return file.isFile() && file.isReadable();
+}
+
+QString cannotRead(const QString &path)
+{
+    return QStringLiteral("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path));
+}
+
+// A Hunspell dictionary file begins with the number of its words (after a
+// byte order mark, if any); the engine takes nothing from a file without it.
+bool hasWordCount(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray line = file.readLine(64);
+    if (line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);
+    line = line.trimmed();
+    qsizetype digits = 0;
+    while (digits < line.size() && line.at(digits) >= '0' && line.at(digits) <= '9')
+        ++digits;
+    return line.left(digits).toLongLong() > 0;
 }
 
 } // namespace
@@ -76,7 +99,15 @@ int SpellChecker::addUserDictionary(const QString &wordList, bool enabled)
     return int(m_dictionaries.size() - 1);
 }
 
-bool SpellChecker::loadDictionary(int index)
+void SpellChecker::removeDictionary(int index)
+{
+    if (index < 0 || index >= m_dictionaries.size())
+        return;
+    m_dictionaries.removeAt(index);
+    m_engines->items.erase(m_engines->items.begin() + index);
+}
+
+bool SpellChecker::loadDictionary(int index, QString *error)
 {
     if (index < 0 || index >= m_dictionaries.size())
         return false;
@@ -84,18 +115,29 @@ bool SpellChecker::loadDictionary(int index)
     Engines::Engine &engine = m_engines->items[size_t(index)];
     item.Loaded = false;
     engine = {};
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (item.Kind == DictionaryKind::User) {
         QFile file(item.DictionaryFile);
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return fail(cannotRead(item.DictionaryFile));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         for (const QString &line : lines)
             if (const QString word = line.trimmed(); !word.isEmpty())
                 engine.words.insert(word);
     } else {
-        // The engine reports unreadable files only on its error output.
-        if (!readable(item.GrammarFile) || !readable(item.DictionaryFile))
-            return false;
+        // The engine reports unreadable files and a missing word count only
+        // on its error output.
+        for (const QString &path : {item.GrammarFile, item.DictionaryFile})
+            if (!readable(path))
+                return fail(cannotRead(path));
+        if (!hasWordCount(item.DictionaryFile))
+            return fail(QStringLiteral("The file \"%1\" is no Hunspell dictionary: its first line does not give "
+                                       "the number of its words.")
+                            .arg(QDir::toNativeSeparators(item.DictionaryFile)));
         engine.hunspell = std::make_unique<Hunspell>(QFile::encodeName(item.GrammarFile).constData(),
                                                      QFile::encodeName(item.DictionaryFile).constData());
         engine.utf8 = QString::fromStdString(engine.hunspell->get_dict_encoding())

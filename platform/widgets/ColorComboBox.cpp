@@ -1,5 +1,6 @@
 #include "platform/widgets/ColorComboBox.h"
 
+#include "platform/vcl/Color.h"
 #include "platform/vcl/Font.h"
 
 #include <QPainter>
@@ -24,7 +25,9 @@ QColor ColorComboBox::toQColor(qint32 color)
 void ColorComboBox::setColorValue(qint32 color)
 {
     m_color = color;
-    const QColor qcolor = toQColor(color);
+    // A system colour (the window text colour of "Automatic") shows as the
+    // desktop gives it.
+    const QColor qcolor = vcl::IsSystemColor(color) ? vcl::ToQColor(color) : toQColor(color);
     QPixmap swatch(16, 16);
     // No colour is drawn as white wherever a swatch is painted.
     swatch.fill(qcolor.isValid() ? qcolor : QColor(Qt::white));

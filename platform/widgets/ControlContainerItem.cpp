@@ -1,6 +1,8 @@
 #include "platform/widgets/ControlContainerItem.h"
 
 #include <QEvent>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace widgets {
@@ -42,6 +44,13 @@ QWidget *ControlContainerItem::createWidget(QWidget *parent)
 {
     auto *container = new QWidget(parent);
     m_containers.append(container);
+    if (auto *menu = qobject_cast<QMenu *>(parent))
+        connect(menu, &QMenu::aboutToShow, container, [this, container] {
+            m_opened = container;
+            place();
+        });
+    if (!m_opened)
+        m_opened = container;
     place();
     return container;
 }
@@ -58,17 +67,21 @@ void ControlContainerItem::deleteWidget(QWidget *widget)
 
 void ControlContainerItem::place()
 {
+    if (m_placing)
+        return;
+    m_placing = true;
+    const auto placed = qScopeGuard([this] { m_placing = false; });
     m_containers.removeAll(nullptr);
-    for (const QPointer<QWidget> &container : std::as_const(m_containers)) {
-        if (m_control) {
-            if (m_control->parentWidget() != container)
-                m_control->setParent(container);
-            m_control->move(0, 0);
-            m_control->show();
-            container->setFixedSize(m_control->size());
-        } else {
+    QWidget *target = m_control && m_containers.contains(m_opened) ? m_opened.data() : nullptr;
+    for (const QPointer<QWidget> &container : std::as_const(m_containers))
+        if (container != target)
             container->setFixedSize(0, 0);
-        }
+    if (target) {
+        if (m_control->parentWidget() != target)
+            m_control->setParent(target);
+        m_control->move(0, 0);
+        m_control->show();
+        target->setFixedSize(m_control->size());
     }
     // The menu measures its items again only when one of them changes.
     setVisible(!isVisible());

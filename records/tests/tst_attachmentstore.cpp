@@ -401,9 +401,9 @@ private Q_SLOTS:
         if (action == QLatin1String("attach")) {
             QVERIFY(AddAttachmentFile(makeFile(QStringLiteral("new.txt"), "new")));
         } else if (action == QLatin1String("record")) {
-            QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
-            writeFile(vcl::ProgramPath(QStringLiteral("Templates/tmp.wav")), "RIFF....WAVE");
-            QVERIFY(AddRecordingAttachment(true));
+            const QString note = RecordingFolder() + QStringLiteral("/tmp.ogg");
+            writeFile(note, "OggS");
+            QVERIFY(AddRecordingAttachment(true, note));
         } else {
             const bool file = action == QLatin1String("delete file");
             vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
@@ -426,10 +426,9 @@ private Q_SLOTS:
     void recordingIsStoredUntitledAndItsFileGoes()
     {
         openEntry();
-        QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
-        const QString recording = vcl::ProgramPath(QStringLiteral("Templates/tmp.avi"));
+        const QString recording = RecordingFolder() + QStringLiteral("/tmp.webm");
         writeFile(recording, "RIFF....AVI ");
-        QVERIFY(AddRecordingAttachment(false));
+        QVERIFY(AddRecordingAttachment(false, recording));
         QCOMPARE(count(QStringLiteral("Type = 0 and Name = 'Untitled' and Att_Size = 12")), 1);
         QVERIFY(!QFile::exists(recording));
         QListWidget &list = *m->view.recordingsListView;
@@ -438,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(m->view.recordingNameEdit->selectedText(), m->view.recordingNameEdit->text());
         // Recording twice gives two rows of the same name.
         writeFile(recording, "RIFF....AVI 2");
-        QVERIFY(AddRecordingAttachment(false));
+        QVERIFY(AddRecordingAttachment(false, recording));
         QCOMPARE(count(QStringLiteral("Type = 0 and Name = 'Untitled'")), 2);
         QCOMPARE(list.count(), 2);
     }
@@ -448,8 +447,7 @@ private Q_SLOTS:
     void storeIsOneTransaction()
     {
         openEntry();
-        QDir().mkpath(vcl::ProgramPath(QStringLiteral("Templates")));
-        const QString recording = vcl::ProgramPath(QStringLiteral("Templates/tmp.wav"));
+        const QString recording = RecordingFolder() + QStringLiteral("/tmp.ogg");
         writeFile(recording, "RIFF....WAVE");
         {
             fb::Connection other;
@@ -465,7 +463,7 @@ private Q_SLOTS:
 
             // A failed recording is reported and its file is left for saving.
             vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
-            QVERIFY(!AddRecordingAttachment(true));
+            QVERIFY(!AddRecordingAttachment(true, recording));
             QCOMPARE(vcl::MessageBox::lastText(), BlockedSaveText);
             QCOMPARE(count(), 0);
             QVERIFY(QFile::exists(recording));
@@ -697,26 +695,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("other extension typed") << "photo.jpg" << 2 << "holiday.png"
+        const QByteArray plain("content");
+        QTest::newRow("other extension typed") << "photo.jpg" << 2 << plain << "holiday.png"
                                                << "holiday.jpg";
-        QTest::newRow("no extension typed") << "photo.jpg" << 2 << "holiday"
+        QTest::newRow("no extension typed") << "photo.jpg" << 2 << plain << "holiday"
                                             << "holiday.jpg";
-        QTest::newRow("same extension") << "photo.jpg" << 2 << "holiday.jpg"
+        QTest::newRow("same extension") << "photo.jpg" << 2 << plain << "holiday.jpg"
                                         << "holiday.jpg";
-        QTest::newRow("stored without extension") << "README" << 2 << "readme.txt"
+        QTest::newRow("stored without extension") << "README" << 2 << plain << "readme.txt"
                                                   << "readme";
-        QTest::newRow("recording") << "Trip" << 1 << "trip.mp3"
-                                   << "trip.wav";
+        QTest::newRow("old recording") << "Trip" << 1 << plain << "trip.mp3"
+                                       << "trip.wav";
+        QTest::newRow("old wave recording") << "Trip" << 1 << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "trip.mp3"
+                                            << "trip.wav";
+        QTest::newRow("old video recording") << "Trip" << 0 << QByteArray("RIFF\x24\0\0\0AVI LIST", 16) << "trip"
+                                             << "trip.avi";
+        QTest::newRow("voice note") << "Trip" << 1 << QByteArray("OggS\0\x02\0\0\0\0\0\0\0\0", 14) << "trip.wav"
+                                    << "trip.ogg";
+        QTest::newRow("video note") << "Trip" << 0 << QByteArray("\x1A\x45\xDF\xA3\x9F\x42\x86\x81", 8) << "trip.avi"
+                                    << "trip.webm";
+        QTest::newRow("a file that looks like a voice note") << "song.mp3" << 2 << QByteArray("OggS\0\x02") << "tune"
+                                                             << "tune.mp3";
     }
     void saveAsKeepsTheExtension()
     {
         QFETCH(QString, stored);
         QFETCH(int, type);
+        QFETCH(QByteArray, content);
         QFETCH(QString, typed);
         QFETCH(QString, written);
-        insertAttachment(100, type, stored, "content");
+        insertAttachment(100, type, stored, content);
         const QString target = m_files->filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(target));
         QString proposed;
@@ -728,10 +739,10 @@ private Q_SLOTS:
         });
         QString path;
         QVERIFY(ExtractAttachment(100, path, true));
-        QCOMPARE(proposed, AttachmentFileName(stored, type));
+        QCOMPARE(proposed, AttachmentFileName(stored, type, content));
         QCOMPARE(path, target + QLatin1Char('/') + written);
         QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{written});
-        QCOMPARE(readFile(path), QByteArray("content"));
+        QCOMPARE(readFile(path), content);
         QCOMPARE(modeOf(path) & 0111, mode_t(0));
     }
 

@@ -30,6 +30,8 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -594,6 +596,34 @@ private Q_SLOTS:
         const int voiceRow = m->view.recordingsListView->item(0)->text() == QLatin1String("voice") ? 0 : 1;
         QCOMPARE(m->view.recordingsListView->currentRow(), 0);
         QCOMPARE(m->view.recordingNameEdit->text(), m->view.recordingsListView->item(0)->text());
+        // Each recording shows the picture of its kind and its size in a column of its own.
+        for (int row = 0; row < 2; ++row) {
+            const QListWidgetItem *item = m->view.recordingsListView->item(row);
+            const bool voice = row == voiceRow;
+            QCOMPARE(item->data(RecordingTypeRole).toInt(), voice ? 1 : 0);
+            QCOMPARE(item->icon().name(),
+                     voice ? QStringLiteral("audio-x-generic") : QStringLiteral("video-x-generic"));
+            QCOMPARE(item->data(RecordingSizeRole).toLongLong(), 2048);
+        }
+        {
+            // The row as the list paints it: the size at the right.
+            QListWidget &list = *m->view.recordingsListView;
+            QImage row(240, 20, QImage::Format_RGB32);
+            row.fill(Qt::white);
+            {
+                QPainter painter(&row);
+                QStyleOptionViewItem option;
+                option.rect = row.rect();
+                option.palette.setColor(QPalette::Text, Qt::black);
+                option.widget = &list;
+                list.itemDelegate()->paint(&painter, option, list.model()->index(1 - voiceRow, 0));
+            }
+            bool written = false;
+            for (int y = 0; y < row.height() && !written; ++y)
+                for (int x = row.width() - RecordingSizeColumnWidth; x < row.width() && !written; ++x)
+                    written = row.pixelColor(x, y) != QColor(Qt::white);
+            QVERIFY2(written, "the size column of the recording is empty");
+        }
         // The first file shows its details, and so does a file selected.
         QCOMPARE(m->view.attachmentNameEdit->text(), QStringLiteral("A"));
         QVERIFY(m->view.attachmentDetailsPaintBox->toolTip().startsWith(QStringLiteral("PDF file;  Size: ")));

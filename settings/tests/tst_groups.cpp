@@ -400,14 +400,17 @@ private Q_SLOTS:
         QFETCH(bool, useRegistry);
         QCOMPARE(LoadSymbolSettings(useRegistry), SymbolSettings());
         QCOMPARE(LoadDefaultTableType(useRegistry), 0);
-        writeRaw(useRegistry, QStringLiteral("Symbol"), QStringLiteral("FontIndex"), QStringLiteral("x"));
-        SettingsGroup(useRegistry, QStringLiteral("Symbol")).writeInteger(QStringLiteral("FontIndex"), 4);
-        QCOMPARE(LoadSymbolSettings(useRegistry), (SymbolSettings{4, -1, -1, -1, -1}));
-        const SymbolSettings symbol{3, 1, -1, 7, 9};
+        writeRaw(useRegistry, QStringLiteral("Symbol"), QStringLiteral("CharsetIndex"), QStringLiteral("x"));
+        SettingsGroup(useRegistry, QStringLiteral("Symbol")).writeInteger(QStringLiteral("BlockIndex"), 4);
+        QCOMPARE(LoadSymbolSettings(useRegistry), (SymbolSettings{QString(), -1, 4, -1, -1}));
+        // The font goes by its name, not by its place in the font list.
+        const SymbolSettings symbol{QStringLiteral("Liberation Serif"), 1, -1, 7, 9};
         SaveSymbolSettings(useRegistry, symbol);
         QCOMPARE(LoadSymbolSettings(useRegistry), symbol);
+        QCOMPARE(SettingsGroup(useRegistry, QStringLiteral("Symbol")).readString(QStringLiteral("FontName")),
+                 QStringLiteral("Liberation Serif"));
         QCOMPARE(namesOf(useRegistry, QStringLiteral("Symbol")),
-                 (QStringList{"FontIndex", "CharsetIndex", "BlockIndex", "Symbol_C", "Symbol_R"}));
+                 (QStringList{"CharsetIndex", "BlockIndex", "FontName", "Symbol_C", "Symbol_R"}));
         SaveDefaultTableType(useRegistry, 2);
         QCOMPARE(LoadDefaultTableType(useRegistry), 2);
     }

@@ -21,6 +21,9 @@
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -93,6 +96,60 @@ private Q_SLOTS:
         QCOMPARE(bolded.count(), 2);
         QCOMPARE(MainFrm->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonBold"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+B")));
+    }
+
+    // The editing commands' keys work in the entry editor of the main
+    // window, whatever bar item also shows the command; a dialog they open
+    // is closed again at once.
+    void editorKeysReachTheirCommands_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Redo") << "rvActionRedo1" << int(Qt::Key_Y) << ctrl;
+        QTest::newRow("Date") << "rvActionInsertDate1" << int(Qt::Key_D) << ctrl;
+        QTest::newRow("Find") << "rvActionFind1" << int(Qt::Key_F) << ctrl;
+        QTest::newRow("Paste Special") << "rvActionPasteSpecial1" << int(Qt::Key_V)
+                                       << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Insert Table") << "rvActionInsertTable1" << int(Qt::Key_T) << ctrlShift;
+        QTest::newRow("Horizontal Line") << "rvActionHorizontalLine1" << int(Qt::Key_L) << ctrlShift;
+        QTest::newRow("Bold") << "rvActionFontBold1" << int(Qt::Key_B) << ctrl;
+    }
+    void editorKeysReachTheirCommands()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        startRun();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        richtext::RichEditor *editor = MainFrm->EntryEditorPage->entryRichEditor;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("word"));
+        editor->undo();
+        // Something to paste, so that Paste Special is offered.
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QAction *command = RichTextActionsDM->Action(action);
+        QVERIFY(command);
+        QTRY_VERIFY(command->isEnabled());
+        QSignalSpy fired(command, &QAction::triggered);
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start();
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(fired.count(), 1);
+        closer.stop();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window != MainFrm && window->isVisible() && window->inherits("QDialog"))
+                window->close();
     }
 
     // OK gives the new keys to every open window that carries the commands:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -343,6 +344,70 @@ private Q_SLOTS:
         QCOMPARE(spell::HunspellLocaleName(1049), QStringLiteral("ru_RU"));
         QCOMPARE(spell::HunspellLocaleName(9999), QString());
         QCOMPARE(spell::LanguageIdFromLocale(QStringLiteral("ru_ru")), 1049);
+        // Every language once, named, in the order of the names.
+        QSet<int> identifiers;
+        QStringList names;
+        for (const spell::LanguageName &language : spell::LanguageNames) {
+            identifiers.insert(language.lcid);
+            names.append(QString::fromUtf8(language.name));
+            QCOMPARE(spell::LanguageIdFromLocale(QLatin1String(language.locale)), language.lcid);
+        }
+        QCOMPARE(identifiers.size(), names.size());
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(names, sorted);
+    }
+
+    void dictionaryFilesThatDoNotLoad_data()
+    {
+        QTest::addColumn<QByteArray>("dic");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("word count") << QByteArray("2\nquillion\nzephyrine\n") << true << "";
+        QTest::newRow("byte order mark and blanks")
+            << QByteArray("\xEF\xBB\xBF 2 \nquillion\nzephyrine\n") << true << "";
+        QTest::newRow("no word count") << QByteArray("quillion\nzephyrine\n") << false << "number of its words";
+        QTest::newRow("a count of nought") << QByteArray("0\nquillion\n") << false << "number of its words";
+        QTest::newRow("empty file") << QByteArray() << false << "number of its words";
+        QTest::newRow("missing file") << QByteArray("-") << false << "cannot be read";
+    }
+    // The engine takes nothing from a dictionary file without its word
+    // count; the checker says so instead of keeping a dictionary that knows
+    // no word. Taking the item out leaves the others checking.
+    void dictionaryFilesThatDoNotLoad()
+    {
+        QFETCH(QByteArray, dic);
+        QFETCH(bool, loads);
+        QFETCH(QString, reason);
+        writeFile(dictionary(QStringLiteral("a.aff")), "SET UTF-8\n");
+        writeFile(dictionary(QStringLiteral("good.dic")), "1\nquillora\n");
+        const QString path = dictionary(QStringLiteral("tried.dic"));
+        if (dic != "-")
+            writeFile(path, dic);
+        spell::SpellChecker checker;
+        QVERIFY(checker.loadDictionary(checker.addHunspellDictionary(
+            dictionary(QStringLiteral("a.aff")), dictionary(QStringLiteral("good.dic")), 1033, true)));
+        const int tried = checker.addHunspellDictionary(dictionary(QStringLiteral("a.aff")), path, 1031, true);
+        writeFile(dictionary(QStringLiteral("mine.dic")), "myownword\n");
+        QVERIFY(checker.loadDictionary(checker.addUserDictionary(dictionary(QStringLiteral("mine.dic")), true)));
+        QString error;
+        QCOMPARE(checker.loadDictionary(tried, &error), loads);
+        QCOMPARE(checker.dictionaries().at(tried).Loaded, loads);
+        QCOMPARE(checker.isCorrect(QStringLiteral("zephyrine")), loads);
+        if (!loads) {
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY(error.contains(QStringLiteral("tried.dic")));
+        }
+        checker.removeDictionary(tried);
+        QCOMPARE(fileNames(checker), (QStringList{"good.dic", "mine.dic"}));
+        QVERIFY(!checker.isCorrect(QStringLiteral("zephyrine")));
+        QVERIFY(checker.isCorrect(QStringLiteral("quillora")));
+        QVERIFY(checker.isCorrect(QStringLiteral("myownword")));
+        // Each remaining item keeps its own words.
+        checker.removeDictionary(0);
+        QCOMPARE(fileNames(checker), QStringList{"mine.dic"});
+        QVERIFY(!checker.isCorrect(QStringLiteral("quillora")));
+        QVERIFY(checker.isCorrect(QStringLiteral("myownword")));
     }
 
 private:

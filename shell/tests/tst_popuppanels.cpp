@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <array>
+#include <memory>
+
 namespace {
 
 QPoint centre(widgets::DrawGrid *grid, int col, int row)
@@ -337,6 +340,53 @@ private Q_SLOTS:
         QVERIFY(lent->isHidden());
         m_form->TableHeaderPBMouseEnter(m_form->TableHeaderPB);
         m_form->ClearColorHover(m_form->ColorsDrawGrid);
+    }
+
+    // One item in several menus, as a window's bar and ribbon variants share
+    // it: the panel goes into the menu that opens, whichever it is, also
+    // when the borrower sizes it anew for every opening.
+    void oneItemInSeveralMenus_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::newRow("first") << 0;
+        QTest::newRow("last") << 3;
+    }
+    void oneItemInSeveralMenus()
+    {
+        QFETCH(int, opened);
+        auto *item = new widgets::ControlContainerItem(this);
+        std::array<std::unique_ptr<QMenu>, 4> menus;
+        QWidget *lent = m_form->ColorsPopupPanel;
+        for (auto &menu : menus) {
+            menu = std::make_unique<QMenu>();
+            menu->addAction(item);
+            menu->addAction(QStringLiteral("More Colors..."));
+            QMenu *raw = menu.get();
+            connect(raw, &QMenu::aboutToShow, this, [this, item, lent] {
+                item->setControl(lent);
+                // Another size each time: the panel is resized while it is
+                // still hidden.
+                m_form->PixelsPerInch = m_form->PixelsPerInch == 96 ? 120 : 96;
+                m_form->ArrangePopupPanels(true, false, false, false);
+            });
+            connect(raw, &QMenu::aboutToHide, this, [item] { item->setControl(nullptr); });
+        }
+        for (int round = 0; round < 2; ++round) {
+            QMenu *menu = menus[size_t(opened)].get();
+            menu->popup(QPoint(20, 20));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QVERIFY(lent->parentWidget());
+            QCOMPARE(lent->parentWidget()->parentWidget(), menu);
+            QVERIFY(lent->isVisible());
+            QCOMPARE(lent->parentWidget()->size(), lent->size());
+            QVERIFY(menu->height() > lent->height());
+            menu->hide();
+            QCOMPARE(lent->parentWidget(), m_form);
+        }
+        m_form->PixelsPerInch = 96;
+        m_form->ArrangePopupPanels(true, false, false, false);
+        menus = {};
+        delete item;
     }
 
 private:

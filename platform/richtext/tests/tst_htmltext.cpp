@@ -29,6 +29,7 @@ private Q_SLOTS:
     void htmlReadsBackWhatItWrote();
     void htmlNeverOverwritesPictures();
     void htmlWithDataPicture();
+    void htmlPicturesNamedByLocation();
     void htmlUnwritablePictureFolder();
 };
 
@@ -238,6 +239,39 @@ void TestHtmlText::htmlWithDataPicture()
     QCOMPARE(document.itemCount(), 2);
     QCOMPARE(document.items().at(1).picture.data(), png.data());
     QCOMPARE(document.items().at(1).width, 6);
+}
+
+// Pictures named by a location are the import's to give; data pictures and
+// the files of the base folder are read as before, without asking it.
+void TestHtmlText::htmlPicturesNamedByLocation()
+{
+    QTemporaryDir dir;
+    const Picture local = samplePicture("png", {5, 5}, Qt::red);
+    QFile file(dir.filePath(QStringLiteral("local.png")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(local.data());
+    file.close();
+    const Picture imported = samplePicture("png", {7, 3}, Qt::green);
+    const Picture data = samplePicture("png", {2, 2}, Qt::blue);
+    const QString html = QStringLiteral("<p><img src=\"https://example.org/a.png\"><img src=\"local.png\">"
+                                        "<img src=\"data:image/png;base64,%1\"><img src=\"file:///nowhere/b.png\"></p>")
+                             .arg(QString::fromLatin1(data.data().toBase64()));
+    QStringList asked;
+    const RichDocument document = Html::read(html, dir.path(), [&](const QString &location) {
+        asked.append(location);
+        return location.startsWith(QLatin1String("https:")) ? imported : Picture();
+    });
+    QList<QByteArray> pictures;
+    for (const Item &item : document.items())
+        if (item.isPicture())
+            pictures.append(item.picture.data());
+    // What the import has no picture for shows as a placeholder.
+    QCOMPARE(pictures.size(), 4);
+    QCOMPARE(pictures.mid(0, 3), (QList<QByteArray>{imported.data(), local.data(), data.data()}));
+    QVERIFY(!pictures.mid(0, 3).contains(pictures.at(3)));
+    // A location that gives nothing may be asked for again at the next layout.
+    asked.removeDuplicates();
+    QCOMPARE(asked, (QStringList{"https://example.org/a.png", "file:///nowhere/b.png"}));
 }
 
 void TestHtmlText::htmlUnwritablePictureFolder()

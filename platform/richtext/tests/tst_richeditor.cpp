@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextTable>
 
 using namespace richtext;
@@ -30,7 +31,10 @@ private Q_SLOTS:
     void insertAtTheCaret_data();
     void insertAtTheCaret();
     void undoGroupsAndModifiedFlag();
+    void layoutChangeIsOneUndoStep_data();
+    void layoutChangeIsOneUndoStep();
     void currentTextStyleFollowsTheCaret();
+    void protectedStyleKeepsOutOfTyping();
     void styleConversionReusesEqualStyles();
     void paraStyleConversion();
     void linksAndHotPictures();
@@ -220,6 +224,70 @@ void TestRichEditor::undoGroupsAndModifiedFlag()
     QVERIFY(!m_editor->richDocument().items().at(1).pageBreakBefore);
 }
 
+void TestRichEditor::layoutChangeIsOneUndoStep_data()
+{
+    QTest::addColumn<bool>("margins");
+    QTest::newRow("colour and picture") << false;
+    QTest::newRow("margins too") << true;
+}
+
+// A change of the page background and padding is one step of the editor's
+// undo history, between the text edits around it; undo and redo also give
+// the page its former look.
+void TestRichEditor::layoutChangeIsOneUndoStep()
+{
+    QFETCH(bool, margins);
+    RichDocument document;
+    document.addText(QStringLiteral("text"));
+    document.layout().color = QColor(250, 250, 240);
+    m_editor->setRichDocument(document);
+    const DocumentLayout before = m_editor->documentLayout();
+    m_editor->moveCursor(QTextCursor::End);
+    m_editor->insertText(QStringLiteral(" typed"));
+    m_editor->setModified(false);
+
+    DocumentLayout after = before;
+    after.color = QColor(20, 160, 60);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    after.backgroundPicture = Picture::fromImage(picture, "bmp");
+    after.backgroundStyle = BackgroundStyle::TopLeft;
+    if (margins) {
+        after.leftMargin = 40;
+        after.topMargin = 30;
+    }
+    auto corner = [this] {
+        const QImage shot = m_editor->viewport()->grab().toImage();
+        return shot.pixelColor(shot.width() - 3, shot.height() - 3);
+    };
+    auto rootMargins = [this] {
+        const QTextFrameFormat format = m_editor->document()->rootFrame()->frameFormat();
+        return QPair<qreal, qreal>(format.leftMargin(), format.topMargin());
+    };
+    QSignalSpy changed(m_editor.get(), &RichEditor::changed);
+    m_editor->changeDocumentLayout(after);
+    QVERIFY(m_editor->isModified());
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(m_editor->richDocument().layout(), after);
+    QCOMPARE(rootMargins(), (QPair<qreal, qreal>(after.leftMargin, after.topMargin)));
+    QCOMPARE(corner(), after.color);
+    QCOMPARE(m_editor->viewport()->grab().toImage().pixelColor(2, 2), QColor(Qt::blue));
+
+    m_editor->undo();
+    QCOMPARE(m_editor->richDocument().layout(), before);
+    QCOMPARE(rootMargins(), (QPair<qreal, qreal>(before.leftMargin, before.topMargin)));
+    QCOMPARE(m_editor->toPlainText(), QStringLiteral("text typed"));
+    QVERIFY(!m_editor->isModified());
+    QCOMPARE(corner(), before.color);
+    m_editor->redo();
+    QCOMPARE(m_editor->richDocument().layout(), after);
+    QVERIFY(m_editor->isModified());
+    m_editor->undo();
+    m_editor->undo();
+    QCOMPARE(m_editor->toPlainText(), QStringLiteral("text"));
+    QCOMPARE(m_editor->richDocument().layout(), before);
+}
+
 void TestRichEditor::currentTextStyleFollowsTheCaret()
 {
     RichDocument document(sampleDocument().styles());
@@ -253,6 +321,40 @@ void TestRichEditor::currentTextStyleFollowsTheCaret()
     disconnect(asked);
     QVERIFY(styleDuringEdit >= -1);
     QCOMPARE(m_editor->toPlainText(), QStringLiteral("x"));
+}
+
+// The caret entering text of a style marked to keep out of typing leaves the
+// typing style as it was; the mark survives the native stream.
+void TestRichEditor::protectedStyleKeepsOutOfTyping()
+{
+    RichDocument document(sampleDocument().styles());
+    TextStyle symbol = document.styles().textStyles.at(0);
+    symbol.fontName = QStringLiteral("Symbol");
+    symbol.charset = SymbolCharset;
+    symbol.doNotAutoSwitch = true;
+    const int kept = document.styles().textStyles.append(symbol);
+    QVERIFY(!document.styles().textStyles.at(0).isEqual(symbol));
+    document.addText(QStringLiteral("ab"), 0);
+    document.addText(QStringLiteral("\u00B7"), kept, 0, false);
+    document.addText(QStringLiteral("cd"), BoldRed, 0, false);
+    QCOMPARE(NativeStream::load(NativeStream::save(document)).styles().textStyles.at(kept), symbol);
+    m_editor->setRichDocument(document);
+    m_editor->setFocus();
+    // Offsets count from 1 at the start of an item: {1, 2} is behind the symbol.
+    m_editor->setCaret({{}, 0, 3});
+    m_editor->setCaret({{}, 1, 2});
+    QCOMPARE(m_editor->textCursor().position(), 3);
+    QCOMPARE(m_editor->currentTextStyle(), 0);
+    m_editor->setCaret({{}, 2, 2});
+    QCOMPARE(m_editor->currentTextStyle(), int(BoldRed));
+    m_editor->setCaret({{}, 1, 2});
+    QCOMPARE(m_editor->currentTextStyle(), int(BoldRed));
+    QTest::keyClicks(m_editor.get(), QStringLiteral("x"));
+    const RichDocument typed = m_editor->richDocument();
+    QCOMPARE(typed.items().at(1).text, QStringLiteral("\u00B7"));
+    QCOMPARE(typed.items().at(1).textStyle, kept);
+    QCOMPARE(typed.items().at(2).text, QStringLiteral("xcd"));
+    QCOMPARE(typed.items().at(2).textStyle, int(BoldRed));
 }
 
 // The conversion of the editing actions: copy the style, change one property,

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void writtenText_data();
     void writtenText();
     void hyperlinkTargets();
+    void picturesNamedByLocation_data();
+    void picturesNamedByLocation();
     void wmfWithoutBitmapGivesPlaceholder();
     void brokenFiles_data();
     void brokenFiles();
@@ -424,6 +426,56 @@ void TestRtf::hyperlinkTargets()
     options.hyperlinkTag = [](const QString &target) { return target.toUpper(); };
     QCOMPARE(Rtf::read("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"abc\"}{\\fldrslt x}}}", options).items().at(0).tag,
              QStringLiteral("ABC"));
+}
+
+void TestRtf::picturesNamedByLocation_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("withImport");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("items");
+    // The result of the field holds a stale copy of the picture, or text.
+    const QByteArray field = "{\\rtf1 a{\\field{\\*\\fldinst INCLUDEPICTURE %1}{\\fldrslt old}}b}";
+    QTest::newRow("quoted, with a switch") << QByteArray(field).replace("%1", "\"/pics/one.png\" \\\\d") << true
+                                           << QStringList{"/pics/one.png"} << "text:a picture:8x6 text:b";
+    QTest::newRow("bare, with a format switch")
+        << QByteArray(field).replace("%1", "/pics/one.png \\\\* MERGEFORMATINET") << true
+        << QStringList{"/pics/one.png"} << "text:a picture:8x6 text:b";
+    QTest::newRow("field code backslashes") << QByteArray(field).replace("%1", "\"C:\\\\\\\\pics\\\\\\\\one.png\"")
+                                            << true << QStringList{"C:\\pics\\one.png"} << "text:a picture:8x6 text:b";
+    QTest::newRow("the import has none") << QByteArray(field).replace("%1", "\"/pics/other.png\"") << true
+                                         << QStringList{"/pics/other.png"} << "text:aoldb";
+    QTest::newRow("no import given") << QByteArray(field).replace("%1", "\"/pics/one.png\"") << false << QStringList()
+                                     << "text:aoldb";
+    QTest::newRow("no location") << QByteArray(field).replace("%1", "") << true << QStringList() << "text:aoldb";
+}
+
+// An INCLUDEPICTURE field names its picture: the import is asked for it,
+// and what it gives stands in place of the field's result.
+void TestRtf::picturesNamedByLocation()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, withImport);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, items);
+    QStringList locations;
+    RtfReadOptions options;
+    if (withImport)
+        options.importPicture = [&locations](const QString &location) {
+            locations.append(location);
+            return location.endsWith(QLatin1String("one.png")) ? samplePicture("png", {8, 6}, Qt::green) : Picture();
+        };
+    const RichDocument document = Rtf::read(rtf, options);
+    QStringList read;
+    for (const Item &item : document.items()) {
+        if (item.isPicture())
+            read.append(
+                QStringLiteral("picture:%1x%2").arg(item.picture.size().width()).arg(item.picture.size().height()));
+        else if (item.isText())
+            read.append(QStringLiteral("text:") + item.text);
+    }
+    QCOMPARE(read.join(QLatin1Char(' ')), items);
+    QCOMPARE(locations, asked);
 }
 
 void TestRtf::wmfWithoutBitmapGivesPlaceholder()
