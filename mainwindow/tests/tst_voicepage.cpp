@@ -2,19 +2,23 @@
 #include "database/tests/DiaryTestEnv.h"
 #include "mainwindow/FullScreenVideoForm.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/SaveConfirmationForm.h"
 #include "mainwindow/VoicePage.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/media/DShowCapture.h"
 #include "platform/media/Media.h"
 #include "platform/fb/Fb.h"
 #include "platform/media/DShowPlayer.h"
+#include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/widgets/DrawPanel.h"
 #include "records/AttachmentFiles.h"
 #include "records/AttachmentLists.h"
+#include "records/AttachmentStore.h"
 #include "records/OpenEntry.h"
 #include "records/ProgramForm.h"
 #include "records/TreeLoading.h"
+#include "settings/ProgramOptions.h"
 #include "tests/support/RecordRows.h"
 
 #include <QComboBox>
@@ -305,6 +309,98 @@ private Q_SLOTS:
         QVERIFY2(message.startsWith(QStringLiteral("Cannot find ") + element), qPrintable(message));
         QVERIFY2(message.endsWith(media::PackageOfElement(element)), qPrintable(message));
         QCOMPARE(page().positionBar->maximum(), 100);
+    }
+
+    // A changed entry is stored before the recording starts: Yes stores it
+    // (a new one becomes a row) and the recording goes on under it, No goes
+    // on with the entry as it is stored, Cancel records nothing.
+    void recordStoresTheChangedEntryFirst_data()
+    {
+        QTest::addColumn<bool>("newEntry");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("records");
+        QTest::addColumn<bool>("textStored");
+        QTest::newRow("new entry, Yes, video") << true << 1 << "Yes" << true << true;
+        QTest::newRow("new entry, Yes, voice") << true << 0 << "Yes" << true << true;
+        QTest::newRow("stored entry, Yes") << false << 1 << "Yes" << true << true;
+        QTest::newRow("stored entry, No") << false << 1 << "No" << true << false;
+        QTest::newRow("new entry, Cancel") << true << 1 << "Cancel" << false << false;
+        QTest::newRow("stored entry, Cancel") << false << 1 << "Cancel" << false << false;
+    }
+    void recordStoresTheChangedEntryFirst()
+    {
+        QFETCH(bool, newEntry);
+        QFETCH(int, mode);
+        QFETCH(QString, answer);
+        QFETCH(bool, records);
+        QFETCH(bool, textStored);
+        openWindow();
+        fb::Connection &db = m_env->dm->connection.diary;
+        const auto scalar = [&db](const QString &sql) {
+            fb::Transaction read(db, fb::TransactionKind::ReadCommittedReadOnly);
+            fb::Statement query(read, sql);
+            query.open();
+            return query.next() ? query.value(0) : QVariant();
+        };
+        settings::Options().saveConfirmation = true;
+        if (newEntry) {
+            // A day without an entry, chosen in the calendar: a new empty entry.
+            m_window->calendarSelectionChanged(QDate(2026, 3, 2));
+            QVERIFY(m_window->IsNewEntry);
+        }
+        const QString typed = QStringLiteral("typed before recording");
+        m_window->entryEditor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_window->entryEditor, typed);
+        QVERIFY(EntryHasUnsavedChanges());
+        const int entries = scalar(QStringLiteral("select count(*) from Diary")).toInt();
+        page().recordModeComboBox->setCurrentIndex(mode);
+        page().recordModeChosen();
+
+        bool asked = false;
+        QTimer prompt;
+        connect(&prompt, &QTimer::timeout, &prompt, [&asked, &answer] {
+            if (!SaveConfirmationFrm || !SaveConfirmationFrm->isVisible())
+                return;
+            asked = true;
+            (answer == QLatin1String("Yes")      ? SaveConfirmationFrm->yesButton
+                 : answer == QLatin1String("No") ? SaveConfirmationFrm->noButton
+                                                 : SaveConfirmationFrm->cancelButton)
+                ->click();
+        });
+        prompt.start(20);
+        QTest::mouseClick(page().BtnRec, Qt::LeftButton);
+        prompt.stop();
+        QVERIFY(asked);
+        QCOMPARE(m_window->IsRecording, records);
+        QCOMPARE(page().BtnRec->isChecked(), records);
+        QCOMPARE(EntryHasUnsavedChanges(), !records);
+        QCOMPARE(m_window->IsNewEntry, newEntry && answer != QLatin1String("Yes"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Diary")).toInt(),
+                 entries + (newEntry && answer == QLatin1String("Yes") ? 1 : 0));
+        if (!records) {
+            QCOMPARE(page().positionBar->maximum(), 100);
+            QCOMPARE(scalar(QStringLiteral("select count(*) from Attachments")).toInt(), 0);
+            return;
+        }
+        const QString owner = m_window->CurrentEntryID;
+        QVERIFY(!owner.isEmpty());
+        QCOMPARE(owner == QLatin1String("30"), !newEntry);
+        QTest::qWait(1000);
+        QVERIFY(m_window->IsRecording);
+        page().BtnStop->click();
+        QVERIFY(!m_window->IsRecording);
+        QCOMPARE(m_window->CurrentEntryID, owner);
+        QCOMPARE(m_window->recordingsListView->count(), 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Attachments where Owner_ID = %1 and Type = %2")
+                            .arg(owner)
+                            .arg(mode == 0 ? int(AttachmentType::Audio) : int(AttachmentType::Video)))
+                     .toInt(),
+                 1);
+        QVERIFY(scalar(QStringLiteral("select Has_Multimedia from Diary where ID = %1").arg(owner)).toBool());
+        QCOMPARE(
+            scalar(QStringLiteral("select Diary_Text from Diary where ID = %1").arg(owner)).toString().contains(typed),
+            textStored);
     }
 
     // The full-screen player: the panels go when the cursor rests over a
