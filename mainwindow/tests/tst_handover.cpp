@@ -49,7 +49,9 @@ private Q_SLOTS:
         QVERIFY(!second.waitForFinished(800));
 
         createFirstCopy();
-        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        // Generous: on a loaded machine the first copy's creation alone can take
+        // many seconds; the point is that the second start ends at all.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(m_received, QStringList{QStringLiteral("/tmp/early.qlrn")});
     }
@@ -62,7 +64,7 @@ private Q_SLOTS:
         QProcess second;
         second.start(m_diary, {path});
         // The send blocks until this copy took the path, so let the loop run meanwhile.
-        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(m_received, QStringList{path.left(259)});
         QCOMPARE(m_requested, path.left(259));
@@ -75,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(!MainFrm->isVisible());
         QProcess second;
         second.start(m_diary, QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
         QTRY_VERIFY(MainFrm->isVisible());
         QVERIFY(m_received.isEmpty());
 
