@@ -78,22 +78,9 @@ const MenuRow MainMenuRows[] = {
       "dxBarButtonHide",
       "dxBarButtonClose"}},
     {"dxBarSubItemView",
-     {"dxBarButtonStandard",
-      "dxBarButtonRibbon",
-      nullptr,
-      "dxBarButtonColorScheme",
-      nullptr,
-      "dxBarSubItemNavigationPanel",
-      nullptr,
-      "dxBarSubItemLanguage",
-      nullptr,
-      "dxBarButtonGoToToday",
-      "dxBarButtonGoToDate",
-      "dxBarButtonNextYear",
-      "dxBarButtonPreviousYear",
-      nullptr,
-      "dxBarButtonEmotions",
-      nullptr,
+     {"dxBarButtonStandard", "dxBarButtonRibbon", nullptr, "dxBarButtonColorScheme", nullptr,
+      "dxBarSubItemNavigationPanel", nullptr, "dxBarSubItemLanguage", nullptr, "dxBarButtonGoToToday",
+      "dxBarButtonGoToDate", "dxBarButtonNextYear", "dxBarButtonPreviousYear", nullptr, "dxBarButtonEmotions", nullptr,
       "dxBarButtonPlennic"}},
     {"dxBarSubItemRecords",
      {"dxBarButtonNewFolder",
@@ -218,8 +205,8 @@ const Items TreePopupItems = {"dxBarButtonNewFolder",
                               nullptr,
                               "dxBarButtonFMoveUp",
                               "dxBarButtonFMoveDown"};
-const Items CalendarPopupItems
-    = {"dxBarButtonGoToToday", nullptr, "dxBarButtonGoToDate", nullptr, "dxBarButtonNextYear", "dxBarButtonPreviousYear"};
+const Items CalendarPopupItems = {
+    "dxBarButtonGoToToday", nullptr, "dxBarButtonGoToDate", nullptr, "dxBarButtonNextYear", "dxBarButtonPreviousYear"};
 
 // A ribbon group's part: a large button, a column of small ones, or rows of picture buttons.
 enum class Kind { Large, Small, Rows };
@@ -325,8 +312,8 @@ const TabRow RibbonTabs[] = {
         {Kind::Small, {"dxBarButtonSplitVertically", "dxBarButtonSplitHorizontally", "dxBarButtonCellColor"}},
         {Kind::Rows,
          {"dxBarButtonAligmentTop", "dxBarButtonAligmentMiddle", "dxBarButtonAligmentBottom", nullptr,
-          "dxBarButtonLeftBorder", "dxBarButtonTopBorder", "dxBarButtonRightBorder", nullptr,
-          "dxBarButtonBottomBorder", "dxBarButtonAllBorders", "dxBarButtonNoBorders"}}}}}},
+          "dxBarButtonLeftBorder", "dxBarButtonTopBorder", "dxBarButtonRightBorder", nullptr, "dxBarButtonBottomBorder",
+          "dxBarButtonAllBorders", "dxBarButtonNoBorders"}}}}}},
     {"dxRibbon1Tab5",
      "Tools",
      {{"dxBarManagerMainBarSettings",

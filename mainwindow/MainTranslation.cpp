@@ -375,30 +375,32 @@ void TMainFrm::ApplyLanguage()
     for (const auto &cloud : clouds) {
         const QString dropbox = read(file, Toolbars, cloud.english);
         for (const char *service : {"GoogleDrive", "OneDrive"}) {
-            const QString serviceName
-                = QLatin1String(service) == QLatin1String("GoogleDrive") ? QStringLiteral("Google Drive") : QStringLiteral("OneDrive");
+            const QString serviceName = QLatin1String(service) == QLatin1String("GoogleDrive")
+                ? QStringLiteral("Google Drive")
+                : QStringLiteral("OneDrive");
             QString text = QString::fromUtf8(cloud.english).replace(QStringLiteral("Dropbox"), serviceName);
             if (dropbox.contains(QLatin1String("Dropbox"))) {
                 text = dropbox;
                 text.replace(text.indexOf(QLatin1String("Dropbox")), 7, serviceName);
             }
-            if (QAction *command = Command(QStringLiteral("dxBarButton") + QLatin1String(cloud.verb)
-                                           + QLatin1String(service)))
+            if (QAction *command
+                = Command(QStringLiteral("dxBarButton") + QLatin1String(cloud.verb) + QLatin1String(service)))
                 command->setText(cloud.ellipsis ? AddEllipsis(text) : text);
         }
     }
     // The captions that name the product or the recycle bin.
     const QString product = QStringLiteral("Quillora");
-    dxBarButtonHomepage->setText(withPlaceholder(
-        GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Visit Homepage"), QStringLiteral("Visit %s Homepage")),
-        product));
-    dxBarButtonAbout->setText(
-        withPlaceholder(GetLanguageString(QLatin1String(Toolbars), QStringLiteral("About"), QStringLiteral("About %s")),
+    dxBarButtonHomepage->setText(
+        withPlaceholder(GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Visit Homepage"),
+                                          QStringLiteral("Visit %s Homepage")),
                         product));
+    dxBarButtonAbout->setText(withPlaceholder(
+        GetLanguageString(QLatin1String(Toolbars), QStringLiteral("About"), QStringLiteral("About %s")), product));
     if (QObject *largeAbout = TranslationTarget(QStringLiteral("dxBarLargeButtonAbout")))
         setCaption(largeAbout, dxBarButtonAbout->text());
     dxBarButtonOpenDiary->setText(withPlaceholder(
-        GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Open Program"), QStringLiteral("Open %s")), product));
+        GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Open Program"), QStringLiteral("Open %s")),
+        product));
     if (QAction *empty = Command(QStringLiteral("dxBarButtonEmptyDeleted")))
         empty->setText(withPlaceholder(GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Empty Folder"),
                                                          QStringLiteral("Empty \"%s\" Folder")),
@@ -494,12 +496,11 @@ void TMainFrm::ApplyLanguage()
     NavigationPanel->captionPaintBox->update();
 
     // 10. The line above the editor.
-    modifiedLabel->setText(CurrentEntryID.isEmpty()
-                               ? ModifiedText
-                               : ModifiedText + QLatin1Char(' ')
-                                     + QLocale().toString(EntryModifiedTime, QLocale().dateFormat(QLocale::ShortFormat)
-                                                                                 + QLatin1Char(' ')
-                                                                                 + QLocale().timeFormat(QLocale::LongFormat)));
+    modifiedLabel->setText(CurrentEntryID.isEmpty() ? ModifiedText
+                                                    : ModifiedText + QLatin1Char(' ')
+                                   + QLocale().toString(EntryModifiedTime,
+                                                        QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ')
+                                                            + QLocale().timeFormat(QLocale::LongFormat)));
 
     // 11. The hints of the category strip and the page buttons.
     CategoriesImage->setToolTip(read(file, Common, "Click here to add a category"));
@@ -526,7 +527,8 @@ void TMainFrm::ApplyLanguage()
     if (QObject *autoCorrect = TranslationTarget(QStringLiteral("dxBarButtonAutoCorrect")))
         setCaption(autoCorrect, read(file, Spelling, QStringLiteral("AutoCorrect"), QStringLiteral("Autocorrection")));
     if (QObject *options = TranslationTarget(QStringLiteral("dxBarButtonAutoCorrectOptions")))
-        setCaption(options, AddEllipsis(read(file, Spelling, QStringLiteral("AutoCorrect Options"),
-                                             QStringLiteral("Autocorrection Options"))));
+        setCaption(options,
+                   AddEllipsis(read(file, Spelling, QStringLiteral("AutoCorrect Options"),
+                                    QStringLiteral("Autocorrection Options"))));
     TranslateSpellingTexts();
 }

@@ -206,8 +206,8 @@ QString builtInWording(const Row &row)
 
 const Row *findRow(const QString &builtIn)
 {
-    for (const auto &rows : {std::span<const Row>(BarRows), std::span<const Row>(CalendarRows),
-                             std::span<const Row>(SpellingRows)})
+    for (const auto &rows :
+         {std::span<const Row>(BarRows), std::span<const Row>(CalendarRows), std::span<const Row>(SpellingRows)})
         for (const Row &row : rows)
             if (builtIn == QLatin1String(row.builtIn))
                 return &row;
