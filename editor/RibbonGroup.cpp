@@ -80,14 +80,23 @@ QToolButton *RibbonGroup::launcher(QAction *action)
     button->setArrowType(Qt::DownArrow);
     button->setFixedSize(14, 14);
     m_titleRow->addWidget(button, 0, Qt::AlignBottom);
-    const auto follow = [button, action] {
+    m_launcher = button;
+    m_launcherAction = action;
+    const auto follow = [this, button, action] {
         button->setEnabled(action->isEnabled());
-        button->setToolTip(action->toolTip());
+        button->setToolTip(m_launcherHint.isEmpty() ? action->toolTip() : m_launcherHint);
     };
     follow();
     connect(action, &QAction::changed, button, follow);
     connect(button, &QToolButton::clicked, action, &QAction::trigger);
     return button;
+}
+
+void RibbonGroup::SetLauncherHint(const QString &hint)
+{
+    m_launcherHint = hint;
+    if (m_launcher)
+        m_launcher->setToolTip(hint.isEmpty() ? m_launcherAction->toolTip() : hint);
 }
 
 void RibbonGroup::large(QAction *action)

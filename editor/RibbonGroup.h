@@ -32,6 +32,9 @@ public:
     // runs action and is enabled, with the action's hint, as the action is;
     // none without an action.
     QToolButton *launcher(QAction *action);
+    // The launcher's hint while the window's language names the group; empty
+    // gives the action's hint back.
+    void SetLauncherHint(const QString &hint);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] const QList<QToolButton *> &Buttons() const { return m_buttons; }
@@ -48,6 +51,9 @@ private:
     QHBoxLayout *m_titleRow;
     QList<QToolButton *> m_buttons;
     QList<QAction *> m_designed;
+    QToolButton *m_launcher = nullptr;
+    QAction *m_launcherAction = nullptr;
+    QString m_launcherHint;
 };
 
 // A ribbon tab whose groups sit side by side; when the window is narrower

@@ -1,5 +1,7 @@
 #include "editor/ViewerCommands.h"
 
+#include "shell/ComponentTexts.h"
+
 #include "editor/Hyperlinks.h"
 #include "editor/RichTextActions.h"
 #include "platform/richtext/DocumentViewer.h"
@@ -363,11 +365,11 @@ public:
         , suggestionList(new QListWidget(this))
     {
         setObjectName(QStringLiteral("SpellingDialog"));
-        setWindowTitle(QStringLiteral("Spelling"));
+        setWindowTitle(ComponentText(QStringLiteral("Spelling")));
         auto *layout = new QGridLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("Not in Dictionary:"), this), 0, 0);
+        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Not in Dictionary:")), this), 0, 0);
         layout->addWidget(wordEdit, 1, 0);
-        layout->addWidget(new QLabel(QStringLiteral("Suggestions:"), this), 2, 0);
+        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Suggestions:")), this), 2, 0);
         layout->addWidget(suggestionList, 3, 0, 5, 1);
         const struct
         {
@@ -375,13 +377,15 @@ public:
             const char *caption;
             Answer answer;
         } buttons[] = {
-            {"ignoreButton", "&Ignore", Ignore}, {"ignoreAllButton", "I&gnore All", IgnoreAll},
-            {"addButton", "&Add", Add},          {"changeButton", "&Change", Change},
-            {"closeButton", "Close", Close},
+            {"ignoreButton", "&Ignore", Ignore},
+            {"ignoreAllButton", "I&gnore All", IgnoreAll},
+            {"addButton", "&Add", Add},
+            {"changeButton", "&Change", Change},
+            {"closeButton", "Close|autocorrect", Close},
         };
         int row = 1;
         for (const auto &each : buttons) {
-            auto *button = new QPushButton(QString::fromLatin1(each.caption), this);
+            auto *button = new QPushButton(ComponentText(QString::fromLatin1(each.caption)), this);
             button->setObjectName(QLatin1String(each.name));
             button->setAutoDefault(false);
             layout->addWidget(button, row++, 1);
@@ -396,6 +400,11 @@ public:
     {
         suggestionList->clear();
         suggestionList->addItems(suggestions);
+        // The checker knows nothing better: the list says so, and the entry cannot be picked.
+        if (suggestions.isEmpty())
+            suggestionList->addItem(ComponentText(QStringLiteral("(No suggestions)")));
+        if (suggestions.isEmpty())
+            suggestionList->item(0)->setFlags(Qt::NoItemFlags);
         wordEdit->setText(suggestions.isEmpty() ? word : suggestions.first());
         if (!suggestions.isEmpty())
             suggestionList->setCurrentRow(0);
@@ -488,5 +497,5 @@ void CheckSpellingFromCaret(spell::SpellChecker *checker, RichEditor *editor)
         }
         position = found.selectionEnd();
     }
-    vcl::MessageBox::show(QStringLiteral("The spelling check is complete."), vcl::MsgIcon::Information);
+    vcl::MessageBox::show(ComponentText(QStringLiteral("Spelling message1")), vcl::MsgIcon::Information);
 }

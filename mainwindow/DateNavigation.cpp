@@ -3,6 +3,8 @@
 #include "mainwindow/GoToDateForm.h"
 #include "mainwindow/MainForm.h"
 
+#include "shell/ComponentTexts.h"
+
 #include "database/Databases.h"
 #include "records/MoveRecords.h"
 #include "records/Navigation.h"
@@ -16,7 +18,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QBoxLayout>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -153,6 +157,17 @@ void TMainFrm::SetUpCalendar(QMenu *records)
             &TMainFrm::dxBarButtonNextYearClick);
     command(dxBarButtonPreviousYear, "dxBarButtonPreviousYear", QStringLiteral("Previous Year"),
             &TMainFrm::dxBarButtonPreviousYearClick);
+    // The calendar's own Today button, at the right of its month bar.
+    if (auto *bar = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))) {
+        if (auto *row = qobject_cast<QBoxLayout *>(bar->layout())) {
+            auto *today = new QToolButton(bar);
+            today->setObjectName(QStringLiteral("cxDateNavigator1TodayButton"));
+            today->setText(ComponentText(QStringLiteral("Today")));
+            today->setAutoRaise(true);
+            row->addWidget(today);
+            connect(today, &QToolButton::clicked, this, &TMainFrm::dxBarButtonGoToTodayClick);
+        }
+    }
 }
 
 void TMainFrm::SetCalendarDate(const QDate &date)

@@ -55,7 +55,8 @@ void TMainFrm::SetUpDiaryTree(QMenu *records)
     connect(tree, &TDiaryTree::cleared, this, [this] { DropTargetNode = nullptr; });
 
     records->addSeparator();
-    QMenu *sort = records->addMenu(QStringLiteral("Sort"));
+    QMenu *sort = records->addMenu(QStringLiteral("&Sort By"));
+    sort->setObjectName(QStringLiteral("dxBarSubItemSort"));
     for (const char *name : SortFieldButtons)
         sort->addAction(Command(QLatin1String(name)));
     sort->addSeparator();

@@ -1,5 +1,7 @@
 #include "mainwindow/EntryEditorPage.h"
 
+#include "shell/ComponentTexts.h"
+
 #include "editor/EditorKeys.h"
 #include "editor/RichTextActions.h"
 #include "platform/richtext/DocumentViewer.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
@@ -410,12 +413,14 @@ void TEntryEditorPage::connectOwnItems()
 void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
 {
     QDialog dialog(window());
-    dialog.setWindowTitle(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options"));
+    dialog.setWindowTitle(
+        ComponentText(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options")));
     auto *form = new QVBoxLayout(&dialog);
     QList<QPair<QCheckBox *, bool *>> boxes;
-    // Each box is named after the setting that stores its switch.
-    auto add = [&](const char *name, const QString &caption, bool &value) {
-        auto *box = new QCheckBox(caption, &dialog);
+    // Each box is named after the setting that stores its switch; its caption
+    // is the spell checker's own text.
+    auto add = [&](const char *name, const char *caption, bool &value) {
+        auto *box = new QCheckBox(ComponentText(QLatin1String(caption)), &dialog);
         box->setObjectName(QLatin1String(name));
         box->setChecked(value);
         form->addWidget(box);
@@ -423,23 +428,23 @@ void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
     };
     spell::SpellChecker &c = *entrySpellChecker;
     if (autocorrect) {
-        add("CorrectInitialCaps", QStringLiteral("Correct TWo INitial CApitals"), c.AutoCorrect.CorrectInitialCaps);
-        add("CorrectSentenceCaps", QStringLiteral("Capitalize first letter of sentences"),
-            c.AutoCorrect.CorrectSentenceCaps);
-        add("CorrectCapsLock", QStringLiteral("Correct accidental usage of cAPS LOCK key"),
-            c.AutoCorrect.CorrectCapsLock);
-        add("ReplaceTextAsYouType", QStringLiteral("Replace text as you type"), c.AutoCorrect.ReplaceTextAsYouType);
-        add("AutomaticallyUseSuggestions", QStringLiteral("Automatically use suggestions from the spelling checker"),
+        add("CorrectInitialCaps", "Correct TWo INitial CApitals", c.AutoCorrect.CorrectInitialCaps);
+        add("CorrectSentenceCaps", "Capitalize first letter of sentences", c.AutoCorrect.CorrectSentenceCaps);
+        add("CorrectCapsLock", "Correct accidental usage of cAPS LOCK key", c.AutoCorrect.CorrectCapsLock);
+        add("ReplaceTextAsYouType", "Replace text as you type", c.AutoCorrect.ReplaceTextAsYouType);
+        add("AutomaticallyUseSuggestions", "Automatically use suggestions from the spelling checker",
             c.AutoCorrect.AutomaticallyUseSuggestions);
     } else {
-        add("IgnoreUpperCaseWords", QStringLiteral("Ignore words in UPPERCASE"), c.Options.IgnoreUpperCaseWords);
-        add("IgnoreWordsWithNumbers", QStringLiteral("Ignore words with numbers"), c.Options.IgnoreWordsWithNumbers);
-        add("IgnoreMixedCaseWords", QStringLiteral("Ignore mixed case words"), c.Options.IgnoreMixedCaseWords);
-        add("IgnoreUrls", QStringLiteral("Ignore Internet and file addresses"), c.Options.IgnoreUrls);
-        add("IgnoreEmails", QStringLiteral("Ignore e-mail addresses"), c.Options.IgnoreEmails);
-        add("IgnoreRepeatedWords", QStringLiteral("Ignore repeated words"), c.Options.IgnoreRepeatedWords);
+        add("IgnoreUpperCaseWords", "Ignore words in UPPERCASE", c.Options.IgnoreUpperCaseWords);
+        add("IgnoreWordsWithNumbers", "Ignore words with numbers", c.Options.IgnoreWordsWithNumbers);
+        add("IgnoreMixedCaseWords", "Ignore words in MiXeDcASe", c.Options.IgnoreMixedCaseWords);
+        add("IgnoreUrls", "Ignore web sites", c.Options.IgnoreUrls);
+        add("IgnoreEmails", "Ignore e-mails", c.Options.IgnoreEmails);
+        add("IgnoreRepeatedWords", "Ignore repeated words", c.Options.IgnoreRepeatedWords);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(ComponentText(QStringLiteral("OK|spelling")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(ComponentText(QStringLiteral("Cancel|spelling")));
     form->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -197,6 +197,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     ConnectRecordCommands();
     createFavoritesMenus();
     CreateWindowLife();
+    BuildBarLayout();
     settings::SetMainWindowSettingsSource(this);
     ApplyDefaultShortcuts(this);
 }
@@ -257,6 +258,7 @@ void TMainFrm::FavoriteItemClick(const QString &link)
 QMenu *TMainFrm::createMainMenus()
 {
     dxBarSubItemFile = menuBar()->addMenu(QStringLiteral("&File"));
+    dxBarSubItemFile->setObjectName(QStringLiteral("dxBarSubItemFile"));
     dxBarButtonSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     dxBarButtonSave->setEnabled(false);
     Command(QStringLiteral("dxBarLargeButtonSave"))->setEnabled(false);
@@ -319,9 +321,11 @@ QMenu *TMainFrm::createMainMenus()
     connect(dxBarButtonDatabaseManager, &QAction::triggered, this, &TMainFrm::dxBarButtonDatabaseManagerClick);
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("&Records"));
+    records->setObjectName(QStringLiteral("dxBarSubItemRecords"));
     dxBarSubItemFavorites = menuBar()->addMenu(QStringLiteral("F&avorites"));
     dxBarSubItemFavorites->setObjectName(QStringLiteral("dxBarSubItemFavorites"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("dxBarSubItemTools"));
     tools->addAction(dxBarButtonPasswordProtection);
     for (const char *name : {"dxBarButtonUsersManagement", "dxBarButtonBackup", "dxBarButtonRestore"}) {
         tools->addAction(Command(QLatin1String(name)));
@@ -334,6 +338,7 @@ QMenu *TMainFrm::createMainMenus()
     dxBarSubItemLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
     dxBarSubItemLanguage->setObjectName(QStringLiteral("dxBarSubItemLanguage"));
     dxBarSubItemHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    dxBarSubItemHelp->setObjectName(QStringLiteral("dxBarSubItemHelp"));
     dxBarButtonContents = command(this, "dxBarButtonContents", QStringLiteral("&Contents and Index"));
     dxBarSubItemHelp->addAction(dxBarButtonContents);
     addAction(dxBarButtonContents);
@@ -401,51 +406,6 @@ TMainFrm::~TMainFrm()
         MainFrm = nullptr;
         ReleaseLanguageFile();
     }
-}
-
-void TMainFrm::ApplyLanguage()
-{
-    RecordingText = QStringLiteral("Recording");
-    FileLabelText = QStringLiteral("File:");
-    PleaseWaitText = QStringLiteral("Please wait...");
-    if (!LanguageFile())
-        return;
-    const QString toolbars = QStringLiteral("Toolbars");
-    RecordingText = GetLanguageCaption(QStringLiteral("Common"), QStringLiteral("Recording"));
-    FileLabelText = AddColon(GetLanguageCaption(toolbars, QStringLiteral("File")));
-    PleaseWaitText
-        = AddEllipsis(GetLanguageCaption(QStringLiteral("Backup and Restore"), QStringLiteral("Please wait")));
-    dxBarSubItemFile->setTitle(GetLanguageCaption(toolbars, QStringLiteral("File")));
-    dxBarSubItemLanguage->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Language")));
-    dxBarSubItemHelp->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Help")));
-    dxBarSubItemFavorites->setTitle(GetLanguageCaption(toolbars, QStringLiteral("Favorites")));
-    dxBarSubItemFavoritesRibbon->setTitle(dxBarSubItemFavorites->title());
-    Command(QStringLiteral("dxBarButtonAddToFavorites"))
-        ->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Add to Favorites"))));
-    Command(QStringLiteral("dxBarButtonOrganizeFavorites"))
-        ->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Organize Favorites"))));
-    dxBarButtonOpenDiary->setText(GetLanguageCaption(toolbars, QStringLiteral("Open")));
-    dxBarButtonClose->setText(GetLanguageCaption(toolbars, QStringLiteral("Exit")));
-    dxBarButtonOptions->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Options"))));
-    const QString colorScheme = AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Color Scheme")));
-    WindowBars->dxBarButtonColorScheme->setText(colorScheme);
-    WindowBars->dxBarLargeButtonColorScheme->setText(colorScheme);
-    dxBarButtonAttachmentsManager->setText(
-        AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Attachments Manager"))));
-    dxBarButtonFindRecord->setText(GetLanguageCaption(toolbars, QStringLiteral("Find Record")));
-    // Export keeps its own access key, as "&Export..." has, unless the translation names one.
-    QString exportCaption = AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Export")));
-    if (!exportCaption.contains(QLatin1Char('&')))
-        exportCaption.prepend(QLatin1Char('&'));
-    dxBarButtonExport->setText(exportCaption);
-    dxBarButtonTipOfTheDay->setText(GetLanguageCaption(toolbars, QStringLiteral("Tip of the Day")));
-    dxBarButtonShortcuts->setText(AddEllipsis(GetLanguageCaption(toolbars, QStringLiteral("Shortcuts"))));
-    TranslateTemplateCommands(*this);
-    AssignMenuAccelerators(menuBar()->actions());
-    TranslateRulerHints(EntryEditorPage->entryRuler->Hints);
-    PaintEntryCategories();
-    if (VoicePage)
-        VoicePage->ApplyLanguage();
 }
 
 void TMainFrm::ConnectDataModule()

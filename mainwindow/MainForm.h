@@ -108,8 +108,23 @@ public:
     void CloseAllStickers() override;
     void RefreshAllStickers() override;
     void RefreshSticker(const QString &entryId, bool closeWhenHidden) override;
-    // Translates the captions from the language file.
+    // Translates the window's texts from the language file: the kept texts,
+    // the captions and hints, the ribbon, the bars, the tree's fixed nodes,
+    // the page buttons, and the components' own texts.
     void ApplyLanguage();
+    // A translated control, menu or command by its object name; null when the window has none.
+    [[nodiscard]] QObject *TranslationTarget(const QString &name) const;
+    // Menus, toolbars and ribbon: every command is one action, linked into
+    // each container that shows it; the layout is laid out once all commands exist.
+    void BuildBarLayout();
+    // A command, or a menu's action, by its object name.
+    [[nodiscard]] QAction *BarItem(const QString &name) const;
+    // The popup menus of the diary tree and of the calendar, as a bar and a
+    // ribbon menu with the same items; the window style picks one.
+    QMenu *dxBarPopupMenuFolders = nullptr;
+    QMenu *dxRibbonPopupMenuFolders = nullptr;
+    QMenu *dxBarPopupMenuDateNavigator = nullptr;
+    QMenu *dxRibbonPopupMenuDateNavigator = nullptr;
     void dxBarButtonPasswordProtectionClick();
     void dxBarButtonBackupClick();
     // Restore: a changed entry is saved first; without a diary afterwards

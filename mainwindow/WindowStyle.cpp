@@ -8,6 +8,7 @@
 #include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/SmallGroups.h"
+#include "shell/ComponentTexts.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 #include "shell/WebSite.h"
@@ -28,7 +29,32 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <memory>
+
 namespace {
+
+const QStringList DesignedCategories{QStringLiteral("Main"),
+                                     QStringLiteral("File"),
+                                     QStringLiteral("View"),
+                                     QStringLiteral("Records"),
+                                     QStringLiteral("Favorites"),
+                                     QStringLiteral("Edit"),
+                                     QStringLiteral("Insert"),
+                                     QStringLiteral("Format"),
+                                     QStringLiteral("Table"),
+                                     QStringLiteral("Tools"),
+                                     QStringLiteral("Help"),
+                                     QStringLiteral("PopupContainers"),
+                                     QStringLiteral("RVRuler"),
+                                     QStringLiteral("TrayPopup"),
+                                     QStringLiteral("RibbonFile"),
+                                     QStringLiteral("RibbonView"),
+                                     QStringLiteral("RibbonFavorites"),
+                                     QStringLiteral("RibbonRecords"),
+                                     QStringLiteral("RibbonInsert"),
+                                     QStringLiteral("RibbonTable"),
+                                     QStringLiteral("RibbonTools"),
+                                     QStringLiteral("RibbonHelp")};
 
 QAction *check(QObject *parent, const char *name, const QString &caption)
 {
@@ -59,6 +85,7 @@ TWindowBars::TWindowBars(QMainWindow *window, TEntryEditorPage *page)
     , m_page(page)
 {
     Style = new StyleSwitcher(this, window, page);
+    Categories = DesignedCategories;
     dxBarButtonColorScheme->setObjectName(QStringLiteral("dxBarButtonColorScheme"));
     dxBarLargeButtonColorScheme->setObjectName(QStringLiteral("dxBarLargeButtonColorScheme"));
     dxBarButtonPlennic->setObjectName(QStringLiteral("dxBarButtonPlennic"));
@@ -178,10 +205,7 @@ bool TWindowBars::RestoreRibbonState(const QByteArray &state)
 
 bool TWindowBars::RepairBars()
 {
-    QMenu *language = nullptr;
-    for (QAction *action : m_window->menuBar()->actions())
-        if (action->menu() && action->menu()->objectName() == QLatin1String("dxBarSubItemLanguage"))
-            language = action->menu();
+    auto *language = m_window->findChild<QMenu *>(QStringLiteral("dxBarSubItemLanguage"));
     RibbonRepairHooks hooks;
     hooks.loadLayout = [this](const QString &file) {
         QFile layout(file);
@@ -200,109 +224,19 @@ bool TWindowBars::IsClassic() const
 
 void TWindowBars::buildClassic()
 {
-    TEntryEditorPage *p = m_page;
-    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
+    // The editing menus; the main window lays out their items with its own.
     QMenuBar *bar = m_window->menuBar();
-    QAction *before = nullptr;
-    for (QAction *action : bar->actions())
-        if (action->menu() && action->menu()->objectName() == QLatin1String("dxBarSubItemLanguage"))
-            before = action;
     auto menu = [&](const char *name, const QString &caption) {
-        auto *m = new QMenu(caption, m_window);
+        auto *m = new QMenu(caption, bar);
         m->setObjectName(QLatin1String(name));
-        bar->insertMenu(before, m);
+        bar->addMenu(m);
         return m;
     };
-    auto addItem = [&item](QMenu *m, const char *name) {
-        if (name)
-            m->addAction(item(name));
-        else
-            m->addSeparator();
-    };
     dxBarSubItemEdit = menu("dxBarSubItemEdit", QStringLiteral("&Edit"));
-    for (const char *name : std::initializer_list<const char *>{
-             "dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy", "dxBarButtonPaste",
-             "dxBarButtonPasteSpecial", "dxBarButtonSelectAll", nullptr, "dxBarButtonFind", "dxBarButtonFindNext",
-             "dxBarButtonReplace"})
-        addItem(dxBarSubItemEdit, name);
     dxBarSubItemFormat = menu("dxBarSubItemFormat", QStringLiteral("F&ormat"));
-    for (const char *name : std::initializer_list<const char *>{"dxBarButtonFont",
-                                                                "dxBarButtonParagraph",
-                                                                nullptr,
-                                                                "dxBarButtonBold",
-                                                                "dxBarButtonItalic",
-                                                                "dxBarButtonUnderline",
-                                                                "dxBarButtonStrikeout",
-                                                                "dxBarButtonSuperscript",
-                                                                "dxBarButtonSubscript",
-                                                                "dxBarButtonGrowFont",
-                                                                "dxBarButtonShrinkFont",
-                                                                "dxBarButtonCharacterCase",
-                                                                nullptr,
-                                                                "dxBarButtonLeft",
-                                                                "dxBarButtonCenter",
-                                                                "dxBarButtonRight",
-                                                                "dxBarButtonJustify",
-                                                                "dxBarButtonBullets",
-                                                                "dxBarButtonNumbering",
-                                                                "dxBarButtonIncreaseIndent",
-                                                                "dxBarButtonDecreaseIndent",
-                                                                "dxBarButtonSingleLine",
-                                                                "dxBarButton1_5Line",
-                                                                "dxBarButtonDoubleLine",
-                                                                nullptr,
-                                                                "dxBarButtonFormatPainter",
-                                                                "dxBarButtonClearTextFormat",
-                                                                "dxBarButtonBackground",
-                                                                "dxBarButtonTextWrapping"})
-        addItem(dxBarSubItemFormat, name);
     dxBarSubItemInsert = menu("dxBarSubItemInsert", QStringLiteral("&Insert"));
-    for (const char *name : std::initializer_list<const char *>{
-             "dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol",
-             "dxBarButtonHorizontalLine", "dxBarButtonCheckBox", "dxBarButtonFromFile", nullptr,
-             "dxBarButtonDateandTime", "dxBarButtonDate", "dxBarButtonTime", nullptr, "dxBarButtonInsertPageBreak",
-             "dxBarButtonRemovePageBreak"})
-        addItem(dxBarSubItemInsert, name);
     dxBarSubItemTable = menu("dxBarSubItemTable", QStringLiteral("&Table"));
-    for (const char *name : std::initializer_list<const char *>{"dxBarButtonInsertRow",
-                                                                "dxBarButtonInsertColumn",
-                                                                "dxBarButtonDeleteRows",
-                                                                "dxBarButtonDeleteColumns",
-                                                                nullptr,
-                                                                "dxBarButtonMergeCells",
-                                                                "dxBarButtonSplitVertically",
-                                                                "dxBarButtonSplitHorizontally",
-                                                                nullptr,
-                                                                "dxBarButtonAligmentTop",
-                                                                "dxBarButtonAligmentMiddle",
-                                                                "dxBarButtonAligmentBottom",
-                                                                nullptr,
-                                                                "dxBarButtonLeftBorder",
-                                                                "dxBarButtonTopBorder",
-                                                                "dxBarButtonRightBorder",
-                                                                "dxBarButtonBottomBorder",
-                                                                "dxBarButtonAllBorders",
-                                                                "dxBarButtonNoBorders",
-                                                                nullptr,
-                                                                "dxBarButtonCellColor",
-                                                                "dxBarButtonGridLines",
-                                                                "dxBarButtonTableProperties"})
-        addItem(dxBarSubItemTable, name);
     dxBarSubItemView = menu("dxBarSubItemView", QStringLiteral("&View"));
-    dxBarSubItemView->addAction(dxBarButtonStandard);
-    dxBarSubItemView->addAction(dxBarButtonRibbon);
-    dxBarSubItemView->addAction(dxBarButtonColorScheme);
-    dxBarSubItemView->addSeparator();
-    dxBarSubItemView->addAction(p->dxBarButtonShowRuler);
-    dxBarSubItemView->addAction(p->dxBarButtonEmotions);
-    dxBarSubItemView->addAction(item("dxBarButtonCharacrers"));
-    dxBarSubItemView->addSeparator();
-    QMenu *spelling = dxBarSubItemView->addMenu(QStringLiteral("Spelling"));
-    for (QAction *action :
-         {item("dxBarButtonSpellChecking"), p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect,
-          p->dxBarButtonSpellingOptions, p->dxBarButtonAutoCorrectOptions, p->dxBarButtonAddDictionary})
-        spelling->addAction(action);
-    dxBarSubItemView->addSeparator();
 
     buildToolbars();
 }
@@ -318,7 +252,6 @@ void TWindowBars::buildToolbars()
         b->setFloatable(false);
         m_window->addToolBar(Qt::TopToolBarArea, b);
         Bars.append(b);
-        dxBarSubItemView->addAction(b->toggleViewAction());
         return b;
     };
     // The split buttons get their drop-down menus with the window style.
@@ -366,8 +299,6 @@ void TWindowBars::buildToolbars()
 
 void TWindowBars::buildRibbon()
 {
-    TEntryEditorPage *p = m_page;
-    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
     ribbonHostToolBar = new QToolBar(QStringLiteral("Ribbon"), m_window);
     ribbonHostToolBar->setObjectName(QStringLiteral("dxRibbon1Host"));
     ribbonHostToolBar->setMovable(false);
@@ -385,9 +316,6 @@ void TWindowBars::buildRibbon()
     quickAccessToolBar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
     quickAccessToolBar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
     quickAccessToolBar->setIconSize(QSize(16, 16));
-    quickAccessToolBar->addAction(item("dxBarButtonUndo"));
-    quickAccessToolBar->addAction(item("dxBarButtonRedo"));
-    quickAccessToolBar->addAction(p->dxBarButtonShowRuler);
     ribbonTabWidget = new QTabWidget(m_ribbonPanel);
     ribbonTabWidget->setObjectName(QStringLiteral("dxRibbon1"));
     ribbonTabWidget->setDocumentMode(true);
@@ -400,14 +328,9 @@ void TWindowBars::buildRibbon()
     applicationButton->setObjectName(QStringLiteral("dxRibbon1ApplicationButton"));
     applicationButton->setText(QStringLiteral("File"));
     applicationButton->setPopupMode(QToolButton::InstantPopup);
+    // The application menu's items are laid out by the main window.
     auto *application = new QMenu(applicationButton);
-    connect(application, &QMenu::aboutToShow, this, [this, application] {
-        application->clear();
-        for (QAction *action : m_window->menuBar()->actions())
-            if (action->menu() && action->menu() != dxBarSubItemEdit && action->menu() != dxBarSubItemFormat
-                && action->menu() != dxBarSubItemInsert && action->menu() != dxBarSubItemTable)
-                application->addMenu(action->menu());
-    });
+    application->setObjectName(QStringLiteral("dxBarApplicationMenuMain"));
     applicationButton->setMenu(application);
     ribbonTabWidget->setCornerWidget(applicationButton, Qt::TopLeftCorner);
     auto *minimize = new QToolButton;
@@ -416,97 +339,94 @@ void TWindowBars::buildRibbon()
     minimize->setAutoRaise(true);
     ribbonTabWidget->setCornerWidget(minimize, Qt::TopRightCorner);
 
-    buildHomeInsertAndTablePages();
-    buildReviewAndViewPages();
+    // The ribbon's own menu, over its tabs, groups and quick-access toolbar.
+    m_ribbonPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ribbonPanel, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QAction *item = nullptr;
+        if (auto *button = qobject_cast<QToolButton *>(m_ribbonPanel->childAt(pos)))
+            item = button->defaultAction();
+        std::unique_ptr<QMenu> menu(RibbonContextMenu(item));
+        menu->exec(m_ribbonPanel->mapToGlobal(pos));
+    });
 }
 
-void TWindowBars::buildHomeInsertAndTablePages()
+QMenu *TWindowBars::RibbonContextMenu(QAction *item)
 {
-    TEntryEditorPage *p = m_page;
-    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    QWidget *home = AddRibbonPage(ribbonTabWidget, QStringLiteral("Home"));
-    RibbonGroup &clipboard = group(home, QStringLiteral("Clipboard"));
-    clipboard.large(item("dxBarButtonPaste"));
-    clipboard.small({item("dxBarButtonCut"), item("dxBarButtonCopy"), item("dxBarButtonFormatPainter")});
-    RibbonGroup &font = group(home, QStringLiteral("Font"));
-    m_fontGroupBoxes = new QWidget;
-    auto *boxes = new QHBoxLayout(m_fontGroupBoxes);
-    boxes->setContentsMargins(0, 0, 0, 0);
-    font.rows({{m_fontGroupBoxes, item("dxBarButtonGrowFont"), item("dxBarButtonShrinkFont")},
-               {item("dxBarButtonBold"), item("dxBarButtonItalic"), item("dxBarButtonUnderline"),
-                item("dxBarButtonStrikeout"), item("dxBarButtonSubscript"), item("dxBarButtonSuperscript"),
-                item("dxBarButtonFontColor"), item("dxBarButtonHighlight")}});
-    font.launcher(item("dxBarButtonFont"));
-    RibbonGroup &paragraph = group(home, QStringLiteral("Paragraph"));
-    paragraph.launcher(item("dxBarButtonParagraph"));
-    paragraph.rows({{item("dxBarButtonBullets"), item("dxBarButtonNumbering"), item("dxBarButtonDecreaseIndent"),
-                     item("dxBarButtonIncreaseIndent"), item("dxBarButtonBackground"), item("dxBarButtonTextWrapping"),
-                     item("dxBarButtonCharacrers")},
-                    {item("dxBarButtonLeft"), item("dxBarButtonCenter"), item("dxBarButtonRight"),
-                     item("dxBarButtonJustify"), item("dxBarButtonLineSpacing")}});
-    RibbonGroup &editing = group(home, QStringLiteral("Editing"));
-    editing.large(item("dxBarLargeButtonFind"));
-    editing.small({item("dxBarButtonReplace"), item("dxBarButtonSelectAll"), item("dxBarButtonClearTextFormat")});
-    FinishRibbonPage(home);
-
-    QWidget *insert = AddRibbonPage(ribbonTabWidget, QStringLiteral("Insert"));
-    RibbonGroup &tables = group(insert, QStringLiteral("Tables"));
-    tables.large(item("dxBarLargeButtonTable"));
-    RibbonGroup &illustrations = group(insert, QStringLiteral("Illustrations"));
-    illustrations.large(item("dxBarLargeButtonPicture"));
-    illustrations.large(item("dxBarLargeButtonHorizontalLine"));
-    RibbonGroup &links = group(insert, QStringLiteral("Links"));
-    links.large(item("dxBarLargeButtonHyperlink"));
-    RibbonGroup &text = group(insert, QStringLiteral("Text"));
-    text.large(item("dxBarLargeButtonSymbol"));
-    text.large(item("dxBarLargeButtonCheckBox"));
-    text.small({item("dxBarButtonDateandTime"), item("dxBarButtonDate"), item("dxBarButtonTime")});
-    text.small(
-        {item("dxBarLargeButtonFromFile"), item("dxBarButtonInsertPageBreak"), item("dxBarButtonRemovePageBreak")});
-    FinishRibbonPage(insert);
-
-    QWidget *table = AddRibbonPage(ribbonTabWidget, QStringLiteral("Table"));
-    RibbonGroup &rows = group(table, QStringLiteral("Rows && Columns"));
-    rows.small({item("dxBarButtonInsertRow"), item("dxBarButtonInsertColumn")});
-    rows.small({item("dxBarButtonDeleteRows"), item("dxBarButtonDeleteColumns")});
-    RibbonGroup &merge = group(table, QStringLiteral("Merge"));
-    merge.large(item("dxBarLargeButtonMergeCells"));
-    merge.small({item("dxBarButtonSplitVertically"), item("dxBarButtonSplitHorizontally")});
-    RibbonGroup &cells = group(table, QStringLiteral("Cells"));
-    // The alignment and border commands are picture rows, their captions in
-    // the tooltips, so the tab fits the window's usual width.
-    cells.rows({{item("dxBarButtonAligmentTop"), item("dxBarButtonAligmentMiddle"), item("dxBarButtonAligmentBottom")},
-                {item("dxBarButtonLeftBorder"), item("dxBarButtonTopBorder"), item("dxBarButtonRightBorder"),
-                 item("dxBarButtonBottomBorder")},
-                {item("dxBarButtonAllBorders"), item("dxBarButtonNoBorders")}});
-    cells.small({item("dxBarButtonCellColor"), item("dxBarButtonGridLines"), item("dxBarButtonTableProperties")});
-    FinishRibbonPage(table);
+    auto *menu = new QMenu(m_ribbonPanel);
+    menu->setObjectName(QStringLiteral("dxRibbon1PopupMenu"));
+    if (item && !item->isSeparator()) {
+        if (quickAccessToolBar->actions().contains(item)) {
+            QAction *remove = menu->addAction(ComponentText(QStringLiteral("&Remove from Quick Access Toolbar")));
+            remove->setObjectName(QStringLiteral("RemoveFromQuickAccess"));
+            connect(remove, &QAction::triggered, this, [this, item] { quickAccessToolBar->removeAction(item); });
+        } else {
+            QAction *add = menu->addAction(ComponentText(QStringLiteral("&Add to Quick Access Toolbar")));
+            add->setObjectName(QStringLiteral("AddToQuickAccess"));
+            connect(add, &QAction::triggered, this, [this, item] { quickAccessToolBar->addAction(item); });
+        }
+        menu->addSeparator();
+    }
+    const bool below = dxBarButtonBelowRibbon->isChecked();
+    QAction *position
+        = menu->addAction(ComponentText(below ? QStringLiteral("&Show Quick Access Toolbar Above the Ribbon")
+                                              : QStringLiteral("&Show Quick Access Toolbar Below the Ribbon")));
+    position->setObjectName(QStringLiteral("QuickAccessPosition"));
+    connect(position, &QAction::triggered, this, [this, below] {
+        if (below)
+            dxBarButtonAboveRibbonClick();
+        else
+            dxBarButtonBelowRibbonClick();
+    });
+    menu->addSeparator();
+    QAction *minimize = menu->addAction(ComponentText(QStringLiteral("Mi&nimize the Ribbon")));
+    minimize->setObjectName(QStringLiteral("MinimizeRibbon"));
+    minimize->setCheckable(true);
+    minimize->setChecked(dxBarLargeButtonMinimizedRibbon->isChecked());
+    connect(minimize, &QAction::triggered, this, [this] { dxBarLargeButtonMinimizedRibbon->trigger(); });
+    return menu;
 }
 
-void TWindowBars::buildReviewAndViewPages()
+QWidget *TWindowBars::AddRibbonTab(const QString &name, const QString &caption)
 {
-    TEntryEditorPage *p = m_page;
-    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
-    QWidget *review = AddRibbonPage(ribbonTabWidget, QStringLiteral("Review"));
-    RibbonGroup &proofing = group(review, QStringLiteral("Proofing"));
-    proofing.large(item("dxBarLargeButtonSpellChecking"));
-    proofing.small({p->dxBarButtonAutomaticSpellChecking, p->dxBarButtonAutoCorrect, p->dxBarButtonSpellingOptions});
-    proofing.small({p->dxBarButtonAutoCorrectOptions, p->dxBarLargeButtonAddDictionary});
-    FinishRibbonPage(review);
+    QWidget *page = AddRibbonPage(ribbonTabWidget, caption);
+    ribbonTabWidget->widget(ribbonTabWidget->count() - 1)->setObjectName(name);
+    page->setObjectName(name + QStringLiteral("Groups"));
+    return page;
+}
 
-    QWidget *view = AddRibbonPage(ribbonTabWidget, QStringLiteral("View"));
-    RibbonGroup &style = group(view, QStringLiteral("Interface"));
-    style.large(dxBarLargeButtonStandard);
-    style.large(dxBarLargeButtonRibbon);
-    style.small({dxBarLargeButtonMinimizedRibbon, dxBarLargeButtonColorScheme});
-    RibbonGroup &quick = group(view, QStringLiteral("Quick Access Toolbar"));
-    quick.small({dxBarButtonVisible, dxBarButtonAboveRibbon, dxBarButtonBelowRibbon});
-    RibbonGroup &show = group(view, QStringLiteral("Show"));
-    show.large(p->dxBarLargeButtonShowRuler);
-    show.small({p->dxBarButtonEmotions});
-    RibbonGroup &additional = group(view, QStringLiteral("Additional"));
-    additional.large(dxBarLargeButtonPlennic);
-    FinishRibbonPage(view);
+RibbonGroup &TWindowBars::AddRibbonGroup(QWidget *page, const QString &name, const QString &caption)
+{
+    RibbonGroup &added = group(page, caption);
+    added.setObjectName(name);
+    return added;
+}
+
+QWidget *TWindowBars::FontGroupBoxes()
+{
+    if (!m_fontGroupBoxes) {
+        m_fontGroupBoxes = new QWidget;
+        auto *boxes = new QHBoxLayout(m_fontGroupBoxes);
+        boxes->setContentsMargins(0, 0, 0, 0);
+    }
+    return m_fontGroupBoxes;
+}
+
+void TWindowBars::TranslateCategories(const LanguageStrings &file)
+{
+    // Categories 1 to 10; "Main" and the hidden ones keep their names.
+    const std::pair<int, const char *> sections[] = {{1, "Toolbars"},
+                                                     {2, "Toolbars"},
+                                                     {3, "Toolbars"},
+                                                     {4, "Toolbars"},
+                                                     {5, "Toolbars"},
+                                                     {6, "Text Editor Toolbars"},
+                                                     {7, "Text Editor Toolbars"},
+                                                     {8, "Text Editor Toolbars"},
+                                                     {9, "Toolbars"},
+                                                     {10, "Toolbars"}};
+    for (const auto &[index, section] : sections)
+        Categories[index]
+            = file.value(QLatin1String(section), DesignedCategories.at(index), DesignedCategories.at(index));
 }
 
 void TWindowBars::dxBarButtonPlennicClick()

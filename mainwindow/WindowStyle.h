@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,6 +16,7 @@ class QToolButton;
 class QWidget;
 class RibbonGroup;
 class StyleSwitcher;
+class LanguageStrings;
 class TEntryEditorPage;
 namespace settings {
 struct InterfaceSettings;
@@ -47,6 +49,12 @@ public:
     QAction *dxBarButtonPlennic;
     QAction *dxBarLargeButtonPlennic;
 
+    // The command categories of the bars, in order: "Main", then those the
+    // customization shows ("File" to "Help"), then the hidden ones.
+    QStringList Categories;
+    // Categories 1 to 10 from the language file.
+    void TranslateCategories(const LanguageStrings &file);
+
     // The classic toolbars, in order.
     QList<QToolBar *> Bars;
     QMenu *dxBarSubItemEdit;
@@ -74,6 +82,10 @@ public:
     void dxBarButtonAboveRibbonClick();
     void dxBarButtonBelowRibbonClick();
     [[nodiscard]] bool RibbonMinimized() const;
+    // The ribbon's own menu over item (null: no command under the mouse):
+    // add it to or remove it from the quick-access toolbar, move that toolbar
+    // to the other side, minimize the ribbon. The caller owns the menu.
+    [[nodiscard]] QMenu *RibbonContextMenu(QAction *item);
     // Starts the companion program, or tells where to get it.
     void dxBarButtonPlennicClick();
 
@@ -87,6 +99,12 @@ public:
 
     // Switches between the two styles; the handlers above delegate to it.
     StyleSwitcher *Style = nullptr;
+
+    // A ribbon tab and a group of it, named for the bar layout and the translation.
+    QWidget *AddRibbonTab(const QString &name, const QString &caption);
+    RibbonGroup &AddRibbonGroup(QWidget *page, const QString &name, const QString &caption);
+    // The place of the font name and size boxes in the ribbon's Font group.
+    QWidget *FontGroupBoxes();
 
     // The groups of the ribbon's tabs, in order.
     [[nodiscard]] const QList<RibbonGroup *> &RibbonGroups() const { return m_groups; }
@@ -109,8 +127,6 @@ private:
     void buildToolbars();
     // The ribbon's frame, then its tabs.
     void buildRibbon();
-    void buildHomeInsertAndTablePages();
-    void buildReviewAndViewPages();
     RibbonGroup &group(QWidget *page, const QString &caption);
 
     QMainWindow *m_window;

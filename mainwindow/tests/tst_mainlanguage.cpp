@@ -1,5 +1,12 @@
+#include "editor/RibbonGroup.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/NavigationPanel.h"
 #include "mainwindow/VoicePage.h"
+#include "mainwindow/WindowStyle.h"
+#include "platform/widgets/DrawGrid.h"
+#include "records/TreeLoading.h"
+#include "shell/ComponentTexts.h"
+#include "shell/Helpers.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
@@ -10,17 +17,24 @@
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 // The main window's creation loads the stored language; choosing another one
 // in the Language menu translates the open window again.
@@ -40,6 +54,177 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_dir.reset(); }
+
+    // The window's texts from a language file: menus, ribbon tabs and
+    // groups, bars, page-button hints with their counts, the tree's fixed
+    // nodes, the access box keeping its selection, the calendar's Today
+    // button and a bar message. Access keys are left out here (see below).
+    void translationSetsTheWindowsTexts_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        const std::pair<const char *, QString> rows[] = {
+            {"menu:dxBarSubItemFile", u"Fichier"_qs},
+            {"menu:dxBarSubItemView", u"Affichage"_qs},
+            {"menu:dxBarSubItemRecords", u"Notes"_qs},
+            {"menu:dxBarSubItemTable", u"Tableau"_qs},
+            {"menu:dxBarSubItemInsertRC", u"Insertion"_qs},
+            {"menu:dxBarSubItemFavoritesRibbon", u"Favoris"_qs},
+            // A translation with its own dots gets no second ellipsis.
+            {"action:dxBarButtonOptions", u"Options du programme..."_qs},
+            {"action:dxBarButtonCheckUpdates", u"Mises à jour..."_qs},
+            {"action:dxBarButtonAbout", u"À propos de Quillora"_qs},
+            {"action:dxBarButtonHomepage", u"Visiter le site de Quillora"_qs},
+            {"action:dxBarButtonEmptyDeleted", u"Vider « Corbeille »"_qs},
+            {"action:dxBarButtonSaveGoogleDrive", u"Enregistrer sur Google Drive..."_qs},
+            {"action:dxBarButtonRemoveOneDrive", u"Remove from OneDrive"_qs},
+            {"action:dxBarButtonClose", u"Quitter"_qs},
+            {"qat:dxBarButtonFindRecord", u"Chercher une note"_qs},
+            {"tab:dxRibbon1Tab1", u"Général"_qs},
+            {"tab:dxRibbon1Tab3", u"Insertion"_qs},
+            {"tab:dxRibbon1Tab6", u"Aide"_qs},
+            {"tab:dxRibbon1Tab2", u"Affichage"_qs},
+            {"group:dxBarManagerMainBarEntries", u"Notes "_qs},
+            {"group:dxBarManagerMainBarStyle", u"Apparence"_qs},
+            {"group:dxBarManagerPageBreakBar", u"Saut de page"_qs},
+            {"group:dxBarManagerMainBarInformation", u"Informations"_qs},
+            {"launcher:dxBarManagerMainBarFont", u"Police"_qs},
+            {"bar:dxBarManagerMainBarStandard", u"Barre standard"_qs},
+            {"application", u"Fichier"_qs},
+            {"page:text", u"Général"_qs},
+            {"page:attachments", u"Pièces jointes (0)"_qs},
+            {"page:voice", u"Journal sonore (0)"_qs},
+            {"tree:root", u"Journal"_qs},
+            {"tree:deleted", u"Corbeille"_qs},
+            {"navigation", u"Journal"_qs},
+            {"combo:0", u"Privé"_qs},
+            {"combo:current", u"Utilisateurs choisis"_qs},
+            {"modified", u"Modifié:"_qs},
+            {"today", u"Aujourd'hui:"_qs},
+            {"calendar", u"Aujourd'hui"_qs},
+            {"text:Toolbar message2", u"Réinitialiser « %s » ?\r\nVraiment ?"_qs},
+            {"text:(No suggestions)", u"(Aucune suggestion)"_qs},
+            {"text:Ignore words with numbers", u"Ignorer les mots avec chiffres"_qs},
+            {"text:Spelling message1", u"The spelling check is complete."_qs},
+        };
+        for (const auto &[target, expected] : rows)
+            QTest::newRow(target) << QString::fromLatin1(target) << expected;
+    }
+    void translationSetsTheWindowsTexts()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        installTestingLanguage();
+        SaveLanguage(QStringLiteral("Testing"), true);
+        TMainFrm window;
+        TDiaryTreeNode *root = window.dxTreeDiary->AddChild(nullptr, QStringLiteral("Diary"));
+        root->Data.ID = 0;
+        TDiaryTreeNode *deleted = window.dxTreeDiary->AddChild(root, QStringLiteral("Deleted Items"));
+        deleted->Data.ID = -1;
+        // Focused as code does it, so that no entry is asked for.
+        window.dxTreeDiary->Tag = 1;
+        window.dxTreeDiary->SelectOnly(root);
+        window.dxTreeDiary->Tag = 0;
+        window.accessComboBox->setCurrentIndex(2);
+        window.FormCreate();
+
+        const auto kind = target.section(QLatin1Char(':'), 0, 0);
+        const auto name = target.section(QLatin1Char(':'), 1);
+        QString actual;
+        if (kind == u"menu")
+            actual = window.findChild<QMenu *>(name)->title();
+        else if (kind == u"action")
+            actual = window.BarItem(name)->text();
+        else if (kind == u"qat") {
+            QToolBar *bar = window.WindowBars->quickAccessToolBar;
+            actual = qobject_cast<QToolButton *>(bar->widgetForAction(window.BarItem(name)))->text();
+        } else if (kind == u"tab") {
+            QTabWidget *tabs = window.WindowBars->ribbonTabWidget;
+            actual = tabs->tabText(tabs->indexOf(tabs->findChild<QWidget *>(name)));
+        } else if (kind == u"group")
+            actual = window.findChild<RibbonGroup *>(name)->titleLabel()->text();
+        else if (kind == u"launcher")
+            actual = window.findChild<QToolButton *>(name + QStringLiteral("CaptionButton"))->toolTip();
+        else if (kind == u"bar")
+            actual = window.findChild<QToolBar *>(name)->windowTitle();
+        else if (kind == u"application")
+            actual = window.WindowBars->applicationButton->text();
+        else if (kind == u"page")
+            actual = (name == u"text"              ? window.PBTextButton
+                          : name == u"attachments" ? window.PBAttachmentsButton
+                                                   : window.PBVoiceButton)
+                         ->toolTip();
+        else if (kind == u"tree")
+            actual
+                = (name == u"root" ? window.dxTreeDiary->TopItem(0) : FindTreeNodeById(QStringLiteral("-1")))->Caption;
+        else if (kind == u"navigation")
+            actual = window.NavigationPanel->captionPaintBox->Hint;
+        else if (kind == u"combo")
+            actual = name == u"current" ? window.accessComboBox->currentText() : window.accessComboBox->itemText(0);
+        else if (kind == u"modified")
+            actual = window.modifiedLabel->text();
+        else if (kind == u"today")
+            actual = window.NavigationPanel->TodayText;
+        else if (kind == u"calendar")
+            actual = window.navigatorCalendar->findChild<QToolButton *>(QStringLiteral("cxDateNavigator1TodayButton"))
+                         ->text();
+        else if (kind == u"text")
+            actual = ComponentText(name);
+        // The access keys the menus get are checked below.
+        QCOMPARE(PlainCaption(actual), expected);
+    }
+
+    // An empty language file gives every text its English default, and the
+    // main menu gets access keys on letters not yet taken at its level.
+    void emptyLanguageFileGivesEnglishWithAccessKeys()
+    {
+        installTestingLanguage(QByteArray());
+        SaveLanguage(QStringLiteral("Testing"), true);
+        TMainFrm window;
+        window.FormCreate();
+        QStringList titles;
+        for (QAction *menu : window.menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles,
+                 (QStringList{u"&File"_qs, u"&View"_qs, u"&Records"_qs, u"F&avorites"_qs, u"&Edit"_qs, u"&Insert"_qs,
+                              u"F&ormat"_qs, u"&Table"_qs, u"Too&ls"_qs, u"&Help"_qs, u"&Database"_qs}));
+        QCOMPARE(window.dxBarButtonOptions->text(), u"&Options..."_qs);
+        QCOMPARE(window.dxBarButtonAttachmentsManager->text(), u"&Attachments Manager..."_qs);
+        QCOMPARE(window.dxBarButtonAbout->text(), u"&About Quillora"_qs);
+        QCOMPARE(window.NavigationPanel->TodayText, u"Today:"_qs);
+        QCOMPARE(window.WindowBars->ribbonTabWidget->tabText(0), u"General"_qs);
+        QCOMPARE(ComponentText(u"(No suggestions)"_qs), u"(No suggestions)"_qs);
+        QCOMPARE(ComponentText(u"Ignore words in MiXeDcASe"_qs), u"Ignore words in MiXeDcASe"_qs);
+        // The Language menu's items keep their names as they are.
+        QVERIFY(std::any_of(window.dxBarSubItemLanguage->actions().cbegin(),
+                            window.dxBarSubItemLanguage->actions().cend(),
+                            [](const QAction *item) { return item->text() == u"Testing"_qs; }));
+    }
+
+    // A language whose file went after the menu was filled: the warning
+    // names the file, and English is loaded and stored.
+    void removedLanguageFileFallsBackToEnglish()
+    {
+        installTestingLanguage();
+        SaveLanguage(QStringLiteral("French"), true);
+        TMainFrm window;
+        window.FormCreate();
+        const QString path = vcl::ProgramPath(QStringLiteral("Language/Testing.qlrk"));
+        QVERIFY(QFile::remove(path));
+        const QList<QAction *> items = window.dxBarSubItemLanguage->actions();
+        const auto testing
+            = std::find_if(items.begin(), items.end(), [](QAction *item) { return item->text() == u"Testing"_qs; });
+        QVERIFY(testing != items.end());
+        const int shown = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        (*testing)->trigger();
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Cannot find the ") + path + QStringLiteral(" file."));
+        QCOMPARE(LoadLanguage(true), u"English"_qs);
+        QCOMPARE(window.dxBarSubItemFile->title(), u"&File"_qs);
+        QCOMPARE(window.WindowBars->ribbonTabWidget->tabText(0), u"General"_qs);
+        QVERIFY(!(*testing)->isChecked());
+    }
 
     void storedLanguageTranslatesAndASecondOneSwitches()
     {
@@ -157,6 +342,20 @@ private Q_SLOTS:
     }
 
 private:
+    // The test language of the main window, or a file of that name with content.
+    void installTestingLanguage(const std::optional<QByteArray> &content = std::nullopt)
+    {
+        const QString target = vcl::ProgramPath(QStringLiteral("Language/Testing.qlrk"));
+        QFile::remove(target);
+        if (!content) {
+            QVERIFY(QFile::copy(QStringLiteral(QUILLORA_MAIN_TEST_DATA "/Language/Testing.qlrk"), target));
+            return;
+        }
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" + *content);
+    }
+
     std::unique_ptr<TestProfile> m_dir;
 };
 

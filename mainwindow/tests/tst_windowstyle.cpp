@@ -29,6 +29,8 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -44,6 +46,26 @@
 #include <QWidgetAction>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The names of a container's items, separators left out; a submenu goes by
+// its action's name, else by its menu's.
+QStringList itemNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (const QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        names << (action->objectName().isEmpty() && action->menu() ? action->menu()->objectName()
+                                                                   : action->objectName());
+    }
+    return names;
+}
+
+} // namespace
 
 // The switch between the classic bars and the ribbon.
 class TestWindowStyle : public QObject
@@ -204,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(panel->width() >= m_window->navigatorCalendar->minimumSizeHint().width());
     }
 
-    // At the narrowest window and at a wide one, no button of the Home and
+    // At the narrowest window and at a wide one, no button of the General and
     // Table tabs leaves its group, covers another or is cut below its size.
     void ribbonButtonsKeepTheirRoom_data()
     {
@@ -219,7 +241,7 @@ private Q_SLOTS:
         bars->dxBarButtonRibbon->trigger();
         m_window->resize(windowWidth, 720);
         QTRY_COMPARE(m_window->width(), windowWidth);
-        for (const QString &tab : {QStringLiteral("Home"), QStringLiteral("Table")}) {
+        for (const QString &tab : {QStringLiteral("dxRibbon1Tab1"), QStringLiteral("dxRibbon1Tab4")}) {
             auto *page = bars->ribbonTabWidget->findChild<QWidget *>(tab);
             QVERIFY(page);
             bars->ribbonTabWidget->setCurrentWidget(page);
@@ -244,9 +266,9 @@ private Q_SLOTS:
             }
             QVERIFY(placed.size() > 10);
         }
-        auto *rows = m_window->findChild<RibbonGroup *>(QStringLiteral("Rows && Columns"));
-        QVERIFY(rows);
-        QCOMPARE(rows->titleLabel()->text(), QStringLiteral("Rows & Columns"));
+        auto *records = m_window->findChild<RibbonGroup *>(QStringLiteral("dxBarManagerMainBarEntries"));
+        QVERIFY(records);
+        QCOMPARE(records->titleLabel()->text(), QStringLiteral("Records "));
     }
 
     // Commands with a picture show it, 32 pixels on large ribbon buttons and
@@ -268,7 +290,7 @@ private Q_SLOTS:
         const QList<QPair<QString, int>> shown
             = {{QStringLiteral("dxBarButtonPaste"), 32},          {QStringLiteral("dxBarButtonCut"), 16},
                {QStringLiteral("dxBarButtonBold"), 16},           {QStringLiteral("dxBarButtonIncreaseIndent"), 16},
-               {QStringLiteral("dxBarLargeButtonTable"), 32},     {QStringLiteral("dxBarButtonInsertRow"), 16},
+               {QStringLiteral("dxBarLargeButtonTable"), 32},     {QStringLiteral("dxBarButtonGridLines"), 16},
                {QStringLiteral("dxBarLargeButtonMergeCells"), 32}};
         for (const auto &[command, size] : shown) {
             QToolButton *button = buttonOf(command);
@@ -319,7 +341,7 @@ private Q_SLOTS:
             for (QToolButton *button : group->Buttons())
                 if (button->defaultAction() == background)
                     holder = group->objectName();
-        QCOMPARE(holder, QStringLiteral("Paragraph"));
+        QCOMPARE(holder, QStringLiteral("dxBarManagerMainBarParagraph"));
     }
 
     // The Font and Paragraph groups' caption buttons run the Font and the
@@ -329,8 +351,8 @@ private Q_SLOTS:
         TWindowBars *bars = m_window->WindowBars;
         TEntryEditorPage *page = m_window->EntryEditorPage;
         bars->dxBarButtonRibbon->trigger();
-        for (const auto &[groupName, command] :
-             {std::pair{"Font", "dxBarButtonFont"}, std::pair{"Paragraph", "dxBarButtonParagraph"}}) {
+        for (const auto &[groupName, command] : {std::pair{"dxBarManagerMainBarFont", "dxBarButtonFont"},
+                                                 std::pair{"dxBarManagerMainBarParagraph", "dxBarButtonParagraph"}}) {
             auto *launcher = bars->ribbonTabWidget->findChild<QToolButton *>(QLatin1String(groupName)
                                                                              + QStringLiteral("CaptionButton"));
             QVERIFY2(launcher, groupName);
@@ -358,7 +380,8 @@ private Q_SLOTS:
     void paragraphGroupOffersTextWrapping()
     {
         TWindowBars *bars = m_window->WindowBars;
-        auto *paragraph = bars->ribbonTabWidget->findChild<RibbonGroup *>(QStringLiteral("Paragraph"));
+        auto *paragraph
+            = bars->ribbonTabWidget->findChild<RibbonGroup *>(QStringLiteral("dxBarManagerMainBarParagraph"));
         QVERIFY(paragraph);
         QAction *wrapping = m_window->EntryEditorPage->BarItem(QStringLiteral("dxBarButtonTextWrapping"));
         QVERIFY(wrapping);
@@ -498,7 +521,7 @@ private Q_SLOTS:
     void layoutLoadRepairsTheRibbon()
     {
         TWindowBars *bars = m_window->WindowBars;
-        RibbonGroup *rows = m_window->findChild<RibbonGroup *>(QStringLiteral("Rows && Columns"));
+        RibbonGroup *rows = m_window->findChild<RibbonGroup *>(QStringLiteral("dxBarManagerCellsBar"));
         QVERIFY(rows);
         rows->hide();
         rows->Buttons().constFirst()->hide();
@@ -508,6 +531,227 @@ private Q_SLOTS:
             QVERIFY(!button->isHidden());
         for (QToolBar *bar : std::as_const(bars->Bars))
             QVERIFY(!bar->actions().isEmpty());
+    }
+
+    // The classic main menu: its submenus in order, each with its items in
+    // order (separators left out), the Database button last.
+    void mainMenuFollowsTheLayout_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("bar") << QString()
+                             << QStringList{"dxBarSubItemFile",      "dxBarSubItemView",   "dxBarSubItemRecords",
+                                            "dxBarSubItemFavorites", "dxBarSubItemEdit",   "dxBarSubItemInsert",
+                                            "dxBarSubItemFormat",    "dxBarSubItemTable",  "dxBarSubItemTools",
+                                            "dxBarSubItemHelp",      "dxBarButtonDatabase"};
+        QTest::newRow("File") << "dxBarSubItemFile"
+                              << QStringList{"dxBarButtonSave",
+                                             "dxBarSubItemTemplates",
+                                             "dxBarButtonFindRecord",
+                                             "dxBarButtonAttachmentsManager",
+                                             "dxBarButtonDatabaseManager",
+                                             "dxBarButtonUsersManagement",
+                                             "dxBarButtonBackup",
+                                             "dxBarButtonRestore",
+                                             "dxBarButtonImport",
+                                             "dxBarButtonExport",
+                                             "dxBarSubItemSynchronization",
+                                             "dxBarButtonPrint",
+                                             "dxBarButtonHide",
+                                             "dxBarButtonClose"};
+        QTest::newRow("View") << "dxBarSubItemView"
+                              << QStringList{
+                                     "dxBarButtonStandard",         "dxBarButtonRibbon",    "dxBarButtonColorScheme",
+                                     "dxBarSubItemNavigationPanel", "dxBarSubItemLanguage", "dxBarButtonGoToToday",
+                                     "dxBarButtonGoToDate",         "dxBarButtonNextYear",  "dxBarButtonPreviousYear",
+                                     "dxBarButtonEmotions",         "dxBarButtonPlennic"};
+        QTest::newRow("Navigation Panel")
+            << "dxBarSubItemNavigationPanel"
+            << QStringList{"dxBarButtonLeftAlign", "dxBarButtonRightAlign", "dxBarButtonFloatingPanel"};
+        QTest::newRow("Records")
+            << "dxBarSubItemRecords"
+            << QStringList{"dxBarButtonNewFolder",     "dxBarButtonRenameFolder", "dxBarButtonDeleteFolder",
+                           "dxBarButtonEmptyDeleted",  "dxBarSubItemChangeIcon",  "dxBarButtonNew",
+                           "dxBarButtonRename",        "dxBarButtonDelete",       "dxBarButtonCutRecord",
+                           "dxBarButtonCopyRecord",    "dxBarButtonPasteRecord",  "dxBarSubItemAccess",
+                           "dxBarButtonInfo",          "dxBarButtonAsSticker",    "dxBarButtonHideShowStickers",
+                           "dxBarButtonCloseStickers", "dxBarButtonCategories",   "dxBarButtonFilterByCategory",
+                           "dxBarButtonSendEmail",     "dxBarSubItemSort",        "dxBarButtonFMoveUp",
+                           "dxBarButtonFMoveDown"};
+        QTest::newRow("Sort By") << "dxBarSubItemSort"
+                                 << QStringList{"dxBarButtonFTitle", "dxBarButtonFDate", "dxBarButtonFManual",
+                                                "dxBarButtonFAscending", "dxBarButtonFDescending"};
+        QTest::newRow("Edit") << "dxBarSubItemEdit" << QStringList{"dxBarButtonUndo",      "dxBarButtonRedo",
+                                                                   "dxBarButtonCut",       "dxBarButtonCopy",
+                                                                   "dxBarButtonPaste",     "dxBarButtonPasteSpecial",
+                                                                   "dxBarButtonSelectAll", "dxBarButtonFormatPainter"};
+        QTest::newRow("Table") << "dxBarSubItemTable"
+                               << QStringList{"dxBarButtonTable",        "dxBarSubItemInsertRC",
+                                              "dxBarSubItemDeleteRC",    "dxBarButtonMergeCells",
+                                              "dxBarSubItemSplit",       "dxBarSubItemVerticalAligment",
+                                              "dxBarSubItemCellBorders", "dxBarButtonCellColor",
+                                              "dxBarButtonGridLines",    "dxBarButtonTableProperties"};
+        QTest::newRow("Tools") << "dxBarSubItemTools"
+                               << QStringList{"dxBarButtonOptions",
+                                              "dxBarButtonShortcuts",
+                                              "dxBarButtonPasswordProtection",
+                                              "dxBarButtonSpellChecking",
+                                              "dxBarButtonAutomaticSpellChecking",
+                                              "dxBarButtonAutoCorrect",
+                                              "dxBarButtonSpellingOptions",
+                                              "dxBarButtonAutoCorrectOptions",
+                                              "dxBarButtonAddDictionary",
+                                              "dxBarButtonFind",
+                                              "dxBarButtonFindNext",
+                                              "dxBarButtonReplace",
+                                              "dxBarButtonShowRuler"};
+        QTest::newRow("Help") << "dxBarSubItemHelp"
+                              << QStringList{"dxBarButtonContents", "dxBarButtonTipOfTheDay", "dxBarButtonCheckUpdates",
+                                             "dxBarButtonUpdates",  "dxBarButtonHomepage",    "dxBarButtonAbout"};
+        QTest::newRow("application menu") << "dxBarApplicationMenuMain"
+                                          << QStringList{"dxBarButtonSave",
+                                                         "dxBarButtonFindRecord",
+                                                         "dxBarButtonAttachmentsManager",
+                                                         "dxBarButtonDatabaseManager",
+                                                         "dxBarButtonUsersManagement",
+                                                         "dxBarButtonBackup",
+                                                         "dxBarButtonRestore",
+                                                         "dxBarButtonImport",
+                                                         "dxBarButtonExport",
+                                                         "dxBarButtonPrint",
+                                                         "dxBarButtonHide",
+                                                         "dxBarButtonClose"};
+        QTest::newRow("tree") << "dxBarPopupMenuFolders"
+                              << QStringList{
+                                     "dxBarButtonNewFolder",    "dxBarButtonRenameFolder", "dxBarButtonDeleteFolder",
+                                     "dxBarButtonEmptyDeleted", "dxBarSubItemChangeIcon",  "dxBarButtonNew",
+                                     "dxBarButtonRename",       "dxBarButtonDelete",       "dxBarButtonCutRecord",
+                                     "dxBarButtonCopyRecord",   "dxBarButtonPasteRecord",  "dxBarSubItemAccess",
+                                     "dxBarButtonInfo",         "dxBarSubItemSort",        "dxBarButtonFMoveUp",
+                                     "dxBarButtonFMoveDown"};
+        QTest::newRow("calendar") << "dxRibbonPopupMenuDateNavigator"
+                                  << QStringList{"dxBarButtonGoToToday", "dxBarButtonGoToDate", "dxBarButtonNextYear",
+                                                 "dxBarButtonPreviousYear"};
+    }
+    void mainMenuFollowsTheLayout()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, items);
+        QWidget *container
+            = menu.isEmpty() ? static_cast<QWidget *>(m_window->menuBar()) : m_window->findChild<QMenu *>(menu);
+        QVERIFY(container);
+        QCOMPARE(itemNames(container->actions()), items);
+    }
+
+    // The ribbon: its tabs in order, each with its groups; the commands of a
+    // few groups in order; the quick-access toolbar's commands.
+    void ribbonHoldsItsTabsAndGroups()
+    {
+        QTabWidget *tabs = m_window->WindowBars->ribbonTabWidget;
+        const QList<std::pair<QString, QStringList>> expected{
+            {u"dxRibbon1Tab1"_qs,
+             {u"dxBarManagerMainBarEntries"_qs, u"dxBarManagerMainBarEdit"_qs, u"dxBarManagerMainBarFont"_qs,
+              u"dxBarManagerMainBarParagraph"_qs}},
+            {u"dxRibbon1Tab2"_qs,
+             {u"dxBarManagerMainBarStyle"_qs, u"dxBarManagerMainBarQuickAccess"_qs, u"dxBarManagerMainBarNavigation"_qs,
+              u"dxBarManagerMainBarLanguage"_qs, u"dxBarManagerMainBarAdditional"_qs}},
+            {u"dxRibbon1Tab3"_qs, {u"dxBarManagerInsertBar"_qs, u"dxBarManagerPageBreakBar"_qs}},
+            {u"dxRibbon1Tab4"_qs, {u"dxBarManagerTableBar"_qs, u"dxBarManagerCellsBar"_qs}},
+            {u"dxRibbon1Tab5"_qs,
+             {u"dxBarManagerMainBarSettings"_qs, u"dxBarManagerMainBarSynchronization"_qs,
+              u"dxBarManagerSpellingBar"_qs, u"dxBarManagerFindBar"_qs, u"dxBarManagerMainBarRuler"_qs}},
+            {u"dxRibbon1Tab6"_qs, {u"dxBarManagerMainBarHelp"_qs, u"dxBarManagerMainBarInformation"_qs}},
+        };
+        QCOMPARE(tabs->count(), int(expected.size()));
+        QMap<QString, RibbonGroup *> groups;
+        for (int i = 0; i < tabs->count(); ++i) {
+            QCOMPARE(tabs->widget(i)->objectName(), expected.at(i).first);
+            QStringList names;
+            for (RibbonGroup *group : m_window->WindowBars->RibbonGroups())
+                if (tabs->widget(i)->isAncestorOf(group)) {
+                    names << group->objectName();
+                    groups.insert(group->objectName(), group);
+                }
+            QCOMPARE(names, expected.at(i).second);
+        }
+        const auto commands = [&groups](const QString &group) {
+            QList<QAction *> actions;
+            for (QToolButton *button : groups.value(group)->Buttons())
+                actions << button->defaultAction();
+            return itemNames(actions);
+        };
+        QCOMPARE(commands(u"dxBarManagerMainBarInformation"_qs),
+                 (QStringList{u"dxBarButtonCheckUpdates"_qs, u"dxBarButtonUpdates"_qs, u"dxBarButtonHomepage"_qs,
+                              u"dxBarButtonAbout"_qs}));
+        QCOMPARE(commands(u"dxBarManagerMainBarHelp"_qs),
+                 (QStringList{u"dxBarButtonContents"_qs, u"dxBarButtonTipOfTheDay"_qs}));
+        QCOMPARE(
+            commands(u"dxBarManagerMainBarSettings"_qs),
+            (QStringList{u"dxBarButtonOptions"_qs, u"dxBarButtonShortcuts"_qs, u"dxBarButtonPasswordProtection"_qs}));
+        QCOMPARE(commands(u"dxBarManagerMainBarSynchronization"_qs),
+                 (QStringList{u"dxBarSubItemDropbox"_qs, u"dxBarSubItemGoogleDrive"_qs, u"dxBarSubItemOneDrive"_qs}));
+        QCOMPARE(commands(u"dxBarManagerMainBarEntries"_qs).mid(0, 7),
+                 (QStringList{u"dxBarButtonSave"_qs, u"dxBarButtonNewFolder"_qs, u"dxBarButtonRenameFolder"_qs,
+                              u"dxBarButtonDeleteFolder"_qs, u"dxBarButtonNew"_qs, u"dxBarButtonRename"_qs,
+                              u"dxBarButtonDelete"_qs}));
+        QCOMPARE(itemNames(m_window->WindowBars->quickAccessToolBar->actions()),
+                 (QStringList{u"dxBarButtonFindRecord"_qs, u"dxBarButtonDatabaseManager"_qs, u"dxBarButtonPrint"_qs,
+                              u"dxBarButtonHide"_qs}));
+    }
+
+    // One command is one action wherever it shows: the menu item, the ribbon
+    // button, the application menu's and the quick-access toolbar's item
+    // run the same handler and show the same caption.
+    void oneCommandIsOneActionEverywhere()
+    {
+        QHash<QString, QList<QAction *>> seen;
+        const auto note = [&seen](QAction *action) {
+            if (!action->isSeparator() && !action->objectName().isEmpty())
+                seen[action->objectName()].append(action);
+        };
+        for (QMenu *menu : m_window->findChildren<QMenu *>())
+            for (QAction *action : menu->actions())
+                note(action);
+        for (RibbonGroup *group : m_window->WindowBars->RibbonGroups())
+            for (QToolButton *button : group->Buttons())
+                note(button->defaultAction());
+        for (QAction *action : m_window->WindowBars->quickAccessToolBar->actions())
+            note(action);
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+            const QList<QAction *> &actions = it.value();
+            QVERIFY2(std::all_of(actions.cbegin(), actions.cend(),
+                                 [&actions](QAction *action) { return action == actions.constFirst(); }),
+                     qPrintable(it.key()));
+        }
+        for (const char *command : {"dxBarButtonSave", "dxBarButtonFindRecord", "dxBarButtonDatabaseManager",
+                                    "dxBarButtonPrint", "dxBarButtonHide", "dxBarButtonOptions",
+                                    "dxBarButtonCheckUpdates", "dxBarButtonAbout", "dxBarButtonNewFolder"})
+            QVERIFY2(seen.value(QLatin1String(command)).size() >= 2, command);
+    }
+
+    // The ribbon's own menu offers to add a command to the quick-access
+    // toolbar or take it off, to move that toolbar, and to minimize the ribbon.
+    void ribbonMenuAddsAndRemovesQuickAccessItems()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        QAction *save = m_window->dxBarButtonSave;
+        std::unique_ptr<QMenu> menu(bars->RibbonContextMenu(save));
+        QAction *add = menu->findChild<QAction *>(QStringLiteral("AddToQuickAccess"));
+        QVERIFY(add);
+        QCOMPARE(add->text(), QStringLiteral("&Add to Quick Access Toolbar"));
+        add->trigger();
+        QVERIFY(bars->quickAccessToolBar->actions().contains(save));
+        menu.reset(bars->RibbonContextMenu(save));
+        QAction *remove = menu->findChild<QAction *>(QStringLiteral("RemoveFromQuickAccess"));
+        QVERIFY(remove);
+        remove->trigger();
+        QVERIFY(!bars->quickAccessToolBar->actions().contains(save));
+        menu.reset(bars->RibbonContextMenu(nullptr));
+        QVERIFY(!menu->findChild<QAction *>(QStringLiteral("AddToQuickAccess")));
+        menu->findChild<QAction *>(QStringLiteral("QuickAccessPosition"))->trigger();
+        QVERIFY(bars->dxBarButtonBelowRibbon->isChecked());
+        menu->findChild<QAction *>(QStringLiteral("MinimizeRibbon"))->trigger();
+        QVERIFY(bars->RibbonMinimized());
     }
 
 private:
