@@ -325,35 +325,6 @@ private Q_SLOTS:
         }
     }
 
-    // Another process holds the source file: the warning, nothing imported.
-    void sourceInUse()
-    {
-        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
-        if (isql.isEmpty())
-            QFAIL("isql-fb is not installed (scripts/install-deps.sh installs it)");
-        QVERIFY(env->dm->CreateDatabase(QString(), QString(), m_source, false));
-        QProcess holder;
-        holder.setChildProcessModifier([] {
-            for (int fd = 3; fd < 4096; ++fd)
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        });
-        holder.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_source});
-        QVERIFY(holder.waitForStarted());
-        holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
-        QByteArray output;
-        while (!output.contains("holding") && holder.waitForReadyRead(10000))
-            output += holder.readAllStandardOutput();
-        QVERIFY2(output.contains("holding"), QByteArray(output + holder.readAllStandardError()).constData());
-
-        QCOMPARE(runImport(m_source),
-                 QStringLiteral("Database is already opened by another user. Only one user can "
-                                "access the local database at a time."));
-        QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->optionsTabSheet);
-        QVERIFY(!env->dm->connection.otherDiary.isConnected());
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
-    }
-
     // An old-format diary is appended after the records here: categories
     // merged, the recycle bin's records into Deleted Items, no favorites,
     // and the old file only read.
@@ -386,7 +357,10 @@ private Q_SLOTS:
         QCOMPARE(after.readAll(), bytes);
     }
 
-    // Files the dialog cannot take: the dialog stays on its options.
+    // Files the dialog cannot take: the dialog stays on its options, with
+    // nothing attached. A diary that another process holds is in use; a
+    // damaged one (empty, cut short, not a diary at all) is shown with the
+    // engine's reason, never as in use.
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("name");
@@ -399,6 +373,17 @@ private Q_SLOTS:
         QTest::newRow("the open diary, another spelling")
             << "./open.qlrn"
             << "This diary is open in the program. Choose another diary to import.";
+        QTest::newRow("empty")
+            << "empty.qlrn"
+            << "I/O error during \"read\" operation for file \"%1\"\n-File size is less than expected";
+        QTest::newRow("cut short")
+            << "cut.qlrn"
+            << "I/O error during \"read\" operation for file \"%1\"\n-File size is less than expected";
+        QTest::newRow("random bytes") << "random.qlrn"
+                                      << "file %1 is not a valid database";
+        QTest::newRow("held by a second process")
+            << "held.qlrn"
+            << "Database is already opened by another user. Only one user can access the local database at a time.";
     }
 
     void refusedFiles()
@@ -406,13 +391,40 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         const QString path = env->path(name);
-        if (name.endsWith(QLatin1String(".qlrv"))) {
+        const auto write = [&path](const QByteArray &bytes) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Standard Jet DB");
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        QProcess holder;
+        if (name == QLatin1String("old.qlrv")) {
+            write("Standard Jet DB");
+        } else if (name == QLatin1String("empty.qlrn")) {
+            write({});
+        } else if (name == QLatin1String("cut.qlrn")) {
+            QVERIFY(env->dm->CreateDatabase(QString(), QString(), path, false));
+            QVERIFY(QFile::resize(path, 20000));
+        } else if (name == QLatin1String("random.qlrn")) {
+            QByteArray bytes(65536, Qt::Uninitialized);
+            quint32 state = 12345;
+            for (char &byte : bytes) {
+                state = state * 1103515245u + 12345u;
+                byte = char(state >> 24);
+            }
+            write(bytes);
+        } else if (name == QLatin1String("held.qlrn")) {
+            QVERIFY(env->dm->CreateDatabase(QString(), QString(), path, false));
+            holdInAnotherProcess(holder, path);
         }
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(runImport(path), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
         QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->optionsTabSheet);
+        QVERIFY(!env->dm->connection.otherDiary.isConnected());
+        if (holder.state() != QProcess::NotRunning) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
     }
 
 private:
@@ -502,6 +514,29 @@ private:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         ImportFrm->runImport();
         return vcl::MessageBox::lastText();
+    }
+
+    // isql, a second process on the same lock folder, keeps the diary open
+    // until its input closes.
+    static void holdInAnotherProcess(QProcess &holder, const QString &path)
+    {
+        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+        if (isql.isEmpty())
+            QFAIL("isql-fb is not installed (scripts/install-deps.sh installs it)");
+        // The engine's descriptors of the open diary (and their file locks)
+        // must not live on in the holder.
+        holder.setChildProcessModifier([] {
+            for (int fd = 3; fd < 4096; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        });
+        // isql inherits FIREBIRD and FIREBIRD_LOCK, which the client set in this process.
+        holder.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
+        QVERIFY(holder.waitForStarted());
+        holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
+        QByteArray output;
+        while (!output.contains("holding") && holder.waitForReadyRead(10000))
+            output += holder.readAllStandardOutput();
+        QVERIFY2(output.contains("holding"), QByteArray(output + holder.readAllStandardError()).constData());
     }
 
     QStringList results() const
