@@ -136,10 +136,11 @@ void TImportFrm::ImportDiaryDatabase()
         SetResultState(row, true);
         row = AddResultRow(AnalysingHyperlinksText);
         RemapCopiedLinks(recordMap);
-    } catch (const vcl::Exception &) {
+    } catch (const vcl::Exception &e) {
         SetResultState(row, false);
         rollbackIfActive(c.diaryTransaction);
         rollbackIfActive(c.attachmentsTransaction);
+        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
     }
     try {
         if (c.otherDiaryReadTransaction.isActive())
@@ -292,8 +293,6 @@ void TImportFrm::RemapCopiedLinks(const IdMap &recordMap)
     const QList<EntryLinkFailure> failures
         = RemapDatabaseEntryLinks({c.readTransaction, c.diaryTransaction}, progressBar, recordMap);
     SetResultState(row, failures.isEmpty());
-    for (const EntryLinkFailure &failure : failures) {
-        const QString title = failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title;
-        SetResultState(AddResultRow(title), false);
-    }
+    for (const EntryLinkFailure &failure : failures)
+        SetResultState(AddResultRow(EntryLinkFailureCaption(failure)), false);
 }

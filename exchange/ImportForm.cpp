@@ -528,8 +528,7 @@ void TImportFrm::ImportOldDatabase()
         const OldCopyResult result = CopyOldDatabase(source, info, copy);
         SetResultState(row, result.linkFailures.isEmpty());
         for (const EntryLinkFailure &failure : result.linkFailures)
-            SetResultState(
-                AddResultRow(failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title), false);
+            SetResultState(AddResultRow(EntryLinkFailureCaption(failure)), false);
     } catch (const vcl::Exception &e) {
         SetResultState(row, false);
         DiaryConnection &c = DatabasesDM->connection;

@@ -23,11 +23,13 @@
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -38,6 +40,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+
+#include <functional>
 
 namespace {
 
@@ -162,24 +166,73 @@ private Q_SLOTS:
     }
 
     // A document whose rewritten links cannot be stored keeps links that may
-    // name unrelated entries here: the pass is marked failed and the entry named.
+    // name unrelated entries here: the pass is marked failed and each entry
+    // named as the tree shows it, by its title with its date, or by its date.
     void failedLinkWriteIsNamed()
     {
         makeSource(true);
+        const QDateTime untitledDate(QDate(2021, 6, 5), QTime());
+        {
+            fb::Connection source;
+            source.open(env->dm->connection.LocalParams(m_source));
+            InsertRecord(source, {230, 0, 1, QString(), {}, false, {}, {}, untitledDate});
+            richtext::RichDocument links;
+            links.addText(QStringLiteral("to e200"), 0, 0, true, QStringLiteral("ZedovAR-200"));
+            fb::Transaction t(source, fb::TransactionKind::Snapshot);
+            t.start();
+            fb::Statement update(t, QStringLiteral("UPDATE Diary SET Diary_Data = :Data where ID = 230"));
+            update.setParam(QStringLiteral("Data"), richtext::NativeStream::save(links));
+            update.execute();
+            t.commit();
+        }
         fb::Connection ddl;
         ddl.open(env->dm->connection.LocalParams(m_destination->Database));
         Exec(ddl, QStringLiteral("CREATE EXCEPTION E_NO_WRITE 'refused'"));
         Exec(ddl,
              QStringLiteral("CREATE TRIGGER DIARY_NO_WRITE FOR DIARY BEFORE UPDATE AS BEGIN IF (NEW.TITLE = "
-                            "'e200') THEN EXCEPTION E_NO_WRITE; END"));
+                            "'e200' OR COALESCE(NEW.TITLE, '') = '') THEN EXCEPTION E_NO_WRITE; END"));
         ddl.close();
         const QString shown = runImport(m_source);
+        const QString e200
+            = QStringLiteral("e200 (%1)")
+                  .arg(EntryDateCaption(scalar("Select Diary_Date from Diary where Title = 'e200'").toDateTime()));
+        const QString untitled = EntryDateCaption(untitledDate);
         QCOMPARE(results(),
                  (QStringList{QStringLiteral("source.qlrn|Done"), QStringLiteral("Analysing hyperlinks|Failed"),
-                              QStringLiteral("e200|Failed")}));
-        QCOMPARE(shown, QStringLiteral("The import did not complete. These items failed:\nAnalysing hyperlinks\ne200"));
+                              e200 + QStringLiteral("|Failed"), untitled + QStringLiteral("|Failed")}));
+        QCOMPARE(shown,
+                 QStringLiteral("The import did not complete. These items failed:\nAnalysing hyperlinks\n") + e200
+                     + QLatin1Char('\n') + untitled);
         // The records themselves stay.
         QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'e211'").toInt(), 1);
+    }
+
+    // A record that cannot be written stops the copy: its row fails, the
+    // engine's reason is shown, then the failure names the source file.
+    void copyErrorShowsItsReason()
+    {
+        makeSource(true);
+        fb::Connection ddl;
+        ddl.open(env->dm->connection.LocalParams(m_destination->Database));
+        Exec(ddl, QStringLiteral("CREATE EXCEPTION E_NO_COPY 'no room for e211'"));
+        Exec(ddl,
+             QStringLiteral("CREATE TRIGGER DIARY_NO_COPY FOR DIARY BEFORE INSERT AS BEGIN IF (NEW.TITLE = "
+                            "'e211') THEN EXCEPTION E_NO_COPY; END"));
+        ddl.close();
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::DiaryFile);
+        ImportFrm->pathButtonEdit->setText(m_source);
+        ImportFrm->pathEdited();
+        const QStringList boxes = answerBoxes([] { ImportFrm->runImport(); });
+        QCOMPARE(results(), QStringList{QStringLiteral("source.qlrn|Failed")});
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.at(0).contains(QLatin1String("no room for e211")), qPrintable(boxes.at(0)));
+        QCOMPARE(boxes.at(1), QStringLiteral("The import did not complete. These items failed:\nsource.qlrn"));
+        // What was committed before stays; the entry's own row is gone with its transaction.
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'Sub'").toInt(), 1);
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'e211'").toInt(), 0);
+        QVERIFY(!env->dm->connection.diaryTransaction.isActive());
+        QVERIFY(!env->dm->connection.otherDiary.isConnected());
     }
 
     // The prompt comes back until the key fits: cancelled, nothing happens;
@@ -537,6 +590,25 @@ private:
         while (!output.contains("holding") && holder.waitForReadyRead(10000))
             output += holder.readAllStandardOutput();
         QVERIFY2(output.contains("holding"), QByteArray(output + holder.readAllStandardError()).constData());
+    }
+
+    // Runs the work while the message boxes it opens are shown, reading and
+    // closing each of them; their texts in order.
+    static QStringList answerBoxes(const std::function<void()> &work)
+    {
+        QStringList texts;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&texts] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer.start();
+        vcl::MessageBox::clearNextAnswer();
+        work();
+        return texts;
     }
 
     QStringList results() const
