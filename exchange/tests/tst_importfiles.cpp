@@ -6,6 +6,7 @@
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
 #include "editor/RichTextActions.h"
+#include "exchange/ExportForm.h"
 #include "exchange/ImportForm.h"
 #include "exchange/SelectedEntries.h"
 #include "mainwindow/MainForm.h"
@@ -15,6 +16,7 @@
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/Rtf.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
 #include "records/DiaryTree.h"
 #include "records/TreeLoading.h"
 #include "tests/support/RecordRows.h"
@@ -225,6 +227,19 @@ private Q_SLOTS:
                         QStringLiteral("Select COUNT(*) from Diary where Owner_ID = 20 and Deleted_By = 1"))
                      .toInt(),
                  3);
+    }
+
+    // Without a folder of this run the import starts where the export
+    // writes, in the user's documents, not beside the program.
+    void defaultFolderIsTheExportFolder()
+    {
+        LastExportImportFolder.clear();
+        ImportFrm = new TImportFrm(window.get());
+        QCOMPARE(ImportFrm->SourceFolder, DefaultExportFolder());
+        QCOMPARE(ImportFrm->pathButtonEdit->text(), DefaultExportFolder());
+        QVERIFY2(!ImportFrm->SourceFolder.startsWith(vcl::ProgramDir()), qPrintable(ImportFrm->SourceFolder));
+        TExportFrm exportForm(window.get());
+        QCOMPARE(exportForm.ExportFolder, ImportFrm->SourceFolder);
     }
 
     // A folder that is missing is refused before anything runs; the dialog
