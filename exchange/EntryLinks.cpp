@@ -3,6 +3,7 @@
 #include "platform/fb/Fb.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichDocument.h"
+#include "records/TreeLoading.h"
 
 #include <QProgressBar>
 
@@ -19,6 +20,14 @@ EntryLinkProgress StepProgressBar(QProgressBar *bar)
         bar->setValue(qMax(bar->value(), bar->minimum()) + 1);
         bar->repaint();
     };
+}
+
+QString EntryLinkFailureCaption(const EntryLinkFailure &failure)
+{
+    if (!failure.date.isValid())
+        return failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title;
+    const QString date = EntryDateCaption(failure.date);
+    return failure.title.isEmpty() ? date : QStringLiteral("%1 (%2)").arg(failure.title, date);
 }
 
 QList<EntryLinkFailure> RemapDatabaseEntryLinks(const EntryLinkDiary &diary, const EntryLinkProgress &progress,
@@ -47,7 +56,8 @@ QList<EntryLinkFailure> RemapDatabaseEntryLinks(const EntryLinkDiary &diary, QPr
 static QString BatchQuery(qsizetype count)
 {
     QStringList marks(count, QStringLiteral("?"));
-    return QStringLiteral("Select ID, Type, Title, Diary_Data from Diary where ID IN (%1)").arg(marks.join(u','));
+    return QStringLiteral("Select ID, Type, Title, Diary_Date, Diary_Data from Diary where ID IN (%1)")
+        .arg(marks.join(u','));
 }
 
 QList<EntryLinkFailure> RemapImportedLinks(const QList<qint64> &ids, const EntryLinkDiary &diary,
@@ -66,7 +76,8 @@ QList<EntryLinkFailure> RemapImportedLinks(const QList<qint64> &ids, const Entry
             const qint64 id = query.value(QStringLiteral("ID")).toLongLong();
             QString message;
             if (RemapEntryLinks(id, data, diary.writeTransaction, recordMap, &message) == EntryLinkWrite::Failed)
-                failures.append({id, query.value(QStringLiteral("TITLE")).toString(), message});
+                failures.append({id, query.value(QStringLiteral("TITLE")).toString(),
+                                 query.value(QStringLiteral("DIARY_DATE")).toDateTime(), message});
         }
         if (progress)
             progress();

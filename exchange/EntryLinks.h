@@ -3,6 +3,7 @@
 #include "exchange/IdMap.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -51,10 +52,15 @@ struct EntryLinkFailure
 {
     qint64 id = 0;
     QString title;
+    QDateTime date;
     QString message;
 
     friend bool operator==(const EntryLinkFailure &, const EntryLinkFailure &) = default;
 };
+
+// The entry as the diary tree names it (its title, or its date when it has
+// none), with the date after a title: entries of one title are told apart.
+[[nodiscard]] QString EntryLinkFailureCaption(const EntryLinkFailure &failure);
 
 // Every new ID of the map in batches of EntryLinkBatchSize, in the map's
 // order. A failed write is rolled back and the pass goes on; the failed

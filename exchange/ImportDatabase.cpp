@@ -10,9 +10,15 @@
 #include "records/MarkerList.h"
 #include "records/RecordQueries.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTableWidget>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +57,18 @@ QVariant remappedCategories(const QVariant &source, const IdMap &categoryMap)
     return WriteMarkerList(u'c', ids);
 }
 
+// The engine that has a diary open keeps it locked: then not even a shared
+// lock can be taken. The probe's own lock goes with its descriptor.
+bool lockedByAnotherProcess(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 bool TImportFrm::OpenSourceDatabase(const QString &path)
@@ -76,9 +94,9 @@ bool TImportFrm::OpenSourceDatabase(const QString &path)
                 continue;
             }
             WipeText(key);
-            // The file exists (the dialog checked it): an I/O error on its
-            // open means another process holds it.
-            if (failure == AttachFailure::InUse || error.hasCode(fb::gds::io_error)) {
+            // An I/O error alone does not tell a file in use from a damaged
+            // one (empty, cut short): only the lock of another process does.
+            if (failure == AttachFailure::InUse || (error.hasCode(fb::gds::io_error) && lockedByAnotherProcess(path))) {
                 ShowDatabaseMessage(QStringLiteral("Database message10"),
                                     QStringLiteral("Database is already opened by another user. Only one user can "
                                                    "access the local database at a time."),
@@ -118,10 +136,11 @@ void TImportFrm::ImportDiaryDatabase()
         SetResultState(row, true);
         row = AddResultRow(AnalysingHyperlinksText);
         RemapCopiedLinks(recordMap);
-    } catch (const vcl::Exception &) {
+    } catch (const vcl::Exception &e) {
         SetResultState(row, false);
         rollbackIfActive(c.diaryTransaction);
         rollbackIfActive(c.attachmentsTransaction);
+        vcl::MessageBox::show(e.message(), vcl::MsgIcon::Error);
     }
     try {
         if (c.otherDiaryReadTransaction.isActive())
@@ -274,8 +293,6 @@ void TImportFrm::RemapCopiedLinks(const IdMap &recordMap)
     const QList<EntryLinkFailure> failures
         = RemapDatabaseEntryLinks({c.readTransaction, c.diaryTransaction}, progressBar, recordMap);
     SetResultState(row, failures.isEmpty());
-    for (const EntryLinkFailure &failure : failures) {
-        const QString title = failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title;
-        SetResultState(AddResultRow(title), false);
-    }
+    for (const EntryLinkFailure &failure : failures)
+        SetResultState(AddResultRow(EntryLinkFailureCaption(failure)), false);
 }

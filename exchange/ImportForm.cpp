@@ -3,6 +3,7 @@
 #include "database/CryptKey.h"
 #include "database/Databases.h"
 #include "editor/Hyperlinks.h"
+#include "exchange/ExportForm.h"
 #include "exchange/ImportFiles.h"
 #include "exchange/OldFormatImport.h"
 #include "exchange/SelectedEntries.h"
@@ -10,7 +11,6 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Color.h"
 #include "platform/vcl/MessageBox.h"
-#include "platform/vcl/ProgramDir.h"
 #include "platform/vcl/Application.h"
 #include "records/DiaryTree.h"
 #include "records/DiaryView.h"
@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -56,11 +55,6 @@ constexpr int KindRole = Qt::UserRole + 2;
 
 const char *const FormatNames[]
     = {"RTF files (*.RTF)", "HTML files (*.HTM)", "Text files (*.TXT)", "Quillora databases"};
-
-QString defaultSourceFolder()
-{
-    return QDir(vcl::ProgramDir()).filePath(QStringLiteral("Export")) + QLatin1Char('/');
-}
 
 QString message(const char *key, const char *english)
 {
@@ -119,7 +113,7 @@ TImportFrm::TImportFrm(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     createControls();
     ApplyFormColor();
-    SourceFolder = LastExportImportFolder.isEmpty() ? defaultSourceFolder() : LastExportImportFolder;
+    SourceFolder = LastExportImportFolder.isEmpty() ? DefaultExportFolder() : LastExportImportFolder;
     SourceDiaryPath.clear();
     fillDestinationTree();
     RegisterFormColor(
@@ -422,7 +416,7 @@ void TImportFrm::browseSource()
         }
     } else {
         if (SourceFolder.isEmpty())
-            SourceFolder = defaultSourceFolder();
+            SourceFolder = DefaultExportFolder();
         const QString chosen
             = QFileDialog::getExistingDirectory(this, QStringLiteral("Browse for Folder"), SourceFolder);
         if (!chosen.isEmpty()) {
@@ -528,8 +522,7 @@ void TImportFrm::ImportOldDatabase()
         const OldCopyResult result = CopyOldDatabase(source, info, copy);
         SetResultState(row, result.linkFailures.isEmpty());
         for (const EntryLinkFailure &failure : result.linkFailures)
-            SetResultState(
-                AddResultRow(failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title), false);
+            SetResultState(AddResultRow(EntryLinkFailureCaption(failure)), false);
     } catch (const vcl::Exception &e) {
         SetResultState(row, false);
         DiaryConnection &c = DatabasesDM->connection;

@@ -23,11 +23,13 @@
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -38,6 +40,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+
+#include <functional>
 
 namespace {
 
@@ -162,24 +166,73 @@ private Q_SLOTS:
     }
 
     // A document whose rewritten links cannot be stored keeps links that may
-    // name unrelated entries here: the pass is marked failed and the entry named.
+    // name unrelated entries here: the pass is marked failed and each entry
+    // named as the tree shows it, by its title with its date, or by its date.
     void failedLinkWriteIsNamed()
     {
         makeSource(true);
+        const QDateTime untitledDate(QDate(2021, 6, 5), QTime());
+        {
+            fb::Connection source;
+            source.open(env->dm->connection.LocalParams(m_source));
+            InsertRecord(source, {230, 0, 1, QString(), {}, false, {}, {}, untitledDate});
+            richtext::RichDocument links;
+            links.addText(QStringLiteral("to e200"), 0, 0, true, QStringLiteral("ZedovAR-200"));
+            fb::Transaction t(source, fb::TransactionKind::Snapshot);
+            t.start();
+            fb::Statement update(t, QStringLiteral("UPDATE Diary SET Diary_Data = :Data where ID = 230"));
+            update.setParam(QStringLiteral("Data"), richtext::NativeStream::save(links));
+            update.execute();
+            t.commit();
+        }
         fb::Connection ddl;
         ddl.open(env->dm->connection.LocalParams(m_destination->Database));
         Exec(ddl, QStringLiteral("CREATE EXCEPTION E_NO_WRITE 'refused'"));
         Exec(ddl,
              QStringLiteral("CREATE TRIGGER DIARY_NO_WRITE FOR DIARY BEFORE UPDATE AS BEGIN IF (NEW.TITLE = "
-                            "'e200') THEN EXCEPTION E_NO_WRITE; END"));
+                            "'e200' OR COALESCE(NEW.TITLE, '') = '') THEN EXCEPTION E_NO_WRITE; END"));
         ddl.close();
         const QString shown = runImport(m_source);
+        const QString e200
+            = QStringLiteral("e200 (%1)")
+                  .arg(EntryDateCaption(scalar("Select Diary_Date from Diary where Title = 'e200'").toDateTime()));
+        const QString untitled = EntryDateCaption(untitledDate);
         QCOMPARE(results(),
                  (QStringList{QStringLiteral("source.qlrn|Done"), QStringLiteral("Analysing hyperlinks|Failed"),
-                              QStringLiteral("e200|Failed")}));
-        QCOMPARE(shown, QStringLiteral("The import did not complete. These items failed:\nAnalysing hyperlinks\ne200"));
+                              e200 + QStringLiteral("|Failed"), untitled + QStringLiteral("|Failed")}));
+        QCOMPARE(shown,
+                 QStringLiteral("The import did not complete. These items failed:\nAnalysing hyperlinks\n") + e200
+                     + QLatin1Char('\n') + untitled);
         // The records themselves stay.
         QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'e211'").toInt(), 1);
+    }
+
+    // A record that cannot be written stops the copy: its row fails, the
+    // engine's reason is shown, then the failure names the source file.
+    void copyErrorShowsItsReason()
+    {
+        makeSource(true);
+        fb::Connection ddl;
+        ddl.open(env->dm->connection.LocalParams(m_destination->Database));
+        Exec(ddl, QStringLiteral("CREATE EXCEPTION E_NO_COPY 'no room for e211'"));
+        Exec(ddl,
+             QStringLiteral("CREATE TRIGGER DIARY_NO_COPY FOR DIARY BEFORE INSERT AS BEGIN IF (NEW.TITLE = "
+                            "'e211') THEN EXCEPTION E_NO_COPY; END"));
+        ddl.close();
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::DiaryFile);
+        ImportFrm->pathButtonEdit->setText(m_source);
+        ImportFrm->pathEdited();
+        const QStringList boxes = answerBoxes([] { ImportFrm->runImport(); });
+        QCOMPARE(results(), QStringList{QStringLiteral("source.qlrn|Failed")});
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.at(0).contains(QLatin1String("no room for e211")), qPrintable(boxes.at(0)));
+        QCOMPARE(boxes.at(1), QStringLiteral("The import did not complete. These items failed:\nsource.qlrn"));
+        // What was committed before stays; the entry's own row is gone with its transaction.
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'Sub'").toInt(), 1);
+        QCOMPARE(scalar("Select COUNT(*) from Diary where Title = 'e211'").toInt(), 0);
+        QVERIFY(!env->dm->connection.diaryTransaction.isActive());
+        QVERIFY(!env->dm->connection.otherDiary.isConnected());
     }
 
     // The prompt comes back until the key fits: cancelled, nothing happens;
@@ -325,35 +378,6 @@ private Q_SLOTS:
         }
     }
 
-    // Another process holds the source file: the warning, nothing imported.
-    void sourceInUse()
-    {
-        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
-        if (isql.isEmpty())
-            QFAIL("isql-fb is not installed (scripts/install-deps.sh installs it)");
-        QVERIFY(env->dm->CreateDatabase(QString(), QString(), m_source, false));
-        QProcess holder;
-        holder.setChildProcessModifier([] {
-            for (int fd = 3; fd < 4096; ++fd)
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        });
-        holder.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_source});
-        QVERIFY(holder.waitForStarted());
-        holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
-        QByteArray output;
-        while (!output.contains("holding") && holder.waitForReadyRead(10000))
-            output += holder.readAllStandardOutput();
-        QVERIFY2(output.contains("holding"), QByteArray(output + holder.readAllStandardError()).constData());
-
-        QCOMPARE(runImport(m_source),
-                 QStringLiteral("Database is already opened by another user. Only one user can "
-                                "access the local database at a time."));
-        QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->optionsTabSheet);
-        QVERIFY(!env->dm->connection.otherDiary.isConnected());
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
-    }
-
     // An old-format diary is appended after the records here: categories
     // merged, the recycle bin's records into Deleted Items, no favorites,
     // and the old file only read.
@@ -386,7 +410,10 @@ private Q_SLOTS:
         QCOMPARE(after.readAll(), bytes);
     }
 
-    // Files the dialog cannot take: the dialog stays on its options.
+    // Files the dialog cannot take: the dialog stays on its options, with
+    // nothing attached. A diary that another process holds is in use; a
+    // damaged one (empty, cut short, not a diary at all) is shown with the
+    // engine's reason, never as in use.
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("name");
@@ -399,6 +426,17 @@ private Q_SLOTS:
         QTest::newRow("the open diary, another spelling")
             << "./open.qlrn"
             << "This diary is open in the program. Choose another diary to import.";
+        QTest::newRow("empty")
+            << "empty.qlrn"
+            << "I/O error during \"read\" operation for file \"%1\"\n-File size is less than expected";
+        QTest::newRow("cut short")
+            << "cut.qlrn"
+            << "I/O error during \"read\" operation for file \"%1\"\n-File size is less than expected";
+        QTest::newRow("random bytes") << "random.qlrn"
+                                      << "file %1 is not a valid database";
+        QTest::newRow("held by a second process")
+            << "held.qlrn"
+            << "Database is already opened by another user. Only one user can access the local database at a time.";
     }
 
     void refusedFiles()
@@ -406,13 +444,40 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         const QString path = env->path(name);
-        if (name.endsWith(QLatin1String(".qlrv"))) {
+        const auto write = [&path](const QByteArray &bytes) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Standard Jet DB");
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        QProcess holder;
+        if (name == QLatin1String("old.qlrv")) {
+            write("Standard Jet DB");
+        } else if (name == QLatin1String("empty.qlrn")) {
+            write({});
+        } else if (name == QLatin1String("cut.qlrn")) {
+            QVERIFY(env->dm->CreateDatabase(QString(), QString(), path, false));
+            QVERIFY(QFile::resize(path, 20000));
+        } else if (name == QLatin1String("random.qlrn")) {
+            QByteArray bytes(65536, Qt::Uninitialized);
+            quint32 state = 12345;
+            for (char &byte : bytes) {
+                state = state * 1103515245u + 12345u;
+                byte = char(state >> 24);
+            }
+            write(bytes);
+        } else if (name == QLatin1String("held.qlrn")) {
+            QVERIFY(env->dm->CreateDatabase(QString(), QString(), path, false));
+            holdInAnotherProcess(holder, path);
         }
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(runImport(path), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
         QCOMPARE(ImportFrm->pageControl->currentWidget(), ImportFrm->optionsTabSheet);
+        QVERIFY(!env->dm->connection.otherDiary.isConnected());
+        if (holder.state() != QProcess::NotRunning) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
     }
 
 private:
@@ -502,6 +567,48 @@ private:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         ImportFrm->runImport();
         return vcl::MessageBox::lastText();
+    }
+
+    // isql, a second process on the same lock folder, keeps the diary open
+    // until its input closes.
+    static void holdInAnotherProcess(QProcess &holder, const QString &path)
+    {
+        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+        if (isql.isEmpty())
+            QFAIL("isql-fb is not installed (scripts/install-deps.sh installs it)");
+        // The engine's descriptors of the open diary (and their file locks)
+        // must not live on in the holder.
+        holder.setChildProcessModifier([] {
+            for (int fd = 3; fd < 4096; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        });
+        // isql inherits FIREBIRD and FIREBIRD_LOCK, which the client set in this process.
+        holder.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
+        QVERIFY(holder.waitForStarted());
+        holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
+        QByteArray output;
+        while (!output.contains("holding") && holder.waitForReadyRead(10000))
+            output += holder.readAllStandardOutput();
+        QVERIFY2(output.contains("holding"), QByteArray(output + holder.readAllStandardError()).constData());
+    }
+
+    // Runs the work while the message boxes it opens are shown, reading and
+    // closing each of them; their texts in order.
+    static QStringList answerBoxes(const std::function<void()> &work)
+    {
+        QStringList texts;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&texts] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer.start();
+        vcl::MessageBox::clearNextAnswer();
+        work();
+        return texts;
     }
 
     QStringList results() const

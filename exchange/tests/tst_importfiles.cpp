@@ -6,6 +6,7 @@
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
 #include "editor/RichTextActions.h"
+#include "exchange/ExportForm.h"
 #include "exchange/ImportForm.h"
 #include "exchange/SelectedEntries.h"
 #include "mainwindow/MainForm.h"
@@ -15,6 +16,7 @@
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/Rtf.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/ProgramDir.h"
 #include "records/DiaryTree.h"
 #include "records/TreeLoading.h"
 #include "tests/support/RecordRows.h"
@@ -160,6 +162,46 @@ private Q_SLOTS:
         }
     }
 
+    // Headings take the sizes a browser gives them in a body of the editor's
+    // size, bold, as text styles of the document: the RTF export writes them
+    // so. The paragraph after stays body text.
+    void htmlHeadingSizes_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("size");
+        QTest::newRow("h1") << 1 << 20.0;
+        QTest::newRow("h2") << 2 << 15.0;
+        QTest::newRow("h3") << 3 << 11.5;
+        QTest::newRow("h4") << 4 << 10.0;
+        QTest::newRow("h5") << 5 << 8.5;
+        QTest::newRow("h6") << 6 << 6.5;
+    }
+
+    void htmlHeadingSizes()
+    {
+        QFETCH(int, level);
+        QFETCH(double, size);
+        writeFile(
+            QStringLiteral("2021-03-07.htm"),
+            QStringLiteral("<html><body><h%1>The heading</h%1><p>The body</p></body></html>").arg(level).toUtf8());
+        QCOMPARE(runImport(TImportFrm::HtmlFiles, QStringLiteral("Diary")),
+                 QStringLiteral("Operation completed successfully."));
+        const richtext::RichDocument stored = richtext::NativeStream::load(
+            Scalar(env->dm->connection.diary,
+                   QStringLiteral("Select Diary_Data from Diary where Owner_ID = 0 and Title is null and Type = 1"))
+                .toByteArray());
+        // The same after the document has gone through RTF, as the export writes it.
+        const richtext::RichDocument exported = richtext::Rtf::read(richtext::Rtf::write(stored));
+        for (const richtext::RichDocument *document : {&stored, &exported}) {
+            const richtext::TextStyle heading = styleOf(*document, QStringLiteral("The heading"));
+            QCOMPARE(heading.size, size);
+            QVERIFY(heading.bold);
+            const richtext::TextStyle body = styleOf(*document, QStringLiteral("The body"));
+            QCOMPARE(body.size, 10.0);
+            QVERIFY(!body.bold);
+        }
+    }
+
     // Text files into a folder of "Deleted Items": UTF-8 without a mark, code
     // page 1252, and an empty file, which gives an entry without document.
     void textIntoDeletedItems()
@@ -185,6 +227,19 @@ private Q_SLOTS:
                         QStringLiteral("Select COUNT(*) from Diary where Owner_ID = 20 and Deleted_By = 1"))
                      .toInt(),
                  3);
+    }
+
+    // Without a folder of this run the import starts where the export
+    // writes, in the user's documents, not beside the program.
+    void defaultFolderIsTheExportFolder()
+    {
+        LastExportImportFolder.clear();
+        ImportFrm = new TImportFrm(window.get());
+        QCOMPARE(ImportFrm->SourceFolder, DefaultExportFolder());
+        QCOMPARE(ImportFrm->pathButtonEdit->text(), DefaultExportFolder());
+        QVERIFY2(!ImportFrm->SourceFolder.startsWith(vcl::ProgramDir()), qPrintable(ImportFrm->SourceFolder));
+        TExportFrm exportForm(window.get());
+        QCOMPARE(exportForm.ExportFolder, ImportFrm->SourceFolder);
     }
 
     // A folder that is missing is refused before anything runs; the dialog
@@ -286,6 +341,21 @@ private:
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         ImportFrm->runImport();
         return vcl::MessageBox::lastText();
+    }
+
+    // The style of the text item that reads exactly this.
+    static richtext::TextStyle styleOf(const richtext::RichDocument &document, const QString &text)
+    {
+        int style = -1;
+        document.visitItems([&](const richtext::Item &item) {
+            if (item.isText() && item.text == text)
+                style = item.textStyle;
+        });
+        if (!document.styles().textStyles.isValid(style)) {
+            qWarning() << "no text" << text;
+            return {};
+        }
+        return document.styles().textStyles.at(style);
     }
 
     QStringList results() const

@@ -455,11 +455,35 @@ void Html::save(const RichDocument &document, const QString &filePath, HtmlWrite
             tr("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(filePath), file.errorString()));
 }
 
+namespace {
+
+// Headings as a browser shows them: bold, in these multiples of the body
+// size. Qt's reader only marks them with a size step that the styles do not
+// keep; a rule of the default sheet gives them a size of their own, which the
+// page's own rules and style attributes still override. Sizes are kept in
+// half points, as RTF stores them.
+QString headingStyleSheet(double bodySize)
+{
+    static constexpr double Scale[] = {2.0, 1.5, 1.17, 1.0, 0.83, 0.67};
+    QString sheet;
+    for (int level = 1; level <= 6; ++level) {
+        const double size = qRound(bodySize * Scale[level - 1] * 2) / 2.0;
+        sheet += QStringLiteral("h%1 { font-size: %2pt; font-weight: bold; }\n").arg(level).arg(size);
+    }
+    // Qt gives the smallest heading no margins of its own: those of h5.
+    sheet += QStringLiteral("h6 { margin-top: 12px; margin-bottom: 4px; }\n");
+    return sheet;
+}
+
+} // namespace
+
 RichDocument Html::read(const QString &html, const QString &baseFolder, const PictureImport &importPicture)
 {
     TextDocument document;
     document.setResourceFolder(baseFolder);
     document.setPictureImport(importPicture);
+    const TextStyles &textStyles = document.styles().textStyles;
+    document.setDefaultStyleSheet(headingStyleSheet(textStyles.count() > 0 ? textStyles.at(0).size : TextStyle().size));
     document.setHtml(html);
     RichDocument result = document.toRichDocument();
     result.deleteUnusedStyles();
