@@ -9,6 +9,7 @@
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/DrawGrid.h"
+#include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
 #include "shell/ComponentTexts.h"
 #include "shell/Helpers.h"
@@ -496,11 +497,7 @@ void TMainFrm::ApplyLanguage()
     NavigationPanel->captionPaintBox->update();
 
     // 10. The line above the editor.
-    modifiedLabel->setText(CurrentEntryID.isEmpty() ? ModifiedText
-                                                    : ModifiedText + QLatin1Char(' ')
-                                   + QLocale().toString(EntryModifiedTime,
-                                                        QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ')
-                                                            + QLocale().timeFormat(QLocale::LongFormat)));
+    modifiedLabel->setText(CurrentEntryID.isEmpty() ? ModifiedText : ModifiedLine(EntryModifiedTime));
 
     // 11. The hints of the category strip and the page buttons.
     CategoriesImage->setToolTip(read(file, Common, "Click here to add a category"));

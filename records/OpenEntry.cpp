@@ -54,11 +54,6 @@ bool sameStamp(const QVariant &stored, const QDateTime &loaded)
     return wholeMilliseconds(stored.toDateTime()) == wholeMilliseconds(loaded);
 }
 
-QString modifiedLine(const QDateTime &time)
-{
-    return DiaryView->ModifiedText + QLatin1Char(' ') + QLocale().toString(time, QLocale::ShortFormat);
-}
-
 void setAccessCombo(const QStringList &users, bool restricted)
 {
     // Setting the combo from the entry is no change of the entry.
@@ -118,13 +113,18 @@ bool diaryOpen()
 
 } // namespace
 
+QString ModifiedLine(const QDateTime &time)
+{
+    return DiaryView->ModifiedText + QLatin1Char(' ') + QLocale().toString(time, QLocale::ShortFormat);
+}
+
 void TakeOpenEntryUsers(const QString &stored, const QDateTime &stamp)
 {
     TDiaryView &view = *DiaryView;
     view.EntryUsers = loadedUsers(stored);
     setAccessCombo(view.EntryUsers, IsRestrictedList(stored));
     view.EntryModifiedTime = wholeMilliseconds(stamp);
-    view.modifiedLabel->setText(modifiedLine(view.EntryModifiedTime));
+    view.modifiedLabel->setText(ModifiedLine(view.EntryModifiedTime));
 }
 
 void StopMultimedia()
@@ -180,7 +180,7 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
             view.CurrentEntryOwnerID = QString::number(query.value(1).toLongLong());
             view.IsNewEntry = false;
             view.EntryModifiedTime = wholeMilliseconds(query.value(2).toDateTime());
-            view.modifiedLabel->setText(modifiedLine(view.EntryModifiedTime));
+            view.modifiedLabel->setText(ModifiedLine(view.EntryModifiedTime));
             view.EntryCategories = ReadMarkerList(query.value(6).toString());
             view.EntryDate = query.value(5).toDateTime();
             const QString users = query.value(3).toString();
@@ -617,7 +617,7 @@ bool SaveEntry(const QString &title, bool showMessages)
         removeFilteredEntry(view);
     }
     if (passes) {
-        view.modifiedLabel->setText(modifiedLine(write.saveTime));
+        view.modifiedLabel->setText(ModifiedLine(write.saveTime));
         UpdateNavigationButtons();
     }
     view.RefreshSticker(savedId, false);

@@ -23,6 +23,9 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read = nul
 // checks a server diary for other users' changes (asking only with
 // `showMessages`). False when nothing was stored and the caller must stop.
 bool SaveCurrentEntry(const QString &title, bool ask, bool showMessages);
+
+// The line above the editor for an entry last changed at the given time.
+QString ModifiedLine(const QDateTime &time);
 // On a server diary: true when the save may go ahead (possibly as a new record).
 bool CheckNetworkConflicts(bool showMessages);
 // Inserts or updates the open entry's row in one transaction.

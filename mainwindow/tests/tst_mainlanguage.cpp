@@ -242,8 +242,15 @@ private Q_SLOTS:
         QCOMPARE(items.at(0)->text(), QStringLiteral("Deutsch"));
         QVERIFY(items.at(1)->isChecked());
 
+        // An open entry's line keeps the form it was shown in when opened.
+        const QDateTime stamp(QDate(2026, 3, 29), QTime(2, 30, 15));
+        window->CurrentEntryID = QStringLiteral("7");
+        window->EntryModifiedTime = stamp;
+
         items.at(0)->trigger();
         QCOMPARE(window->dxBarSubItemFile->title(), QStringLiteral("&Datei"));
+        QCOMPARE(window->modifiedLabel->text(),
+                 window->ModifiedText + QLatin1Char(' ') + QLocale().toString(stamp, QLocale::ShortFormat));
         // The translation carries its own dots: no second ellipsis.
         QCOMPARE(window->dxBarButtonOptions->text(), QStringLiteral("&Einstellungen..."));
         QVERIFY(items.at(0)->isChecked());
