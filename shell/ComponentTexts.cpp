@@ -217,8 +217,12 @@ const Row *findRow(const QString &builtIn)
 void translate(std::span<const Row> rows)
 {
     const LanguageStrings *file = LanguageFile();
-    if (!file)
+    if (!file) {
+        // No language: the built-in wording, whatever the last one gave.
+        for (const Row &row : rows)
+            texts().remove(QString::fromUtf8(row.builtIn));
         return;
+    }
     for (const Row &row : rows) {
         const QString key = QString::fromUtf8(row.key);
         const QString english = row.english ? QString::fromUtf8(row.english) : key;
@@ -270,9 +274,4 @@ void TranslateCalendarTexts()
 void TranslateSpellingTexts()
 {
     translate(SpellingRows);
-}
-
-void ResetComponentTexts()
-{
-    texts().clear();
 }

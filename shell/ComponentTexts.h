@@ -11,8 +11,7 @@
 
 // The bar customization texts, its five messages and the ribbon's menus.
 void TranslateBarTexts();
-// The calendar's texts and those of the spell checker.
+// The calendar's texts and those of the spell checker. Without a language
+// file each group goes back to its built-in wording.
 void TranslateCalendarTexts();
 void TranslateSpellingTexts();
-// Every text back to its built-in wording (no language file).
-void ResetComponentTexts();
