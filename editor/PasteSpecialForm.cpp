@@ -30,7 +30,7 @@ struct FormatKind
     const char *text;
 };
 constexpr FormatKind FormatKinds[] = {
-    {PasteFormat::Native, "RichView Format"},
+    {PasteFormat::Native, "Quillora Format"},
     {PasteFormat::Rtf, "Rich text Format"},
     {PasteFormat::Text, "Text"},
     {PasteFormat::UnicodeText, "Unicode Text"},

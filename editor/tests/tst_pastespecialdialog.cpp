@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::newRow("text gives both text kinds") << QStringList{"text"} << QStringList{"Text", "Unicode Text"};
         QTest::newRow("every format, put there backwards")
             << QStringList{"html", "metafile", "image", "text", "rtf", "native"}
-            << QStringList{"RichView Format", "Rich text Format", "Text",       "Unicode Text",
+            << QStringList{"Quillora Format", "Rich text Format", "Text",       "Unicode Text",
                            "Bitmap Picture",  "Metafile Picture", "HTML Format"};
         QTest::newRow("RTF under its other type")
             << QStringList{"text", "rtf-alternative"} << QStringList{"Rich text Format", "Text", "Unicode Text"};
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("pictures");
-        QTest::newRow("native") << "RichView Format"
+        QTest::newRow("native") << "Quillora Format"
                                 << "Start native words" << 0;
         QTest::newRow("RTF") << "Rich text Format"
                              << "Start rtf words" << 0;
