@@ -1,6 +1,7 @@
 #include "editor/DocumentDefaults.h"
 #include "editor/PasteAndPictures.h"
 #include "editor/RichTextActions.h"
+#include "platform/richtext/tests/SampleDocument.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Color.h"
 #include "settings/ProgramOptions.h"
@@ -14,11 +15,11 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
-#include <QtEndian>
 
 #include <memory>
 
 using namespace richtext;
+using richtext::testing::vectorMetafile;
 
 namespace {
 
@@ -36,27 +37,6 @@ QByteArray encoded(const QImage &image, const char *format)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     return writer.write(image) ? bytes : QByteArray();
-}
-
-// A placeable WMF of 40 x 20 pixels that only draws lines: no bitmap to
-// take from it.
-QByteArray vectorMetafile()
-{
-    QByteArray bytes(22 + 18 + 6, '\0');
-    char *d = bytes.data();
-    qToLittleEndian<quint32>(0x9AC6CDD7, d);
-    qToLittleEndian<qint16>(40, d + 10);
-    qToLittleEndian<qint16>(20, d + 12);
-    qToLittleEndian<quint16>(96, d + 14);
-    char *h = d + 22;
-    qToLittleEndian<quint16>(1, h);
-    qToLittleEndian<quint16>(9, h + 2);
-    qToLittleEndian<quint16>(0x0300, h + 4);
-    qToLittleEndian<quint32>(quint32(bytes.size() - 22) / 2, h + 6);
-    qToLittleEndian<quint32>(3, h + 12);
-    char *end = h + 18;
-    qToLittleEndian<quint32>(3, end);
-    return bytes;
 }
 
 // The size the document shows its first picture at.

@@ -2,6 +2,7 @@
 #include "editor/PasteAndPictures.h"
 #include "editor/PasteSpecialForm.h"
 #include "editor/RichTextActions.h"
+#include "platform/richtext/tests/SampleDocument.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichEditor.h"
 
@@ -17,35 +18,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 #include <functional>
 #include <memory>
 
 using namespace richtext;
+using richtext::testing::vectorMetafile;
 
 namespace {
 
 const QString NativeType = QString::fromLatin1(DocumentView::NativeMimeType);
-
-// A placeable WMF of 40 x 20 pixels that only draws lines.
-QByteArray vectorMetafile()
-{
-    QByteArray bytes(22 + 18 + 6, '\0');
-    char *d = bytes.data();
-    qToLittleEndian<quint32>(0x9AC6CDD7, d);
-    qToLittleEndian<qint16>(40, d + 10);
-    qToLittleEndian<qint16>(20, d + 12);
-    qToLittleEndian<quint16>(96, d + 14);
-    char *h = d + 22;
-    qToLittleEndian<quint16>(1, h);
-    qToLittleEndian<quint16>(9, h + 2);
-    qToLittleEndian<quint16>(0x0300, h + 4);
-    qToLittleEndian<quint32>(quint32(bytes.size() - 22) / 2, h + 6);
-    qToLittleEndian<quint32>(3, h + 12);
-    qToLittleEndian<quint32>(3, h + 18);
-    return bytes;
-}
 
 QImage sampleImage(QSize size)
 {

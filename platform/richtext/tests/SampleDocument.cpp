@@ -3,8 +3,27 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 namespace richtext::testing {
+
+QByteArray vectorMetafile()
+{
+    QByteArray bytes(22 + 18 + 6, '\0');
+    char *d = bytes.data();
+    qToLittleEndian<quint32>(0x9AC6CDD7, d);
+    qToLittleEndian<qint16>(40, d + 10);
+    qToLittleEndian<qint16>(20, d + 12);
+    qToLittleEndian<quint16>(96, d + 14);
+    char *h = d + 22;
+    qToLittleEndian<quint16>(1, h);
+    qToLittleEndian<quint16>(9, h + 2);
+    qToLittleEndian<quint16>(0x0300, h + 4);
+    qToLittleEndian<quint32>(quint32(bytes.size() - 22) / 2, h + 6);
+    qToLittleEndian<quint32>(3, h + 12);
+    qToLittleEndian<quint32>(3, h + 18);
+    return bytes;
+}
 
 Picture samplePicture(const char *format, QSize size, QColor color)
 {

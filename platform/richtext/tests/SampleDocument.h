@@ -10,6 +10,9 @@ enum SampleTextStyle { BoldRed = 6, Superscript, Subscript, Struck, Highlighted,
 enum SampleParaStyle { Bordered = 2, Indented, Spaced, Tabbed };
 
 [[nodiscard]] Picture samplePicture(const char *format, QSize size, QColor color);
+// A placeable WMF of 40 x 20 pixels that only draws lines: it carries no
+// bitmap of its own.
+[[nodiscard]] QByteArray vectorMetafile();
 // A document that holds every kind of item and every style property.
 [[nodiscard]] RichDocument sampleDocument();
 // One line that names what an item holds, for failure messages.
