@@ -13,6 +13,7 @@
 #include "settings/ProgramOptions.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
+#include "tests/support/FileDialogs.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
@@ -347,8 +348,7 @@ private Q_SLOTS:
                 QVERIFY(dialog);
                 QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Bitmaps (*.bmp)")});
                 // The default extension is added.
-                dialog->selectFile(saved.chopped(4));
-                static_cast<QDialog *>(dialog)->accept();
+                ChooseInFileDialog(dialog, saved.chopped(4));
             });
             QTest::mouseClick(form.saveButton, Qt::LeftButton);
             QTest::mouseClick(form.cancelButton, Qt::LeftButton);
@@ -511,8 +511,7 @@ private:
             QVERIFY(dialog);
             if (startedIn)
                 *startedIn = dialog->directory().absolutePath();
-            dialog->selectFile(file);
-            static_cast<QDialog *>(dialog)->accept();
+            ChooseInFileDialog(dialog, file);
         });
         QTest::mouseClick(form.openButton, Qt::LeftButton);
     }

@@ -6,6 +6,7 @@
 #include "editor/RichTextActions.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
+#include "tests/support/FileDialogs.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
@@ -427,8 +428,7 @@ private Q_SLOTS:
             QTimer::singleShot(0, qApp, [&] {
                 auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
                 QVERIFY(picker);
-                picker->selectFile(file);
-                static_cast<QDialog *>(picker)->accept();
+                ChooseInFileDialog(picker, file);
             });
             dialog->fileLinkButton->trigger();
             links << dialog->linkButtonEdit->text() << dialog->titleTextEdit->text();

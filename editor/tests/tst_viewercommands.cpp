@@ -8,6 +8,7 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageBox.h"
+#include "tests/support/FileDialogs.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
@@ -372,8 +373,7 @@ private:
             if (offered)
                 *offered = dialog->nameFilters();
             dialog->selectNameFilter(filter);
-            dialog->selectFile(file);
-            static_cast<QDialog *>(dialog)->accept();
+            ChooseInFileDialog(dialog, file);
         });
     }
 

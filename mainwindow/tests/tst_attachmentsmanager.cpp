@@ -18,6 +18,7 @@
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 #include "platform/vcl/ProgramDir.h"
+#include "tests/support/FileDialogs.h"
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
@@ -644,8 +645,7 @@ private Q_SLOTS:
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(target.filePath(QStringLiteral("memo.txt")));
-            static_cast<QDialog *>(dialog)->accept();
+            ChooseInFileDialog(dialog, target.filePath(QStringLiteral("memo.txt")));
         });
         answer.start(10);
         manager->saveAsButton->click();
