@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -158,6 +160,85 @@ const MenuRow MainMenuRows[] = {
      {"dxBarButtonContents", "dxBarButtonTipOfTheDay", nullptr, "dxBarButtonCheckUpdates", "dxBarButtonUpdates",
       "dxBarButtonHomepage", nullptr, "dxBarButtonAbout"}},
 };
+
+// The classic toolbars: Standard and Format above the entry (Format after
+// the font name and size boxes), Records in the navigation panel.
+const Items StandardBarItems = {"dxBarButtonSave",
+                                nullptr,
+                                "dxBarButtonEmotions",
+                                nullptr,
+                                "dxBarButtonCut",
+                                "dxBarButtonCopy",
+                                "dxBarButtonPaste",
+                                "dxBarButtonSelectAll",
+                                nullptr,
+                                "dxBarButtonFormatPainter",
+                                "dxBarButtonClearTextFormat",
+                                nullptr,
+                                "dxBarButtonUndo",
+                                "dxBarButtonRedo",
+                                nullptr,
+                                "dxBarButtonSpellChecking",
+                                "dxBarButtonSpellingOptions",
+                                nullptr,
+                                "dxBarButtonFromFile",
+                                "dxBarButtonHyperlink",
+                                "dxBarButtonPicture",
+                                "dxBarButtonSymbol",
+                                "dxBarButtonHorizontalLine",
+                                "dxBarButtonCheckBox",
+                                "dxBarButtonTable",
+                                nullptr,
+                                "dxBarButtonDateandTime",
+                                "dxBarButtonDate",
+                                "dxBarButtonTime",
+                                nullptr,
+                                "dxBarButtonFind",
+                                "dxBarButtonFindNext",
+                                "dxBarButtonReplace",
+                                nullptr,
+                                "dxBarButtonBackground",
+                                "dxBarButtonCharacrers",
+                                nullptr,
+                                "dxBarButtonShowRuler"};
+const Items FormatBarItems = {"dxBarButtonBold",
+                              "dxBarButtonItalic",
+                              "dxBarButtonUnderline",
+                              "dxBarButtonStrikeout",
+                              nullptr,
+                              "dxBarButtonSuperscript",
+                              "dxBarButtonSubscript",
+                              nullptr,
+                              "dxBarButtonFontColor",
+                              "dxBarButtonHighlight",
+                              nullptr,
+                              "dxBarButtonLeft",
+                              "dxBarButtonCenter",
+                              "dxBarButtonRight",
+                              "dxBarButtonJustify",
+                              "dxBarButtonLineSpacing",
+                              nullptr,
+                              "dxBarButtonBullets",
+                              "dxBarButtonNumbering",
+                              nullptr,
+                              "dxBarButtonDecreaseIndent",
+                              "dxBarButtonIncreaseIndent"};
+const Items RecordsBarItems = {"dxBarButtonNewFolder",
+                               "dxBarButtonRenameFolder",
+                               "dxBarButtonDeleteFolder",
+                               nullptr,
+                               "dxBarButtonNew",
+                               "dxBarButtonRename",
+                               "dxBarButtonDelete",
+                               nullptr,
+                               "dxBarButtonFindRecord",
+                               "dxBarButtonPrint",
+                               nullptr,
+                               "dxBarButtonDatabaseManager",
+                               nullptr,
+                               "dxBarButtonSendEmail",
+                               "dxBarButtonAsSticker",
+                               "dxBarButtonFilterByCategory"};
 
 // The ribbon's application menu and its quick-access toolbar.
 const Items ApplicationMenuItems = {"dxBarButtonSave",
@@ -367,6 +448,27 @@ void fill(QWidget *container, Items items, const std::function<QAction *(const c
     }
 }
 
+// The actions of items, a null entry for each group start after an item.
+QList<QAction *> barActions(Items items, const std::function<QAction *(const char *)> &item)
+{
+    QList<QAction *> actions;
+    bool separator = false;
+    for (const char *name : items) {
+        if (!name) {
+            separator = true;
+            continue;
+        }
+        QAction *action = item(name);
+        if (!action)
+            continue;
+        if (separator && !actions.isEmpty())
+            actions.append(nullptr);
+        separator = false;
+        actions.append(action);
+    }
+    return actions;
+}
+
 } // namespace
 
 QAction *TMainFrm::BarItem(const QString &name) const
@@ -427,6 +529,37 @@ void TMainFrm::BuildBarLayout()
         menuBar()->addMenu(menu);
     }
     menuBar()->addMenu(dxBarPopupMenuDatabase);
+
+    // The classic toolbars.
+    if (auto *standard = findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarStandard")))
+        WindowBars->FillToolbar(standard, barActions(StandardBarItems, item));
+    if (auto *format = findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarFormat")))
+        WindowBars->FillToolbar(format, barActions(FormatBarItems, item));
+    if (auto *navigation = qobject_cast<QSplitter *>(dxTreeDiary->parentWidget())) {
+        auto *records = new QToolBar(QStringLiteral("Records"));
+        records->setObjectName(QStringLiteral("dxBarManagerMainBarRecords"));
+        WindowBars->AddPanelToolbar(records);
+        WindowBars->FillToolbar(records, barActions(RecordsBarItems, item));
+        navigation->insertWidget(navigation->indexOf(dxTreeDiary), records);
+        navigation->setCollapsible(navigation->indexOf(records), false);
+        records->setFixedHeight(records->sizeHint().height());
+    }
+    // The status bar's Database button, in both styles: its click opens the
+    // Database Manager, its arrow the known diaries.
+    auto *status = new QToolBar(QStringLiteral("Status Bar"), statusBar());
+    status->setObjectName(QStringLiteral("dxBarManagerMainBarStatus"));
+    status->setMovable(false);
+    status->setFloatable(false);
+    status->setIconSize(QSize(16, 16));
+    DatabaseStatusButton = new QToolButton(status);
+    DatabaseStatusButton->setObjectName(QStringLiteral("dxBarButtonDatabaseStatus"));
+    DatabaseStatusButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    DatabaseStatusButton->setPopupMode(QToolButton::MenuButtonPopup);
+    DatabaseStatusButton->setMenu(dxBarPopupMenuDatabase);
+    DatabaseStatusButton->setText(dxBarPopupMenuDatabase->title());
+    connect(DatabaseStatusButton, &QToolButton::clicked, dxBarButtonDatabaseManager, &QAction::trigger);
+    status->addWidget(DatabaseStatusButton);
+    statusBar()->addWidget(status);
 
     // The ribbon.
     QMenu *application = WindowBars->applicationButton->menu();

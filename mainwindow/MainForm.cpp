@@ -661,6 +661,10 @@ void TMainFrm::SetDatabaseButton(const QString &caption, const QString &hint, in
     Q_UNUSED(image);
     dxBarPopupMenuDatabase->setTitle(caption.isEmpty() ? QStringLiteral("&Database") : caption);
     dxBarPopupMenuDatabase->setToolTip(hint);
+    if (DatabaseStatusButton) {
+        DatabaseStatusButton->setText(dxBarPopupMenuDatabase->title());
+        DatabaseStatusButton->setToolTip(hint);
+    }
 }
 
 void TMainFrm::SetFilterByCategoryDown(bool down)

@@ -176,6 +176,9 @@ public:
     QAction *dxBarButtonAttachmentsManager = nullptr;
     QAction *dxBarButtonFindRecord = nullptr;
     QMenu *dxBarPopupMenuDatabase;
+    // The Database button of the status bar: a click opens the Database
+    // Manager, the arrow the known diaries.
+    QToolButton *DatabaseStatusButton = nullptr;
     QCalendarWidget *navigatorCalendar;
     QMenu *dxBarSubItemFile;
     QMenu *dxBarSubItemHelp;

@@ -244,7 +244,6 @@ void TWindowBars::buildClassic()
 void TWindowBars::buildToolbars()
 {
     TEntryEditorPage *p = m_page;
-    auto item = [p](const char *name) { return p->BarItem(QLatin1String(name)); };
     auto toolbar = [this](const char *name, const QString &caption) {
         auto *b = new QToolBar(caption, m_window);
         b->setObjectName(QLatin1String(name));
@@ -257,44 +256,41 @@ void TWindowBars::buildToolbars()
     // The split buttons get their drop-down menus with the window style.
     for (const char *name : {"dxBarButtonFontColor", "dxBarButtonHighlight", "dxBarButtonCellColor", "dxBarButtonTable",
                              "dxBarButtonLineSpacing"})
-        item(name)->setProperty(SplitButtonProperty, true);
-    auto fill = [item](QToolBar *b, std::initializer_list<const char *> names) {
-        QList<QAction *> designed = b->actions();
-        for (const char *name : names) {
-            if (!name) {
-                b->addSeparator();
-                designed.append(nullptr);
-                continue;
-            }
-            QAction *a = item(name);
-            b->addAction(a);
-            designed.append(a);
-            if (a->menu() || a->property(SplitButtonProperty).toBool())
-                if (auto *tb = qobject_cast<QToolButton *>(b->widgetForAction(a)))
-                    tb->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-        SetDesignedBarItems(b, designed);
-    };
-    QToolBar *standard = toolbar("dxBarManagerMainBarStandard", QStringLiteral("Standard"));
-    fill(standard,
-         {"dxBarButtonUndo", "dxBarButtonRedo", nullptr, "dxBarButtonCut", "dxBarButtonCopy", "dxBarButtonPaste",
-          nullptr, "dxBarButtonFind", "dxBarButtonFormatPainter"});
-    m_fontBar = toolbar("dxBarManagerMainBarFont", QStringLiteral("Font"));
+        p->BarItem(QLatin1String(name))->setProperty(SplitButtonProperty, true);
+    // Two rows above the entry; the main window lays out their buttons. The
+    // font name and size boxes lead the Format bar.
+    toolbar("dxBarManagerMainBarStandard", QStringLiteral("Standard"));
+    m_window->addToolBarBreak();
+    m_fontBar = toolbar("dxBarManagerMainBarFormat", QStringLiteral("Format"));
     m_fontBar->addAction(p->cxBarEditItemFontItem);
     m_fontBar->addAction(p->dxBarComboSizeItem);
-    fill(m_fontBar,
-         {"dxBarButtonBold", "dxBarButtonItalic", "dxBarButtonUnderline", "dxBarButtonStrikeout", nullptr,
-          "dxBarButtonSuperscript", "dxBarButtonSubscript", nullptr, "dxBarButtonFontColor", "dxBarButtonHighlight"});
-    m_window->addToolBarBreak();
-    QToolBar *paragraph = toolbar("dxBarManagerMainBarParagraph", QStringLiteral("Paragraph"));
-    fill(paragraph,
-         {"dxBarButtonLeft", "dxBarButtonCenter", "dxBarButtonRight", "dxBarButtonJustify", nullptr,
-          "dxBarButtonBullets", "dxBarButtonNumbering", "dxBarButtonDecreaseIndent", "dxBarButtonIncreaseIndent",
-          "dxBarButtonLineSpacing"});
-    QToolBar *insert = toolbar("dxBarManagerMainBarInsert", QStringLiteral("Insert"));
-    fill(insert,
-         {"dxBarButtonPicture", "dxBarButtonTable", "dxBarButtonHyperlink", "dxBarButtonSymbol", "dxBarButtonCheckBox",
-          "dxBarButtonDateandTime", nullptr, "dxBarButtonCellColor"});
+}
+
+void TWindowBars::FillToolbar(QToolBar *bar, const QList<QAction *> &items)
+{
+    QList<QAction *> designed = bar->actions();
+    for (QAction *a : items) {
+        if (!a) {
+            if (!bar->actions().isEmpty())
+                bar->addSeparator();
+            designed.append(nullptr);
+            continue;
+        }
+        bar->addAction(a);
+        designed.append(a);
+        if (a->menu() || a->property(SplitButtonProperty).toBool())
+            if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+                tb->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    SetDesignedBarItems(bar, designed);
+}
+
+void TWindowBars::AddPanelToolbar(QToolBar *bar)
+{
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    Bars.append(bar);
 }
 
 void TWindowBars::buildRibbon()

@@ -55,8 +55,15 @@ public:
     // Categories 1 to 10 from the language file.
     void TranslateCategories(const LanguageStrings &file);
 
-    // The classic toolbars, in order.
+    // The classic toolbars, in order: Standard and Format above the entry,
+    // Records in the navigation panel.
     QList<QToolBar *> Bars;
+    // Lays out a classic toolbar after what it holds already: items in
+    // order, a null item starting a new group; drop-down items get their arrow.
+    void FillToolbar(QToolBar *bar, const QList<QAction *> &items);
+    // A classic toolbar kept outside the window's toolbar areas (the
+    // navigation panel's Records bar), shown and hidden with the style.
+    void AddPanelToolbar(QToolBar *bar);
     QMenu *dxBarSubItemEdit;
     QMenu *dxBarSubItemFormat;
     QMenu *dxBarSubItemInsert;

@@ -4,6 +4,7 @@
 #include "mainwindow/DeleteConfirmationForm.h"
 #include "mainwindow/DiaryCommands.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/WindowStyle.h"
 #include "mainwindow/SaveConfirmationForm.h"
 #include "organize/FindForm.h"
 #include "organize/StickerForm.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <memory>
@@ -533,6 +535,20 @@ private Q_SLOTS:
         QVERIFY(!menu->isVisible());
         QVERIFY(menu->isEmpty());
         dm.DatabaseList = known;
+    }
+
+    // A click on the status bar's Database button runs the Database Manager
+    // command, in either style.
+    void statusBarDatabaseButtonOpensTheManager()
+    {
+        for (QAction *style : {window->WindowBars->dxBarButtonStandard, window->WindowBars->dxBarButtonRibbon}) {
+            style->trigger();
+            ModalLog log;
+            QToolButton *button = window->DatabaseStatusButton;
+            QVERIFY(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+            QTRY_COMPARE(log.seen, QStringList{QStringLiteral("TDatabaseManagerFrm")});
+        }
     }
 
     // Help: the help file at its default page; the Homepage command hands

@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -130,13 +131,13 @@ private Q_SLOTS:
         grab(QStringLiteral("classic.png"));
     }
 
-    // The font name and size boxes lead the Font bar, whether the classic
+    // The font name and size boxes lead the Format bar, whether the classic
     // style is the stored one at start or comes back from the ribbon.
     void fontBoxesLeadTheFontBar()
     {
         TWindowBars *bars = m_window->WindowBars;
         TEntryEditorPage *page = m_window->EntryEditorPage;
-        auto *fontBar = m_window->findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarFont"));
+        auto *fontBar = m_window->findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarFormat"));
         QVERIFY(fontBar);
         settings::InterfaceSettings classic;
         classic.Interface = 0;
@@ -641,6 +642,100 @@ private Q_SLOTS:
             = menu.isEmpty() ? static_cast<QWidget *>(m_window->menuBar()) : m_window->findChild<QMenu *>(menu);
         QVERIFY(container);
         QCOMPARE(itemNames(container->actions()), items);
+    }
+
+    // The classic toolbars: Standard and Format in two rows above the entry,
+    // Records in the navigation panel above the tree.
+    void classicToolbarsFollowTheLayout_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("Standard") << "dxBarManagerMainBarStandard" << QStringList{"dxBarButtonSave",
+                                                                                  "dxBarButtonEmotions",
+                                                                                  "dxBarButtonCut",
+                                                                                  "dxBarButtonCopy",
+                                                                                  "dxBarButtonPaste",
+                                                                                  "dxBarButtonSelectAll",
+                                                                                  "dxBarButtonFormatPainter",
+                                                                                  "dxBarButtonClearTextFormat",
+                                                                                  "dxBarButtonUndo",
+                                                                                  "dxBarButtonRedo",
+                                                                                  "dxBarButtonSpellChecking",
+                                                                                  "dxBarButtonSpellingOptions",
+                                                                                  "dxBarButtonFromFile",
+                                                                                  "dxBarButtonHyperlink",
+                                                                                  "dxBarButtonPicture",
+                                                                                  "dxBarButtonSymbol",
+                                                                                  "dxBarButtonHorizontalLine",
+                                                                                  "dxBarButtonCheckBox",
+                                                                                  "dxBarButtonTable",
+                                                                                  "dxBarButtonDateandTime",
+                                                                                  "dxBarButtonDate",
+                                                                                  "dxBarButtonTime",
+                                                                                  "dxBarButtonFind",
+                                                                                  "dxBarButtonFindNext",
+                                                                                  "dxBarButtonReplace",
+                                                                                  "dxBarButtonBackground",
+                                                                                  "dxBarButtonCharacrers",
+                                                                                  "dxBarButtonShowRuler"};
+        QTest::newRow("Format") << "dxBarManagerMainBarFormat"
+                                << QStringList{
+                                       "cxBarEditItemFontItem",    "dxBarComboSizeItem",   "dxBarButtonBold",
+                                       "dxBarButtonItalic",        "dxBarButtonUnderline", "dxBarButtonStrikeout",
+                                       "dxBarButtonSuperscript",   "dxBarButtonSubscript", "dxBarButtonFontColor",
+                                       "dxBarButtonHighlight",     "dxBarButtonLeft",      "dxBarButtonCenter",
+                                       "dxBarButtonRight",         "dxBarButtonJustify",   "dxBarButtonLineSpacing",
+                                       "dxBarButtonBullets",       "dxBarButtonNumbering", "dxBarButtonDecreaseIndent",
+                                       "dxBarButtonIncreaseIndent"};
+        QTest::newRow("Records") << "dxBarManagerMainBarRecords"
+                                 << QStringList{"dxBarButtonNewFolder",       "dxBarButtonRenameFolder",
+                                                "dxBarButtonDeleteFolder",    "dxBarButtonNew",
+                                                "dxBarButtonRename",          "dxBarButtonDelete",
+                                                "dxBarButtonFindRecord",      "dxBarButtonPrint",
+                                                "dxBarButtonDatabaseManager", "dxBarButtonSendEmail",
+                                                "dxBarButtonAsSticker",       "dxBarButtonFilterByCategory"};
+    }
+    void classicToolbarsFollowTheLayout()
+    {
+        QFETCH(QString, bar);
+        QFETCH(QStringList, items);
+        auto *toolbar = m_window->findChild<QToolBar *>(bar);
+        QVERIFY(toolbar);
+        QCOMPARE(itemNames(toolbar->actions()), items);
+        QVERIFY(toolbar->isVisible());
+        QVERIFY(m_window->WindowBars->Bars.contains(toolbar));
+        if (bar == QLatin1String("dxBarManagerMainBarRecords")) {
+            // Above the tree, and hidden with the other bars by the ribbon.
+            QVERIFY(toolbar->geometry().bottom() <= m_window->dxTreeDiary->geometry().top());
+            QCOMPARE(toolbar->parentWidget(), m_window->dxTreeDiary->parentWidget());
+            m_window->WindowBars->dxBarButtonRibbon->trigger();
+            QVERIFY(!toolbar->isVisible());
+        } else {
+            QCOMPARE(m_window->toolBarArea(toolbar), Qt::TopToolBarArea);
+        }
+        if (bar == QLatin1String("dxBarManagerMainBarFormat")) {
+            auto *standard = m_window->findChild<QToolBar *>(QStringLiteral("dxBarManagerMainBarStandard"));
+            QVERIFY(m_window->toolBarBreak(toolbar));
+            QVERIFY(toolbar->geometry().top() >= standard->geometry().bottom());
+        }
+    }
+
+    // The status bar's Database button shows in both styles with the open
+    // diary's name; its arrow holds the known diaries.
+    void statusBarHoldsTheDatabaseButton()
+    {
+        QToolButton *button = m_window->DatabaseStatusButton;
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), QStringLiteral("dxBarButtonDatabaseStatus"));
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->menu(), m_window->dxBarPopupMenuDatabase);
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        m_window->SetDatabaseButton(QStringLiteral("Travel notes"), QStringLiteral("/home/me/travel.qlrn"), 0);
+        QCOMPARE(button->text(), QStringLiteral("Travel notes"));
+        QCOMPARE(button->toolTip(), QStringLiteral("/home/me/travel.qlrn"));
+        m_window->WindowBars->dxBarButtonRibbon->trigger();
+        QVERIFY(button->isVisible());
+        QVERIFY(m_window->statusBar()->isAncestorOf(button));
     }
 
     // The ribbon: its tabs in order, each with its groups; the commands of a
