@@ -262,6 +262,32 @@ private Q_SLOTS:
         QVERIFY(!LanguageFile());
     }
 
+    // The English file the program ships lists English in the menu, and
+    // choosing it brings every text back to its built-in wording.
+    void shippedEnglishFileSwitchesBack()
+    {
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Language/English.qlrk"),
+                            vcl::ProgramPath(QStringLiteral("Language/English.qlrk"))));
+        SaveLanguage(QStringLiteral("French"), true);
+        TMainFrm window;
+        window.FormCreate();
+        QCOMPARE(window.dxBarSubItemFile->title(), QStringLiteral("&Fichier"));
+        const QList<QAction *> items = window.dxBarSubItemLanguage->actions();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(1)->text(), QStringLiteral("English"));
+        const int shown = vcl::MessageBox::shownCount();
+        items.at(1)->trigger();
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QVERIFY(items.at(1)->isChecked());
+        QVERIFY(!items.at(2)->isChecked());
+        QCOMPARE(LoadLanguage(true), QStringLiteral("English"));
+        QCOMPARE(window.dxBarSubItemFile->title(), QStringLiteral("&File"));
+        QCOMPARE(window.dxBarButtonOptions->text(), QStringLiteral("&Options..."));
+        QCOMPARE(window.WindowBars->ribbonTabWidget->tabText(0), QStringLiteral("General"));
+        QCOMPARE(GetMessageString(QStringLiteral("Database message1"), QStringLiteral("Database not found.")),
+                 QStringLiteral("Database not found."));
+    }
+
     void databaseButtonAndItsDiariesGetNoAccessKeys()
     {
         SaveLanguage(QStringLiteral("French"), true);
