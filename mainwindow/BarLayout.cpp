@@ -4,6 +4,8 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/WindowLife.h"
 #include "mainwindow/WindowStyle.h"
+#include "shell/BarCustomizeForm.h"
+#include "shell/ComponentTexts.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
@@ -482,6 +484,66 @@ QAction *TMainFrm::BarItem(const QString &name) const
     return findChild<QAction *>(name);
 }
 
+QMenu *TMainFrm::createPopupMenu()
+{
+    QMenu *menu = QMainWindow::createPopupMenu();
+    if (!WindowBars->IsClassic())
+        return menu;
+    if (!menu)
+        menu = new QMenu(this);
+    // The bars outside the window's toolbar areas: the Records bar.
+    for (QToolBar *bar : std::as_const(WindowBars->Bars))
+        if (toolBarArea(bar) == Qt::NoToolBarArea)
+            menu->addAction(bar->toggleViewAction());
+    menu->addSeparator();
+    menu->addAction(dxBarButtonCustomize);
+    return menu;
+}
+
+void TMainFrm::dxBarManagerMainShowCustomizingForm()
+{
+    // The categories "File" to "Help" hold the commands of their menus.
+    QList<BarCategory> categories;
+    int index = 1;
+    for (const MenuRow &row : MainMenuRows) {
+        BarCategory category;
+        category.name = WindowBars->Categories.value(index++);
+        if (auto *menu = findChild<QMenu *>(QLatin1String(row.menu))) {
+            for (QAction *action : menu->actions()) {
+                const bool named
+                    = !action->objectName().isEmpty() || (action->menu() && !action->menu()->objectName().isEmpty());
+                if (!action->isSeparator() && named)
+                    category.commands.append(action);
+            }
+        }
+        categories.append(category);
+    }
+    // Modeless, so that commands can be dragged onto the window's bars; one at a time.
+    if (auto *open = findChild<TBarCustomizeFrm *>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto *form = new TBarCustomizeFrm(this, WindowBars->Bars, categories);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->OnBarAdded = [this](QToolBar *bar) { dxBarManagerMainBarAdd(bar); };
+    form->OnBarReset = [this](QToolBar *bar) { dxBarManagerMainBarAfterReset(bar); };
+    form->show();
+}
+
+void TMainFrm::dxBarManagerMainBarAdd(QToolBar *bar)
+{
+    bar->setFloatable(false);
+    bar->setSizePolicy(QSizePolicy::Expanding, bar->sizePolicy().verticalPolicy());
+}
+
+void TMainFrm::dxBarManagerMainBarAfterReset(QToolBar *bar)
+{
+    Q_UNUSED(bar);
+    if (dxBarSubItemLanguage->actions().isEmpty())
+        FillLanguageMenu(dxBarSubItemLanguage, false);
+}
+
 void TMainFrm::BuildBarLayout()
 {
     const auto item = [this](const char *name) { return BarItem(QLatin1String(name)); };
@@ -560,6 +622,10 @@ void TMainFrm::BuildBarLayout()
     connect(DatabaseStatusButton, &QToolButton::clicked, dxBarButtonDatabaseManager, &QAction::trigger);
     status->addWidget(DatabaseStatusButton);
     statusBar()->addWidget(status);
+
+    dxBarButtonCustomize = new QAction(ComponentText(QStringLiteral("&Customize...")), this);
+    dxBarButtonCustomize->setObjectName(QStringLiteral("dxBarButtonCustomize"));
+    connect(dxBarButtonCustomize, &QAction::triggered, this, &TMainFrm::dxBarManagerMainShowCustomizingForm);
 
     // The ribbon.
     QMenu *application = WindowBars->applicationButton->menu();

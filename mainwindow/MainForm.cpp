@@ -166,6 +166,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     WindowBars = new TWindowBars(this, EntryEditorPage);
     WindowBars->Calendar = [this] { return static_cast<QWidget *>(navigatorCalendar); };
     WindowBars->Tree = [this] { return static_cast<QWidget *>(dxTreeDiary); };
+    WindowBars->FindItem = [this](const QString &name) { return BarItem(name); };
     for (QWidget *control :
          {static_cast<QWidget *>(modifiedLabel), static_cast<QWidget *>(users), static_cast<QWidget *>(info),
           static_cast<QWidget *>(navigatorCalendar), static_cast<QWidget *>(dateHeaderPaintBox)})

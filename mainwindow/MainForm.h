@@ -15,6 +15,7 @@ class QLayout;
 class QMenu;
 class QPainter;
 class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class QTimer;
 class MainTimers;
@@ -119,6 +120,18 @@ public:
     void BuildBarLayout();
     // A command, or a menu's action, by its object name.
     [[nodiscard]] QAction *BarItem(const QString &name) const;
+    // The customization of the classic toolbars, modal; the commands are
+    // offered by the categories "File" to "Help". MessageShowing is set while
+    // it shows.
+    void dxBarManagerMainShowCustomizingForm();
+    // A toolbar the user added: it may not float and takes the rest of its row.
+    void dxBarManagerMainBarAdd(QToolBar *bar);
+    // After a bar's reset: a Language submenu left empty is filled again.
+    void dxBarManagerMainBarAfterReset(QToolBar *bar);
+    // "&Customize..." of the toolbars' own menu.
+    QAction *dxBarButtonCustomize = nullptr;
+    // The toolbars' own menu: the bars to show, then "&Customize..." in the classic style.
+    QMenu *createPopupMenu() override;
     // The popup menus of the diary tree and of the calendar, as a bar and a
     // ribbon menu with the same items; the window style picks one.
     QMenu *dxBarPopupMenuFolders = nullptr;

@@ -8,6 +8,7 @@
 #include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/SmallGroups.h"
+#include "shell/BarCustomizeForm.h"
 #include "shell/ComponentTexts.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -180,7 +182,105 @@ QByteArray TWindowBars::SaveRibbonState() const
     QDataStream out(&state, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << quickAccess << Style->HiddenByStyle();
+    // What the customization changed: the items of each bar that no longer
+    // holds its designed ones, the user's own bars, the bar options.
+    QList<BarRecord> changed;
+    for (const QToolBar *bar : std::as_const(Bars)) {
+        const QStringList items = itemNames(bar->actions());
+        if (!TBarCustomizeFrm::IsUserBar(bar) && items == itemNames(DesignedBarItems(bar)))
+            continue;
+        changed.append({bar->objectName(), bar->windowTitle(), TBarCustomizeFrm::IsUserBar(bar), items});
+    }
+    out << quint32(changed.size());
+    for (const BarRecord &bar : std::as_const(changed))
+        out << bar.name << bar.title << bar.userBar << bar.items;
+    const BarOptions options = CurrentBarOptions();
+    out << options.LargeIcons << options.ShowToolTips << options.ShortcutsInToolTips << qint32(options.MenuAnimations);
+    // The bars outside the window's toolbar areas (the Records bar) that the
+    // user hid: the window's own state holds only those of its areas.
+    QStringList hiddenPanelBars;
+    const QStringList hiddenByStyle = Style->HiddenByStyle();
+    for (const QToolBar *bar : std::as_const(Bars))
+        if (m_window->toolBarArea(bar) == Qt::NoToolBarArea && bar->isHidden()
+            && !hiddenByStyle.contains(bar->objectName()))
+            hiddenPanelBars.append(bar->objectName());
+    out << hiddenPanelBars;
     return state;
+}
+
+QStringList TWindowBars::itemNames(const QList<QAction *> &actions)
+{
+    // The font boxes keep their place of their own; a separator is an empty name.
+    QStringList names;
+    for (const QAction *action : actions) {
+        if (qobject_cast<const QWidgetAction *>(action))
+            continue;
+        names.append(!action || action->isSeparator() ? QString() : BarItemName(action));
+    }
+    while (!names.isEmpty() && names.constFirst().isEmpty())
+        names.removeFirst();
+    return names;
+}
+
+void TWindowBars::restoreBars(QDataStream &in)
+{
+    // A layout stored before the customization ends here.
+    if (in.atEnd())
+        return;
+    quint32 count = 0;
+    in >> count;
+    QList<BarRecord> stored;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        BarRecord bar;
+        in >> bar.name >> bar.title >> bar.userBar >> bar.items;
+        stored.append(bar);
+    }
+    BarOptions options;
+    qint32 animations = 0;
+    in >> options.LargeIcons >> options.ShowToolTips >> options.ShortcutsInToolTips >> animations;
+    if (in.status() != QDataStream::Ok)
+        return;
+    options.MenuAnimations = qBound(0, int(animations), 4);
+    QStringList hiddenPanelBars;
+    in >> hiddenPanelBars;
+    if (in.status() != QDataStream::Ok)
+        return;
+    for (QToolBar *bar : std::as_const(Bars))
+        if (hiddenPanelBars.contains(bar->objectName()))
+            bar->hide();
+    for (const BarRecord &record : std::as_const(stored)) {
+        auto it = std::find_if(Bars.cbegin(), Bars.cend(),
+                               [&record](const QToolBar *bar) { return bar->objectName() == record.name; });
+        QToolBar *bar = it == Bars.cend() ? nullptr : *it;
+        if (!bar) {
+            if (!record.userBar || record.name.isEmpty())
+                continue;
+            bar = new QToolBar(record.title, m_window);
+            bar->setObjectName(record.name);
+            bar->setFloatable(false);
+            TBarCustomizeFrm::MarkUserBar(bar);
+            SetDesignedBarItems(bar, {});
+            m_window->addToolBar(Qt::TopToolBarArea, bar);
+            Bars.append(bar);
+        }
+        if (record.userBar && !record.title.isEmpty())
+            bar->setWindowTitle(record.title);
+        QList<QAction *> items;
+        for (const QString &name : record.items) {
+            if (name.isEmpty()) {
+                items.append(nullptr);
+                continue;
+            }
+            if (QAction *action = FindItem ? FindItem(name) : FindBarItem(m_window, name);
+                action && !items.contains(action))
+                items.append(action);
+        }
+        for (QAction *action : bar->actions())
+            if (!qobject_cast<QWidgetAction *>(action))
+                bar->removeAction(action);
+        FillToolbar(bar, items, false);
+    }
+    ApplyBarOptions(m_window, Bars, options);
 }
 
 bool TWindowBars::RestoreRibbonState(const QByteArray &state)
@@ -199,6 +299,7 @@ bool TWindowBars::RestoreRibbonState(const QByteArray &state)
         quickAccessToolBar->clear();
         quickAccessToolBar->addActions(items);
     }
+    restoreBars(in);
     Style->SetHiddenByStyle(hiddenByStyle);
     return true;
 }
@@ -266,7 +367,7 @@ void TWindowBars::buildToolbars()
     m_fontBar->addAction(p->dxBarComboSizeItem);
 }
 
-void TWindowBars::FillToolbar(QToolBar *bar, const QList<QAction *> &items)
+void TWindowBars::FillToolbar(QToolBar *bar, const QList<QAction *> &items, bool asDesigned)
 {
     QList<QAction *> designed = bar->actions();
     for (QAction *a : items) {
@@ -282,7 +383,8 @@ void TWindowBars::FillToolbar(QToolBar *bar, const QList<QAction *> &items)
             if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
                 tb->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    SetDesignedBarItems(bar, designed);
+    if (asDesigned)
+        SetDesignedBarItems(bar, designed);
 }
 
 void TWindowBars::AddPanelToolbar(QToolBar *bar)

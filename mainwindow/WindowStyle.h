@@ -11,6 +11,7 @@ class QActionGroup;
 class QMainWindow;
 class QMenu;
 class QTabWidget;
+class QDataStream;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -60,7 +61,8 @@ public:
     QList<QToolBar *> Bars;
     // Lays out a classic toolbar after what it holds already: items in
     // order, a null item starting a new group; drop-down items get their arrow.
-    void FillToolbar(QToolBar *bar, const QList<QAction *> &items);
+    // As designed, they are also what a reset of the bar brings back.
+    void FillToolbar(QToolBar *bar, const QList<QAction *> &items, bool asDesigned = true);
     // A classic toolbar kept outside the window's toolbar areas (the
     // navigation panel's Records bar), shown and hidden with the style.
     void AddPanelToolbar(QToolBar *bar);
@@ -96,6 +98,8 @@ public:
     // Starts the companion program, or tells where to get it.
     void dxBarButtonPlennicClick();
 
+    // A command of the window by its name, for the stored customization.
+    std::function<QAction *(const QString &name)> FindItem;
     // Ctrl+Tab goes to the calendar when it is visible, else to the tree.
     std::function<QWidget *()> Calendar;
     std::function<QWidget *()> Tree;
@@ -128,6 +132,17 @@ public:
 
 private:
     friend class StyleSwitcher;
+
+    // A bar as the stored layout keeps it once the customization changed it.
+    struct BarRecord
+    {
+        QString name;
+        QString title;
+        bool userBar = false;
+        QStringList items;
+    };
+    [[nodiscard]] static QStringList itemNames(const QList<QAction *> &actions);
+    void restoreBars(QDataStream &in);
 
     // The menus, then the toolbars of the classic style.
     void buildClassic();

@@ -179,11 +179,13 @@ bool RestoreBarLayoutText(QMainWindow *window, const QString &text)
         return window->restoreState(*decoded, ToolbarsVersion);
     QByteArray state, ribbon;
     in >> state >> ribbon;
-    if (format != LayoutFormat || in.status() != QDataStream::Ok || !window->restoreState(state, ToolbarsVersion))
+    if (format != LayoutFormat || in.status() != QDataStream::Ok)
         return false;
+    // The ribbon's part first: it makes the user's own toolbars, whose
+    // places the window's state then holds.
     if (const BarLayoutHooks *hooks = hooksOf(window); hooks && hooks->restoreRibbon && !ribbon.isEmpty())
         hooks->restoreRibbon(ribbon);
-    return true;
+    return window->restoreState(state, ToolbarsVersion);
 }
 
 void SaveBarLayout(const QMainWindow *window, bool UseRegistry, const BarLayoutPlace &place)

@@ -208,9 +208,35 @@ bool needsRepair(QTabWidget *ribbon)
     return false;
 }
 
-// Puts a bar back to its designed items: a toolbar is refilled, any other bar
-// is asked to reset itself.
-void resetBar(QWidget *bar)
+} // namespace
+
+QString BarItemName(const QAction *action)
+{
+    if (!action->objectName().isEmpty() || !action->menu())
+        return action->objectName();
+    return action->menu()->objectName();
+}
+
+QAction *FindBarItem(const QWidget *window, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (auto *action = window->findChild<QAction *>(name))
+        return action;
+    if (auto *menu = window->findChild<QMenu *>(name))
+        return menu->menuAction();
+    return nullptr;
+}
+
+QList<QAction *> DesignedBarItems(const QWidget *bar)
+{
+    QList<QAction *> actions;
+    for (const QVariant &item : bar->property(DesignedItemsProperty).toList())
+        actions.append(qobject_cast<QAction *>(item.value<QObject *>()));
+    return actions;
+}
+
+void ResetBarItems(QWidget *bar)
 {
     bar->setVisible(true);
     auto *toolbar = qobject_cast<QToolBar *>(bar);
@@ -234,8 +260,6 @@ void resetBar(QWidget *bar)
     }
 }
 
-} // namespace
-
 bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks)
 {
     if (!ribbon || !needsRepair(ribbon))
@@ -256,7 +280,7 @@ bool RepairRibbonBars(QTabWidget *ribbon, const RibbonRepairHooks &hooks)
                 bars.append(group);
     bool stillEmpty = false;
     for (QWidget *bar : std::as_const(bars)) {
-        resetBar(bar);
+        ResetBarItems(bar);
         if (itemCount(bar) == 0)
             stillEmpty = true;
     }

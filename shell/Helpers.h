@@ -40,6 +40,15 @@ void AdjustDateNavigator(bool fit);
 // The items a bar (a toolbar or a ribbon group) shows after a reset, in
 // order; a null entry is a separator.
 void SetDesignedBarItems(QWidget *bar, const QList<QAction *> &actions);
+// The name a bar item is kept and found by: its own, or its menu's when it
+// opens a submenu; and the item of window that has it.
+[[nodiscard]] QString BarItemName(const QAction *action);
+[[nodiscard]] QAction *FindBarItem(const QWidget *window, const QString &name);
+// The items SetDesignedBarItems gave the bar; empty when it gave none.
+[[nodiscard]] QList<QAction *> DesignedBarItems(const QWidget *bar);
+// Puts a bar back to its designed items and shows it: a toolbar is refilled,
+// any other bar (a ribbon group) is asked to reset itself.
+void ResetBarItems(QWidget *bar);
 // An action whose toolbar button opens its menu from an arrow beside it,
 // also while it has no menu yet.
 inline constexpr const char *SplitButtonProperty = "quilloraSplitButton";

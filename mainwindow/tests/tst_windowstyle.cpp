@@ -18,6 +18,9 @@
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageShowing.h"
+#include "shell/BarCustomizeForm.h"
 #include "shell/PopupMenuControlsForm.h"
 
 #include <QAction>
@@ -26,14 +29,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QFontComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLinearGradient>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -516,6 +523,130 @@ private Q_SLOTS:
                 QVERIFY(!bar->actions().isEmpty());
             }
         }
+    }
+
+    // The toolbars' own menu offers "Customize..." in the classic style; the
+    // window lists the bars and the commands of "File" to "Help", and holds
+    // MessageShowing while it shows.
+    void customizeOpensFromTheToolbarMenu()
+    {
+        std::unique_ptr<QMenu> menu(m_window->createPopupMenu());
+        QVERIFY(menu && menu->actions().contains(m_window->dxBarButtonCustomize));
+        for (QToolBar *bar : std::as_const(m_window->WindowBars->Bars))
+            QVERIFY2(menu->actions().contains(bar->toggleViewAction()), qPrintable(bar->objectName()));
+        QCOMPARE(m_window->dxBarButtonCustomize->text(), QStringLiteral("&Customize..."));
+        QStringList categories, fileCommands, bars;
+        m_window->dxBarButtonCustomize->trigger();
+        m_window->dxBarButtonCustomize->trigger();
+        QCOMPARE(m_window->findChildren<TBarCustomizeFrm *>().size(), 1);
+        QPointer<TBarCustomizeFrm> form = m_window->findChild<TBarCustomizeFrm *>();
+        QVERIFY(form->isVisible() && !form->isModal());
+        QVERIFY(vcl::MessageShowing);
+        for (int i = 0; i < form->categoriesList->count(); ++i)
+            categories << form->categoriesList->item(i)->text();
+        form->categoriesList->setCurrentRow(0);
+        for (int i = 0; i < form->commandsList->count(); ++i)
+            fileCommands << form->commandsList->item(i)->data(Qt::UserRole).toString();
+        for (int i = 0; i < form->toolbarsList->count(); ++i)
+            bars << form->toolbarsList->item(i)->text();
+        // While it shows, a toolbar button is moved, not pressed.
+        QSignalSpy saved(m_window->dxBarButtonSave, &QAction::triggered);
+        m_window->dxBarButtonSave->setEnabled(true);
+        QWidget *saveButton = m_window->WindowBars->Bars.at(0)->widgetForAction(m_window->dxBarButtonSave);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QCOMPARE(saved.count(), 0);
+        form->closeButton->click();
+        QTRY_VERIFY(!form);
+        QVERIFY(!vcl::MessageShowing);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(categories,
+                 (QStringList{u"File"_qs, u"View"_qs, u"Records"_qs, u"Favorites"_qs, u"Edit"_qs, u"Insert"_qs,
+                              u"Format"_qs, u"Table"_qs, u"Tools"_qs, u"Help"_qs}));
+        QCOMPARE(fileCommands.value(0), u"dxBarButtonSave"_qs);
+        QVERIFY(fileCommands.contains(u"dxBarSubItemSynchronization"_qs));
+        QCOMPARE(bars, (QStringList{u"Standard"_qs, u"Format"_qs, u"Records"_qs}));
+
+        m_window->WindowBars->dxBarButtonRibbon->trigger();
+        menu.reset(m_window->createPopupMenu());
+        QVERIFY(!menu || !menu->actions().contains(m_window->dxBarButtonCustomize));
+    }
+
+    // What the customization changes outlives the window: a bar of the
+    // user's own with a dropped command, a designed bar with one more, a
+    // hidden bar, large icons. A name already taken or blank is refused
+    // with its message; a reset and a delete ask first.
+    void customizationIsKeptWithTheLayout()
+    {
+        const bool registry = SettingsInRegistry();
+        TWindowBars *bars = m_window->WindowBars;
+        QStringList names{u"standard"_qs, u"  "_qs, u"My bar"_qs};
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog || names.isEmpty())
+                return;
+            QCOMPARE(dialog->windowTitle(), u"Add Toolbar"_qs);
+            dialog->setTextValue(names.takeFirst());
+            dialog->accept();
+        });
+        answer.start(10);
+        {
+            TBarCustomizeFrm form(m_window.get(), bars->Bars, {});
+            form.OnBarAdded = [this](QToolBar *bar) { m_window->dxBarManagerMainBarAdd(bar); };
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            const int shown = vcl::MessageBox::shownCount();
+            QToolBar *own = form.AddToolbar();
+            QVERIFY(own);
+            QCOMPARE(vcl::MessageBox::shownCount(), shown + 2);
+            QCOMPARE(vcl::MessageBox::lastText(), u"A command name cannot be blank. Please enter a name."_qs);
+            QCOMPARE(own->windowTitle(), u"My bar"_qs);
+            QVERIFY(!own->isFloatable());
+            QVERIFY(bars->Bars.contains(own));
+            form.DropCommand(own, m_window->dxBarButtonSave, QPoint(-1, -1));
+            form.DropCommand(own, m_window->BarItem(u"dxBarSubItemSynchronization"_qs), QPoint(-1, -1));
+            QToolBar *standard = bars->Bars.at(0);
+            form.DropCommand(standard, m_window->BarItem(u"dxBarButtonAbout"_qs), QPoint(-1, -1));
+            form.toolbarsList->item(2)->setCheckState(Qt::Unchecked);
+            QVERIFY(!bars->Bars.at(2)->isVisible());
+            form.largeIconsCheck->setChecked(true);
+            QCOMPARE(standard->iconSize(), QSize(32, 32));
+            // A delete answered Cancel keeps the bar.
+            form.toolbarsList->setCurrentRow(3);
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+            form.DeleteToolbar();
+            QCOMPARE(vcl::MessageBox::lastText(), u"Are you sure you want to delete the 'My bar' toolbar?"_qs);
+            QVERIFY(bars->Bars.contains(own));
+        }
+        SaveToolbarsVersion(registry);
+        SaveToolbarsLayout(m_window.get(), registry);
+        newWindow();
+        bars = m_window->WindowBars;
+        QVERIFY(LoadToolbarsLayout(m_window.get(), registry));
+        QCOMPARE(bars->Bars.size(), 4);
+        QToolBar *own = bars->Bars.at(3);
+        QCOMPARE(own->windowTitle(), u"My bar"_qs);
+        QVERIFY(TBarCustomizeFrm::IsUserBar(own));
+        QCOMPARE(itemNames(own->actions()), (QStringList{u"dxBarButtonSave"_qs, u"dxBarSubItemSynchronization"_qs}));
+        QToolBar *standard = bars->Bars.at(0);
+        QCOMPARE(itemNames(standard->actions()).constLast(), u"dxBarButtonAbout"_qs);
+        QVERIFY(!bars->Bars.at(2)->isVisible());
+        QCOMPARE(standard->iconSize(), QSize(32, 32));
+
+        // Reset brings the designed items back; a confirmed delete removes the bar.
+        TBarCustomizeFrm form(m_window.get(), bars->Bars, {});
+        form.toolbarsList->setCurrentRow(0);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        form.ResetToolbar();
+        QCOMPARE(vcl::MessageBox::lastText(),
+                 u"Are you sure you want to reset the changes made to the 'Standard' toolbar?"_qs);
+        QCOMPARE(itemNames(standard->actions()).constLast(), u"dxBarButtonShowRuler"_qs);
+        form.toolbarsList->setCurrentRow(3);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        form.DeleteToolbar();
+        QCOMPARE(bars->Bars.size(), 3);
+        form.largeIconsCheck->setChecked(false);
     }
 
     // After a layout load a hidden ribbon group comes back with its buttons.
