@@ -38,10 +38,16 @@ const QList<char32_t> &caseCandidates()
     static const QList<char32_t> candidates = [] {
         QList<char32_t> list;
         for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
-            if (QChar::isSurrogate(c))
+            if (QChar::toLower(c) != c || QChar::toUpper(c) != c) {
+                list.append(c);
                 continue;
-            const QString one = QString::fromUcs4(&c, 1);
-            if (QChar::toLower(c) != c || QChar::toUpper(c) != c || one.toLower() != one || one.toUpper() != one)
+            }
+            // Qt leaves a character whose full mapping is longer as it is
+            // ("İ", "ß"); all of them lie in the basic plane.
+            if (c > 0xFFFF || QChar::isSurrogate(c))
+                continue;
+            const QString one{QChar(char16_t(c))};
+            if (one.toLower() != one || one.toUpper() != one)
                 list.append(c);
         }
         return list;
