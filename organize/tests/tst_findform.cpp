@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 QDateTime march(int day, QTime time = QTime(0, 0))
@@ -267,6 +269,13 @@ private Q_SLOTS:
                         = QStringLiteral("\"%1\" whole words %2, case %3").arg(text).arg(wholeWords).arg(caseSensitive);
                     QVERIFY2(literal == expected, qPrintable(what));
                     found += int(literal.size());
+                    if (!caseSensitive) {
+                        // Without the engine's case forms, as when it maps a
+                        // character to more than one.
+                        QList<int> sorted = expected;
+                        std::sort(sorted.begin(), sorted.end());
+                        QVERIFY2(idsWithoutCaseForms(text, wholeWords) == sorted, qPrintable(what));
+                    }
                 }
             }
         }
@@ -636,6 +645,26 @@ private:
         QList<int> ids;
         for (const SearchHit &hit : find->resultsModel->hits())
             ids.append(hit.ID);
+        return ids;
+    }
+    QList<int> idsWithoutCaseForms(const QString &text, bool wholeWords)
+    {
+        SearchRequest request;
+        request.Text = text;
+        request.WholeWords = wholeWords;
+        fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
+        const SearchStatement statement
+            = BuildSearchStatement(request, EntrySearch(t, request).foldedText(), {}, std::nullopt);
+        fb::Statement query(t, statement.sql);
+        for (const auto &[name, value] : statement.params)
+            query.setParam(name, value);
+        QList<int> ids;
+        query.open();
+        while (query.next())
+            ids.append(query.value(0).toInt());
+        query.close();
+        t.commit();
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
     void exec(const QString &sql)
