@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace fb {
 class Transaction;
@@ -59,6 +60,14 @@ struct SearchHit
 // the date and at most the first 100 characters of the text followed by "...".
 [[nodiscard]] QString SearchHitCaption(const QDateTime &date, const QString &title, const QString &textStart);
 
+// A character with its lower and upper case as the engine maps them.
+struct CaseForm
+{
+    char32_t character = 0;
+    char32_t lower = 0;
+    char32_t upper = 0;
+};
+
 struct SearchStatement
 {
     QString sql;
@@ -66,12 +75,17 @@ struct SearchStatement
     QList<QPair<QString, QVariant>> params;
 };
 
-// The entries' statement for a request whose text is already prepared
-// (lower-cased when the case does not matter, escaped in literal mode).
+// The entries' statement for a request whose text is already folded
+// (lower-cased when the case does not matter). A regular expression is
+// tested with SIMILAR TO as the user wrote it; a literal text finds the
+// same rows as that text escaped for SIMILAR TO, by cheaper conditions.
 // owners: the folders the entries must lie in; empty lets the caller test
-// the folder of each row.
-[[nodiscard]] SearchStatement BuildSearchStatement(const SearchRequest &request, const QString &prepared,
-                                                   const QList<qint64> &owners);
+// the folder of each row. cased: every character the engine gives another
+// case form; without it a text that ignores the case is compared through
+// Lower() alone.
+[[nodiscard]] SearchStatement BuildSearchStatement(const SearchRequest &request, const QString &folded,
+                                                   const QList<qint64> &owners,
+                                                   const std::optional<QList<CaseForm>> &cased);
 // The folders the user may see, for walking the subtrees.
 [[nodiscard]] SearchStatement BuildFolderStatement(const SearchRequest &request);
 
@@ -94,9 +108,12 @@ public:
     // The folders of the request with every folder below them that the
     // user may see.
     [[nodiscard]] QSet<qint64> searchedFolders();
-    // The text as the engine lower-cases it (unchanged with CaseSensitive),
-    // escaped unless RegularExpressions.
-    [[nodiscard]] QString preparedText();
+    // The text as the engine lower-cases it (unchanged with CaseSensitive).
+    [[nodiscard]] QString foldedText();
+    // The characters the engine gives another case form, each with its
+    // lower and upper case; none when the engine maps some character to
+    // more than one.
+    [[nodiscard]] std::optional<QList<CaseForm>> casedCharacters();
 
 private:
     fb::Transaction &m_read;

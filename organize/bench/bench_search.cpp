@@ -1,11 +1,15 @@
 // Times a one-word search over "All folders" in the real Find window on a
-// filled diary, beside the same condition run as one statement by isql-fb
-// and beside grep -c over the entries' plain text exported to a file.
+// filled diary, in turn with its literal statement and as the same text
+// escaped in pattern mode (SIMILAR TO on the lower-cased columns), checking
+// that both list the same hits; beside them the pattern's condition run as
+// one statement by isql-fb and grep -c over the entries' plain text
+// exported to a file.
 //
 //   bench_search <diary file made by bench_diary> [word] [runs]
 
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
+#include "organize/EntrySearch.h"
 #include "organize/FindForm.h"
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
@@ -36,12 +40,12 @@ double median(QList<double> values)
 }
 
 // Seconds from the Find button to the first painted rows and to the end of
-// the search, and the number of rows listed.
+// the search, and the IDs of the hits listed.
 struct WindowRun
 {
     double firstShown = 0;
     double allListed = 0;
-    int rows = 0;
+    QList<qint64> hits;
 };
 
 class FirstPaint final : public QObject
@@ -68,11 +72,12 @@ private:
     const QElapsedTimer &m_clock;
 };
 
-WindowRun searchInWindow(const QString &word)
+WindowRun searchInWindow(const QString &text, bool pattern)
 {
     auto *window = new TFindFrm;
     window->show();
-    window->textComboBox->setEditText(word);
+    window->regularExpressionsCheckBox->setChecked(pattern);
+    window->textComboBox->setEditText(text);
     window->searchInComboBox->setCurrentIndex(1);
     QElapsedTimer clock;
     FirstPaint paint(window->resultsListView, clock);
@@ -81,7 +86,8 @@ WindowRun searchInWindow(const QString &word)
     WindowRun run;
     run.allListed = clock.nsecsElapsed() / 1e9;
     run.firstShown = paint.seconds < 0 ? run.allListed : paint.seconds;
-    run.rows = window->resultsModel->rowCount();
+    for (const SearchHit &hit : window->resultsModel->hits())
+        run.hits.append(hit.ID);
     delete window;
     return run;
 }
@@ -175,8 +181,9 @@ int main(int argc, char **argv)
     }
     const QString plainText = folder.filePath(QStringLiteral("entries.txt"));
 
-    QList<double> firstShown, allListed, isqlWhole, isqlStatement, grepTimes;
+    QList<double> firstShown, allListed, patternListed, ratios, isqlWhole, isqlStatement, grepTimes;
     int rows = 0;
+    bool sameHits = true;
     int grepCount = 0;
     int exported = 0;
     for (int i = 0; i < runs; ++i) {
@@ -185,11 +192,15 @@ int main(int argc, char **argv)
         dm.LoadUserRights(QStringLiteral("SYSDBA"));
         if (i == 0)
             exported = exportPlainText(dm.connection.diary, plainText);
-        const WindowRun run = searchInWindow(word);
+        const WindowRun run = searchInWindow(word, false);
+        const WindowRun pattern = searchInWindow(EscapeSimilarTo(word), true);
         dm.connection.closeDiary();
         firstShown.append(run.firstShown);
         allListed.append(run.allListed);
-        rows = run.rows;
+        patternListed.append(pattern.allListed);
+        ratios.append(run.allListed / pattern.allListed);
+        rows = int(run.hits.size());
+        sameHits = sameHits && run.hits == pattern.hits;
         const auto [whole, statement] = runIsql(path, script);
         isqlWhole.append(whole);
         isqlStatement.append(statement);
@@ -198,12 +209,15 @@ int main(int argc, char **argv)
     out << "word \"" << word << "\", medians of " << runs << " runs\n";
     out << "rows listed by the Find window: " << rows << "; grep -c over " << exported << " entries: " << grepCount
         << "\n";
+    out << "same hits with the literal text and as a pattern: " << (sameHits ? "yes" : "NO") << "\n";
     out << "first hits shown: " << median(firstShown) << " s\n";
     out << "all hits listed: " << median(allListed) << " s\n";
+    out << "all hits listed, the text as a SIMILAR TO pattern: " << median(patternListed) << " s\n";
+    out << "literal / pattern, median of the rounds' ratios: " << median(ratios) << "\n";
     out << "isql-fb, the statement alone (its own figure): " << median(isqlStatement) << " s\n";
     out << "isql-fb, whole process: " << median(isqlWhole) << " s\n";
     out << "all hits / isql-fb statement: " << median(allListed) / median(isqlStatement) << "\n";
     out << "grep -c, whole process: " << median(grepTimes) << " s\n";
     out.flush();
-    return rows > 0 || grepCount == 0 ? 0 : 1;
+    return sameHits && (rows > 0 || grepCount == 0) ? 0 : 1;
 }

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 QDateTime march(int day, QTime time = QTime(0, 0))
@@ -81,6 +83,38 @@ const Entry Entries[] = {
     {162, 10, "mixed words here"},
 };
 
+// Texts where the case rules of Lower(), CONTAINING and LIKE part ways, and
+// the characters LIKE and SIMILAR TO give a meaning.
+const char *const CaseTexts[] = {
+    "ÄRGER im Büro",
+    "ärgerlich",
+    "Σίσυφος",
+    "ΣΟΦΟΣ",
+    "σοφός",
+    "Straße",
+    "MASSE und Maße",
+    "STRAẞE",
+    "İstanbul",
+    "istanbul",
+    "ıslak ISTANBUL",
+    "100% sure",
+    "snake_case name",
+    "cost $5, a$b",
+    "Kelvin \u212A",
+    "\u017F long s",
+    "µ micro",
+    "μ mu",
+    "(word) word. words",
+    "first line\nsecond ÄRGER ",
+};
+
+// What the user types, each searched with and without whole words and case.
+const char *const CaseSearches[] = {
+    "ä", "Ä", "ärger", "ärger ", "Σ",    "σ",          "ς",  "σοφ",  "Straße", "strasse", "ß",
+    "ẞ", "İ", "i",     "I",      "ı",    "istanbul",   "k",  "K",    "s",      "µ",       "μ",
+    "%", "_", "$",     "a$b",    "100%", "snake_case", "$5", "word", "e_c",    "o.",      "(word)",
+};
+
 } // namespace
 
 class TestFindForm : public QObject
@@ -110,6 +144,11 @@ private Q_SLOTS:
         for (const Entry &e : Entries) {
             InsertRecord(db, {e.id, e.owner, 1, QString(), e.users, e.deleted, {}, e.category, e.date});
             setText(e.id, QString::fromUtf8(e.text));
+        }
+        int caseId = 200;
+        for (const char *text : CaseTexts) {
+            InsertRecord(db, {caseId, 10, 1, QString()});
+            setText(caseId++, QString::fromUtf8(text));
         }
         LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
         window->show();
@@ -194,8 +233,11 @@ private Q_SLOTS:
         request.CanSeeAllUsersData = false;
         request.CurrentUserID = QStringLiteral("2");
         request.CategoryFilter = {QStringLiteral("5"), QStringLiteral("0")};
-        const SearchStatement statement = BuildSearchStatement(request, request.Text, {20, 21});
-        QCOMPARE(statement.params.size(), 2 + 1 + 1 + 4);
+        const QList<CaseForm> cased{{U'I', U'i', U'I'}, {U'i', U'i', U'I'}, {U'İ', U'i', U'İ'}, {U'ı', U'ı', U'I'}};
+        const SearchStatement statement = BuildSearchStatement(request, request.Text, {20, 21}, cased);
+        // Owners, user, category, the word for CONTAINING, "İ" that it misses
+        // for "i", the four whole-word patterns.
+        QCOMPARE(statement.params.size(), 2 + 1 + 1 + 1 + 1 + 4);
         for (const auto &[name, value] : statement.params) {
             QVERIFY2(statement.sql.contains(QLatin1Char(':') + name), qPrintable(name));
             if (value.typeId() == QMetaType::QString)
@@ -204,6 +246,47 @@ private Q_SLOTS:
         QVERIFY(statement.sql.contains(QLatin1String("Owner_ID IN (:Owner0, :Owner1)")));
         QVERIFY(statement.sql.contains(QLatin1String("Lower(Diary_Text) SIMILAR TO :P0 ESCAPE '$'")));
         QVERIFY(statement.sql.contains(QLatin1String("Lower(Title) SIMILAR TO :P3 ESCAPE '$'")));
+        QVERIFY(statement.sql.contains(QLatin1String("Diary_Text CONTAINING :W")));
+    }
+
+    // A literal text finds exactly what SIMILAR TO finds with the text
+    // escaped, which is how the window searches in pattern mode.
+    void literalFindsWhatThePatternFinds()
+    {
+        find->searchInComboBox->setCurrentIndex(1);
+        int found = 0;
+        for (const char *typed : CaseSearches) {
+            const QString text = QString::fromUtf8(typed);
+            for (const bool wholeWords : {false, true}) {
+                for (const bool caseSensitive : {false, true}) {
+                    find->wholeWordsCheckBox->setChecked(wholeWords);
+                    find->caseSensitiveCheckBox->setChecked(caseSensitive);
+                    find->regularExpressionsCheckBox->setChecked(true);
+                    const QList<int> expected = search(EscapeSimilarTo(text));
+                    find->regularExpressionsCheckBox->setChecked(false);
+                    const QList<int> literal = search(text);
+                    const QString what
+                        = QStringLiteral("\"%1\" whole words %2, case %3").arg(text).arg(wholeWords).arg(caseSensitive);
+                    QVERIFY2(literal == expected, qPrintable(what));
+                    found += int(literal.size());
+                    if (!caseSensitive) {
+                        // Without the engine's case forms, as when it maps a
+                        // character to more than one.
+                        QList<int> sorted = expected;
+                        std::sort(sorted.begin(), sorted.end());
+                        QVERIFY2(idsWithoutCaseForms(text, wholeWords) == sorted, qPrintable(what));
+                    }
+                }
+            }
+        }
+        QVERIFY(found > 0);
+        // Where upper and lower case part ways: Lower() folds "İ" to "i",
+        // and "ı" stays apart from "i".
+        find->wholeWordsCheckBox->setChecked(false);
+        find->caseSensitiveCheckBox->setChecked(false);
+        QCOMPARE(search(QStringLiteral("istanbul")), (QList<int>{208, 209, 210}));
+        QCOMPARE(search(QStringLiteral("ıs")), QList<int>{210});
+        QCOMPARE(search(QStringLiteral("ς")), (QList<int>{202, 204}));
     }
 
     void captions_data()
@@ -562,6 +645,26 @@ private:
         QList<int> ids;
         for (const SearchHit &hit : find->resultsModel->hits())
             ids.append(hit.ID);
+        return ids;
+    }
+    QList<int> idsWithoutCaseForms(const QString &text, bool wholeWords)
+    {
+        SearchRequest request;
+        request.Text = text;
+        request.WholeWords = wholeWords;
+        fb::Transaction t(env->dm->connection.diary, fb::TransactionKind::ReadCommittedReadOnly);
+        const SearchStatement statement
+            = BuildSearchStatement(request, EntrySearch(t, request).foldedText(), {}, std::nullopt);
+        fb::Statement query(t, statement.sql);
+        for (const auto &[name, value] : statement.params)
+            query.setParam(name, value);
+        QList<int> ids;
+        query.open();
+        while (query.next())
+            ids.append(query.value(0).toInt());
+        query.close();
+        t.commit();
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
     void exec(const QString &sql)
