@@ -1,9 +1,11 @@
 // Fills a diary with synthetic entries and times reading the tree's columns
 // for every row, through our data-access layer and through isql-fb.
 //
-//   bench_diary <diary file> [runs]
+//   bench_diary <diary file> [runs] [entries]
 //
-// The file is created and filled when it does not exist yet.
+// The file is created and filled with the given number of entries (100,000
+// when not given) when it does not exist yet; the figures are also given per
+// entry, so that diaries of different sizes can be compared.
 
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
@@ -28,13 +30,13 @@
 namespace {
 
 constexpr int Folders = 2000;
-constexpr int Entries = 100000;
+constexpr int DefaultEntries = 100000;
 const char *const TreeQuery = "Select ID, Owner_ID, Users, Type, Sort_No, FImage_Index, FImage, Title, State, "
                               "Diary_Date, Category, Has_Multimedia, Has_Attachment from Diary";
 
 QTextStream out(stdout);
 
-void fill(TDatabasesDM &dm, const QString &path)
+void fill(TDatabasesDM &dm, const QString &path, int entries)
 {
     QElapsedTimer timer;
     timer.start();
@@ -79,7 +81,7 @@ void fill(TDatabasesDM &dm, const QString &path)
     };
     for (int f = 0; f < Folders; ++f)
         row(f < 20 ? 0 : (f % 20) + 1, 0, QStringLiteral("Folder %1").arg(f + 1), f + 1, QDate());
-    for (int e = 0; e < Entries; ++e)
+    for (int e = 0; e < entries; ++e)
         row(e % Folders + 1, 1, QStringLiteral("Entry %1 of the synthetic diary").arg(e + 1), e / Folders + 1,
             QDate(2000, 1, 1).addDays(e % 9000));
     if (t.isActive())
@@ -89,7 +91,7 @@ void fill(TDatabasesDM &dm, const QString &path)
         t.commit();
     }
     connection.close();
-    out << "fill: " << Folders << " folders, " << Entries << " entries in " << timer.elapsed() / 1000.0 << " s\n";
+    out << "fill: " << Folders << " folders, " << entries << " entries in " << timer.elapsed() / 1000.0 << " s\n";
     out << "file size: " << QFileInfo(path).size() / (1024.0 * 1024.0) << " MiB\n";
     out.flush();
 }
@@ -154,9 +156,12 @@ int buildTreeOnce(TDatabasesDM &dm, const QString &path)
     timer.start();
     LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
     const qint64 elapsed = timer.nsecsElapsed();
+    const int events = std::max(1, view.calendarStorage.EventCount());
+    const double peakMiB = peakMemoryKiB() / 1024.0;
     out << "tree: " << view.dxTreeDiary->AbsoluteCount() << " nodes, " << view.calendarStorage.EventCount()
-        << " events in " << elapsed / 1e9 << " s inside the process; peak memory " << peakMemoryKiB() / 1024.0
-        << " MiB\n";
+        << " events in " << elapsed / 1e9 << " s inside the process (" << elapsed / 1e3 / events
+        << " us per event); peak memory " << peakMiB << " MiB (" << peakMiB * 1024.0 * 1024.0 / events
+        << " bytes per event)\n";
     out.flush();
     dm.Host = nullptr;
     return view.calendarStorage.EventCount() > 0 ? 0 : 1;
@@ -168,13 +173,23 @@ double median(QList<qint64> values)
     return values.at(values.size() / 2) / 1e9;
 }
 
+// Median of the per-round ratios a / b: the rounds run in turn, so a load
+// that comes and goes on the machine weighs on both sides of a round alike.
+double medianRatio(const QList<qint64> &a, const QList<qint64> &b)
+{
+    QList<qint64> ratios;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        ratios.append(qint64(double(a.at(i)) / double(b.at(i)) * 1e9));
+    return median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     vcl::TApplication app(argc, argv);
     if (argc < 2) {
-        out << "usage: bench_diary <diary file> [runs]\n";
+        out << "usage: bench_diary <diary file> [runs] [entries]\n";
         return 2;
     }
     const bool readOnce = QString::fromLocal8Bit(argv[1]) == QLatin1String("--read-once");
@@ -182,6 +197,7 @@ int main(int argc, char **argv)
     const bool once = readOnce || treeOnce;
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[once && argc > 2 ? 2 : 1])).absoluteFilePath();
     const int runs = !once && argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+    const int entries = !once && argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : DefaultEntries;
 
     TOptionsFrm options;
     options.FormCreate();
@@ -196,7 +212,7 @@ int main(int argc, char **argv)
         return rows > 0 ? 0 : 1;
     }
     if (!QFileInfo::exists(path))
-        fill(dm, path);
+        fill(dm, path, entries);
 
     // isql-fb must use the same private root and lock folder as this process.
     QTemporaryFile script;
@@ -221,12 +237,18 @@ int main(int argc, char **argv)
         isql.append(timeProcess(QStringLiteral("isql-fb"), isqlArgs));
         tree.append(timeProcess(self, treeArgs));
     }
+    // The entries are the rows that are not folders.
+    const int diaryEntries = std::max(1, rows - Folders);
+    const auto perEntry = [diaryEntries](double seconds) { return seconds * 1e6 / diaryEntries; };
     out << "rows read: " << rows << " (" << inProcess / 1e9 << " s inside this process)\n";
-    out << "tree read through the layer (whole process), median of " << runs << ": " << median(layer) << " s\n";
-    out << "same query through isql-fb (whole process), median of " << runs << ": " << median(isql) << " s\n";
-    out << "layer / isql-fb: " << median(layer) / median(isql) << "\n";
-    out << "whole tree and calendar built (whole process), median of " << runs << ": " << median(tree) << " s\n";
-    out << "tree / isql-fb: " << median(tree) / median(isql) << "\n";
+    out << "tree read through the layer (whole process), median of " << runs << ": " << median(layer) << " s, "
+        << perEntry(median(layer)) << " us per entry\n";
+    out << "same query through isql-fb (whole process), median of " << runs << ": " << median(isql) << " s, "
+        << perEntry(median(isql)) << " us per entry\n";
+    out << "layer / isql-fb, median of the per-round ratios: " << medianRatio(layer, isql) << "\n";
+    out << "whole tree and calendar built (whole process), median of " << runs << ": " << median(tree) << " s, "
+        << perEntry(median(tree)) << " us per entry\n";
+    out << "tree / isql-fb, median of the per-round ratios: " << medianRatio(tree, isql) << "\n";
     out.flush();
     QProcess detail;
     detail.start(self, treeArgs);

@@ -1,6 +1,7 @@
 #include "records/SchedulerStorage.h"
 
 #include <algorithm>
+#include <iterator>
 
 TSchedulerStorage::TSchedulerStorage(QObject *parent)
     : QObject(parent)
@@ -46,6 +47,22 @@ TSchedulerEvent &TSchedulerStorage::Add(TSchedulerEvent event)
     if (!m_updating)
         EndUpdate();
     return m_events.back();
+}
+
+void TSchedulerStorage::AddEvents(std::vector<TSchedulerEvent> events)
+{
+    if (events.empty())
+        return;
+    if (m_events.empty()) {
+        m_events = std::move(events);
+    } else {
+        m_events.reserve(m_events.size() + events.size());
+        std::move(events.begin(), events.end(), std::back_inserter(m_events));
+    }
+    m_positionsValid = false;
+    m_dirty = true;
+    if (!m_updating)
+        EndUpdate();
 }
 
 void TSchedulerStorage::Remove(const QString &recordId)

@@ -36,6 +36,9 @@ public:
     // The events changed in place: the calendar marks its days again.
     void FullRefresh();
     TSchedulerEvent &Add(TSchedulerEvent event);
+    // Appends all these events at once: one growth of the store, one change
+    // notice; the look-up by record ID is built on its first use.
+    void AddEvents(std::vector<TSchedulerEvent> events);
     void Remove(const QString &recordId);
     // Removes the events of all these records in one pass.
     void Remove(const QSet<QString> &recordIds);

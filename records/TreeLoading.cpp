@@ -88,7 +88,7 @@ QHash<qint64, std::vector<TreeRow>> readRows(fb::Transaction &read)
 // is shown only at a place whose rule it satisfies: DELETED set in the
 // recycle bin, DELETED null elsewhere.
 void addLevel(TDiaryView &view, QHash<qint64, std::vector<TreeRow>> &rows, qint64 ownerId, TDiaryTreeNode *parent,
-              bool recycleBin)
+              bool recycleBin, std::vector<TSchedulerEvent> &events)
 {
     TDiaryTree &tree = *view.dxTreeDiary;
     const QString userMarker = UserMarker(DatabasesDM->rights.CurrentUserID);
@@ -97,6 +97,8 @@ void addLevel(TDiaryView &view, QHash<qint64, std::vector<TreeRow>> &rows, qint6
         return;
     std::vector<TreeRow> children = std::move(found.value());
     rows.erase(found);
+    // Every row of this level has this folder as its owner.
+    const QString ownerText = QString::number(ownerId);
 
     QList<TDiaryTreeNode *> folders;
     QList<TDiaryTreeNode *> toExpand;
@@ -131,14 +133,14 @@ void addLevel(TDiaryView &view, QHash<qint64, std::vector<TreeRow>> &rows, qint6
             event.Start = QDateTime(row.date.date(), QTime(0, 0));
             event.Finish = event.Start.addDays(1);
             event.RecordID = QString::number(row.id);
-            event.OwnerID = QString::number(row.ownerId);
+            event.OwnerID = ownerText;
             for (const QString &category : categories)
                 event.Category += category + QStringLiteral("\r\n");
-            view.calendarStorage.Add(std::move(event));
+            events.push_back(std::move(event));
         }
     }
     for (TDiaryTreeNode *folder : std::as_const(folders))
-        addLevel(view, rows, folder->Data.ID, folder, recycleBin);
+        addLevel(view, rows, folder->Data.ID, folder, recycleBin, events);
     for (TDiaryTreeNode *folder : std::as_const(toExpand))
         tree.Expand(folder);
 }
@@ -194,8 +196,15 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         deleted->ImageIndex = 47;
 
         QHash<qint64, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->connection.readTransaction);
-        addLevel(view, rows, RootFolderId, root, false);
-        addLevel(view, rows, DeletedItemsFolderId, deleted, true);
+        // The calendar takes all its events in one batch.
+        std::vector<TSchedulerEvent> events;
+        size_t rowCount = 0;
+        for (const std::vector<TreeRow> &level : std::as_const(rows))
+            rowCount += level.size();
+        events.reserve(rowCount);
+        addLevel(view, rows, RootFolderId, root, false, events);
+        addLevel(view, rows, DeletedItemsFolderId, deleted, true, events);
+        view.calendarStorage.AddEvents(std::move(events));
         tree.Expand(root);
         view.SortDiaryTree();
     }
