@@ -159,11 +159,8 @@ richtext::RichDocument ReadTextFile(const QByteArray &bytes,
     (void)decodeWithBom(bytes.first(std::min<qsizetype>(bytes.size(), 3)), hasBom);
     if (hasBom)
         return richtext::PlainText::read(bytes, progress);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    // The decoder only runs when its result is taken; stateless, a sequence
-    // broken off at the end counts as an error.
-    const QString decoded = utf8.decode(bytes);
-    if (!utf8.hasError())
+    // A sequence broken off at the end makes the text no UTF-8.
+    if (bytes.isValidUtf8())
         return richtext::PlainText::read(QByteArrayLiteral("\xef\xbb\xbf") + bytes, progress);
     return richtext::PlainText::read(bytes, progress);
 }

@@ -41,8 +41,8 @@ QTextStream out(stdout);
 // Lines of ordinary words, about 70 characters each, as a file holds them.
 QByteArray textOfSize(qint64 bytes)
 {
-    static const char *const words[]
-        = {"diary", "morning", "walked", "river", "through", "the", "quiet", "town", "and", "thought", "about", "letters"};
+    static const char *const words[] = {"diary", "morning", "walked", "river",   "through", "the",
+                                        "quiet", "town",    "and",    "thought", "about",   "letters"};
     QByteArray text;
     text.reserve(qsizetype(bytes + 100));
     int word = 0;
@@ -96,15 +96,17 @@ double importFolder(QWidget *window, const QString &folder, qint64 &storedLength
     fb::Connection &diary = DatabasesDM->connection.diary;
     fb::Transaction read(diary, fb::TransactionKind::ReadCommittedReadOnly);
     read.start();
-    fb::Statement length(read, QStringLiteral("Select MAX(CHAR_LENGTH(Diary_Text)) from Diary where Title is null "
-                                              "and Type = 1 and Diary_Date = '2021-03-07'"));
+    fb::Statement length(read,
+                         QStringLiteral("Select MAX(CHAR_LENGTH(Diary_Text)) from Diary where Title is null "
+                                        "and Type = 1 and Diary_Date = '2021-03-07'"));
     length.open();
     storedLength = length.next() ? length.value(0).toLongLong() : 0;
     read.commit();
     fb::Transaction write(diary, fb::TransactionKind::Snapshot);
     write.start();
-    fb::Statement remove(write, QStringLiteral("DELETE from Diary where Title is null and Type = 1 and "
-                                               "Diary_Date = '2021-03-07'"));
+    fb::Statement remove(write,
+                         QStringLiteral("DELETE from Diary where Title is null and Type = 1 and "
+                                        "Diary_Date = '2021-03-07'"));
     remove.execute();
     write.commit();
     return done ? seconds : -1.0;

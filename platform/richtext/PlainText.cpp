@@ -186,18 +186,17 @@ RichDocument PlainText::read(const QByteArray &bytes, const ReadProgress &progre
         text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     else
         text = decodeAnsi(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
     RichDocument document;
     const qsizetype total = text.size();
     qsizetype reported = 0;
-    // The lines are views into the text: no copy of it is made beside the items.
+    // The lines are views into the text: no copy of it is made beside the
+    // items. A line ends at CR LF, CR or LF.
     const QStringView all(text);
     qsizetype start = 0;
     while (start <= total) {
-        qsizetype end = all.indexOf(u'\n', start);
-        if (end < 0)
-            end = total;
+        qsizetype end = start;
+        while (end < total && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
         const QStringView line = all.sliced(start, end - start);
         if (end == total && line.isEmpty() && start > 0)
             break;
@@ -216,7 +215,7 @@ RichDocument PlainText::read(const QByteArray &bytes, const ReadProgress &progre
             first = false;
             partStart = tab + 1;
         }
-        start = end + 1;
+        start = end + (end + 1 < total && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
         if (progress && start - reported >= ReadStep) {
             reported = start;
             progress(std::min(start, total), total);
