@@ -250,6 +250,11 @@ bool TImportFrm::loadFile(const QString &path,
                 return false;
             if (got == 0)
                 break;
+            // A file that grew past the limit while it was read.
+            if (bytes.size() > MaxFileSize) {
+                warnTooLarge(QFileInfo(path).fileName());
+                return false;
+            }
             if (!fileStep(permilleOf(bytes.size(), size, 0, ReadDone)))
                 return false;
         }

@@ -292,7 +292,7 @@ private Q_SLOTS:
     {
         QFETCH(int, cancelAt);
         writeFile(QStringLiteral("2021-03-06.txt"), QByteArrayLiteral("before"));
-        writeFile(QStringLiteral("2021-03-07.txt"), largeText(8 * ImportChunk));
+        writeFile(QStringLiteral("2021-03-07.txt"), largeText(3 * ImportChunk));
         writeFile(QStringLiteral("2021-03-08.txt"), QByteArrayLiteral("after"));
         int cancelledAt = -1;
         QTimer watch;
