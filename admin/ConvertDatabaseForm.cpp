@@ -2,6 +2,7 @@
 
 #include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
+#include "exchange/EntryLinks.h"
 #include "exchange/OldFormatImport.h"
 #include "platform/jet/OldFormatSource.h"
 #include "platform/vcl/Exception.h"
@@ -19,12 +20,13 @@ TConvertDatabaseFrm *ConvertDatabaseFrm = nullptr;
 
 namespace {
 
-// Titles of the entries whose links could not be rewritten, at most twenty.
+// The entries whose links could not be rewritten, at most twenty, each
+// named as the diary tree shows it.
 QString failedTitles(const QList<EntryLinkFailure> &failures)
 {
     QStringList titles;
     for (const EntryLinkFailure &failure : failures.mid(0, 20))
-        titles << (failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title);
+        titles << EntryLinkFailureCaption(failure);
     if (failures.size() > 20)
         titles << QStringLiteral("...");
     return titles.join(QLatin1Char('\n'));

@@ -9,15 +9,25 @@
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
 #include "records/RecordQueries.h"
+#include "shell/Helpers.h"
+#include "shell/Localization_functions.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -142,19 +152,17 @@ QString DecodeHtmlFile(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
-richtext::RichDocument ReadTextFile(const QByteArray &bytes)
+richtext::RichDocument ReadTextFile(const QByteArray &bytes,
+                                    const std::function<void(qsizetype done, qsizetype total)> &progress)
 {
     bool hasBom = false;
-    (void)decodeWithBom(bytes, hasBom);
+    (void)decodeWithBom(bytes.first(std::min<qsizetype>(bytes.size(), 3)), hasBom);
     if (hasBom)
-        return richtext::PlainText::read(bytes);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    // The decoder only runs when its result is taken; stateless, a sequence
-    // broken off at the end counts as an error.
-    const QString decoded = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return richtext::PlainText::read(QByteArrayLiteral("\xef\xbb\xbf") + bytes);
-    return richtext::PlainText::read(bytes);
+        return richtext::PlainText::read(bytes, progress);
+    // A sequence broken off at the end makes the text no UTF-8.
+    if (bytes.isValidUtf8())
+        return richtext::PlainText::read(QByteArrayLiteral("\xef\xbb\xbf") + bytes, progress);
+    return richtext::PlainText::read(bytes, progress);
 }
 
 QDate TImportFrm::DateFromFileName(const QString &fileName) const
@@ -164,25 +172,99 @@ QDate TImportFrm::DateFromFileName(const QString &fileName) const
 
 namespace {
 
-QByteArray readWholeFile(const QString &path)
+// Thrown by the progress of a reader when the import was cancelled.
+struct ImportCancelled
+{};
+
+// The share of a file's work (per mille) that reading, converting and
+// storing it take up to.
+constexpr int ReadDone = 300;
+constexpr int ConvertDone = 600;
+constexpr int SaveDone = 700;
+constexpr int StoreDone = 1000;
+
+int permilleOf(qint64 done, qint64 total, int from, int to)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw vcl::Exception(file.errorString());
-    return file.readAll();
+    return total <= 0 ? to : from + int((to - from) * std::min(done, total) / total);
 }
 
-// The editor takes the document read, its pictures in one of the formats a
-// diary keeps; false when reading failed.
-bool loadInto(richtext::RichEditor &editor, const std::function<richtext::RichDocument()> &read)
+// A stored value handed to the engine chunk by chunk; after each chunk the
+// progress may stop the store, which then fails.
+class ChunkedSource final : public QIODevice
 {
-    editor.setRichDocument(richtext::RichDocument());
-    editor.deleteUnusedStyles();
+public:
+    ChunkedSource(const QByteArray &bytes, std::function<bool(qint64 done)> chunkDone)
+        : m_bytes(bytes)
+        , m_chunkDone(std::move(chunkDone))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    [[nodiscard]] bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_stopped)
+            return -1;
+        const qint64 chunkEnd = (m_at / ImportChunk + 1) * ImportChunk;
+        const qint64 length = std::min({maxSize, qint64(m_bytes.size()) - m_at, chunkEnd - m_at});
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(length));
+        m_at += length;
+        if (m_at == chunkEnd && !m_chunkDone(m_at)) {
+            m_stopped = true;
+            setErrorString(QStringLiteral("cancelled"));
+            return -1;
+        }
+        return length;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray &m_bytes;
+    std::function<bool(qint64 done)> m_chunkDone;
+    qint64 m_at = 0;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+bool TImportFrm::loadFile(const QString &path,
+                          const std::function<richtext::RichDocument(const QByteArray &bytes)> &read)
+{
+    LoadedDocument = richtext::RichDocument();
     try {
-        richtext::RichDocument document = read();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        // Read in chunks into one buffer: the window stays alive meanwhile.
+        QByteArray bytes;
+        const qint64 size = file.size();
+        bytes.reserve(qsizetype(std::min(size, MaxFileSize) + 1));
+        for (;;) {
+            const qint64 at = bytes.size();
+            bytes.resize(qsizetype(at + ImportChunk));
+            const qint64 got = file.read(bytes.data() + at, ImportChunk);
+            bytes.resize(qsizetype(at + std::max<qint64>(got, 0)));
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            // A file that grew past the limit while it was read.
+            if (bytes.size() > MaxFileSize) {
+                warnTooLarge(QFileInfo(path).fileName());
+                return false;
+            }
+            if (!fileStep(permilleOf(bytes.size(), size, 0, ReadDone)))
+                return false;
+        }
+        richtext::RichDocument document = read(bytes);
+        bytes = QByteArray();
         ConvertPicturesToJpeg(document);
-        editor.setRichDocument(document);
-        return true;
+        LoadedDocument = std::move(document);
+        return fileStep(ConvertDone);
+    } catch (const ImportCancelled &) {
+        return false;
     } catch (const vcl::Exception &) {
         return false;
     } catch (const std::exception &) {
@@ -190,19 +272,16 @@ bool loadInto(richtext::RichEditor &editor, const std::function<richtext::RichDo
     }
 }
 
-} // namespace
-
 bool TImportFrm::LoadRtfFile(const QString &path)
 {
-    return loadInto(*hiddenEditor,
-                    [&] { return richtext::Rtf::read(readWholeFile(path), hiddenEditor->rtfReadOptions()); });
+    return loadFile(
+        path, [this](const QByteArray &bytes) { return richtext::Rtf::read(bytes, hiddenEditor->rtfReadOptions()); });
 }
 
 bool TImportFrm::LoadHtmlFile(const QString &path)
 {
-    return loadInto(*hiddenEditor, [&] {
-        richtext::RichDocument document
-            = richtext::Html::read(DecodeHtmlFile(readWholeFile(path)), QFileInfo(path).absolutePath());
+    return loadFile(path, [this, &path](const QByteArray &bytes) {
+        richtext::RichDocument document = richtext::Html::read(DecodeHtmlFile(bytes), QFileInfo(path).absolutePath());
         hiddenEditor->readLinkTargets(document);
         return document;
     });
@@ -210,7 +289,12 @@ bool TImportFrm::LoadHtmlFile(const QString &path)
 
 bool TImportFrm::LoadTextFile(const QString &path)
 {
-    return loadInto(*hiddenEditor, [&] { return ReadTextFile(readWholeFile(path)); });
+    return loadFile(path, [this](const QByteArray &bytes) {
+        return ReadTextFile(bytes, [this](qsizetype done, qsizetype total) {
+            if (!fileStep(permilleOf(done, total, ReadDone, ConvertDone)))
+                throw ImportCancelled();
+        });
+    });
 }
 
 namespace {
@@ -224,6 +308,85 @@ const QString ImportedEntryInsert = QStringLiteral(
 
 } // namespace
 
+void TImportFrm::warnTooLarge(const QString &name)
+{
+    vcl::MessageBox::show(GetMessageString(QStringLiteral("Import message4"),
+                                           QStringLiteral("The file \"%1\" is too large to be imported as one entry. "
+                                                          "A file must be smaller than 2 GB."))
+                              .arg(name),
+                          vcl::MsgIcon::Warning);
+}
+
+bool TImportFrm::storeEntry(const QString &name, const QDate &date, bool inRecycleBin, qint64 sortNo)
+{
+    DiaryConnection &connection = DatabasesDM->connection;
+    const qlonglong user = DatabasesDM->rights.CurrentUserID.toLongLong();
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        richtext::RichDocument &document = LoadedDocument;
+        document.deleteUnusedStyles();
+        const bool hasContent = DocumentHasContent(document);
+        const QByteArray data = hasContent
+            ? richtext::NativeStream::save(document,
+                                           [this](qsizetype done, qsizetype total) {
+                                               if (!fileStep(permilleOf(done, total, ConvertDone, SaveDone)))
+                                                   throw ImportCancelled();
+                                           })
+            : QByteArray();
+        const QByteArray text = hasContent ? richtext::PlainText::text(document).toUtf8() : QByteArray();
+        LoadedDocument = richtext::RichDocument();
+        if (data.size() > MaxEntryBlobSize || text.size() > MaxEntryBlobSize) {
+            warnTooLarge(name);
+            return false;
+        }
+        if (!fileStep(SaveDone))
+            return false;
+        const qint64 total = data.size() + text.size();
+        ChunkedSource dataSource(data,
+                                 [&](qint64 done) { return fileStep(permilleOf(done, total, SaveDone, StoreDone)); });
+        ChunkedSource textSource(
+            text, [&](qint64 done) { return fileStep(permilleOf(data.size() + done, total, SaveDone, StoreDone)); });
+        fb::Transaction &transaction = connection.diaryTransaction;
+        transaction.start();
+        fb::Statement insert(transaction, ImportedEntryInsert);
+        insert.setParam(QStringLiteral("Owner_ID"), DestinationFolderID);
+        insert.setParam(QStringLiteral("Users"), QString());
+        insert.setParam(QStringLiteral("Created"), now);
+        insert.setParam(QStringLiteral("Modified"), now);
+        insert.setParam(QStringLiteral("Created_By"), user);
+        insert.setParam(QStringLiteral("Modified_By"), user);
+        insert.setParam(QStringLiteral("Deleted"), inRecycleBin ? QVariant(now) : QVariant());
+        insert.setParam(QStringLiteral("Deleted_By"), inRecycleBin ? QVariant(user) : QVariant());
+        insert.setParam(QStringLiteral("Sort_No"), sortNo);
+        insert.setParam(QStringLiteral("Type"), 1);
+        insert.setParam(QStringLiteral("Has_Attachment"), false);
+        insert.setParam(QStringLiteral("Has_Multimedia"), false);
+        if (hasContent) {
+            insert.setBlobParam(QStringLiteral("Diary_Data"), &dataSource);
+            insert.setBlobParam(QStringLiteral("Diary_Text"), &textSource);
+        } else {
+            insert.setParam(QStringLiteral("Diary_Data"), QVariant());
+            insert.setParam(QStringLiteral("Diary_Text"), QVariant());
+        }
+        insert.setParam(QStringLiteral("Diary_Date"), QDateTime(date, QTime(0, 0)));
+        insert.setParam(QStringLiteral("Category"), QString());
+        insert.execute();
+        // The last look at Cancel: a cancelled file leaves nothing.
+        if (!fileStep(StoreDone)) {
+            transaction.rollback();
+            return false;
+        }
+        transaction.commit();
+        return true;
+    } catch (const ImportCancelled &) {
+        return false;
+    } catch (const vcl::Exception &) {
+        if (connection.diaryTransaction.isActive())
+            connection.diaryTransaction.rollback();
+        return false;
+    }
+}
+
 void TImportFrm::ImportFiles(bool inRecycleBin)
 {
     static const char *const masks[] = {"*.rtf", "*.htm*", "*.txt"};
@@ -235,55 +398,72 @@ void TImportFrm::ImportFiles(bool inRecycleBin)
               .entryList({QString::fromLatin1(masks[format])}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     progressBar->setRange(0, int(names.size()));
     progressBar->setValue(0);
+    m_cancelled = false;
     qint64 sortNo = GetMaxSortNo(QString::number(DestinationFolderID), 1);
-    DiaryConnection &connection = DatabasesDM->connection;
-    const qlonglong user = DatabasesDM->rights.CurrentUserID.toLongLong();
     for (const QString &name : names) {
         const QDate date = DateFromFileName(name);
+        const QString path = QDir(SourceFolder).filePath(name);
+        const qint64 size = QFileInfo(path).size();
+        const int row = AddResultRow(name);
         bool success = false;
-        if (date.isValid()) {
-            const QString path = QDir(SourceFolder).filePath(name);
+        if (date.isValid() && size > MaxFileSize) {
+            warnTooLarge(name);
+        } else if (date.isValid()) {
+            startFileProgress(name, size);
             success = format == RtfFiles ? LoadRtfFile(path)
                 : format == HtmlFiles    ? LoadHtmlFile(path)
                                          : LoadTextFile(path);
+            success = success && storeEntry(name, date, inRecycleBin, sortNo);
+            endFileProgress();
+            LoadedDocument = richtext::RichDocument();
         }
-        if (success) {
-            try {
-                const QDateTime now = QDateTime::currentDateTime();
-                hiddenEditor->deleteUnusedStyles();
-                richtext::RichDocument document = hiddenEditor->richDocument();
-                fb::Transaction &transaction = connection.diaryTransaction;
-                transaction.start();
-                fb::Statement insert(transaction, ImportedEntryInsert);
-                insert.setParam(QStringLiteral("Owner_ID"), DestinationFolderID);
-                insert.setParam(QStringLiteral("Users"), QString());
-                insert.setParam(QStringLiteral("Created"), now);
-                insert.setParam(QStringLiteral("Modified"), now);
-                insert.setParam(QStringLiteral("Created_By"), user);
-                insert.setParam(QStringLiteral("Modified_By"), user);
-                insert.setParam(QStringLiteral("Deleted"), inRecycleBin ? QVariant(now) : QVariant());
-                insert.setParam(QStringLiteral("Deleted_By"), inRecycleBin ? QVariant(user) : QVariant());
-                insert.setParam(QStringLiteral("Sort_No"), sortNo);
-                insert.setParam(QStringLiteral("Type"), 1);
-                insert.setParam(QStringLiteral("Has_Attachment"), false);
-                insert.setParam(QStringLiteral("Has_Multimedia"), false);
-                const bool hasContent = DocumentHasContent(document);
-                insert.setParam(QStringLiteral("Diary_Data"),
-                                hasContent ? QVariant(richtext::NativeStream::save(document)) : QVariant());
-                insert.setParam(QStringLiteral("Diary_Text"),
-                                hasContent ? QVariant(richtext::PlainText::text(document)) : QVariant());
-                insert.setParam(QStringLiteral("Diary_Date"), QDateTime(date, QTime(0, 0)));
-                insert.setParam(QStringLiteral("Category"), QString());
-                insert.execute();
-                transaction.commit();
-                ++sortNo;
-            } catch (const vcl::Exception &) {
-                if (connection.diaryTransaction.isActive())
-                    connection.diaryTransaction.rollback();
-                success = false;
-            }
+        if (success)
+            ++sortNo;
+        if (m_cancelled) {
+            tvResults->item(row, 1)->setText(CancelledText);
+            m_failedItems << name;
+            break;
         }
-        SetResultState(AddResultRow(name), success);
+        SetResultState(row, success);
         StepProgress();
     }
+}
+
+void TImportFrm::startFileProgress(const QString &name, qint64 size)
+{
+    if (size <= ImportChunk)
+        return;
+    m_fileProgress = std::make_unique<QProgressDialog>(
+        FormatTwoValues(GetLanguageString(QStringLiteral("Import and Export"), QStringLiteral("Importing file"),
+                                          QStringLiteral("Importing <%v1> (<%v2>)...")),
+                        QStringLiteral("Importing <%v1> (<%v2>)..."), name, FormatFileSize(size)),
+        GetLanguageString(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), 0, StoreDone,
+        this);
+    m_fileProgress->setObjectName(QStringLiteral("ImportProgressDialog"));
+    m_fileProgress->setWindowTitle(windowTitle());
+    m_fileProgress->setWindowModality(Qt::ApplicationModal);
+    m_fileProgress->setAutoClose(false);
+    m_fileProgress->setAutoReset(false);
+    m_fileProgress->setMinimumDuration(400);
+    m_fileProgress->setValue(0);
+}
+
+bool TImportFrm::fileStep(int permille)
+{
+    if (m_cancelled)
+        return false;
+    if (m_fileProgress) {
+        m_fileProgress->setValue(permille);
+        // The progress window is modal: only it takes input meanwhile.
+        QCoreApplication::processEvents();
+        m_cancelled = m_fileProgress->wasCanceled();
+    }
+    if (vcl::Application() && vcl::Application()->terminated())
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+void TImportFrm::endFileProgress()
+{
+    m_fileProgress.reset();
 }

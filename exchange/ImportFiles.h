@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace richtext {
 class RichDocument;
 }
@@ -28,5 +30,19 @@ inline const QDate NoDateMarker{};
 // head declares, else UTF-8.
 [[nodiscard]] QString DecodeHtmlFile(const QByteArray &bytes);
 // A text file as paragraphs, one per line: by its byte-order mark, else as
-// UTF-8 when it is valid UTF-8, else as code page 1252.
-[[nodiscard]] richtext::RichDocument ReadTextFile(const QByteArray &bytes);
+// UTF-8 when it is valid UTF-8, else as code page 1252. A long text reports
+// its progress as the rich-text reader does.
+[[nodiscard]] richtext::RichDocument ReadTextFile(const QByteArray &bytes,
+                                                  const std::function<void(qsizetype done, qsizetype total)> &progress
+                                                  = {});
+
+// The largest file imported as one entry. The entry editor addresses the
+// characters of its document with 32-bit positions, and a file gives a
+// document of at most as many characters as it has bytes.
+inline constexpr qint64 MaxImportFileSize = 0x7fffffffLL;
+// The engine counts the bytes of a blob in 32 bits: the stored document and
+// its text each stay within that.
+inline constexpr qint64 MaxEntryBlobSize = 0xffffffffLL;
+// A file is read, and its entry written, in pieces of this size; after each
+// the window repaints and the import may be cancelled.
+inline constexpr qint64 ImportChunk = 1024 * 1024;

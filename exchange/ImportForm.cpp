@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -255,6 +256,7 @@ void TImportFrm::ApplyLanguage()
     DoneText = QStringLiteral("Done");
     FailedText = QStringLiteral("Failed");
     AnalysingHyperlinksText = QStringLiteral("Analysing hyperlinks");
+    CancelledText = QStringLiteral("Cancelled");
     infoLabel->setText(QStringLiteral("Please select source format, source path and date format in the File names "
                                       "(if you import RTF, HTML or TXT files)."));
     sourceOptionsLabel->setText(QStringLiteral("Source options:"));
@@ -277,6 +279,7 @@ void TImportFrm::ApplyLanguage()
     DoneText = text("Import and Export", "Done", "Done");
     FailedText = text("Import and Export", "Failed", "Failed");
     AnalysingHyperlinksText = text("Import and Export", "Analysing hyperlinks", "Analysing hyperlinks");
+    CancelledText = text("Import and Export", "Cancelled", "Cancelled");
     sourceOptionsLabel->setText(AddColon(text("Import and Export", "Source options", "Source options")));
     sourceFormatLabel->setText(AddColon(text("Import and Export", "Source format", "Source format")));
     pathLabel->setText(AddColon(text("Import and Export", "Path", "Path")));
@@ -552,6 +555,7 @@ void TImportFrm::runImport()
         return;
     }
     m_failedItems.clear();
+    m_cancelled = false;
     if (format == DiaryFile) {
         // The old format by its extension exactly as written.
         const bool oldFormat = SourceDiaryPath.endsWith(QLatin1String(".qlrv"));
@@ -574,6 +578,9 @@ void TImportFrm::runImport()
     } else {
         showResultsPage();
         ImportFiles(IsInRecycleBin(FindTreeNodeById(QString::number(DestinationFolderID))));
+        // The program is ending (its diary is closed already): nothing more to show.
+        if (vcl::Application() && vcl::Application()->terminated())
+            return;
     }
     finishImport();
 }
@@ -585,7 +592,13 @@ void TImportFrm::finishImport()
                   QString::number(DestinationFolderID));
     progressBar->setValue(progressBar->maximum());
     progressBar->repaint();
-    if (m_failedItems.isEmpty()) {
+    if (m_cancelled) {
+        vcl::MessageBox::show(message("Import message5",
+                                      "The import was cancelled. Nothing of \"%1\" was stored; the files "
+                                      "before it were imported.")
+                                  .arg(m_failedItems.value(m_failedItems.size() - 1)),
+                              vcl::MsgIcon::Information);
+    } else if (m_failedItems.isEmpty()) {
         vcl::MessageBox::show(message("Application message7", "Operation completed successfully."),
                               vcl::MsgIcon::Information);
     } else {

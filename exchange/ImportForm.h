@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/ImportFiles.h"
+#include "platform/richtext/RichDocument.h"
 #include "shell/DialogForms.h"
 
 #include <QDate>
@@ -7,12 +9,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class IdMap;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -55,8 +59,12 @@ public:
     // The date of a file of the folder by the chosen layout; invalid when
     // the name holds none.
     [[nodiscard]] QDate DateFromFileName(const QString &fileName) const;
-    // Imports every file of SourceFolder that has the chosen format.
+    // Imports every file of SourceFolder that has the chosen format. A file
+    // larger than MaxFileSize is refused with a message naming it; a file
+    // that takes a while shows its progress in a window of its own whose
+    // Cancel stores nothing of it and ends the import.
     void ImportFiles(bool inRecycleBin);
+    // The loaders leave the document read in LoadedDocument.
     [[nodiscard]] bool LoadRtfFile(const QString &path);
     [[nodiscard]] bool LoadHtmlFile(const QString &path);
     [[nodiscard]] bool LoadTextFile(const QString &path);
@@ -90,9 +98,14 @@ public:
     QString DoneText = QStringLiteral("Done");
     QString FailedText = QStringLiteral("Failed");
     QString AnalysingHyperlinksText = QStringLiteral("Analysing hyperlinks");
+    // State of the results row of a file whose import was cancelled.
+    QString CancelledText = QStringLiteral("Cancelled");
     QString SourceFolder;
     QString SourceDiaryPath;
     qint64 DestinationFolderID = 0;
+    // The largest file imported as one entry (tests take a smaller one).
+    qint64 MaxFileSize = MaxImportFileSize;
+    richtext::RichDocument LoadedDocument;
 
     QStackedWidget *pageControl;
     QWidget *optionsTabSheet;
@@ -140,7 +153,24 @@ private:
     [[nodiscard]] QString sourceFolderWithSlash() const;
     [[nodiscard]] QString DiaryPathFolder(const QString &path) const;
 
+    // What the loaders share: the file read in chunks, the document handed
+    // to LoadedDocument; false when reading failed or was cancelled.
+    bool loadFile(const QString &path, const std::function<richtext::RichDocument(const QByteArray &bytes)> &read);
+    // The entry of one file in a transaction of its own; false when it was
+    // not stored (too large, an error, or cancelled).
+    bool storeEntry(const QString &name, const QDate &date, bool inRecycleBin, qint64 sortNo);
+    void warnTooLarge(const QString &name);
+    // The progress window of one file, shown when it takes a while;
+    // fileStep() sets its position (per mille of the file's work), lets the
+    // windows repaint and gives false, marking the run cancelled, once
+    // Cancel was pressed or the program is ending.
+    void startFileProgress(const QString &name, qint64 size);
+    [[nodiscard]] bool fileStep(int permille);
+    void endFileProgress();
+
     QStringList m_failedItems;
+    std::unique_ptr<QProgressDialog> m_fileProgress;
+    bool m_cancelled = false;
     // The tree's drop-down is open.
     bool m_destinationOpen = false;
 };

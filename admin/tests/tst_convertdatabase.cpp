@@ -8,11 +8,16 @@
 #include "platform/fb/Fb.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "records/TreeLoading.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -153,6 +158,59 @@ private Q_SLOTS:
         QCOMPARE(readAll(old), before);
         QVERIFY(!m_env->dm->connection.diary.isConnected());
         QVERIFY(!m_env->dm->OldDatabase);
+    }
+
+    // An entry whose rewritten links cannot be stored is named as the tree
+    // shows it, by its title and date; the conversion still completes.
+    void failedLinkWriteIsNamed()
+    {
+        const QString old = copyFixture(QStringLiteral("newer.qlrv"), QStringLiteral("Family.qlrv"));
+        const QString converted = m_folder + QStringLiteral("/Family.qlrn");
+        // Once the copy has begun, the new diary refuses every rewrite of
+        // the entry that holds links.
+        m_env->dm->ShowConvertWindow = [](bool encryptionMode) {
+            TConvertDatabaseFrm window;
+            window.EncryptionMode = encryptionMode;
+            bool refusing = false;
+            QObject::connect(window.progressBar, &QProgressBar::valueChanged, &window, [&](int value) {
+                if (refusing || value < 1)
+                    return;
+                refusing = true;
+                // The working file the copy writes into.
+                fb::Connection ddl;
+                ddl.open(DatabasesDM->connection.diary.params());
+                Exec(ddl, QStringLiteral("CREATE EXCEPTION E_NO_WRITE 'refused'"));
+                Exec(ddl,
+                     QStringLiteral("CREATE TRIGGER DIARY_NO_WRITE FOR DIARY BEFORE UPDATE AS BEGIN IF "
+                                    "(NEW.TITLE = 'Links') THEN EXCEPTION E_NO_WRITE; END"));
+                ddl.close();
+            });
+            return window.exec() == QDialog::Accepted;
+        };
+        QStringList shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->accept();
+            }
+        });
+        answer.start(0);
+        TDatabaseObject db;
+        db.Database = old;
+        const bool done = m_env->dm->ConvertOldDatabase(&db);
+        answer.stop();
+        QVERIFY2(done, qPrintable((m_messages + shown).join(QLatin1Char('|'))));
+        QCOMPARE(db.Database, converted);
+        fb::Connection c;
+        c.open(m_env->dm->connection.LocalParams(converted));
+        const QString links
+            = QStringLiteral("Links (%1)")
+                  .arg(EntryDateCaption(
+                      Scalar(c, QStringLiteral("select DIARY_DATE from DIARY where TITLE = 'Links'")).toDateTime()));
+        c.close();
+        QVERIFY2(shown.contains(QStringLiteral("The links of these entries could not be rewritten:\n") + links),
+                 qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     // The key of the diary open before the conversion protects the new one.

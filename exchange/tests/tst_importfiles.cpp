@@ -7,6 +7,7 @@
 #include "database/tests/DiaryTestEnv.h"
 #include "editor/RichTextActions.h"
 #include "exchange/ExportForm.h"
+#include "exchange/ImportFiles.h"
 #include "exchange/ImportForm.h"
 #include "exchange/SelectedEntries.h"
 #include "mainwindow/MainForm.h"
@@ -22,10 +23,13 @@
 #include "tests/support/RecordRows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStringEncoder>
@@ -47,6 +51,17 @@ struct ImportedRow
 
 const QString Cyrillic = QStringLiteral("Привет, мир");
 const QString Greek = QStringLiteral("καλημέρα κόσμε");
+
+// Lines of about 60 characters up to the size, the first and the last
+// marked; CR LF between them, none after the last.
+QByteArray largeText(qsizetype size)
+{
+    QByteArray text = QStringLiteral("First line: %1\r\n").arg(Greek).toUtf8();
+    const QByteArray line = QByteArrayLiteral("a line of the long text that fills the file to its size.\r\n");
+    while (text.size() + line.size() < size)
+        text += line;
+    return text + QByteArrayLiteral("Last line");
+}
 
 QByteArray rtfWithLink()
 {
@@ -227,6 +242,115 @@ private Q_SLOTS:
                         QStringLiteral("Select COUNT(*) from Diary where Owner_ID = 20 and Deleted_By = 1"))
                      .toInt(),
                  3);
+    }
+
+    // A text of several MB goes into one entry whole, one paragraph a line,
+    // and the window has its turns while the file is read and stored.
+    void largeTextFile()
+    {
+        const QByteArray text = largeText(4 * ImportChunk + 1000);
+        writeFile(QStringLiteral("2021-03-07.txt"), text);
+        bool sawProgress = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&sawProgress] {
+            sawProgress = sawProgress
+                || (ImportFrm && ImportFrm->findChild<QProgressDialog *>(QStringLiteral("ImportProgressDialog")));
+        });
+        watch.start(0);
+        QCOMPARE(runImport(TImportFrm::TextFiles, QStringLiteral("Diary")),
+                 QStringLiteral("Operation completed successfully."));
+        QVERIFY(sawProgress);
+        QVERIFY(!ImportFrm->findChild<QProgressDialog *>(QStringLiteral("ImportProgressDialog")));
+        const QList<ImportedRow> rows = imported(0);
+        QCOMPARE(rows.size(), 1);
+        const QString stored = rows.first().text;
+        QCOMPARE(stored.size(), QString::fromUtf8(text).size());
+        QVERIFY(stored.startsWith(QStringLiteral("First line: ") + Greek + QStringLiteral("\r\na line")));
+        QVERIFY(stored.endsWith(QStringLiteral("size.\r\nLast line")));
+        const richtext::RichDocument document
+            = richtext::NativeStream::load(Scalar(env->dm->connection.diary,
+                                                  QStringLiteral("Select Diary_Data from Diary where Title is null and "
+                                                                 "Type = 1"))
+                                               .toByteArray());
+        QCOMPARE(document.itemCount(), text.count("\r\n") + 1);
+        QCOMPARE(document.items().last().text, QStringLiteral("Last line"));
+    }
+
+    // Cancel in any step of a large file stores nothing of it and ends the
+    // run; the file before it stays imported, the one after is not read.
+    void cancelStoresNothing_data()
+    {
+        QTest::addColumn<int>("cancelAt");
+        QTest::newRow("reading") << 1;
+        QTest::newRow("converting") << 400;
+        QTest::newRow("saving") << 650;
+        QTest::newRow("storing") << 800;
+        QTest::newRow("stored, not committed") << 1000;
+    }
+
+    void cancelStoresNothing()
+    {
+        QFETCH(int, cancelAt);
+        writeFile(QStringLiteral("2021-03-06.txt"), QByteArrayLiteral("before"));
+        writeFile(QStringLiteral("2021-03-07.txt"), largeText(3 * ImportChunk));
+        writeFile(QStringLiteral("2021-03-08.txt"), QByteArrayLiteral("after"));
+        int cancelledAt = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *progress
+                = ImportFrm ? ImportFrm->findChild<QProgressDialog *>(QStringLiteral("ImportProgressDialog")) : nullptr;
+            if (progress && cancelledAt < 0 && progress->value() >= cancelAt) {
+                cancelledAt = progress->value();
+                progress->cancel();
+            }
+        });
+        watch.start(0);
+        const QString shown = runImport(TImportFrm::TextFiles, QStringLiteral("Diary"));
+        QVERIFY2(cancelledAt >= cancelAt, qPrintable(QString::number(cancelledAt)));
+        QCOMPARE(shown,
+                 QStringLiteral("The import was cancelled. Nothing of \"2021-03-07.txt\" was stored; the "
+                                "files before it were imported."));
+        QCOMPARE(results(),
+                 (QStringList{QStringLiteral("2021-03-06.txt|Done"), QStringLiteral("2021-03-07.txt|Cancelled")}));
+        const QList<ImportedRow> rows = imported(0);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text, QStringLiteral("before"));
+        QVERIFY(!env->dm->connection.diaryTransaction.isActive());
+    }
+
+    // A file larger than one entry takes is refused before it is read, with
+    // a warning naming it; the files beside it are imported.
+    void tooLargeFileIsRefused()
+    {
+        writeFile(QStringLiteral("2021-03-07.txt"), QByteArray(2001, 'x'));
+        writeFile(QStringLiteral("2021-03-08.txt"), QByteArray(2000, 'y'));
+        ImportFrm = new TImportFrm(window.get());
+        QCOMPARE(ImportFrm->MaxFileSize, MaxImportFileSize);
+        ImportFrm->MaxFileSize = 2000;
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::TextFiles);
+        ImportFrm->pathButtonEdit->setText(m_folder->path());
+        ImportFrm->pathEdited();
+        ImportFrm->show();
+        // Both boxes are shown and answered as they come up.
+        QStringList shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->accept();
+            }
+        });
+        answer.start(0);
+        ImportFrm->runImport();
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("The file \"2021-03-07.txt\" is too large to be imported as one "
+                                             "entry. A file must be smaller than 2 GB."),
+                              QStringLiteral("The import did not complete. These items failed:\n2021-03-07.txt")}));
+        QCOMPARE(results(),
+                 (QStringList{QStringLiteral("2021-03-07.txt|Failed"), QStringLiteral("2021-03-08.txt|Done")}));
+        const QList<ImportedRow> rows = imported(0);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text, QString(2000, u'y'));
     }
 
     // Without a folder of this run the import starts where the export

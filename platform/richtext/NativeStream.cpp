@@ -65,6 +65,10 @@ QCborValue sidesValue(const Sides &sides)
 class Writer
 {
 public:
+    explicit Writer(const NativeStream::SaveProgress &progress)
+        : m_progress(progress)
+    {}
+
     QCborValue document(const RichDocument &document);
 
 private:
@@ -78,6 +82,8 @@ private:
 
     QHash<QString, int> m_pictureIndex;
     QCborArray m_pictures;
+    const NativeStream::SaveProgress &m_progress;
+    const QList<Item> *m_topItems = nullptr;
 };
 
 QCborValue Writer::document(const RichDocument &document)
@@ -96,6 +102,7 @@ QCborValue Writer::document(const RichDocument &document)
     if (!layout.backgroundPicture.isNull())
         layoutMap.insert(key("bgPicture"), picture(layout.backgroundPicture));
 
+    m_topItems = &document.items();
     const QCborArray itemArray = items(document.items());
     QCborMap root;
     root.insert(key("styles"), styles);
@@ -210,8 +217,12 @@ int Writer::picture(const Picture &picture)
 QCborArray Writer::items(const QList<Item> &items)
 {
     QCborArray array;
-    for (int i = 0; i < items.size(); ++i)
+    const bool top = &items == m_topItems && m_progress;
+    for (int i = 0; i < items.size(); ++i) {
         array.append(item(items.at(i), i == 0));
+        if (top && (i + 1) % NativeStream::SaveStep == 0)
+            m_progress(i + 1, items.size());
+    }
     return array;
 }
 
@@ -686,9 +697,9 @@ Table Reader::table(const QCborMap &m)
 
 } // namespace
 
-QByteArray NativeStream::save(const RichDocument &document)
+QByteArray NativeStream::save(const RichDocument &document, const SaveProgress &progress)
 {
-    Writer writer;
+    Writer writer(progress);
     QByteArray bytes = Magic;
     bytes.append(char(Version >> 8)).append(char(Version & 0xFF));
     bytes.append(writer.document(document).toCbor());

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace richtext {
 
 namespace {
@@ -173,36 +175,50 @@ QByteArray PlainText::write(const RichDocument &document, TextEncoding encoding,
     return bytes;
 }
 
-RichDocument PlainText::read(const QByteArray &bytes)
+RichDocument PlainText::read(const QByteArray &bytes, const ReadProgress &progress)
 {
     QString text;
     if (bytes.startsWith("\xff\xfe"))
-        text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+        text = QStringDecoder(QStringConverter::Utf16LE).decode(QByteArrayView(bytes).sliced(2));
     else if (bytes.startsWith("\xfe\xff"))
-        text = QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+        text = QStringDecoder(QStringConverter::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
     else if (bytes.startsWith("\xef\xbb\xbf"))
-        text = QString::fromUtf8(bytes.mid(3));
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     else
         text = decodeAnsi(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
     RichDocument document;
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (i == lines.size() - 1 && line.isEmpty() && i > 0)
+    const qsizetype total = text.size();
+    qsizetype reported = 0;
+    // The lines are views into the text: no copy of it is made beside the
+    // items. A line ends at CR LF, CR or LF.
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start <= total) {
+        qsizetype end = start;
+        while (end < total && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
+        const QStringView line = all.sliced(start, end - start);
+        if (end == total && line.isEmpty() && start > 0)
             break;
-        const QStringList parts = line.split(u'\t');
         bool first = true;
-        for (qsizetype p = 0; p < parts.size(); ++p) {
-            if (p > 0) {
-                document.addItem(Item::makeTab(), first);
+        qsizetype partStart = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf(u'\t', partStart);
+            const QStringView part = line.sliced(partStart, (tab < 0 ? line.size() : tab) - partStart);
+            if (!part.isEmpty() || (tab < 0 && partStart == 0)) {
+                document.addText(part.toString(), 0, 0, first);
                 first = false;
             }
-            if (!parts.at(p).isEmpty() || parts.size() == 1) {
-                document.addText(parts.at(p), 0, 0, first);
-                first = false;
-            }
+            if (tab < 0)
+                break;
+            document.addItem(Item::makeTab(), first);
+            first = false;
+            partStart = tab + 1;
+        }
+        start = end + (end + 1 < total && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
+        if (progress && start - reported >= ReadStep) {
+            reported = start;
+            progress(std::min(start, total), total);
         }
     }
     return document;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace richtext {
 
 enum class TextEncoding { Ansi, Utf16 };
@@ -24,8 +26,13 @@ public:
     // wraps longer lines at blanks.
     [[nodiscard]] static QByteArray write(const RichDocument &document, TextEncoding encoding, int lineWidth = 0);
     // A file with a UTF-8 or UTF-16 byte-order mark is read in that encoding,
-    // any other as code page 1252; every line becomes a paragraph.
-    [[nodiscard]] static RichDocument read(const QByteArray &bytes);
+    // any other as code page 1252; every line becomes a paragraph. A long
+    // text reports its progress about every ReadStep characters with the
+    // characters done and their total; an exception thrown there ends the
+    // reading.
+    static constexpr qsizetype ReadStep = 1024 * 1024;
+    using ReadProgress = std::function<void(qsizetype done, qsizetype total)>;
+    [[nodiscard]] static RichDocument read(const QByteArray &bytes, const ReadProgress &progress = {});
     [[nodiscard]] static QStringList wrap(const QString &line, int width);
 };
 
