@@ -4,6 +4,7 @@
 #include "records/DiaryView.h"
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QHash>
 #include <QLocale>
@@ -128,7 +129,7 @@ void addLevel(TDiaryView &view, QHash<qint64, std::vector<TreeRow>> &rows, qint6
             TSchedulerEvent event;
             // An all-day event covers the entry's day, whatever time the
             // stored date carries.
-            event.Start = QDateTime(row.date.date(), QTime(0, 0));
+            event.Start = vcl::LocalDateTime(row.date.date(), QTime(0, 0));
             event.Finish = event.Start.addDays(1);
             event.RecordID = QString::number(row.id);
             event.OwnerID = QString::number(row.ownerId);
