@@ -305,8 +305,10 @@ void Statement::Private::writeParam(const Column &c, const QVariant &value, unsi
         return;
     case SQL_TIMESTAMP: {
         // The engine keeps the local wall clock.
-        const QDateTime dt = value.metaType().id() == QMetaType::QDate ? vcl::LocalDayStart(value.toDate())
-                                                                       : vcl::ToLocalZone(value.toDateTime());
+        QDateTime dt
+            = value.metaType().id() == QMetaType::QDate ? vcl::LocalDayStart(value.toDate()) : value.toDateTime();
+        if (dt.timeSpec() != Qt::LocalTime)
+            dt = vcl::ToLocalZone(dt);
         const QDate date = dt.date();
         const QTime time = dt.time();
         if (!dt.isValid() || date.year() < 1 || date.year() > 9999)

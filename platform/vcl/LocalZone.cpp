@@ -33,8 +33,7 @@ struct ZoneSource
 void readZoneFile(ZoneSource &source)
 {
     struct stat info
-    {
-    };
+    {};
     if (::stat(ZoneFile, &info) == 0) {
         source.device = info.st_dev;
         source.inode = info.st_ino;
@@ -145,10 +144,8 @@ QDateTime LocalDayStart(QDate date)
 
 QDateTime ToLocalZone(const QDateTime &value)
 {
-    if (value.timeSpec() == Qt::LocalTime)
-        return value;
     const QTimeZone zone = LocalZone();
-    if (!zone.isValid())
+    if (!zone.isValid() || !value.isValid())
         return value.toLocalTime();
     if (value.timeSpec() == Qt::TimeZone && value.timeZone() == zone)
         return value;

@@ -23,7 +23,8 @@ namespace vcl {
 // The first moment of the local day, as date.startOfDay() gives it.
 [[nodiscard]] QDateTime LocalDayStart(QDate date);
 
-// The same instant on the local wall clock, as toLocalTime() gives it.
+// The same instant in the local zone. Values of the local zone compare
+// without the C library; a Qt::LocalTime value asks it once here.
 [[nodiscard]] QDateTime ToLocalZone(const QDateTime &value);
 
 } // namespace vcl
