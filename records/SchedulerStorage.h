@@ -36,6 +36,8 @@ public:
     // The events changed in place: the calendar marks its days again.
     void FullRefresh();
     TSchedulerEvent &Add(TSchedulerEvent event);
+    // Room for this many events, before a load adds them one by one.
+    void Reserve(int count) { m_events.reserve(size_t(count)); }
     void Remove(const QString &recordId);
     // Removes the events of all these records in one pass.
     void Remove(const QSet<QString> &recordIds);

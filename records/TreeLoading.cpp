@@ -195,6 +195,10 @@ void LoadDiaryTree(const QString &fallbackId, const QString &preferredId, fb::Tr
         deleted->ImageIndex = 47;
 
         QHash<qint64, std::vector<TreeRow>> rows = readRows(read ? *read : DatabasesDM->connection.readTransaction);
+        qsizetype rowCount = 0;
+        for (const std::vector<TreeRow> &children : std::as_const(rows))
+            rowCount += qsizetype(children.size());
+        view.calendarStorage.Reserve(int(rowCount));
         addLevel(view, rows, RootFolderId, root, false);
         addLevel(view, rows, DeletedItemsFolderId, deleted, true);
         tree.Expand(root);
