@@ -12,6 +12,7 @@
 #include "shell/ColorScheme.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -428,8 +429,8 @@ bool TExportFrm::inRange(const TDiaryTreeNode *entry) const
 {
     if (!exportRangeCheckBox->isChecked())
         return true;
-    return entry->Data.Date >= startDateEdit->date().startOfDay()
-        && entry->Data.Date <= endDateEdit->date().startOfDay();
+    return entry->Data.Date >= vcl::LocalDayStart(startDateEdit->date())
+        && entry->Data.Date <= vcl::LocalDayStart(endDateEdit->date());
 }
 
 bool TExportFrm::ExportRecords()

@@ -8,6 +8,7 @@
 #include "records/RecordMessages.h"
 #include "records/RecordQueries.h"
 #include "records/TreeLoading.h"
+#include "platform/vcl/LocalZone.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void showCopy(TDiaryView &view, TDiaryTreeNode *targetFolder, const SourceEntry 
     tree.SortChildren(parent, false, view.DiaryNodeOrder());
 
     TSchedulerEvent event;
-    event.Start = QDateTime(source.date.date(), QTime(0, 0));
+    event.Start = vcl::LocalDateTime(source.date.date(), QTime(0, 0));
     event.Finish = event.Start.addDays(1);
     event.RecordID = QString::number(newId);
     event.OwnerID = ownerText;

@@ -7,6 +7,7 @@
 #include "records/OpenEntry.h"
 #include "records/RecordMessages.h"
 #include "records/TreeLoading.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -150,8 +151,8 @@ TDiaryTreeNode *GetCurrentFolderNode()
 bool DayHasEntries()
 {
     const QDate day = DiaryView->SelectedDate;
-    const QDateTime from = QDateTime(day, QTime(0, 0)).addMSecs(1);
-    const QDateTime to(day, QTime(23, 59, 59, 999));
+    const QDateTime from = vcl::LocalDateTime(day, QTime(0, 0)).addMSecs(1);
+    const QDateTime to = vcl::LocalDateTime(day, QTime(23, 59, 59, 999));
     return !DiaryView->calendarStorage.GetEvents(from, to).isEmpty();
 }
 

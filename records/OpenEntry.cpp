@@ -23,6 +23,7 @@
 #include "settings/ProgramOptions.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -554,7 +555,7 @@ void addSavedEntryNode(TDiaryView &view, const EntryWrite &write, qint64 newId)
 void addSavedEntryEvent(TDiaryView &view, const QDate &day, const QString &savedId)
 {
     TSchedulerEvent event;
-    event.Start = QDateTime(day, QTime());
+    event.Start = vcl::LocalDateTime(day, QTime());
     event.Finish = event.Start.addDays(1);
     event.RecordID = savedId;
     event.OwnerID = view.CurrentEntryOwnerID;

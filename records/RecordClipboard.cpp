@@ -10,6 +10,7 @@
 #include "records/PermanentDelete.h"
 #include "records/RecordQueries.h"
 #include "records/TreeLoading.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -241,7 +242,7 @@ void showPastedEntry(TDiaryView &view, const TDiaryClipboardRec &item, const QSt
         view.calendarSelectionChanged(view.SelectedDate);
     }
     TSchedulerEvent event;
-    event.Start = QDateTime(item.DiaryDate.date(), QTime(0, 0));
+    event.Start = vcl::LocalDateTime(item.DiaryDate.date(), QTime(0, 0));
     event.Finish = event.Start.addDays(1);
     event.RecordID = QString::number(newId);
     event.OwnerID = owner;

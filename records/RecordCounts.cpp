@@ -3,6 +3,7 @@
 #include "database/Databases.h"
 #include "platform/fb/Fb.h"
 #include "records/DiaryTreeNode.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QStringList>
 
@@ -12,9 +13,12 @@ int CountEntriesUnderNode(const TDiaryTreeNode *node, bool recursive, bool useRa
     if (!node)
         return 0;
     int count = 0;
+    // The entries' dates are in the local zone; so are the bounds, once.
+    const QDateTime from = useRange ? vcl::ToLocalZone(fromDate) : QDateTime();
+    const QDateTime to = useRange ? vcl::ToLocalZone(toDate) : QDateTime();
     for (int i = 0; i < node->Count(); ++i) {
         const TDiaryTreeNode *child = node->Item(i);
-        if (child->IsEntry() && (!useRange || (fromDate <= child->Data.Date && child->Data.Date <= toDate)))
+        if (child->IsEntry() && (!useRange || (from <= child->Data.Date && child->Data.Date <= to)))
             ++count;
     }
     if (!recursive)

@@ -1,4 +1,5 @@
 #include "records/SchedulerStorage.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <algorithm>
 #include <iterator>
@@ -107,8 +108,11 @@ bool TSchedulerStorage::passes(const TSchedulerEvent &event) const
 QList<const TSchedulerEvent *> TSchedulerStorage::GetEvents(const QDateTime &from, const QDateTime &to) const
 {
     QList<const TSchedulerEvent *> found;
+    // In the events' zone the comparisons need no look-up of the offset.
+    const QDateTime first = vcl::ToLocalZone(from);
+    const QDateTime last = vcl::ToLocalZone(to);
     for (const TSchedulerEvent &event : m_events)
-        if (passes(event) && event.Start <= to && event.Finish > from)
+        if (passes(event) && event.Start <= last && event.Finish > first)
             found.append(&event);
     return found;
 }

@@ -4,6 +4,7 @@
 #include "records/DiaryView.h"
 #include "records/MarkerList.h"
 #include "records/Navigation.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QHash>
 #include <QLocale>
@@ -129,8 +130,11 @@ void addLevel(TDiaryView &view, QHash<qint64, std::vector<TreeRow>> &rows, qint6
             node->ImageIndex = EntryImageIndex(row.hasAttachment, row.hasMultimedia);
             TSchedulerEvent event;
             // An all-day event covers the entry's day, whatever time the
-            // stored date carries.
-            event.Start = QDateTime(row.date.date(), QTime(0, 0));
+            // stored date carries; an entry dated at midnight lends its own
+            // date, which is that day's start in the same zone.
+            event.Start = row.date.isValid() && row.date.time() == QTime(0, 0)
+                ? row.date
+                : vcl::LocalDateTime(row.date.date(), QTime(0, 0));
             event.Finish = event.Start.addDays(1);
             event.RecordID = QString::number(row.id);
             event.OwnerID = ownerText;

@@ -1,4 +1,5 @@
 #include "platform/fb/FbPrivate.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QDate>
 #include <QHash>
@@ -303,9 +304,11 @@ void Statement::Private::writeParam(const Column &c, const QVariant &value, unsi
         store<FB_BOOLEAN>(data, value.toBool() ? FB_TRUE : FB_FALSE);
         return;
     case SQL_TIMESTAMP: {
-        QDateTime dt = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        // The engine keeps the local wall clock.
+        QDateTime dt
+            = value.metaType().id() == QMetaType::QDate ? vcl::LocalDayStart(value.toDate()) : value.toDateTime();
         if (dt.timeSpec() != Qt::LocalTime)
-            dt = dt.toLocalTime();
+            dt = vcl::ToLocalZone(dt);
         const QDate date = dt.date();
         const QTime time = dt.time();
         if (!dt.isValid() || date.year() < 1 || date.year() > 9999)
@@ -454,8 +457,8 @@ void Statement::Private::readRow(ITransaction *tra)
             break;
         case SQL_TIMESTAMP: {
             const auto ts = load<ISC_TIMESTAMP>(p);
-            v = QDateTime(QDate::fromJulianDay(iscDateEpoch + ts.timestamp_date),
-                          QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+            v = vcl::LocalDateTime(QDate::fromJulianDay(iscDateEpoch + ts.timestamp_date),
+                                   QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
             break;
         }
         case SQL_TYPE_DATE:

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <ctime>
+
 namespace {
 
 bool enabled(const TDiaryView &view, const char *name)
@@ -246,6 +248,69 @@ private Q_SLOTS:
         view.SelectedDate = QDate(2026, 4, 11);
         QVERIFY(!DayHasEntries());
         QVERIFY(!FindEntryNodeByDate(QDate(2026, 4, 11)));
+    }
+
+    void calendarDaysInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone"); // "-": TZ unset
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("Berlin, midnight of the spring change")
+            << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(0, 0);
+        QTest::newRow("Berlin, afternoon of the spring change")
+            << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(14, 30);
+        QTest::newRow("Berlin, the autumn change") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25) << QTime(0, 0);
+        QTest::newRow("New York, late on the day before the change")
+            << QByteArray("America/New_York") << QDate(2026, 3, 7) << QTime(23, 30);
+        QTest::newRow("unset") << QByteArray("-") << QDate(2026, 10, 25) << QTime(0, 0);
+    }
+
+    // The tree and the calendar show an entry's day as local time shows it,
+    // whatever the zone and its clock changes.
+    void calendarDaysInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        struct Restore
+        {
+            QByteArray value;
+            bool set;
+            ~Restore()
+            {
+                if (set)
+                    qputenv("TZ", value);
+                else
+                    qunsetenv("TZ");
+                tzset();
+            }
+        } restore{qgetenv("TZ"), wasSet};
+        if (zone == "-")
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+
+        const QDateTime date(day, time, Qt::LocalTime);
+        m->add({80, 0, 0, QStringLiteral("folder")});
+        m->add({81, 80, 1, QString(), {}, false, {}, {}, date});
+        m->reload(QStringLiteral("80"));
+        const TDiaryTreeNode *entry = FindTreeNodeById(QStringLiteral("81"));
+        QVERIFY(entry);
+        QCOMPARE(entry->Caption, EntryDateCaption(date));
+        QCOMPARE(entry->Data.Date, date);
+        const TSchedulerEvent *event = m->view.calendarStorage.Find(QStringLiteral("81"));
+        QVERIFY(event);
+        QCOMPARE(event->Start, QDateTime(day, QTime(0, 0), Qt::LocalTime));
+        QCOMPARE(event->Finish, QDateTime(day.addDays(1), QTime(0, 0), Qt::LocalTime));
+        QCOMPARE(m->view.calendarStorage.EventDays(), QList<QDate>{day});
+        m->view.SelectedDate = day;
+        QVERIFY(DayHasEntries());
+        m->view.SelectedDate = day.addDays(1);
+        QVERIFY(!DayHasEntries());
+        m->view.SelectedDate = day.addDays(-1);
+        QVERIFY(!DayHasEntries());
     }
 
     void navigation()

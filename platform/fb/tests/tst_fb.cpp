@@ -1,5 +1,6 @@
 #include "platform/fb/Fb.h"
 #include "platform/fb/tests/FbTestSupport.h"
+#include "platform/vcl/LocalZone.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <ibase.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace fb;
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void localNameMustBeAFullPath();
     void typesRoundTrip_data();
     void typesRoundTrip();
+    void localTimeInEveryZone_data();
+    void localTimeInEveryZone();
     void streamedBlobs_data();
     void streamedBlobs();
     void streamedBlobSourceFailing();
@@ -224,6 +228,142 @@ void TestFb::typesRoundTrip()
         QCOMPARE(actual.toDouble(), value.toDouble());
     else
         QCOMPARE(actual, value);
+}
+
+void TestFb::localTimeInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone"); // "-": TZ unset, the machine's zone file
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<bool>("repeatedHour"); // the wall clock shows this hour twice
+
+    const QTime halfPastOne(1, 30);
+    const QTime halfPastTwo(2, 30);
+    const QTime halfPastThree(3, 30);
+    QTest::newRow("unset, now") << QByteArray("-") << QDate::currentDate() << QTime(12, 0) << false;
+    QTest::newRow("unset, 1900") << QByteArray("-") << QDate(1900, 1, 1) << QTime(0, 0) << false;
+    QTest::newRow("Berlin before the spring change")
+        << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << halfPastOne << false;
+    QTest::newRow("Berlin in the skipped hour")
+        << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << halfPastTwo << false;
+    QTest::newRow("Berlin after the spring change")
+        << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << halfPastThree << false;
+    QTest::newRow("Berlin in the repeated hour")
+        << QByteArray("Europe/Berlin") << QDate(2026, 10, 25) << halfPastTwo << true;
+    QTest::newRow("Berlin midnight of the autumn change")
+        << QByteArray("Europe/Berlin") << QDate(2026, 10, 25) << QTime(0, 0) << false;
+    QTest::newRow("New York in the skipped hour")
+        << QByteArray("America/New_York") << QDate(2026, 3, 8) << halfPastTwo << false;
+    QTest::newRow("New York in the repeated hour")
+        << QByteArray("America/New_York") << QDate(2026, 11, 1) << halfPastOne << true;
+    QTest::newRow("Sao Paulo skipped midnight")
+        << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4) << QTime(0, 0) << false;
+    QTest::newRow("Berlin year 1") << QByteArray("Europe/Berlin") << QDate(1, 1, 1) << QTime(0, 0) << false;
+    QTest::newRow("New York 1850") << QByteArray("America/New_York") << QDate(1850, 7, 1) << QTime(12, 0) << false;
+    QTest::newRow("Berlin summer 2100") << QByteArray("Europe/Berlin") << QDate(2100, 7, 1) << halfPastTwo << false;
+    QTest::newRow("New York year 9999") << QByteArray("America/New_York") << QDate(9999, 12, 31)
+                                        << QTime(23, 59, 59, 999) << false;
+    QTest::newRow("UTC") << QByteArray("UTC") << QDate(2026, 3, 29) << halfPastTwo << false;
+    QTest::newRow("empty, which the C library takes for UTC")
+        << QByteArray("") << QDate(2026, 7, 1) << halfPastTwo << false;
+    QTest::newRow("rule instead of a name, summer")
+        << QByteArray("EST5EDT,M3.2.0,M11.1.0") << QDate(2026, 7, 1) << halfPastTwo << false;
+    QTest::newRow("rule instead of a name, skipped hour")
+        << QByteArray("EST5EDT,M3.2.0,M11.1.0") << QDate(2026, 3, 8) << halfPastTwo << false;
+    QTest::newRow("half-hour offset") << QByteArray("Asia/Kolkata") << QDate(2026, 7, 1) << halfPastTwo << false;
+}
+
+// A timestamp written and read back shows the wall clock that the C
+// library's local time shows, in any zone, and the zone follows TZ.
+void TestFb::localTimeInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QFETCH(bool, repeatedHour);
+
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    struct Restore
+    {
+        QByteArray value;
+        bool set;
+        ~Restore()
+        {
+            if (set)
+                qputenv("TZ", value);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } restore{saved, wasSet};
+    if (zone == "-")
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+
+    const QDateTime library(date, time, Qt::LocalTime);
+    const QDateTime cached = vcl::LocalDateTime(date, time);
+    QCOMPARE(cached.isValid(), library.isValid());
+    QCOMPARE(cached.date(), library.date());
+    QCOMPARE(cached.time(), library.time());
+    if (library.isValid() && !repeatedHour)
+        QCOMPARE(cached.toMSecsSinceEpoch(), library.toMSecsSinceEpoch());
+
+    Transaction write(*m_connection, TransactionKind::Snapshot);
+    auto insert = [&](const QString &sql, const QVariant &value) {
+        Statement statement(write, QStringLiteral("INSERT INTO T (TS) VALUES (%1) RETURNING ID").arg(sql));
+        statement.setParam(QStringLiteral("TS"), value);
+        statement.execute();
+        return statement.value(QStringLiteral("ID")).toLongLong();
+    };
+    // The wall clock as the engine reads it from text, whatever the zone.
+    const qlonglong wallId
+        = insert(QStringLiteral("CAST(CAST(:TS AS VARCHAR(30)) AS TIMESTAMP)"),
+                 QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                                   time.hour(), time.minute(), time.second(), time.msec()));
+    // A bare date is the start of its local day.
+    const qlonglong dayId = insert(QStringLiteral(":TS"), date);
+    qlonglong id = 0;
+    qlonglong utcId = 0;
+    if (library.isValid()) {
+        id = insert(QStringLiteral(":TS"), library);
+        // The same instant given in UTC is stored as the local wall clock.
+        utcId = insert(QStringLiteral(":TS"), library.toUTC());
+    } else {
+        // A time the clock skips is refused, as the C library's local time has it.
+        QVERIFY_THROWS_EXCEPTION(Error, insert(QStringLiteral(":TS"), library));
+    }
+    write.commit();
+
+    Transaction read(*m_connection, TransactionKind::ReadCommittedReadOnly);
+    Statement select(read, QStringLiteral("SELECT TS FROM T WHERE ID = :ID"));
+    auto readBack = [&](qlonglong rowId) {
+        select.setParam(QStringLiteral("ID"), rowId);
+        select.open();
+        const QDateTime value = select.next() ? select.value(0).toDateTime() : QDateTime();
+        select.close();
+        return value;
+    };
+    const QDateTime wall = readBack(wallId);
+    QCOMPARE(wall.isValid(), library.isValid());
+    QCOMPARE(wall.date(), library.date());
+    QCOMPARE(wall.time(), library.time());
+    const QDateTime start = readBack(dayId);
+    QCOMPARE(start.date(), date.startOfDay().date());
+    QCOMPARE(start.time(), date.startOfDay().time());
+    if (!library.isValid())
+        return;
+    const QDateTime stored = readBack(id);
+    QCOMPARE(stored.date(), library.date());
+    QCOMPARE(stored.time(), library.time());
+    if (!repeatedHour) {
+        QCOMPARE(stored, library);
+        const QDateTime throughUtc = readBack(utcId);
+        QCOMPARE(throughUtc.date(), library.date());
+        QCOMPARE(throughUtc.time(), library.time());
+    }
 }
 
 void TestFb::streamedBlobs_data()
