@@ -154,8 +154,9 @@ QString rowFailureText(const QList<EntryLinkFailure> &failures)
 } // namespace
 
 // The writes of the new diary. The file is private until it is renamed into
-// place, so its rows are committed in batches; each row runs under a
-// savepoint of its own, and one that fails is undone alone.
+// place, so its rows are committed in batches; a row that fails is undone
+// alone: a row of one statement by the engine's own undo of a failed
+// statement, a row of several under a savepoint of its own.
 class NewDiaryWrites
 {
 public:
@@ -163,12 +164,18 @@ public:
         : m_transaction(transaction)
     {}
 
-    // One row with what belongs to it; what the writes throw passes on once
-    // they are undone.
-    template<typename Write> void row(Write &&write)
+    // A row of one statement.
+    void row(fb::Statement &command)
     {
-        if (!m_transaction.isActive())
-            m_transaction.start();
+        begin();
+        command.execute();
+        end();
+    }
+    // A row with what belongs to it; what the writes throw passes on once
+    // they are undone.
+    template<typename Write> void rowWithParts(Write &&write)
+    {
+        begin();
         m_transaction.savepoint(RowSavepoint);
         try {
             write();
@@ -177,8 +184,7 @@ public:
             throw;
         }
         m_transaction.releaseSavepoint(RowSavepoint);
-        if (++m_rows == RowsPerCommit)
-            commit();
+        end();
     }
     void commit()
     {
@@ -187,6 +193,17 @@ public:
     }
 
 private:
+    void begin()
+    {
+        if (!m_transaction.isActive())
+            m_transaction.start();
+    }
+    void end()
+    {
+        if (++m_rows == RowsPerCommit)
+            commit();
+    }
+
     fb::Transaction &m_transaction;
     int m_rows = 0;
 };
@@ -307,7 +324,7 @@ void TExportFrm::ExportCategoriesToDatabase(IdMap &categoryMap)
         command.setParam(QStringLiteral("Name"), textOrEmpty(query.value(QStringLiteral("Name"))));
         command.setParam(QStringLiteral("Color"), query.value(QStringLiteral("Color")).toLongLong());
         command.setParam(QStringLiteral("R_No"), query.value(QStringLiteral("R_No")).toInt());
-        m_writes->row([&] { command.execute(); });
+        m_writes->row(command);
         categoryMap.Add(query.value(QStringLiteral("ID")).toString(), command.value(QStringLiteral("ID")).toLongLong());
     }
 }
@@ -344,7 +361,7 @@ void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, qint64 newParent
             command.setParam(QStringLiteral("FImage_Index"), query.value(QStringLiteral("FImage_Index")).toInt());
             command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
             query.close();
-            m_writes->row([&] { command.execute(); });
+            m_writes->row(command);
             parent = command.value(QStringLiteral("ID")).toLongLong();
             recordMap.Add(QString::number(id), parent);
         }
@@ -404,12 +421,14 @@ void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &
                              remappedCategories(query.value(QStringLiteral("Category")), categoryMap));
             const QString oldId = query.value(QStringLiteral("ID")).toString();
             try {
-                m_writes->row([&] {
-                    command.execute();
-                    if (hasAttachment || hasMultimedia)
+                if (hasAttachment || hasMultimedia)
+                    m_writes->rowWithParts([&] {
+                        command.execute();
                         ExportAttachmentsToDatabase(oldId,
                                                     QString::number(command.value(QStringLiteral("ID")).toLongLong()));
-                });
+                    });
+                else
+                    m_writes->row(command);
                 recordMap.Add(oldId, command.value(QStringLiteral("ID")).toLongLong());
             } catch (const vcl::Exception &e) {
                 m_rowFailures.append({oldId.toLongLong(), query.value(QStringLiteral("Title")).toString(),

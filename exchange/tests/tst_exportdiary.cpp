@@ -240,24 +240,28 @@ private Q_SLOTS:
     void failedRowUndoneAlone_data()
     {
         QTest::addColumn<QString>("refusedTable");
-        QTest::newRow("the entry row") << "Diary";
-        QTest::newRow("its attachment") << "Attachments";
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("an entry alone") << "Diary" << false;
+        QTest::newRow("an entry with an attachment") << "Diary" << true;
+        QTest::newRow("its attachment") << "Attachments" << true;
     }
     void failedRowUndoneAlone()
     {
         QFETCH(QString, refusedTable);
+        QFETCH(bool, attached);
         constexpr int Entries = 2000;
         fb::Connection &db = env->dm->connection.diary;
         Exec(db,
              QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
                             "INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
                             "FImage_Index, Created, Modified, Has_Attachment) VALUES (1000 + :i, 20, 1, "
-                            "'entry ' || :i, '2026-03-01', :i, 0, '2026-03-01', '2026-03-01', :i = 1500); "
+                            "'entry ' || :i, '2026-03-01', :i, 0, '2026-03-01', '2026-03-01', :i = %2); "
                             "i = i + 1; END END")
-                 .arg(Entries));
+                 .arg(Entries)
+                 .arg(attached ? 1500 : 0));
         Exec(db,
-             QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Att_Size) VALUES "
-                            "(100, 2500, 'notes.txt', 0, 0)"));
+             QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Att_Size, Att_Date) VALUES "
+                            "(100, 2500, 'notes.txt', 0, 0, '2026-03-01')"));
         LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
         const QString refused = refusedTable == QLatin1String("Diary") ? QStringLiteral("NEW.Title = 'entry 1500'")
                                                                        : QStringLiteral("NEW.Name = 'notes.txt'");
