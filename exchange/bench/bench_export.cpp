@@ -36,6 +36,8 @@ QTextStream out(stdout);
 // The export as the dialog runs it: the root with its subfolders into the new file.
 int exportOnce(const QString &diaryPath, const QString &newPath)
 {
+    QElapsedTimer opening;
+    opening.start();
     TOptionsFrm options;
     options.FormCreate();
     InstallDatabaseUi();
@@ -53,6 +55,7 @@ int exportOnce(const QString &diaryPath, const QString &newPath)
     LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
     view.dxTreeDiary->SelectOnly(view.dxTreeDiary->Root());
     QFile::remove(newPath);
+    out << "options, diary and tree: " << opening.nsecsElapsed() / 1e9 << " s\n";
 
     QElapsedTimer timer;
     timer.start();
@@ -72,7 +75,9 @@ int exportOnce(const QString &diaryPath, const QString &newPath)
         << (done ? QString() : vcl::MessageBox::lastText()) << "\n";
     out.flush();
     dm.Host = nullptr;
+    timer.restart();
     dm.connection.closeDiary();
+    out << "closing the diary: " << timer.nsecsElapsed() / 1e9 << " s\n";
     return done ? 0 : 1;
 }
 
