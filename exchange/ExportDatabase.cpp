@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QRadioButton>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -32,17 +33,14 @@ using diarycopy::FolderInsert;
 // The administrator row every new diary's USERS table starts with.
 constexpr int AdministratorId = 1;
 
-// Runs one write of the new diary in a transaction of its own.
-void runAlone(fb::Transaction &transaction, fb::Statement &command)
+// Rows of the new diary per transaction.
+constexpr int RowsPerCommit = 1000;
+const QString RowSavepoint = QStringLiteral("EXPORT_ROW");
+
+std::function<void(fb::Connection &)> &newDiaryOpenedHook()
 {
-    transaction.start();
-    try {
-        command.execute();
-        transaction.commit();
-    } catch (...) {
-        transaction.rollback();
-        throw;
-    }
+    static std::function<void(fb::Connection &)> hook;
+    return hook;
 }
 
 // A local diary file as the embedded engine's administrator: no password.
@@ -144,7 +142,76 @@ void showError(QWidget *sender, const QString &message)
         vcl::MessageBox::show(message, vcl::MsgIcon::Error);
 }
 
+// The entries that could not be copied; the other rows are in the new diary.
+QString rowFailureText(const QList<EntryLinkFailure> &failures)
+{
+    QStringList lines;
+    for (const EntryLinkFailure &failure : failures)
+        lines.append(QStringLiteral("%1: %2").arg(EntryLinkFailureCaption(failure), failure.message));
+    return QStringLiteral("These entries could not be copied into the new diary:\n") + lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+// The writes of the new diary. The file is private until it is renamed into
+// place, so its rows are committed in batches; a row that fails is undone
+// alone: a row of one statement by the engine's own undo of a failed
+// statement, a row of several under a savepoint of its own.
+class NewDiaryWrites
+{
+public:
+    explicit NewDiaryWrites(fb::Transaction &transaction)
+        : m_transaction(transaction)
+    {}
+
+    // A row of one statement.
+    void row(fb::Statement &command)
+    {
+        begin();
+        command.execute();
+        end();
+    }
+    // A row with what belongs to it; what the writes throw passes on once
+    // they are undone.
+    template<typename Write> void rowWithParts(Write &&write)
+    {
+        begin();
+        m_transaction.savepoint(RowSavepoint);
+        try {
+            write();
+        } catch (const vcl::Exception &) {
+            m_transaction.rollbackToSavepoint(RowSavepoint);
+            throw;
+        }
+        m_transaction.releaseSavepoint(RowSavepoint);
+        end();
+    }
+    void commit()
+    {
+        m_transaction.commit();
+        m_rows = 0;
+    }
+
+private:
+    void begin()
+    {
+        if (!m_transaction.isActive())
+            m_transaction.start();
+    }
+    void end()
+    {
+        if (++m_rows == RowsPerCommit)
+            commit();
+    }
+
+    fb::Transaction &m_transaction;
+    int m_rows = 0;
+};
+
+void SetNewDiaryOpenedHookForTesting(std::function<void(fb::Connection &newDiary)> hook)
+{
+    newDiaryOpenedHook() = std::move(hook);
+}
 
 fb::Statement &TExportFrm::statement(fb::Transaction &transaction, const QString &sql)
 {
@@ -194,12 +261,17 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         return false;
     }
     try {
-        // One short transaction per record: without synchronous writes the
-        // commits do not wait for the disk; the finished file is synced.
+        // Without synchronous writes the commits do not wait for the disk;
+        // the finished file is synced before it takes the target's place.
         setForcedWrites(building, false);
         c.otherDiary.open(embeddedParams(building));
+        if (const auto &hook = newDiaryOpenedHook())
+            hook(c.otherDiary);
         if (!c.otherDiaryReadTransaction.isActive())
             c.otherDiaryReadTransaction.start();
+        NewDiaryWrites writes(c.otherDiaryTransaction);
+        m_writes = &writes;
+        m_rowFailures.clear();
         IdMap categoryMap;
         IdMap recordMap;
         ExportCategoriesToDatabase(categoryMap);
@@ -210,6 +282,8 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         } else if (node) {
             ExportFolderToDatabase(node, 0, categoryMap, recordMap, 1, includeSubfoldersCheckBox->isChecked());
         }
+        writes.commit();
+        m_writes = nullptr;
         const QList<EntryLinkFailure> linkFailures = remapCopiedLinks(recordMap);
         if (!linkFailures.isEmpty())
             throw vcl::Exception(linkFailureText(linkFailures));
@@ -222,12 +296,17 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
             throw vcl::Exception(
                 QStringLiteral("Cannot move the new diary to %1.").arg(QDir::toNativeSeparators(target)));
     } catch (const vcl::Exception &e) {
+        m_writes = nullptr;
         m_statements.clear();
         c.otherDiaryTransaction.rollback();
         c.otherDiaryReadTransaction.rollback();
         c.otherDiary.close();
         QFile::remove(building);
         showError(this, e.message());
+        return false;
+    }
+    if (!m_rowFailures.isEmpty()) {
+        showError(this, rowFailureText(m_rowFailures));
         return false;
     }
     return true;
@@ -245,7 +324,7 @@ void TExportFrm::ExportCategoriesToDatabase(IdMap &categoryMap)
         command.setParam(QStringLiteral("Name"), textOrEmpty(query.value(QStringLiteral("Name"))));
         command.setParam(QStringLiteral("Color"), query.value(QStringLiteral("Color")).toLongLong());
         command.setParam(QStringLiteral("R_No"), query.value(QStringLiteral("R_No")).toInt());
-        runAlone(c.otherDiaryTransaction, command);
+        m_writes->row(command);
         categoryMap.Add(query.value(QStringLiteral("ID")).toString(), command.value(QStringLiteral("ID")).toLongLong());
     }
 }
@@ -282,7 +361,7 @@ void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, qint64 newParent
             command.setParam(QStringLiteral("FImage_Index"), query.value(QStringLiteral("FImage_Index")).toInt());
             command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
             query.close();
-            runAlone(c.otherDiaryTransaction, command);
+            m_writes->row(command);
             parent = command.value(QStringLiteral("ID")).toLongLong();
             recordMap.Add(QString::number(id), parent);
         }
@@ -340,12 +419,21 @@ void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &
             command.setParam(QStringLiteral("Diary_Date"), query.value(QStringLiteral("Diary_Date")).toDateTime());
             command.setParam(QStringLiteral("Category"),
                              remappedCategories(query.value(QStringLiteral("Category")), categoryMap));
-            runAlone(c.otherDiaryTransaction, command);
             const QString oldId = query.value(QStringLiteral("ID")).toString();
-            const qint64 newId = command.value(QStringLiteral("ID")).toLongLong();
-            recordMap.Add(oldId, newId);
-            if (hasAttachment || hasMultimedia)
-                ExportAttachmentsToDatabase(oldId, QString::number(newId));
+            try {
+                if (hasAttachment || hasMultimedia)
+                    m_writes->rowWithParts([&] {
+                        command.execute();
+                        ExportAttachmentsToDatabase(oldId,
+                                                    QString::number(command.value(QStringLiteral("ID")).toLongLong()));
+                    });
+                else
+                    m_writes->row(command);
+                recordMap.Add(oldId, command.value(QStringLiteral("ID")).toLongLong());
+            } catch (const vcl::Exception &e) {
+                m_rowFailures.append({oldId.toLongLong(), query.value(QStringLiteral("Title")).toString(),
+                                      query.value(QStringLiteral("Diary_Date")).toDateTime(), e.message()});
+            }
             stepProgress();
         }
         query.close();
@@ -369,6 +457,6 @@ void TExportFrm::ExportAttachmentsToDatabase(const QString &oldEntryId, const QS
         command.setParam(QStringLiteral("Att_Size"), query.value(QStringLiteral("Att_Size")).toLongLong());
         command.setParam(QStringLiteral("Att_Date"), query.value(QStringLiteral("Att_Date")).toDateTime());
         command.setParam(QStringLiteral("Description"), textOrEmpty(query.value(QStringLiteral("Description"))));
-        runAlone(c.otherDiaryTransaction, command);
+        command.execute();
     }
 }

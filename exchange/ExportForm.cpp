@@ -421,8 +421,8 @@ void TExportFrm::exportButtonClick()
 
 void TExportFrm::stepProgress()
 {
+    // setValue() repaints at once whenever what the bar shows changes.
     exportProgressBar->setValue(qMin(exportProgressBar->value() + 1, exportProgressBar->maximum()));
-    exportProgressBar->repaint();
 }
 
 bool TExportFrm::inRange(const TDiaryTreeNode *entry) const

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "exchange/EntryLinks.h"
 #include "exchange/ExportFiles.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 class IdMap;
-struct EntryLinkFailure;
+class NewDiaryWrites;
 namespace fb {
+class Connection;
 class Statement;
 class Transaction;
 } // namespace fb
@@ -113,6 +116,10 @@ private:
     // The statements of one copy into a new diary, each prepared once.
     fb::Statement &statement(fb::Transaction &transaction, const QString &sql);
     std::map<std::pair<fb::Transaction *, QString>, std::unique_ptr<fb::Statement>> m_statements;
+    // The batches of the copy under way.
+    NewDiaryWrites *m_writes = nullptr;
+    // The entries of the last copy that could not be written into the new diary.
+    QList<EntryLinkFailure> m_rowFailures;
 
     QList<ExportFailure> m_failures;
     // The path the save dialog already asked about replacing.
@@ -120,6 +127,9 @@ private:
 };
 
 extern TExportFrm *ExportFrm;
+
+// Runs on the new diary once it is attached, before anything is copied into it.
+void SetNewDiaryOpenedHookForTesting(std::function<void(fb::Connection &newDiary)> hook);
 
 // The per-user folder the file formats start in when none was used yet.
 [[nodiscard]] QString DefaultExportFolder();

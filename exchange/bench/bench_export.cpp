@@ -1,7 +1,7 @@
 // Times the export of a whole diary to a new diary file beside the engine's
 // own copy of the same file: a gbak backup followed by a restore.
 //
-//   bench_export <diary file> [runs]            both, as whole processes
+//   bench_export <diary file> [runs]            both in turn, as whole processes
 //   bench_export --once <diary file> <new file> one export, for timing from outside
 //
 // The diary is the one bench_diary makes (2,000 folders, 100,000 entries).
@@ -36,6 +36,8 @@ QTextStream out(stdout);
 // The export as the dialog runs it: the root with its subfolders into the new file.
 int exportOnce(const QString &diaryPath, const QString &newPath)
 {
+    QElapsedTimer opening;
+    opening.start();
     TOptionsFrm options;
     options.FormCreate();
     InstallDatabaseUi();
@@ -53,6 +55,7 @@ int exportOnce(const QString &diaryPath, const QString &newPath)
     LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
     view.dxTreeDiary->SelectOnly(view.dxTreeDiary->Root());
     QFile::remove(newPath);
+    out << "options, diary and tree: " << opening.nsecsElapsed() / 1e9 << " s\n";
 
     QElapsedTimer timer;
     timer.start();
@@ -72,7 +75,9 @@ int exportOnce(const QString &diaryPath, const QString &newPath)
         << (done ? QString() : vcl::MessageBox::lastText()) << "\n";
     out.flush();
     dm.Host = nullptr;
+    timer.restart();
     dm.connection.closeDiary();
+    out << "closing the diary: " << timer.nsecsElapsed() / 1e9 << " s\n";
     return done ? 0 : 1;
 }
 
@@ -90,10 +95,10 @@ qint64 timeProcess(const QString &program, const QStringList &arguments, bool &o
     return timer.nsecsElapsed();
 }
 
-double median(QList<qint64> values)
+template<typename T> T median(QList<T> values)
 {
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2) / 1e9;
+    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -114,8 +119,11 @@ int main(int argc, char **argv)
     const QString exported = QDir(folder).filePath(QStringLiteral("bench_export_new.qlrn"));
     const QString backup = QDir(folder).filePath(QStringLiteral("bench_export.fbk"));
     const QString restored = QDir(folder).filePath(QStringLiteral("bench_export_restored.qlrn"));
+    // The machine may be shared: each round runs both, one after the other,
+    // and the ratio is taken per round.
     QList<qint64> exportTimes;
     QList<qint64> gbakTimes;
+    QList<double> ratios;
     bool ok = true;
     for (int run = 0; run < runs; ++run) {
         exportTimes.append(timeProcess(app.applicationFilePath(), {QStringLiteral("--once"), diary, exported}, ok));
@@ -128,10 +136,14 @@ int main(int argc, char **argv)
                             {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), backup, restored},
                             ok);
         gbakTimes.append(gbak);
+        ratios.append(double(exportTimes.last()) / double(gbak));
+        out << "round " << run + 1 << ": export " << exportTimes.last() / 1e9 << " s, gbak " << gbak / 1e9
+            << " s, ratio " << ratios.last() << "\n";
+        out.flush();
     }
-    out << "export of the whole diary to a new diary, whole process: " << median(exportTimes) << " s\n";
-    out << "gbak -b and gbak -c of the same file, whole processes: " << median(gbakTimes) << " s\n";
-    out << "export / gbak: " << median(exportTimes) / median(gbakTimes) << "\n";
+    out << "export of the whole diary to a new diary, whole process: " << median(exportTimes) / 1e9 << " s\n";
+    out << "gbak -b and gbak -c of the same file, whole processes: " << median(gbakTimes) / 1e9 << " s\n";
+    out << "export / gbak, median of the rounds' ratios: " << median(ratios) << "\n";
     out << "new diary " << QFileInfo(exported).size() / (1024.0 * 1024.0) << " MiB, restored copy "
         << QFileInfo(restored).size() / (1024.0 * 1024.0) << " MiB\n";
     QFile::remove(backup);

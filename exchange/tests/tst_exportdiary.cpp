@@ -112,6 +112,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SetNewDiaryOpenedHookForTesting({});
         vcl::MessageBox::clearNextAnswer();
         newDiary.close();
         env->dm->Host = nullptr;
@@ -230,6 +231,62 @@ private Q_SLOTS:
         QCOMPARE(message, Success);
         openNewDiary();
         QCOMPARE(diaryRows().size(), 6);
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"new.qlrn"});
+    }
+
+    // The rows are committed in batches: an entry that fails in the second
+    // batch, in its own row or in its attachment, is undone alone and
+    // reported, and every other row is in the finished diary.
+    void failedRowUndoneAlone_data()
+    {
+        QTest::addColumn<QString>("refusedTable");
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("an entry alone") << "Diary" << false;
+        QTest::newRow("an entry with an attachment") << "Diary" << true;
+        QTest::newRow("its attachment") << "Attachments" << true;
+    }
+    void failedRowUndoneAlone()
+    {
+        QFETCH(QString, refusedTable);
+        QFETCH(bool, attached);
+        constexpr int Entries = 2000;
+        fb::Connection &db = env->dm->connection.diary;
+        Exec(db,
+             QStringLiteral("EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= %1) DO BEGIN "
+                            "INSERT INTO Diary (ID, Owner_ID, \"TYPE\", Title, Diary_Date, Sort_No, "
+                            "FImage_Index, Created, Modified, Has_Attachment) VALUES (1000 + :i, 20, 1, "
+                            "'entry ' || :i, '2026-03-01', :i, 0, '2026-03-01', '2026-03-01', :i = %2); "
+                            "i = i + 1; END END")
+                 .arg(Entries)
+                 .arg(attached ? 1500 : 0));
+        Exec(db,
+             QStringLiteral("INSERT INTO Attachments (ID, Owner_ID, Name, Type, Att_Size, Att_Date) VALUES "
+                            "(100, 2500, 'notes.txt', 0, 0, '2026-03-01')"));
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        const QString refused = refusedTable == QLatin1String("Diary") ? QStringLiteral("NEW.Title = 'entry 1500'")
+                                                                       : QStringLiteral("NEW.Name = 'notes.txt'");
+        SetNewDiaryOpenedHookForTesting([&](fb::Connection &newDiary) {
+            Exec(newDiary, QStringLiteral("CREATE EXCEPTION ROW_REFUSED 'refused by the test'"));
+            Exec(newDiary,
+                 QStringLiteral("CREATE TRIGGER REFUSE_ONE FOR %1 BEFORE INSERT AS BEGIN "
+                                "IF (%2) THEN EXCEPTION ROW_REFUSED; END")
+                     .arg(refusedTable, refused));
+        });
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("20")));
+        const QString message = exportFromMainWindow(target, false);
+        QVERIFY2(message.contains(QStringLiteral("could not be copied")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("entry 1500 (")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("refused by the test")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("entry 1499")), qPrintable(message));
+        openNewDiary();
+        QVERIFY(forcedWrites());
+        const QHash<QString, Row> rows = diaryRows();
+        QCOMPARE(rows.size(), Entries);
+        QVERIFY(rows.contains(QStringLiteral("B")));
+        QVERIFY(!rows.contains(QStringLiteral("entry 1500")));
+        for (const char *title : {"entry 1", "entry 1499", "entry 1501", "entry 2000"})
+            QCOMPARE(rows.value(title).owner, rows.value("B").id);
+        QCOMPARE(scalar("Select COUNT(*) from Attachments").toInt(), 0);
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"new.qlrn"});
     }
 
