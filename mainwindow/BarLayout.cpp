@@ -428,28 +428,6 @@ const TabRow RibbonTabs[] = {
         {Kind::Large, {"dxBarButtonAbout"}}}}}},
 };
 
-void fill(QWidget *container, Items items, const std::function<QAction *(const char *)> &item)
-{
-    bool separator = false;
-    for (const char *name : items) {
-        if (!name) {
-            separator = true;
-            continue;
-        }
-        QAction *action = item(name);
-        if (!action)
-            continue;
-        if (separator && !container->actions().isEmpty()) {
-            if (auto *menu = qobject_cast<QMenu *>(container))
-                menu->addSeparator();
-            else if (auto *bar = qobject_cast<QToolBar *>(container))
-                bar->addSeparator();
-        }
-        separator = false;
-        container->addAction(action);
-    }
-}
-
 // The actions of items, a null entry for each group start after an item.
 QList<QAction *> barActions(Items items, const std::function<QAction *(const char *)> &item)
 {
@@ -469,6 +447,19 @@ QList<QAction *> barActions(Items items, const std::function<QAction *(const cha
         actions.append(action);
     }
     return actions;
+}
+
+void fill(QWidget *container, Items items, const std::function<QAction *(const char *)> &item)
+{
+    for (QAction *action : barActions(items, item)) {
+        if (action) {
+            container->addAction(action);
+        } else if (auto *menu = qobject_cast<QMenu *>(container)) {
+            menu->addSeparator();
+        } else if (auto *bar = qobject_cast<QToolBar *>(container)) {
+            bar->addSeparator();
+        }
+    }
 }
 
 } // namespace

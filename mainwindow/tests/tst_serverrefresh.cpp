@@ -6,6 +6,7 @@
 #include "database/DatabaseUi.h"
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
+#include "exchange/ImportForm.h"
 #include "mainwindow/MainForm.h"
 #include "organize/CategoriesForm.h"
 #include "platform/fb/Fb.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void openDialogsRefillKeepingTheirChoice();
     void killedConnectionKeepsTheUnsavedText();
     void recoveryFileThatCannotBeWrittenIsNamed();
+    void importHoldsTheChangeEventsOff();
 
 private:
     // This copy writes an entry of a day of its own and stores it.
@@ -426,4 +428,49 @@ void tst_ServerRefresh::recoveryFileThatCannotBeWrittenIsNamed()
 }
 
 QTEST_MAIN(tst_ServerRefresh)
+// While the Import dialog is open the diary's change events are not
+// followed (another copy's new folder stays out of the tree); once it
+// closes they are again.
+void tst_ServerRefresh::importHoldsTheChangeEventsOff()
+{
+    TDatabasesDM &dm = *m_env->dm;
+    const auto params = dm.connection.ParamsFor(*dm.DatabaseList.constFirst());
+    // The import wants the diary to itself.
+    m_other.reset();
+    bool listening = true;
+    bool followedMeanwhile = false;
+    bool opened = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<TImportFrm *>(QApplication::activeModalWidget());
+        if (!dialog || opened)
+            return;
+        opened = true;
+        listening = dm.events != nullptr;
+        m_other = std::make_unique<fb::Connection>();
+        m_other->open(params);
+        InsertRecord(*m_other, {.id = 902, .owner = 0, .type = 0, .title = QStringLiteral("While importing")});
+        QTest::qWait(500);
+        followedMeanwhile = FindTreeNodeById(QStringLiteral("902")) != nullptr;
+        dialog->reject();
+    });
+    watch.start(10);
+    // The shared-diary warning is answered OK.
+    vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+    m_window->Command(QStringLiteral("dxBarButtonImport"))->trigger();
+    watch.stop();
+    vcl::MessageBox::clearNextAnswer();
+    QVERIFY(opened);
+    QVERIFY(!listening);
+    QVERIFY(!followedMeanwhile);
+
+    QVERIFY(dm.events);
+    m_events.clear();
+    connect(dm.events.get(), &fb::EventAlerter::alert, this, [this](const QString &name) { m_events.append(name); });
+    InsertRecord(*m_other, {.id = 903, .owner = 0, .type = 0, .title = QStringLiteral("After importing")});
+    QVERIFY(arrived(QStringLiteral("DIARY_TREE")));
+    QVERIFY(FindTreeNodeById(QStringLiteral("903")));
+    QVERIFY(FindTreeNodeById(QStringLiteral("902")));
+}
+
 #include "tst_serverrefresh.moc"
