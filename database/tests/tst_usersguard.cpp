@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 struct Login
@@ -178,7 +180,17 @@ private Q_SLOTS:
         QFETCH(QString, generator);
         QFETCH(bool, allowed);
         const QString current = QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator);
-        const qint64 before = asLogin(QStringLiteral("SYSDBA"), current);
+        // The owner's reads around the attempt fail the row with the engine's reason.
+        const auto value = [&]() -> std::optional<qint64> {
+            try {
+                return asLogin(QStringLiteral("SYSDBA"), current);
+            } catch (const fb::Error &e) {
+                qWarning("%s", qPrintable(e.message()));
+                return std::nullopt;
+            }
+        };
+        const std::optional<qint64> before = value();
+        QVERIFY(before);
         QString refusal;
         bool noPrivilege = false;
         try {
@@ -187,13 +199,14 @@ private Q_SLOTS:
             refusal = e.message();
             noPrivilege = e.hasCode(fb::gds::no_priv);
         }
-        const qint64 after = asLogin(QStringLiteral("SYSDBA"), current);
+        const std::optional<qint64> after = value();
+        QVERIFY(after);
         if (allowed) {
             QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
-            QVERIFY(after != before);
+            QVERIFY(*after != *before);
         } else {
             QVERIFY2(noPrivilege, qPrintable(refusal.isEmpty() ? QStringLiteral("not refused") : refusal));
-            QCOMPARE(after, before);
+            QCOMPARE(*after, *before);
         }
     }
 
