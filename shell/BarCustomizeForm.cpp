@@ -39,6 +39,7 @@ namespace {
 
 const char *const UserBarProperty = "quilloraUserBar";
 const char *const CommandMime = "application/x-quillora-command";
+const char *const ToolTipFilterName = "quilloraBarToolTipFilter";
 
 BarOptions g_options;
 
@@ -95,16 +96,19 @@ BarOptions CurrentBarOptions()
 void ApplyBarOptions(QMainWindow *window, const QList<QToolBar *> &bars, const BarOptions &options)
 {
     g_options = options;
-    auto *filter = window->findChild<ToolTipFilter *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!filter)
+    // One filter per window, found again by its name.
+    QObject *filter = window->findChild<QObject *>(QLatin1String(ToolTipFilterName), Qt::FindDirectChildrenOnly);
+    if (!filter) {
         filter = new ToolTipFilter(window);
+        filter->setObjectName(QLatin1String(ToolTipFilterName));
+    }
     const int size = options.LargeIcons ? 32 : 16;
     for (QToolBar *bar : bars) {
         bar->setIconSize(QSize(size, size));
         watchButtons(bar, filter);
     }
-    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, options.MenuAnimations == 1 || options.MenuAnimations == 2
-                                                           || options.MenuAnimations == 3);
+    QApplication::setEffectEnabled(
+        Qt::UI_AnimateMenu, options.MenuAnimations == 1 || options.MenuAnimations == 2 || options.MenuAnimations == 3);
     QApplication::setEffectEnabled(Qt::UI_FadeMenu, options.MenuAnimations == 1 || options.MenuAnimations == 4);
 }
 
@@ -337,8 +341,8 @@ QString TBarCustomizeFrm::askName(const QString &caption, const QString &current
     QString name = current;
     for (;;) {
         bool ok = false;
-        name = QInputDialog::getText(this, caption, ComponentText(QStringLiteral("Toolbar &name:")),
-                                     QLineEdit::Normal, name, &ok)
+        name = QInputDialog::getText(this, caption, ComponentText(QStringLiteral("Toolbar &name:")), QLineEdit::Normal,
+                                     name, &ok)
                    .trimmed();
         if (!ok)
             return {};
