@@ -4,6 +4,7 @@
 
 #include "editor/EditorKeys.h"
 #include "editor/RichTextActions.h"
+#include "editor/ViewerCommands.h"
 #include "platform/richtext/DocumentViewer.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -406,6 +408,11 @@ void TEntryEditorPage::connectOwnItems()
     connect(dxBarButtonAutoCorrect, &QAction::triggered, this, [this] { dxBarButtonAutoCorrectClick(); });
     connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(false); });
     connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(true); });
+    // The spell checker's dialog offers the same options, in every editor.
+    SetSpellingOptionsCommand([page = QPointer<TEntryEditorPage>(this)] {
+        if (page)
+            page->spellingOptionsDialog(false);
+    });
 }
 
 // The Spelling Options or the AutoCorrect Options: the checker's switches,
