@@ -455,6 +455,36 @@ private Q_SLOTS:
         QCOMPARE(editor->toPlainText(), QStringLiteral("So approx. ten IDs. This "));
     }
 
+    // Options in the spelling dialog opens the Spelling Options; the word
+    // shown is judged again by the options confirmed there.
+    void spellingDialogOpensTheOptions()
+    {
+        installEnglish();
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        page->entrySpellChecker->Options.IgnoreUpperCaseWords = false;
+        RichEditor *editor = page->entryRichEditor;
+        editor->setPlainText(QStringLiteral("QWXZV wrod"));
+        QStringList shown;
+        whenModal([&](QDialog *dialog) {
+            shown.append(dialog->findChild<QLabel *>(QStringLiteral("wordLabel"))->text());
+            whenModal([&](QDialog *options) {
+                QCOMPARE(options->objectName(), QStringLiteral("SpellingOptionsDialog"));
+                options->findChild<QCheckBox *>(QStringLiteral("IgnoreUpperCaseWords"))->setChecked(true);
+                whenModal([&](QDialog *again) {
+                    shown.append(again->findChild<QLabel *>(QStringLiteral("wordLabel"))->text());
+                    again->reject();
+                });
+                options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            });
+            dialog->findChild<QPushButton *>(QStringLiteral("optionsButton"))->click();
+        });
+        page->BarItem(QStringLiteral("dxBarButtonSpellChecking"))->trigger();
+        QCOMPARE(shown, QStringList({"QWXZV", "wrod"}));
+        QVERIFY(page->entrySpellChecker->Options.IgnoreUpperCaseWords);
+    }
+
     // A language file's texts reach the controls of the spell checker's
     // dialogs.
     void spellingDialogsTakeTheLanguage()
