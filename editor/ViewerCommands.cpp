@@ -419,6 +419,12 @@ public:
             m_buttons.insert(answer, button);
         }
         m_buttons.value(Options)->setVisible(bool(spellingOptionsCommand()));
+        // Nothing to change to: the word is deleted.
+        connect(changeEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (changeEdit->isEnabled())
+                m_buttons.value(Change)->setText(
+                    ComponentText(text.isEmpty() ? QStringLiteral("&Delete|autocorrect") : QStringLiteral("&Change")));
+        });
         connect(suggestionList, &QListWidget::currentTextChanged, changeEdit, &QLineEdit::setText);
         connect(suggestionList, &QListWidget::itemDoubleClicked, this, [this] { done(Change); });
     }
@@ -483,8 +489,6 @@ struct SpellingProblem
 {
     QTextCursor range;
     bool repeated = false;
-    // For a repeat: where the word before it ends.
-    int previousEnd = 0;
 };
 
 // The next problem that starts at from or later and ends by to.
@@ -503,7 +507,6 @@ SpellingProblem nextProblem(const spell::SpellChecker &checker, QTextDocument *d
             const bool repeated = repeats && previousEnd >= 0 && !found.isEmpty()
                 && found.compare(previous, Qt::CaseInsensitive) == 0
                 && text.mid(previousEnd - block.position(), start - previousEnd).trimmed().isEmpty();
-            const int before = previousEnd;
             previous = found;
             previousEnd = end;
             if (start < from)
@@ -515,7 +518,7 @@ SpellingProblem nextProblem(const spell::SpellChecker &checker, QTextDocument *d
             QTextCursor range(document);
             range.setPosition(start);
             range.setPosition(end, QTextCursor::KeepAnchor);
-            return {range, repeated, before};
+            return {range, repeated};
         }
     }
     return {};
@@ -660,10 +663,20 @@ void CheckSpellingFromCaret(spell::SpellChecker *checker, RichEditor *editor)
             }
             changes.append({part, range.selectionStart()});
             editor->beginUndoGroup();
-            if (found.repeated) {
-                // The repeat goes with the blanks before it.
-                range.setPosition(found.previousEnd);
-                range.setPosition(found.range.selectionEnd(), QTextCursor::KeepAnchor);
+            if (found.repeated || (replacement.isEmpty() && answer == SpellingDialog::Change)) {
+                // A repeat, or a word changed to nothing, goes with the
+                // blanks before it; first in its paragraph, with those after it.
+                const QTextBlock block = range.block();
+                const QString text = block.text();
+                int from = range.selectionStart() - block.position();
+                int to = range.selectionEnd() - block.position();
+                while (from > 0 && text.at(from - 1).isSpace())
+                    --from;
+                if (from == 0)
+                    while (to < text.size() && text.at(to).isSpace())
+                        ++to;
+                range.setPosition(block.position() + from);
+                range.setPosition(block.position() + to, QTextCursor::KeepAnchor);
                 range.removeSelectedText();
             } else if (answer == SpellingDialog::ChangeAll) {
                 replaceEverywhere(document, word, replacement);

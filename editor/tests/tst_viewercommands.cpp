@@ -388,6 +388,12 @@ private Q_SLOTS:
         QTest::newRow("repeated word deleted")
             << "so the the cat" << 0 << 0 << QStringList{"changeButton"} << QStringList{"Ok"}
             << QStringList{"repeated the"} << "so the cat" << complete << QStringList{};
+        QTest::newRow("changed to nothing")
+            << "so teh, cat" << 0 << 0 << QStringList{"changeButton="} << QStringList{"Ok"} << QStringList{"teh"}
+            << "so, cat" << complete << QStringList{};
+        QTest::newRow("changed to nothing, first")
+            << "teh cat" << 0 << 0 << QStringList{"changeButton="} << QStringList{"Ok"} << QStringList{"teh"} << "cat"
+            << complete << QStringList{};
         QTest::newRow("unknown replacement taken")
             << "teh cat" << 0 << 0 << QStringList{"changeButton=qzxv"} << QStringList{"Yes", "Ok"} << QStringList{"teh"}
             << "qzxv cat" << complete << QStringList{};
