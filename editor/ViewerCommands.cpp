@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,9 @@
 #include <QSaveFile>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 using richtext::DocumentView;
 using richtext::RichEditor;
@@ -352,25 +355,44 @@ bool TViewerCommands::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
-// The spelling dialog: the unknown word, the checker's suggestions, and
-// what to do with the word.
+std::function<void()> &spellingOptionsCommand()
+{
+    static std::function<void()> command;
+    return command;
+}
+
+// The spelling dialog: the unknown or repeated word, the checker's
+// suggestions, the word to put in, and what to do with it.
 class SpellingDialog final : public QDialog
 {
 public:
-    enum Answer { Close, Ignore, IgnoreAll, Add, Change };
+    enum Answer { Close, Ignore, IgnoreAll, Add, Change, ChangeAll, Options, UndoLast };
 
     explicit SpellingDialog(QWidget *parent)
         : QDialog(parent)
-        , wordEdit(new QLineEdit(this))
+        , problemLabel(new QLabel(this))
+        , wordLabel(new QLabel(this))
+        , changeEdit(new QLineEdit(this))
         , suggestionList(new QListWidget(this))
     {
         setObjectName(QStringLiteral("SpellingDialog"));
         setWindowTitle(ComponentText(QStringLiteral("Spelling")));
         auto *layout = new QGridLayout(this);
-        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Not in Dictionary:")), this), 0, 0);
-        layout->addWidget(wordEdit, 1, 0);
-        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Suggestions:")), this), 2, 0);
-        layout->addWidget(suggestionList, 3, 0, 5, 1);
+        wordLabel->setObjectName(QStringLiteral("wordLabel"));
+        wordLabel->setTextFormat(Qt::PlainText);
+        QFont bold = wordLabel->font();
+        bold.setBold(true);
+        wordLabel->setFont(bold);
+        changeEdit->setObjectName(QStringLiteral("changeToEdit"));
+        suggestionList->setObjectName(QStringLiteral("suggestionList"));
+        auto *changeLabel = new QLabel(ComponentText(QStringLiteral("Change &to:")), this);
+        changeLabel->setBuddy(changeEdit);
+        layout->addWidget(problemLabel, 0, 0);
+        layout->addWidget(wordLabel, 1, 0);
+        layout->addWidget(changeLabel, 2, 0);
+        layout->addWidget(changeEdit, 3, 0);
+        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Suggestions:")), this), 4, 0);
+        layout->addWidget(suggestionList, 5, 0, 6, 1);
         const struct
         {
             const char *name;
@@ -381,7 +403,10 @@ public:
             {"ignoreAllButton", "I&gnore All", IgnoreAll},
             {"addButton", "&Add", Add},
             {"changeButton", "&Change", Change},
-            {"closeButton", "Close|autocorrect", Close},
+            {"changeAllButton", "Change A&ll", ChangeAll},
+            {"optionsButton", "&Options...", Options},
+            {"undoLastButton", "Undo Last", UndoLast},
+            {"closeButton", "Cancel|spelling", Close},
         };
         int row = 1;
         for (const auto &each : buttons) {
@@ -391,111 +416,281 @@ public:
             layout->addWidget(button, row++, 1);
             const Answer answer = each.answer;
             connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
+            m_buttons.insert(answer, button);
         }
-        connect(suggestionList, &QListWidget::currentTextChanged, wordEdit, &QLineEdit::setText);
+        m_buttons.value(Options)->setVisible(bool(spellingOptionsCommand()));
+        // Nothing to change to: the word is deleted.
+        connect(changeEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (changeEdit->isEnabled())
+                m_buttons.value(Change)->setText(
+                    ComponentText(text.isEmpty() ? QStringLiteral("&Delete|autocorrect") : QStringLiteral("&Change")));
+        });
+        connect(suggestionList, &QListWidget::currentTextChanged, changeEdit, &QLineEdit::setText);
         connect(suggestionList, &QListWidget::itemDoubleClicked, this, [this] { done(Change); });
     }
 
-    void showWord(const QString &word, const QStringList &suggestions)
+    // A repeated word can only be deleted (Change turns into Delete) or
+    // ignored where it stands.
+    void showWord(const QString &word, const QStringList &suggestions, bool repeated, bool canUndo)
     {
+        problemLabel->setText(
+            ComponentText(repeated ? QStringLiteral("Repeated Word:") : QStringLiteral("Not in Dictionary:")));
+        wordLabel->setText(word);
+        m_buttons.value(Change)->setText(
+            ComponentText(repeated ? QStringLiteral("&Delete|autocorrect") : QStringLiteral("&Change")));
+        for (const Answer each : {IgnoreAll, Add, ChangeAll})
+            m_buttons.value(each)->setEnabled(!repeated);
+        m_buttons.value(UndoLast)->setEnabled(canUndo);
+        changeEdit->setEnabled(!repeated);
+        suggestionList->setEnabled(!repeated);
         suggestionList->clear();
+        if (repeated) {
+            changeEdit->clear();
+            return;
+        }
         suggestionList->addItems(suggestions);
         // The checker knows nothing better: the list says so, and the entry cannot be picked.
-        if (suggestions.isEmpty())
+        if (suggestions.isEmpty()) {
             suggestionList->addItem(ComponentText(QStringLiteral("(No suggestions)")));
-        if (suggestions.isEmpty())
             suggestionList->item(0)->setFlags(Qt::NoItemFlags);
-        wordEdit->setText(suggestions.isEmpty() ? word : suggestions.first());
+        }
+        changeEdit->setText(suggestions.isEmpty() ? word : suggestions.first());
         if (!suggestions.isEmpty())
             suggestionList->setCurrentRow(0);
     }
 
-    QLineEdit *wordEdit;
+    QLabel *problemLabel;
+    QLabel *wordLabel;
+    QLineEdit *changeEdit;
     QListWidget *suggestionList;
+
+private:
+    QHash<int, QPushButton *> m_buttons;
 };
 
-// The next misspelled word that starts at from or later and ends by to.
-QTextCursor nextMisspelled(const spell::SpellChecker &checker, QTextDocument *document, int from, int to)
+const QRegularExpression &wordPattern()
 {
     static const QRegularExpression word(QStringLiteral("[\\w'\u2019-]+"),
                                          QRegularExpression::UseUnicodePropertiesOption);
+    return word;
+}
+
+// A word as the check takes it: without the hyphens and apostrophes it ends with.
+QString bareWord(QString word)
+{
+    while (word.endsWith(QLatin1Char('-')) || word.endsWith(QLatin1Char('\'')))
+        word.chop(1);
+    return word;
+}
+
+// What the check stops at: a misspelled word, or a word that repeats the
+// one before it (blanks between them only, letter case aside).
+struct SpellingProblem
+{
+    QTextCursor range;
+    bool repeated = false;
+};
+
+// The next problem that starts at from or later and ends by to.
+SpellingProblem nextProblem(const spell::SpellChecker &checker, QTextDocument *document, int from, int to)
+{
+    const bool repeats = !checker.Options.IgnoreRepeatedWords;
     for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
         const QString text = block.text();
-        for (auto it = word.globalMatch(text); it.hasNext();) {
+        QString previous;
+        int previousEnd = -1;
+        for (auto it = wordPattern().globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             const int start = block.position() + int(match.capturedStart());
-            const int end = block.position() + int(match.capturedEnd());
+            const QString found = bareWord(match.captured());
+            const int end = start + int(found.size());
+            const bool repeated = repeats && previousEnd >= 0 && !found.isEmpty()
+                && found.compare(previous, Qt::CaseInsensitive) == 0
+                && text.mid(previousEnd - block.position(), start - previousEnd).trimmed().isEmpty();
+            previous = found;
+            previousEnd = end;
             if (start < from)
                 continue;
             if (end > to)
                 return {};
-            QString found = match.captured();
-            while (found.endsWith(QLatin1Char('-')) || found.endsWith(QLatin1Char('\'')))
-                found.chop(1);
-            if (found.isEmpty() || !TRichTextActionsDM::IsMisspelled(checker, found))
+            if (found.isEmpty() || (!repeated && !TRichTextActionsDM::IsMisspelled(checker, found)))
                 continue;
             QTextCursor range(document);
             range.setPosition(start);
-            range.setPosition(start + int(found.size()), QTextCursor::KeepAnchor);
-            return range;
+            range.setPosition(end, QTextCursor::KeepAnchor);
+            return {range, repeated};
         }
     }
     return {};
 }
 
+// True when a word of the text is one the check would stop at.
+bool hasMisspelling(const spell::SpellChecker &checker, const QString &text)
+{
+    for (auto it = wordPattern().globalMatch(text); it.hasNext();)
+        if (const QString word = bareWord(it.next().captured());
+            !word.isEmpty() && TRichTextActionsDM::IsMisspelled(checker, word))
+            return true;
+    return false;
+}
+
+bool hasDictionary(const spell::SpellChecker &checker)
+{
+    const auto &list = checker.dictionaries();
+    return std::any_of(list.begin(), list.end(), [](const spell::Dictionary &item) {
+        return item.Kind == spell::DictionaryKind::Hunspell && item.Enabled && item.Loaded;
+    });
+}
+
+// Puts the replacement in for every occurrence of the word in the document,
+// from the last one back so the earlier ones stay where they are.
+void replaceEverywhere(QTextDocument *document, const QString &word, const QString &replacement)
+{
+    QList<QPair<int, int>> places;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = wordPattern().globalMatch(block.text()); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (bareWord(match.captured()) == word)
+                places.append({block.position() + int(match.capturedStart()), int(word.size())});
+        }
+    for (auto place = places.crbegin(); place != places.crend(); ++place) {
+        QTextCursor range(document);
+        range.setPosition(place->first);
+        range.setPosition(place->first + place->second, QTextCursor::KeepAnchor);
+        range.insertText(replacement, range.charFormat());
+    }
+}
+
 } // namespace
+
+void SetSpellingOptionsCommand(std::function<void()> command)
+{
+    spellingOptionsCommand() = std::move(command);
+}
 
 void CheckSpellingFromCaret(spell::SpellChecker *checker, RichEditor *editor)
 {
     if (!checker || !editor)
         return;
     const vcl::GuardedMessageShowing showing;
+    if (!hasDictionary(*checker)) {
+        vcl::MessageBox::show(ComponentText(QStringLiteral("Spelling message2")), vcl::MsgIcon::Warning);
+        return;
+    }
     QTextDocument *document = editor->document();
-    // From the start of the word at the caret to the end, then from the
-    // document's start up to there.
-    QTextCursor caret = editor->textCursor();
-    caret.setPosition(caret.selectionStart());
-    caret.movePosition(QTextCursor::StartOfWord);
-    int begin = caret.position();
-    int position = begin;
-    bool wrapped = false;
+    // A selection is checked first; the rest of the document then on the
+    // user's word. Without one: from the start of the word at the caret to
+    // the end, then from the document's start up to there. The bounds are
+    // cursors, so they follow the changes made on the way; a word changed
+    // right at the first bound stays out of the last part.
+    const QTextCursor caret = editor->textCursor();
+    const bool selection = caret.hasSelection();
+    QTextCursor first(document);
+    first.setPosition(caret.selectionStart());
+    if (!selection)
+        first.movePosition(QTextCursor::StartOfWord);
+    first.setKeepPositionOnInsert(true);
+    QTextCursor last(document);
+    last.setPosition(caret.selectionEnd());
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    QTextCursor start(document);
+    QList<QPair<QTextCursor, QTextCursor>> parts;
+    if (selection)
+        parts = {{first, last}, {last, end}, {start, first}};
+    else
+        parts = {{first, end}, {start, first}};
+    qsizetype part = 0;
+    int position = first.position();
+    // Where the check was before each change it made, for Undo Last.
+    QList<QPair<qsizetype, int>> changes;
     SpellingDialog dialog(editor->window());
-    while (true) {
-        const int limit = wrapped ? begin : document->characterCount();
-        QTextCursor found = nextMisspelled(*checker, document, position, limit);
-        if (found.isNull()) {
-            if (wrapped || begin == 0)
-                break;
-            wrapped = true;
-            position = 0;
+    while (part < parts.size()) {
+        const SpellingProblem found = nextProblem(*checker, document, position, parts.at(part).second.position());
+        if (found.range.isNull()) {
+            if (++part == 1 && selection
+                && vcl::MessageBox::show(ComponentText(QStringLiteral("Spelling message5")), vcl::MsgIcon::Question,
+                                         vcl::MsgButtons::YesNo)
+                    != vcl::MsgResult::Yes)
+                return;
+            if (part < parts.size())
+                position = parts.at(part).first.position();
             continue;
         }
-        editor->setTextCursor(found);
+        QTextCursor range = found.range;
+        editor->setTextCursor(range);
         editor->ensureCursorVisible();
-        const QString word = found.selectedText();
-        dialog.showWord(word, checker->suggestions(word));
+        const QString word = range.selectedText();
+        dialog.showWord(word, found.repeated ? QStringList() : checker->suggestions(word), found.repeated,
+                        !changes.isEmpty());
         const int answer = dialog.exec();
-        if (answer == SpellingDialog::Close)
+        switch (answer) {
+        case SpellingDialog::Close:
             return;
-        if (answer == SpellingDialog::IgnoreAll)
+        case SpellingDialog::IgnoreAll:
             checker->ignoreWord(word);
-        if (answer == SpellingDialog::Add && !checker->addToUserDictionary(word))
-            vcl::MessageBox::show(QStringLiteral("The word cannot be added: no user dictionary is loaded."),
-                                  vcl::MsgIcon::Warning);
-        if (answer == SpellingDialog::Change && !editor->isReadOnly()) {
-            const QString replacement = dialog.wordEdit->text();
-            editor->beginUndoGroup();
-            found.insertText(replacement, found.charFormat());
-            editor->endUndoGroup();
-            if (!wrapped)
-                position = found.position();
-            else {
-                position = found.position();
-                begin += int(replacement.size()) - int(word.size());
+            break;
+        case SpellingDialog::Add:
+            if (!checker->addToUserDictionary(word))
+                vcl::MessageBox::show(QStringLiteral("The word cannot be added: no user dictionary is loaded."),
+                                      vcl::MsgIcon::Warning);
+            break;
+        case SpellingDialog::Options:
+            spellingOptionsCommand()();
+            // The word again, as the options now judge it.
+            position = range.selectionStart();
+            continue;
+        case SpellingDialog::UndoLast:
+            if (!changes.isEmpty()) {
+                editor->undo();
+                std::tie(part, position) = changes.takeLast();
+                continue;
             }
+            break;
+        case SpellingDialog::Change:
+        case SpellingDialog::ChangeAll: {
+            if (editor->isReadOnly())
+                break;
+            const QString replacement = dialog.changeEdit->text();
+            // A word of the user's own that no dictionary knows, only when
+            // the user wants it.
+            if (!found.repeated && replacement != word && hasMisspelling(*checker, replacement)
+                && vcl::MessageBox::show(ComponentText(QStringLiteral("Spelling message4")), vcl::MsgIcon::Question,
+                                         vcl::MsgButtons::YesNo)
+                    != vcl::MsgResult::Yes) {
+                position = range.selectionStart();
+                continue;
+            }
+            changes.append({part, range.selectionStart()});
+            editor->beginUndoGroup();
+            if (found.repeated || (replacement.isEmpty() && answer == SpellingDialog::Change)) {
+                // A repeat, or a word changed to nothing, goes with the
+                // blanks before it; first in its paragraph, with those after it.
+                const QTextBlock block = range.block();
+                const QString text = block.text();
+                int from = range.selectionStart() - block.position();
+                int to = range.selectionEnd() - block.position();
+                while (from > 0 && text.at(from - 1).isSpace())
+                    --from;
+                if (from == 0)
+                    while (to < text.size() && text.at(to).isSpace())
+                        ++to;
+                range.setPosition(block.position() + from);
+                range.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+                range.removeSelectedText();
+            } else if (answer == SpellingDialog::ChangeAll) {
+                replaceEverywhere(document, word, replacement);
+            } else {
+                range.insertText(replacement, range.charFormat());
+            }
+            editor->endUndoGroup();
+            position = range.position();
             continue;
         }
-        position = found.selectionEnd();
+        default:
+            break;
+        }
+        position = range.selectionEnd();
     }
     vcl::MessageBox::show(ComponentText(QStringLiteral("Spelling message1")), vcl::MsgIcon::Information);
 }

@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QWidget;
@@ -91,6 +93,10 @@ private:
     QWidget *m_window;
 };
 
-// Checks the editor's document from the caret on, round to where it began,
-// in the spell checker's dialog.
+// Checks the editor's selection, then on the user's word the rest of the
+// document; without a selection the document from the caret on, round to
+// where it began; in the spell checker's dialog.
 void CheckSpellingFromCaret(spell::SpellChecker *checker, richtext::RichEditor *editor);
+// What the spell checker's dialog's Options button opens: the spelling
+// options of the program's spell checker. Without it the button is hidden.
+void SetSpellingOptionsCommand(std::function<void()> command);

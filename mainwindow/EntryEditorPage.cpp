@@ -4,9 +4,11 @@
 
 #include "editor/EditorKeys.h"
 #include "editor/RichTextActions.h"
+#include "editor/ViewerCommands.h"
 #include "platform/richtext/DocumentViewer.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
 #include "platform/widgets/ControlContainerItem.h"
 #include "platform/widgets/DrawGrid.h"
@@ -27,17 +29,32 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTextBlock>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
+#include <memory>
 
 using richtext::RichEditor;
 
@@ -406,61 +423,412 @@ void TEntryEditorPage::connectOwnItems()
     connect(dxBarButtonAutoCorrect, &QAction::triggered, this, [this] { dxBarButtonAutoCorrectClick(); });
     connect(dxBarButtonSpellingOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(false); });
     connect(dxBarButtonAutoCorrectOptions, &QAction::triggered, this, [this] { spellingOptionsDialog(true); });
+    // The spell checker's dialog offers the same options, in every editor.
+    SetSpellingOptionsCommand([page = QPointer<TEntryEditorPage>(this)] {
+        if (page)
+            page->spellingOptionsDialog(false);
+    });
 }
 
-// The Spelling Options or the AutoCorrect Options: the checker's switches,
-// saved on OK.
+namespace {
+
+// The first user word list of the checker: the custom dictionary; -1 when
+// there is none.
+int customDictionary(const spell::SpellChecker &checker)
+{
+    const auto &list = checker.dictionaries();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).Kind == spell::DictionaryKind::User)
+            return int(i);
+    return -1;
+}
+
+QStringList readWords(const QString &path)
+{
+    QFile file(path);
+    QStringList words;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            if (const QString word = line.trimmed(); !word.isEmpty())
+                words.append(word);
+    return words;
+}
+
+// Writes the words where the custom dictionary lives, one a line, and loads
+// it again; a checker without one gets "User.dic" of the dictionaries folder.
+bool saveCustomWords(spell::SpellChecker &checker, const QStringList &words)
+{
+    int index = customDictionary(checker);
+    const QString path = index >= 0 ? checker.dictionaries().at(index).DictionaryFile
+                                    : settings::DictionariesFolder() + QStringLiteral("/User.dic");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &word : words)
+        file.write(word.toUtf8() + '\n');
+    if (!file.commit())
+        return false;
+    if (index < 0)
+        index = checker.addUserDictionary(path, true);
+    return checker.loadDictionary(index);
+}
+
+QPushButton *textButton(QWidget *parent, const char *name, const char *caption)
+{
+    auto *button = new QPushButton(ComponentText(QLatin1String(caption)), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QDialogButtonBox *okCancel(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(ComponentText(QStringLiteral("OK|spelling")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(ComponentText(QStringLiteral("Cancel|spelling")));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+// A list of words with an edit box: Add puts the box's word in, Delete takes
+// the chosen one out; with undo, Change puts the box's word in place of the
+// chosen one, Delete All empties the list and Undo takes back the last of
+// these. The list stays sorted.
+class WordListEditor final : public QWidget
+{
+public:
+    WordListEditor(QWidget *parent, const QStringList &initial, bool withUndo)
+        : QWidget(parent)
+        , wordEdit(new QLineEdit(this))
+        , wordList(new QListWidget(this))
+    {
+        wordEdit->setObjectName(QStringLiteral("wordEdit"));
+        wordList->setObjectName(QStringLiteral("wordList"));
+        auto *layout = new QGridLayout(this);
+        layout->setContentsMargins({});
+        layout->addWidget(wordEdit, 0, 0);
+        layout->addWidget(wordList, 1, 0, 5, 1);
+        setWords(initial);
+        auto *add = textButton(this, "addButton", "&Add");
+        layout->addWidget(add, 0, 1);
+        connect(add, &QPushButton::clicked, this, [this] {
+            const QString word = wordEdit->text().trimmed();
+            if (!word.isEmpty() && !words().contains(word))
+                change(words() << word);
+        });
+        int row = 1;
+        if (withUndo) {
+            auto *changeButton = textButton(this, "changeButton", "&Change");
+            layout->addWidget(changeButton, row++, 1);
+            connect(changeButton, &QPushButton::clicked, this, [this] {
+                const QString word = wordEdit->text().trimmed();
+                QStringList list = words();
+                if (!wordList->currentItem() || word.isEmpty())
+                    return;
+                list.removeAll(wordList->currentItem()->text());
+                if (!list.contains(word))
+                    list.append(word);
+                change(list);
+            });
+        }
+        auto *remove = textButton(this, "deleteButton", "&Delete|autocorrect");
+        layout->addWidget(remove, row++, 1);
+        connect(remove, &QPushButton::clicked, this, [this] {
+            if (QListWidgetItem *item = wordList->currentItem()) {
+                QStringList list = words();
+                list.removeAll(item->text());
+                change(list);
+            }
+        });
+        if (withUndo) {
+            auto *removeAll = textButton(this, "deleteAllButton", "Delete All");
+            layout->addWidget(removeAll, row++, 1);
+            connect(removeAll, &QPushButton::clicked, this, [this] { change({}); });
+            m_undo = textButton(this, "undoButton", "&Undo");
+            m_undo->setEnabled(false);
+            layout->addWidget(m_undo, row++, 1);
+            connect(m_undo, &QPushButton::clicked, this, [this] {
+                if (!m_history.isEmpty())
+                    setWords(m_history.takeLast());
+                m_undo->setEnabled(!m_history.isEmpty());
+            });
+        }
+        connect(wordList, &QListWidget::currentTextChanged, wordEdit, &QLineEdit::setText);
+    }
+
+    [[nodiscard]] QStringList words() const
+    {
+        QStringList list;
+        for (int i = 0; i < wordList->count(); ++i)
+            list.append(wordList->item(i)->text());
+        return list;
+    }
+
+    QLineEdit *wordEdit;
+    QListWidget *wordList;
+
+private:
+    void setWords(QStringList words)
+    {
+        words.sort(Qt::CaseInsensitive);
+        wordList->clear();
+        wordList->addItems(words);
+    }
+    void change(const QStringList &words)
+    {
+        m_history.append(this->words());
+        if (m_undo)
+            m_undo->setEnabled(true);
+        setWords(words);
+        wordEdit->clear();
+    }
+
+    QPushButton *m_undo = nullptr;
+    QList<QStringList> m_history;
+};
+
+// The Custom Dictionary window over the words of the custom dictionary; OK
+// stores them.
+void editCustomDictionary(QWidget *parent, spell::SpellChecker &checker)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("CustomDictionaryDialog"));
+    dialog.setWindowTitle(ComponentText(QStringLiteral("Custom Dictionary")));
+    const int index = customDictionary(checker);
+    auto *words = new WordListEditor(
+        &dialog, index >= 0 ? readWords(checker.dictionaries().at(index).DictionaryFile) : QStringList(), true);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(words);
+    layout->addWidget(okCancel(&dialog));
+    if (dialog.exec() == QDialog::Accepted && !saveCustomWords(checker, words->words()))
+        vcl::MessageBox::show(QStringLiteral("The custom dictionary cannot be written."), vcl::MsgIcon::Warning);
+}
+
+// The Exceptions window: the abbreviations after which no capital follows
+// and the words that keep two initial capitals; OK keeps the changes.
+void editExceptions(QWidget *parent, QStringList &abbreviations, QStringList &initialCaps)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ExceptionsDialog"));
+    dialog.setWindowTitle(ComponentText(QStringLiteral("Exceptions")));
+    auto *pages = new QTabWidget(&dialog);
+    auto *first = new WordListEditor(pages, abbreviations, false);
+    first->setObjectName(QStringLiteral("abbreviations"));
+    pages->addTab(first, ComponentText(QStringLiteral("Abbreviations (no subsequent capital)")));
+    auto *second = new WordListEditor(pages, initialCaps, false);
+    second->setObjectName(QStringLiteral("initialCaps"));
+    pages->addTab(second, ComponentText(QStringLiteral("Words with TWo INitial CApitals")));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(pages);
+    layout->addWidget(okCancel(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    abbreviations = first->words();
+    initialCaps = second->words();
+}
+
+QGroupBox *group(QWidget *parent, const char *caption, QLayout *layout)
+{
+    auto *box = new QGroupBox(ComponentText(QLatin1String(caption)), parent);
+    box->setLayout(layout);
+    return box;
+}
+
+QLabel *wrappedLabel(QWidget *parent, const char *text)
+{
+    auto *label = new QLabel(ComponentText(QLatin1String(text)), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+// The Spelling Options (the switches, the custom dictionary and the
+// dictionaries' language) or the AutoCorrect Options (the switches, the
+// replacement list and the exceptions), saved on OK.
 void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
 {
     QDialog dialog(window());
+    dialog.setObjectName(autocorrect ? QStringLiteral("AutoCorrectOptionsDialog")
+                                     : QStringLiteral("SpellingOptionsDialog"));
     dialog.setWindowTitle(
         ComponentText(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options")));
     auto *form = new QVBoxLayout(&dialog);
     QList<QPair<QCheckBox *, bool *>> boxes;
     // Each box is named after the setting that stores its switch; its caption
     // is the spell checker's own text.
-    auto add = [&](const char *name, const char *caption, bool &value) {
+    auto add = [&](QLayout *into, const char *name, const char *caption, bool &value) {
         auto *box = new QCheckBox(ComponentText(QLatin1String(caption)), &dialog);
         box->setObjectName(QLatin1String(name));
         box->setChecked(value);
-        form->addWidget(box);
+        into->addWidget(box);
         boxes.append({box, &value});
     };
     spell::SpellChecker &c = *entrySpellChecker;
+    std::function<void()> apply;
     if (autocorrect) {
-        add("CorrectInitialCaps", "Correct TWo INitial CApitals", c.AutoCorrect.CorrectInitialCaps);
-        add("CorrectSentenceCaps", "Capitalize first letter of sentences", c.AutoCorrect.CorrectSentenceCaps);
-        add("CorrectCapsLock", "Correct accidental usage of cAPS LOCK key", c.AutoCorrect.CorrectCapsLock);
-        add("ReplaceTextAsYouType", "Replace text as you type", c.AutoCorrect.ReplaceTextAsYouType);
-        add("AutomaticallyUseSuggestions", "Automatically use suggestions from the spelling checker",
+        auto *capitals = new QVBoxLayout;
+        add(capitals, "CorrectInitialCaps", "Correct TWo INitial CApitals", c.AutoCorrect.CorrectInitialCaps);
+        add(capitals, "CorrectSentenceCaps", "Capitalize first letter of sentences", c.AutoCorrect.CorrectSentenceCaps);
+        add(capitals, "CorrectCapsLock", "Correct accidental usage of cAPS LOCK key", c.AutoCorrect.CorrectCapsLock);
+        auto *exceptions = textButton(&dialog, "exceptionsButton", "&Exceptions...");
+        capitals->addWidget(exceptions, 0, Qt::AlignRight);
+        form->addWidget(group(&dialog, "Capitalize", capitals));
+        auto *replacing = new QGridLayout;
+        add(form, "AutomaticallyUseSuggestions", "Automatically use suggestions from the spelling checker",
             c.AutoCorrect.AutomaticallyUseSuggestions);
+        auto *typing = new QVBoxLayout;
+        add(typing, "ReplaceTextAsYouType", "Replace text as you type", c.AutoCorrect.ReplaceTextAsYouType);
+        auto *typedEdit = new QLineEdit(&dialog);
+        typedEdit->setObjectName(QStringLiteral("replaceEdit"));
+        auto *withEdit = new QLineEdit(&dialog);
+        withEdit->setObjectName(QStringLiteral("withEdit"));
+        auto *typedLabel = new QLabel(ComponentText(QStringLiteral("&Replace:")), &dialog);
+        typedLabel->setBuddy(typedEdit);
+        auto *withLabel = new QLabel(ComponentText(QStringLiteral("&With:")), &dialog);
+        withLabel->setBuddy(withEdit);
+        auto *list = new QTreeWidget(&dialog);
+        list->setObjectName(QStringLiteral("replacementList"));
+        list->setColumnCount(2);
+        list->setHeaderHidden(true);
+        list->setRootIsDecorated(false);
+        for (const auto &[typed, replacement] : c.AutoCorrect.Replacements)
+            list->addTopLevelItem(new QTreeWidgetItem({typed, replacement}));
+        auto *replace = textButton(&dialog, "replaceButton", "Repl&ace");
+        auto *remove = textButton(&dialog, "deleteButton", "&Delete|autocorrect");
+        replacing->addWidget(typedLabel, 0, 0);
+        replacing->addWidget(withLabel, 0, 1);
+        replacing->addWidget(typedEdit, 1, 0);
+        replacing->addWidget(withEdit, 1, 1);
+        replacing->addWidget(list, 2, 0, 1, 2);
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(replace);
+        row->addWidget(remove);
+        replacing->addLayout(row, 3, 0, 1, 2);
+        typing->addLayout(replacing);
+        form->addLayout(typing);
+        auto findTyped = [list](const QString &typed) -> QTreeWidgetItem * {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == typed)
+                    return list->topLevelItem(i);
+            return nullptr;
+        };
+        connect(list, &QTreeWidget::currentItemChanged, &dialog, [typedEdit, withEdit](QTreeWidgetItem *item) {
+            if (item) {
+                typedEdit->setText(item->text(0));
+                withEdit->setText(item->text(1));
+            }
+        });
+        connect(replace, &QPushButton::clicked, &dialog, [=] {
+            const QString typed = typedEdit->text().trimmed();
+            if (typed.isEmpty())
+                return;
+            QTreeWidgetItem *item = findTyped(typed);
+            if (!item)
+                list->addTopLevelItem(new QTreeWidgetItem({typed, withEdit->text()}));
+            else if (item->text(1) != withEdit->text()
+                     && vcl::MessageBox::show(
+                            ComponentText(QStringLiteral("Spelling message6")).replace(QLatin1String("%s"), typed),
+                            vcl::MsgIcon::Question, vcl::MsgButtons::YesNo)
+                         == vcl::MsgResult::Yes)
+                item->setText(1, withEdit->text());
+        });
+        connect(remove, &QPushButton::clicked, &dialog, [=] {
+            delete findTyped(typedEdit->text().trimmed());
+            typedEdit->clear();
+            withEdit->clear();
+        });
+        auto abbreviations = std::make_shared<QStringList>(c.AutoCorrect.FirstLetterExceptions);
+        auto initialCaps = std::make_shared<QStringList>(c.AutoCorrect.InitialCapsExceptions);
+        connect(exceptions, &QPushButton::clicked, &dialog,
+                [&dialog, abbreviations, initialCaps] { editExceptions(&dialog, *abbreviations, *initialCaps); });
+        apply = [&c, list, abbreviations, initialCaps] {
+            c.AutoCorrect.Replacements.clear();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                c.AutoCorrect.Replacements.append({list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1)});
+            c.AutoCorrect.FirstLetterExceptions = *abbreviations;
+            c.AutoCorrect.InitialCapsExceptions = *initialCaps;
+            SaveDictionaries(SettingsInRegistry(), c);
+        };
     } else {
-        add("IgnoreUpperCaseWords", "Ignore words in UPPERCASE", c.Options.IgnoreUpperCaseWords);
-        add("IgnoreWordsWithNumbers", "Ignore words with numbers", c.Options.IgnoreWordsWithNumbers);
-        add("IgnoreMixedCaseWords", "Ignore words in MiXeDcASe", c.Options.IgnoreMixedCaseWords);
-        add("IgnoreUrls", "Ignore web sites", c.Options.IgnoreUrls);
-        add("IgnoreEmails", "Ignore e-mails", c.Options.IgnoreEmails);
-        add("IgnoreRepeatedWords", "Ignore repeated words", c.Options.IgnoreRepeatedWords);
+        auto *general = new QVBoxLayout;
+        add(general, "IgnoreUpperCaseWords", "Ignore words in UPPERCASE", c.Options.IgnoreUpperCaseWords);
+        add(general, "IgnoreWordsWithNumbers", "Ignore words with numbers", c.Options.IgnoreWordsWithNumbers);
+        add(general, "IgnoreMixedCaseWords", "Ignore words in MiXeDcASe", c.Options.IgnoreMixedCaseWords);
+        add(general, "IgnoreUrls", "Ignore web sites", c.Options.IgnoreUrls);
+        add(general, "IgnoreEmails", "Ignore e-mails", c.Options.IgnoreEmails);
+        add(general, "IgnoreRepeatedWords", "Ignore repeated words", c.Options.IgnoreRepeatedWords);
+        form->addWidget(group(&dialog, "General options", general));
+        auto *custom = new QHBoxLayout;
+        custom->addWidget(wrappedLabel(&dialog, "Add, change or remove words from your custom dictionary."), 1);
+        auto *edit = textButton(&dialog, "editDictionaryButton", "Edit...");
+        custom->addWidget(edit);
+        form->addWidget(group(&dialog, "Edit custom dictionary", custom));
+        connect(edit, &QPushButton::clicked, &dialog, [&dialog, &c] { editCustomDictionary(&dialog, c); });
+        // The languages of the installed dictionaries; the chosen one's are used.
+        auto *international = new QGridLayout;
+        international->addWidget(wrappedLabel(&dialog, "Choose which dictionaries to use when checking your spelling."),
+                                 0, 0, 1, 2);
+        auto *language = new QComboBox(&dialog);
+        language->setObjectName(QStringLiteral("languageCombo"));
+        for (const spell::Dictionary &item : c.dictionaries()) {
+            if (item.Kind != spell::DictionaryKind::Hunspell || language->findData(item.Language) >= 0)
+                continue;
+            QString name = QString::number(item.Language);
+            for (const spell::LanguageName &known : spell::LanguageNames)
+                if (known.lcid == item.Language)
+                    name = QString::fromUtf8(known.name);
+            language->addItem(name, item.Language);
+            if (item.Enabled && language->currentIndex() < 0)
+                language->setCurrentIndex(language->count() - 1);
+        }
+        auto *languageLabel = new QLabel(ComponentText(QStringLiteral("&Language:")), &dialog);
+        languageLabel->setBuddy(language);
+        international->addWidget(languageLabel, 1, 0);
+        international->addWidget(language, 1, 1);
+        form->addWidget(group(&dialog, "International dictionaries", international));
+        const int chosen = language->currentIndex();
+        apply = [&c, language, chosen] {
+            if (language->currentIndex() == chosen)
+                return;
+            // The list is stored with the new choice and loaded again from there.
+            QList<spell::Dictionary> list = c.dictionaries();
+            c.clearDictionaries();
+            for (const spell::Dictionary &item : list)
+                if (item.Kind == spell::DictionaryKind::Hunspell)
+                    (void)c.loadDictionary(c.addHunspellDictionary(item.GrammarFile, item.DictionaryFile, item.Language,
+                                                                   item.Language == language->currentData().toInt()));
+                else
+                    (void)c.loadDictionary(c.addUserDictionary(item.DictionaryFile, item.Enabled));
+            SaveDictionaries(SettingsInRegistry(), c);
+        };
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(ComponentText(QStringLiteral("OK|spelling")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(ComponentText(QStringLiteral("Cancel|spelling")));
+    QDialogButtonBox *buttons = okCancel(&dialog);
     form->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto applyAll = [&] {
+        for (const auto &[box, value] : boxes)
+            *value = box->isChecked();
+        apply();
+        SaveAutoCorrectOptions(SettingsInRegistry(), c);
+        // The marks follow the new spelling switches at once.
+        if (!autocorrect && c.CheckAsYouType)
+            c.refreshEditors();
+    };
+    if (!autocorrect) {
+        QPushButton *applyButton = buttons->addButton(QDialogButtonBox::Apply);
+        applyButton->setText(ComponentText(QStringLiteral("&Apply")));
+        connect(applyButton, &QPushButton::clicked, &dialog, applyAll);
+    }
     bool accepted = false;
     {
         const vcl::GuardedMessageShowing showing;
         accepted = dialog.exec() == QDialog::Accepted;
     }
-    if (!accepted)
-        return;
-    for (const auto &[box, value] : boxes)
-        *value = box->isChecked();
-    SaveAutoCorrectOptions(SettingsInRegistry(), c);
-    // The marks follow the new spelling switches at once.
-    if (!autocorrect && c.CheckAsYouType)
-        c.refreshEditors();
+    if (accepted)
+        applyAll();
 }
 
 void TEntryEditorPage::createMenus()

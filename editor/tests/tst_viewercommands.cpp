@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -343,7 +344,170 @@ private Q_SLOTS:
         m_module->UnbindEditor(&editor);
     }
 
+    // What each answer of the spelling dialog does to the document and to
+    // where the check goes: a script of buttons (with the word typed into
+    // "Change to" after "="), the answers to the messages on the way, the
+    // words the dialog showed ("repeated" for a repeat), the text after, the
+    // last message and the words of the user dictionary.
+    void spellingDialogAnswers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("added");
+        const QString complete = QStringLiteral("The spelling check is complete.");
+        const QString selectionDone
+            = QStringLiteral("Selection check is finished. Do you want to continue checking the remainder of the "
+                             "document?");
+        QTest::newRow("change puts in one")
+            << "teh cat teh dog" << 0 << 0 << QStringList{"changeButton=the", "closeButton"} << QStringList{}
+            << QStringList{"teh", "teh"} << "the cat teh dog" << QString() << QStringList{};
+        QTest::newRow("change all puts in every one")
+            << "teh cat teh dog teh" << 8 << 8 << QStringList{"changeAllButton=the"} << QStringList{"Ok"}
+            << QStringList{"teh"} << "the cat the dog the" << complete << QStringList{};
+        QTest::newRow("ignore stops again")
+            << "teh cat teh" << 0 << 0 << QStringList{"ignoreButton", "ignoreButton"} << QStringList{"Ok"}
+            << QStringList{"teh", "teh"} << "teh cat teh" << complete << QStringList{};
+        QTest::newRow("ignore all does not")
+            << "teh cat teh" << 0 << 0 << QStringList{"ignoreAllButton"} << QStringList{"Ok"} << QStringList{"teh"}
+            << "teh cat teh" << complete << QStringList{};
+        QTest::newRow("add keeps the word")
+            << "qzxv cat qzxv" << 0 << 0 << QStringList{"addButton"} << QStringList{"Ok"} << QStringList{"qzxv"}
+            << "qzxv cat qzxv" << complete << QStringList{"qzxv"};
+        QTest::newRow("undo last goes back to the word")
+            << "teh cat wrod" << 0 << 0 << QStringList{"changeButton=the", "undoLastButton", "closeButton"}
+            << QStringList{} << QStringList{"teh", "wrod", "teh"} << "teh cat wrod" << QString() << QStringList{};
+        QTest::newRow("undo last of change all")
+            << "teh cat. wrod teh" << 0 << 0 << QStringList{"changeAllButton=the", "undoLastButton", "closeButton"}
+            << QStringList{} << QStringList{"teh", "wrod", "teh"} << "teh cat. wrod teh" << QString() << QStringList{};
+        QTest::newRow("repeated word deleted")
+            << "so the the cat" << 0 << 0 << QStringList{"changeButton"} << QStringList{"Ok"}
+            << QStringList{"repeated the"} << "so the cat" << complete << QStringList{};
+        QTest::newRow("changed to nothing")
+            << "so teh, cat" << 0 << 0 << QStringList{"changeButton="} << QStringList{"Ok"} << QStringList{"teh"}
+            << "so, cat" << complete << QStringList{};
+        QTest::newRow("changed to nothing, first")
+            << "teh cat" << 0 << 0 << QStringList{"changeButton="} << QStringList{"Ok"} << QStringList{"teh"} << "cat"
+            << complete << QStringList{};
+        QTest::newRow("unknown replacement taken")
+            << "teh cat" << 0 << 0 << QStringList{"changeButton=qzxv"} << QStringList{"Yes", "Ok"} << QStringList{"teh"}
+            << "qzxv cat" << complete << QStringList{};
+        QTest::newRow("unknown replacement refused")
+            << "teh cat" << 0 << 0 << QStringList{"changeButton=qzxv", "closeButton"} << QStringList{"No"}
+            << QStringList{"teh", "teh"} << "teh cat"
+            << "You have chosen a word that is not found in the main or custom dictionaries. Do you want to use "
+               "this word and continue checking?"
+            << QStringList{};
+        QTest::newRow("selection, then the rest")
+            << "wrod teh cat anothr" << 5 << 12 << QStringList{"ignoreButton", "ignoreButton", "ignoreButton"}
+            << QStringList{"Yes", "Ok"} << QStringList{"teh", "anothr", "wrod"} << "wrod teh cat anothr" << complete
+            << QStringList{};
+        QTest::newRow("selection only") << "wrod teh cat anothr" << 5 << 12 << QStringList{"ignoreButton"}
+                                        << QStringList{"No"} << QStringList{"teh"} << "wrod teh cat anothr"
+                                        << selectionDone << QStringList{};
+    }
+    void spellingDialogAnswers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, after);
+        QFETCH(QString, message);
+        QFETCH(QStringList, added);
+        spell::SpellChecker checker;
+        m_module->DataModuleCreate(&checker);
+        QTemporaryDir folder;
+        const QString words = folder.filePath(QStringLiteral("User.dic"));
+        QFile(words).open(QIODevice::WriteOnly);
+        loadEnglish(checker);
+        QVERIFY(checker.loadDictionary(checker.addUserDictionary(words, true)));
+        RichEditor editor;
+        m_module->BindEditor(&editor, TEditorWindowControls{});
+        editor.setPlainText(text);
+        QTextCursor caret(editor.document());
+        caret.setPosition(from);
+        caret.setPosition(to, QTextCursor::KeepAnchor);
+        editor.setTextCursor(caret);
+        m_module->SetTargetEditor(&editor);
+        for (const QString &each : answers)
+            vcl::MessageBox::setNextAnswer(each == QLatin1String("Yes")      ? vcl::MsgResult::Yes
+                                               : each == QLatin1String("No") ? vcl::MsgResult::No
+                                                                             : vcl::MsgResult::Ok);
+        const int messages = vcl::MessageBox::shownCount();
+        QStringList seen;
+        qsizetype step = 0;
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || step >= script.size()) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            const bool repeat
+                = dialog->findChild<QPushButton *>(QStringLiteral("changeButton"))->text() == QLatin1String("&Delete");
+            seen.append((repeat ? QStringLiteral("repeated ") : QString())
+                        + dialog->findChild<QLabel *>(QStringLiteral("wordLabel"))->text());
+            const QStringList button = script.at(step++).split(QLatin1Char('='));
+            if (button.size() > 1)
+                dialog->findChild<QLineEdit *>(QStringLiteral("changeToEdit"))->setText(button.at(1));
+            dialog->findChild<QPushButton *>(button.at(0))->click();
+            QTimer::singleShot(0, this, answer);
+        };
+        QTimer::singleShot(0, this, answer);
+        m_module->Action(QStringLiteral("rvActionSpellChecking1"))->trigger();
+        QCOMPARE(seen, shown);
+        QCOMPARE(step, script.size());
+        QCOMPARE(editor.toPlainText(), after);
+        if (message.isEmpty())
+            QCOMPARE(vcl::MessageBox::shownCount(), messages);
+        else
+            QCOMPARE(vcl::MessageBox::lastText(), message);
+        QCOMPARE(QString::fromUtf8(fileBytes(words)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), added);
+        m_module->UnbindEditor(&editor);
+    }
+
+    // Without a dictionary the check says so and shows no dialog.
+    void spellingWithoutDictionaries()
+    {
+        spell::SpellChecker checker;
+        m_module->DataModuleCreate(&checker);
+        checker.clearDictionaries();
+        RichEditor editor;
+        m_module->BindEditor(&editor, TEditorWindowControls{});
+        editor.setPlainText(QStringLiteral("teh cat"));
+        m_module->SetTargetEditor(&editor);
+        bool dialogShown = false;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                dialog->close();
+            }
+        });
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        m_module->Action(QStringLiteral("rvActionSpellChecking1"))->trigger();
+        QVERIFY(!dialogShown);
+        QCOMPARE(vcl::MessageBox::lastText(), QStringLiteral("Dictionaries are not available."));
+        m_module->UnbindEditor(&editor);
+    }
+
 private:
+    static void loadEnglish(spell::SpellChecker &checker)
+    {
+        checker.clearDictionaries();
+        const QString folder = qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries/");
+        checker.addHunspellDictionary(folder + QStringLiteral("en_US.aff"), folder + QStringLiteral("en_US.dic"),
+                                      spell::LanguageEnglishUS, true);
+        QVERIFY(checker.loadDictionary(0));
+    }
+
     void addButtons()
     {
         const struct

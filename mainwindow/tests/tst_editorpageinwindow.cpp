@@ -11,22 +11,30 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
 #include "settings/OptionsForm.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
+#include "settings/SpellSettings.h"
 #include "shell/PopupMenuControlsForm.h"
 #include "tests/support/TestProfile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QStackedWidget>
@@ -34,6 +42,9 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeWidget>
+
+#include <functional>
 
 using richtext::RichEditor;
 
@@ -260,7 +271,335 @@ private Q_SLOTS:
         }
     }
 
+    // The Custom Dictionary window of the Spelling Options: a script of
+    // steps ("select=" a word of the list, "type=" into the word box, or a
+    // button), then OK or Cancel. OK stores the words sorted, Cancel leaves
+    // the file as it was; what is stored is what the checker knows.
+    void customDictionaryWindow_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("add") << QStringList{"type=qzxv", "addButton", "ok"} << QStringList{"quaxil", "qzxv", "zorbel"};
+        QTest::newRow("change") << QStringList{"select=zorbel", "type=zorbe", "changeButton", "ok"}
+                                << QStringList{"quaxil", "zorbe"};
+        QTest::newRow("delete") << QStringList{"select=quaxil", "deleteButton", "ok"} << QStringList{"zorbel"};
+        QTest::newRow("delete all, undone")
+            << QStringList{"deleteAllButton", "undoButton", "ok"} << QStringList{"quaxil", "zorbel"};
+        QTest::newRow("undo takes back the last step")
+            << QStringList{"type=qzxv", "addButton", "select=quaxil", "deleteButton", "undoButton", "ok"}
+            << QStringList{"quaxil", "qzxv", "zorbel"};
+        QTest::newRow("cancel stores nothing")
+            << QStringList{"deleteAllButton", "cancel"} << QStringList{"zorbel", "quaxil"};
+    }
+    void customDictionaryWindow()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, stored);
+        installEnglish();
+        const QString words = vcl::ProgramPath(QStringLiteral("Dictionaries/User.dic"));
+        {
+            QFile file(words);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("zorbel\nquaxil\n");
+        }
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        bool done = false;
+        whenModal([&](QDialog *options) {
+            whenModal([&](QDialog *dictionary) {
+                QCOMPARE(dictionary->objectName(), QStringLiteral("CustomDictionaryDialog"));
+                runScript(dictionary, script);
+                done = true;
+            });
+            options->findChild<QPushButton *>(QStringLiteral("editDictionaryButton"))->click();
+            options->reject();
+        });
+        page->dxBarButtonSpellingOptions->trigger();
+        QVERIFY(done);
+        QFile file(words);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), stored);
+        for (const char *word : {"quaxil", "zorbel", "zorbe", "qzxv"})
+            QCOMPARE(page->entrySpellChecker->isCorrect(QLatin1String(word)), stored.contains(QLatin1String(word)));
+    }
+
+    // The language of the Spelling Options: the dictionaries of the chosen
+    // language are used, the others not, and the list is stored so.
+    void languageChoosesTheDictionaries()
+    {
+        installEnglish();
+        const QString folder = vcl::ProgramPath(QStringLiteral("Dictionaries/"));
+        for (const char *suffix : {".aff", ".dic"})
+            QVERIFY(QFile::copy(folder + QStringLiteral("en_US") + QLatin1String(suffix),
+                                folder + QStringLiteral("en_GB") + QLatin1String(suffix)));
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        spell::SpellChecker *checker = page->entrySpellChecker;
+        QVERIFY(checker->loadDictionary(checker->addHunspellDictionary(
+            folder + QStringLiteral("en_GB.aff"), folder + QStringLiteral("en_GB.dic"), 2057, false)));
+        QStringList offered;
+        whenModal([&](QDialog *options) {
+            auto *language = options->findChild<QComboBox *>(QStringLiteral("languageCombo"));
+            for (int i = 0; i < language->count(); ++i)
+                offered.append(language->itemText(i));
+            QCOMPARE(language->currentText(), QStringLiteral("English (United States)"));
+            language->setCurrentIndex(language->findText(QStringLiteral("English (United Kingdom)")));
+            options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        page->dxBarButtonSpellingOptions->trigger();
+        QCOMPARE(offered, QStringList({"English (United States)", "English (United Kingdom)"}));
+        QStringList used;
+        for (const spell::Dictionary &item : checker->dictionaries())
+            if (item.Kind == spell::DictionaryKind::Hunspell && item.Enabled && item.Loaded)
+                used.append(QFileInfo(item.DictionaryFile).fileName());
+        QCOMPARE(used, QStringList{"en_GB.dic"});
+        QVERIFY(checker->isCorrect(QStringLiteral("government")));
+        LoadDictionaries(true, *checker);
+        QCOMPARE(checker->dictionaries().value(0).Enabled, false);
+        QCOMPARE(checker->dictionaries().value(1).Enabled, true);
+    }
+
+    // The replacement list of the AutoCorrect Options: Replace adds an
+    // entry, or redefines one on the user's word; Delete takes it out; OK
+    // stores the list.
+    void replacementList_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("new entry") << QStringList{"replaceEdit=adn", "withEdit=and", "replaceButton"} << ""
+                                   << QStringList{"teh=the", "adn=and"};
+        QTest::newRow("redefined on yes")
+            << QStringList{"replaceEdit=teh", "withEdit=ten", "replaceButton"} << "Yes" << QStringList{"teh=ten"};
+        QTest::newRow("kept on no") << QStringList{"replaceEdit=teh", "withEdit=ten", "replaceButton"} << "No"
+                                    << QStringList{"teh=the"};
+        QTest::newRow("deleted") << QStringList{"select=teh", "deleteButton"} << "" << QStringList{};
+    }
+    void replacementList()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, list);
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        spell::SpellChecker *checker = page->entrySpellChecker;
+        checker->AutoCorrect.Replacements = {{QStringLiteral("teh"), QStringLiteral("the")}};
+        vcl::MessageBox::clearNextAnswer();
+        if (!answer.isEmpty())
+            vcl::MessageBox::setNextAnswer(answer == QLatin1String("Yes") ? vcl::MsgResult::Yes : vcl::MsgResult::No);
+        const int messages = vcl::MessageBox::shownCount();
+        whenModal([&](QDialog *options) {
+            auto *entries = options->findChild<QTreeWidget *>(QStringLiteral("replacementList"));
+            for (const QString &step : script) {
+                const QStringList parts = step.split(QLatin1Char('='));
+                if (parts.at(0) == QLatin1String("select"))
+                    entries->setCurrentItem(entries->findItems(parts.at(1), Qt::MatchExactly).value(0));
+                else if (parts.size() > 1)
+                    options->findChild<QLineEdit *>(parts.at(0))->setText(parts.at(1));
+                else
+                    options->findChild<QPushButton *>(parts.at(0))->click();
+            }
+            options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        page->dxBarButtonAutoCorrectOptions->trigger();
+        auto pairs = [](const QList<QPair<QString, QString>> &entries) {
+            QStringList texts;
+            for (const auto &[typed, replacement] : entries)
+                texts.append(typed + QLatin1Char('=') + replacement);
+            return texts;
+        };
+        QCOMPARE(pairs(checker->AutoCorrect.Replacements), list);
+        QList<QPair<QString, QString>> stored;
+        QVERIFY(settings::ReadBlockList(vcl::ProgramPath(QStringLiteral("Dictionaries/User.lst")), stored));
+        QCOMPARE(pairs(stored), list);
+        if (answer.isEmpty())
+            QCOMPARE(vcl::MessageBox::shownCount(), messages);
+        else
+            QCOMPARE(vcl::MessageBox::lastText(),
+                     QStringLiteral("An AutoCorrect entry for teh already exists. Do you want to redefine it?"));
+    }
+
+    // An abbreviation added in the Exceptions window keeps the next word
+    // small when typed; a word with two capitals added there keeps them.
+    void exceptionsTakeEffect()
+    {
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        if (!page->dxBarButtonAutoCorrect->isChecked())
+            page->dxBarButtonAutoCorrect->trigger();
+        whenModal([&](QDialog *options) {
+            whenModal([&](QDialog *exceptions) {
+                QCOMPARE(exceptions->objectName(), QStringLiteral("ExceptionsDialog"));
+                for (const auto &[list, word] :
+                     {std::pair{"abbreviations", "approx."}, std::pair{"initialCaps", "IDs"}}) {
+                    auto *words = exceptions->findChild<QWidget *>(QLatin1String(list));
+                    words->findChild<QLineEdit *>(QStringLiteral("wordEdit"))->setText(QLatin1String(word));
+                    words->findChild<QPushButton *>(QStringLiteral("addButton"))->click();
+                }
+                exceptions->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            });
+            options->findChild<QPushButton *>(QStringLiteral("exceptionsButton"))->click();
+            options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        page->dxBarButtonAutoCorrectOptions->trigger();
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        RichEditor *editor = page->entryRichEditor;
+        editor->clear();
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("so approx. ten IDs. THis "));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("So approx. ten IDs. This "));
+    }
+
+    // Options in the spelling dialog opens the Spelling Options; the word
+    // shown is judged again by the options confirmed there.
+    void spellingDialogOpensTheOptions()
+    {
+        installEnglish();
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        page->entrySpellChecker->Options.IgnoreUpperCaseWords = false;
+        RichEditor *editor = page->entryRichEditor;
+        editor->setPlainText(QStringLiteral("QWXZV wrod"));
+        QStringList shown;
+        whenModal([&](QDialog *dialog) {
+            shown.append(dialog->findChild<QLabel *>(QStringLiteral("wordLabel"))->text());
+            whenModal([&](QDialog *options) {
+                QCOMPARE(options->objectName(), QStringLiteral("SpellingOptionsDialog"));
+                options->findChild<QCheckBox *>(QStringLiteral("IgnoreUpperCaseWords"))->setChecked(true);
+                whenModal([&](QDialog *again) {
+                    shown.append(again->findChild<QLabel *>(QStringLiteral("wordLabel"))->text());
+                    again->reject();
+                });
+                options->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            });
+            dialog->findChild<QPushButton *>(QStringLiteral("optionsButton"))->click();
+        });
+        page->BarItem(QStringLiteral("dxBarButtonSpellChecking"))->trigger();
+        QCOMPARE(shown, QStringList({"QWXZV", "wrod"}));
+        QVERIFY(page->entrySpellChecker->Options.IgnoreUpperCaseWords);
+    }
+
+    // A language file's texts reach the controls of the spell checker's
+    // dialogs.
+    void spellingDialogsTakeTheLanguage()
+    {
+        writeLanguage(QStringLiteral("Spelling"),
+                      "\xEF\xBB\xBF[Spelling]\nChange to=Remplacer par\nUndo Last=Annuler\nRepeated Word=Mot double\n"
+                      "Edit custom dictionary=Dictionnaire personnel\nCustom Dictionary=Dictionnaire\n"
+                      "Delete All=Tout supprimer\nCapitalize=Majuscules\nExceptions=Sauf\n"
+                      "[Toolbars]\nLanguage=Langue\nDelete=Supprimer\n[Text Editor Toolbars]\nReplace=Remplacer\n");
+        SaveLanguage(QStringLiteral("Spelling"), true);
+        installEnglish();
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        QStringList seen;
+        auto texts = [&seen](QDialog *dialog, const QStringList &names) {
+            for (const QString &name : names) {
+                QWidget *control = dialog->findChild<QWidget *>(name);
+                if (auto *button = qobject_cast<QAbstractButton *>(control))
+                    seen.append(button->text());
+                else if (auto *label = qobject_cast<QLabel *>(control))
+                    seen.append(label->text());
+            }
+        };
+        auto buddyOf = [](QDialog *dialog, const char *name) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                if (label->buddy() && label->buddy()->objectName() == QLatin1String(name))
+                    return label->text();
+            return QString();
+        };
+        auto groups = [](QDialog *dialog) {
+            QStringList titles;
+            for (QGroupBox *box : dialog->findChildren<QGroupBox *>())
+                titles.append(box->title());
+            return titles;
+        };
+
+        RichEditor *editor = page->entryRichEditor;
+        editor->setPlainText(QStringLiteral("so the the"));
+        whenModal([&](QDialog *dialog) {
+            seen.append(dialog->findChild<QLabel *>(QStringLiteral("wordLabel"))->text());
+            seen.append(buddyOf(dialog, "changeToEdit"));
+            texts(dialog, {"changeButton", "undoLastButton"});
+            dialog->reject();
+        });
+        page->BarItem(QStringLiteral("dxBarButtonSpellChecking"))->trigger();
+        QCOMPARE(seen, QStringList({"the", "Remplacer par:", "Supprimer", "Annuler"}));
+
+        seen.clear();
+        whenModal([&](QDialog *options) {
+            seen.append(groups(options).filter(QStringLiteral("Dictionnaire")));
+            seen.append(buddyOf(options, "languageCombo"));
+            whenModal([&](QDialog *dictionary) {
+                seen.append(dictionary->windowTitle());
+                texts(dictionary, {"deleteAllButton"});
+                dictionary->reject();
+            });
+            options->findChild<QPushButton *>(QStringLiteral("editDictionaryButton"))->click();
+            options->reject();
+        });
+        page->dxBarButtonSpellingOptions->trigger();
+        QCOMPARE(seen, QStringList({"Dictionnaire personnel", "Langue:", "Dictionnaire", "Tout supprimer"}));
+
+        seen.clear();
+        whenModal([&](QDialog *options) {
+            seen.append(groups(options).filter(QStringLiteral("Majuscules")));
+            seen.append(buddyOf(options, "replaceEdit"));
+            texts(options, {"replaceButton", "exceptionsButton"});
+            options->reject();
+        });
+        page->dxBarButtonAutoCorrectOptions->trigger();
+        QCOMPARE(seen, QStringList({"Majuscules", "Remplacer:", "Remplacer", "Sauf"}));
+    }
+
 private:
+    // Runs answer on the modal dialog that shows next.
+    void whenModal(std::function<void(QDialog *)> answer)
+    {
+        QTimer::singleShot(0, this, [answer] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            answer(dialog);
+        });
+    }
+
+    // The steps of a word list window, then "ok" or "cancel".
+    static void runScript(QDialog *dialog, const QStringList &script)
+    {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("wordList"));
+        for (const QString &step : script) {
+            const QStringList parts = step.split(QLatin1Char('='));
+            if (parts.at(0) == QLatin1String("select"))
+                list->setCurrentItem(list->findItems(parts.at(1), Qt::MatchExactly).value(0));
+            else if (parts.at(0) == QLatin1String("type"))
+                dialog->findChild<QLineEdit *>(QStringLiteral("wordEdit"))->setText(parts.at(1));
+            else if (step == QLatin1String("ok"))
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            else if (step == QLatin1String("cancel"))
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+            else
+                dialog->findChild<QPushButton *>(step)->click();
+        }
+    }
+
+    // The English dictionary of the build in the program's dictionaries folder.
+    static void installEnglish()
+    {
+        const QString dictionaries = vcl::ProgramPath(QStringLiteral("Dictionaries"));
+        QDir().mkpath(dictionaries);
+        for (const char *file : {"/en_US.aff", "/en_US.dic"})
+            QVERIFY(QFile::copy(qEnvironmentVariable("QUILLORA_BIN_DIR") + QStringLiteral("/Dictionaries")
+                                    + QLatin1String(file),
+                                dictionaries + QLatin1String(file)));
+    }
+
     // Answers the dialog the command opens: only that box checked, then OK.
     static void setOnlySwitch(QAction *command, const QString &box)
     {
