@@ -81,15 +81,18 @@ function(quillora_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   # Tests on diary files wait for the disk; on a busy machine the file tests
-  # need several times their usual minute.
+  # need several times their usual minute. One test function with many rows
+  # (a table of interrupted file replacements) may take as long as its whole
+  # test: Qt Test's own limit per function follows CTest's.
   set(timeout 300)
   if(ARG_LABEL MATCHES "^(db|server)$")
     set(timeout 900)
   endif()
+  math(EXPR function_timeout "${timeout} * 1000")
   set_tests_properties(${name} PROPERTIES
     LABELS ${ARG_LABEL}
     TIMEOUT ${timeout}
-    ENVIRONMENT "${env}")
+    ENVIRONMENT "${env};QTEST_FUNCTION_TIMEOUT=${function_timeout}")
   if(ARG_LABEL STREQUAL "server")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED fbserver)
   endif()
