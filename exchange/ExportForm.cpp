@@ -419,10 +419,10 @@ void TExportFrm::exportButtonClick()
     accept();
 }
 
-void TExportFrm::stepProgress()
+void TExportFrm::stepProgress(int steps)
 {
     // setValue() repaints at once whenever what the bar shows changes.
-    exportProgressBar->setValue(qMin(exportProgressBar->value() + 1, exportProgressBar->maximum()));
+    exportProgressBar->setValue(qMin(exportProgressBar->value() + steps, exportProgressBar->maximum()));
 }
 
 bool TExportFrm::inRange(const TDiaryTreeNode *entry) const
