@@ -103,8 +103,8 @@ void ApplyBarOptions(QMainWindow *window, const QList<QToolBar *> &bars, const B
         bar->setIconSize(QSize(size, size));
         watchButtons(bar, filter);
     }
-    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, options.MenuAnimations == 1 || options.MenuAnimations == 2
-                                                           || options.MenuAnimations == 3);
+    QApplication::setEffectEnabled(
+        Qt::UI_AnimateMenu, options.MenuAnimations == 1 || options.MenuAnimations == 2 || options.MenuAnimations == 3);
     QApplication::setEffectEnabled(Qt::UI_FadeMenu, options.MenuAnimations == 1 || options.MenuAnimations == 4);
 }
 
@@ -337,8 +337,8 @@ QString TBarCustomizeFrm::askName(const QString &caption, const QString &current
     QString name = current;
     for (;;) {
         bool ok = false;
-        name = QInputDialog::getText(this, caption, ComponentText(QStringLiteral("Toolbar &name:")),
-                                     QLineEdit::Normal, name, &ok)
+        name = QInputDialog::getText(this, caption, ComponentText(QStringLiteral("Toolbar &name:")), QLineEdit::Normal,
+                                     name, &ok)
                    .trimmed();
         if (!ok)
             return {};
