@@ -104,6 +104,8 @@ private:
     void rangeBoxClick();
     void dateChanged(QDateEdit *edit);
     void stepProgress(int steps = 1);
+    // Shows the steps not shown yet.
+    void flushProgress();
     [[nodiscard]] bool inRange(const TDiaryTreeNode *entry) const;
     [[nodiscard]] bool isNewDiaryFormat() const;
     // The diary open in the program, by its path's text or as the same file.
@@ -124,6 +126,7 @@ private:
     QList<EntryLinkFailure> m_rowFailures;
 
     QList<ExportFailure> m_failures;
+    int m_pendingSteps = 0;
     // The path the save dialog already asked about replacing.
     QString m_replaceConfirmed;
 };
