@@ -85,13 +85,18 @@ QList<EntryLinkFailure> RemapImportedLinks(const QList<qint64> &ids, const Entry
     return failures;
 }
 
+bool MayHoldEntryLinks(const QByteArray &diaryData)
+{
+    if (diaryData.isEmpty())
+        return false;
+    return !richtext::NativeStream::looksLikeNative(diaryData)
+        || diaryData.contains(QByteArrayView(EntryLinkPrefix, sizeof(EntryLinkPrefix) - 1));
+}
+
 EntryLinkWrite RemapEntryLinks(qint64 id, const QByteArray &diaryData, fb::Transaction &writeTransaction,
                                const IdMap &recordMap, QString *message)
 {
-    // The stream keeps every text as UTF-8 in one piece, so a document whose
-    // bytes never hold the prefix has no entry link and need not be parsed.
-    if (richtext::NativeStream::looksLikeNative(diaryData)
-        && !diaryData.contains(QByteArrayView(EntryLinkPrefix, sizeof(EntryLinkPrefix) - 1)))
+    if (!MayHoldEntryLinks(diaryData))
         return EntryLinkWrite::NotNeeded;
     richtext::RichDocument document = richtext::NativeStream::load(diaryData);
     if (!RemapDocumentLinks(document, recordMap))

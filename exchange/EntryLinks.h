@@ -82,6 +82,11 @@ enum class EntryLinkWrite {
     Failed, // rolled back; the message says why
 };
 
+// Whether a stored document may hold an entry link. The native stream keeps
+// every text as UTF-8 in one piece, so a document of that format whose bytes
+// never hold the prefix has none; another format is loaded to tell.
+[[nodiscard]] bool MayHoldEntryLinks(const QByteArray &diaryData);
+
 // One stored entry: loads its document, rewrites its links and, when it held
 // any, stores it again in the write transaction.
 EntryLinkWrite RemapEntryLinks(qint64 id, const QByteArray &diaryData, fb::Transaction &writeTransaction,

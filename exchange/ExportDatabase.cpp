@@ -223,23 +223,17 @@ fb::Statement &TExportFrm::statement(fb::Transaction &transaction, const QString
 
 QList<EntryLinkFailure> TExportFrm::remapCopiedLinks(const IdMap &recordMap)
 {
-    // The engine checks every row it reads against the whole IN list, so a
-    // batch costs about the square of its size: the copied rows are read
-    // back in batches of the copy's own size.
+    // Only the copies whose document may hold a link are read back; the bar
+    // takes the steps of the others at once. The engine checks every row it
+    // reads against the whole IN list, so a batch costs about the square of
+    // its size: the rows are read in batches of the copy's own size.
     DiaryConnection &c = DatabasesDM->connection;
     const EntryLinkDiary diary{c.otherDiaryReadTransaction, c.otherDiaryTransaction};
     const EntryLinkProgress step = [this] { stepProgress(); };
+    stepProgress(int(recordMap.Pairs().size() - m_copiesWithLinks.size()));
     QList<EntryLinkFailure> failures;
-    QList<qint64> batch;
-    for (const auto &pair : recordMap.Pairs()) {
-        batch.append(pair.second);
-        if (batch.size() == ExportBatchSize) {
-            failures += RemapImportedLinks(batch, diary, step, recordMap);
-            batch.clear();
-        }
-    }
-    if (!batch.isEmpty())
-        failures += RemapImportedLinks(batch, diary, step, recordMap);
+    for (qsizetype at = 0; at < m_copiesWithLinks.size(); at += ExportBatchSize)
+        failures += RemapImportedLinks(m_copiesWithLinks.mid(at, ExportBatchSize), diary, step, recordMap);
     return failures;
 }
 
@@ -272,6 +266,7 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         NewDiaryWrites writes(c.otherDiaryTransaction);
         m_writes = &writes;
         m_rowFailures.clear();
+        m_copiesWithLinks.clear();
         IdMap categoryMap;
         IdMap recordMap;
         ExportCategoriesToDatabase(categoryMap);
@@ -414,9 +409,10 @@ void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &
             command.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
             command.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
             command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
-            command.setParam(QStringLiteral("Diary_Data"), query.value(QStringLiteral("Diary_Data")));
+            const QVariant document = query.value(QStringLiteral("Diary_Data"));
+            command.setParam(QStringLiteral("Diary_Data"), document);
             command.setParam(QStringLiteral("Diary_Text"), textOrEmpty(query.value(QStringLiteral("Diary_Text"))));
-            command.setParam(QStringLiteral("Diary_Date"), query.value(QStringLiteral("Diary_Date")).toDateTime());
+            command.setParam(QStringLiteral("Diary_Date"), query.value(QStringLiteral("Diary_Date")));
             command.setParam(QStringLiteral("Category"),
                              remappedCategories(query.value(QStringLiteral("Category")), categoryMap));
             const QString oldId = query.value(QStringLiteral("ID")).toString();
@@ -429,7 +425,10 @@ void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &
                     });
                 else
                     m_writes->row(command);
-                recordMap.Add(oldId, command.value(QStringLiteral("ID")).toLongLong());
+                const qint64 newId = command.value(QStringLiteral("ID")).toLongLong();
+                recordMap.Add(oldId, newId);
+                if (MayHoldEntryLinks(document.toByteArray()))
+                    m_copiesWithLinks.append(newId);
             } catch (const vcl::Exception &e) {
                 m_rowFailures.append({oldId.toLongLong(), query.value(QStringLiteral("Title")).toString(),
                                       query.value(QStringLiteral("Diary_Date")).toDateTime(), e.message()});
@@ -455,7 +454,7 @@ void TExportFrm::ExportAttachmentsToDatabase(const QString &oldEntryId, const QS
         command.setParam(QStringLiteral("Info_1"), query.value(QStringLiteral("Info_1")));
         command.setParam(QStringLiteral("Info_2"), query.value(QStringLiteral("Info_2")));
         command.setParam(QStringLiteral("Att_Size"), query.value(QStringLiteral("Att_Size")).toLongLong());
-        command.setParam(QStringLiteral("Att_Date"), query.value(QStringLiteral("Att_Date")).toDateTime());
+        command.setParam(QStringLiteral("Att_Date"), query.value(QStringLiteral("Att_Date")));
         command.setParam(QStringLiteral("Description"), textOrEmpty(query.value(QStringLiteral("Description"))));
         command.execute();
     }

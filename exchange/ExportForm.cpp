@@ -419,10 +419,23 @@ void TExportFrm::exportButtonClick()
     accept();
 }
 
-void TExportFrm::stepProgress()
+void TExportFrm::stepProgress(int steps)
 {
+    // The bar moves on by a thousandth of its range at least: each change
+    // is weighed against the bar's width, which costs more than copying a
+    // small row, and a thousandth is less than a pixel of it.
+    m_pendingSteps += steps;
+    if (m_pendingSteps >= qMax(1, (exportProgressBar->maximum() - exportProgressBar->minimum()) / 1000))
+        flushProgress();
+}
+
+void TExportFrm::flushProgress()
+{
+    if (m_pendingSteps == 0)
+        return;
     // setValue() repaints at once whenever what the bar shows changes.
-    exportProgressBar->setValue(qMin(exportProgressBar->value() + 1, exportProgressBar->maximum()));
+    exportProgressBar->setValue(qMin(exportProgressBar->value() + m_pendingSteps, exportProgressBar->maximum()));
+    m_pendingSteps = 0;
 }
 
 bool TExportFrm::inRange(const TDiaryTreeNode *entry) const
@@ -454,8 +467,12 @@ bool TExportFrm::ExportRecords()
     }
     exportProgressBar->setRange(0, qMax(1, isNewDiaryFormat() ? 2 * maximum : maximum));
     exportProgressBar->setValue(0);
-    if (isNewDiaryFormat())
-        return ExportToNewDatabase(node);
+    m_pendingSteps = 0;
+    if (isNewDiaryFormat()) {
+        const bool done = ExportToNewDatabase(node);
+        flushProgress();
+        return done;
+    }
 
     const auto format = ExportFileFormat(formatComboBox->currentIndex());
     try {

@@ -103,7 +103,9 @@ private:
     void radioButtonClick();
     void rangeBoxClick();
     void dateChanged(QDateEdit *edit);
-    void stepProgress();
+    void stepProgress(int steps = 1);
+    // Shows the steps not shown yet.
+    void flushProgress();
     [[nodiscard]] bool inRange(const TDiaryTreeNode *entry) const;
     [[nodiscard]] bool isNewDiaryFormat() const;
     // The diary open in the program, by its path's text or as the same file.
@@ -118,10 +120,13 @@ private:
     std::map<std::pair<fb::Transaction *, QString>, std::unique_ptr<fb::Statement>> m_statements;
     // The batches of the copy under way.
     NewDiaryWrites *m_writes = nullptr;
+    // The new IDs of the copied entries whose document may hold an entry link.
+    QList<qint64> m_copiesWithLinks;
     // The entries of the last copy that could not be written into the new diary.
     QList<EntryLinkFailure> m_rowFailures;
 
     QList<ExportFailure> m_failures;
+    int m_pendingSteps = 0;
     // The path the save dialog already asked about replacing.
     QString m_replaceConfirmed;
 };

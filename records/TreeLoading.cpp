@@ -55,11 +55,25 @@ QString treeQuery()
     return sql;
 }
 
-// The rows the user may see, grouped by folder in the order delivered.
+// A blob of the current row, read only where the tree needs it.
+QByteArray blobOf(fb::Statement &query, const QString &name)
+{
+    QByteArray bytes;
+    query.readBlob(name, [&bytes](const char *data, qsizetype length) { bytes.append(data, length); });
+    return bytes;
+}
+
+// The rows the user may see, grouped by folder in the order delivered. The
+// blobs are read one by one, each only for the rows of its kind: the access
+// lists none of the rows needs.
 QHash<qint64, std::vector<TreeRow>> readRows(fb::Transaction &read)
 {
     QHash<qint64, std::vector<TreeRow>> byOwner;
     fb::Statement query(read, treeQuery());
+    query.setBlobsDeferred(true);
+    const QString picture = QStringLiteral("FImage");
+    const QString state = QStringLiteral("State");
+    const QString category = QStringLiteral("Category");
     query.open();
     while (query.next()) {
         TreeRow row;
@@ -72,11 +86,11 @@ QHash<qint64, std::vector<TreeRow>> readRows(fb::Transaction &read)
         if (row.type == 0) {
             row.imageIndex = query.value(5).toInt();
             if (row.imageIndex < 1)
-                row.picture = query.value(6).toByteArray();
-            row.state = query.value(8).toString();
+                row.picture = blobOf(query, picture);
+            row.state = QString::fromUtf8(blobOf(query, state));
         } else {
             row.date = query.value(9).toDateTime();
-            row.category = query.value(10).toString();
+            row.category = QString::fromUtf8(blobOf(query, category));
             row.hasMultimedia = query.value(11).toBool();
             row.hasAttachment = query.value(12).toBool();
         }

@@ -13,7 +13,6 @@
 #include "platform/vcl/MessageBox.h"
 #include "records/DiaryTree.h"
 #include "records/DiaryView.h"
-#include "records/TreeLoading.h"
 #include "settings/OptionsForm.h"
 
 #include <QCheckBox>
@@ -52,7 +51,7 @@ int exportOnce(const QString &diaryPath, const QString &newPath)
     dm.OpenDatabase(diary, true, true, false);
     if (!dm.connection.diary.isConnected())
         return 1;
-    LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+    // Opening the diary built its tree, as in the program.
     view.dxTreeDiary->SelectOnly(view.dxTreeDiary->Root());
     QFile::remove(newPath);
     out << "options, diary and tree: " << opening.nsecsElapsed() / 1e9 << " s\n";

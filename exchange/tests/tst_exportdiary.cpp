@@ -185,6 +185,39 @@ private Q_SLOTS:
                               QStringLiteral("link to binned="), QStringLiteral("link to root=ZedovAR-0")}));
     }
 
+    // A date the source leaves empty stays empty in the copy, and the dates
+    // beside it are copied as they are.
+    void emptyDatesStayEmpty_data()
+    {
+        QTest::addColumn<QString>("emptied");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("an attachment's date") << "UPDATE Attachments SET Att_Date = NULL where Type = 1"
+                                              << "Select Att_Date from Attachments where Type = 1"
+                                              << "Select Att_Date from Attachments where Type = 2";
+        QTest::newRow("an entry's date") << "UPDATE Diary SET Diary_Date = NULL where ID = 11"
+                                         << "Select Diary_Date from Diary where Title = 'one'"
+                                         << "Select Diary_Date from Diary where Title = 'two'";
+    }
+    void emptyDatesStayEmpty()
+    {
+        QFETCH(QString, emptied);
+        QFETCH(QString, copied);
+        QFETCH(QString, kept);
+        fb::Connection &db = env->dm->connection.diary;
+        Exec(db, emptied);
+        const QDateTime keptBefore = Scalar(db, kept).toDateTime();
+        QVERIFY(keptBefore.isValid());
+        LoadDiaryTree(QStringLiteral("0"), QStringLiteral("0"));
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("10")));
+        QCOMPARE(exportFromMainWindow(target, true), Success);
+        openNewDiary();
+        QCOMPARE(scalar(QStringLiteral("Select COUNT(*) from Attachments")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("Select COUNT(*) from Diary where Title = 'one'")).toInt(), 1);
+        QVERIFY(scalar(copied).isNull());
+        QCOMPARE(scalar(kept).toDateTime(), keptBefore);
+    }
+
     // The open diary is refused however its path is spelt; it stays open and unchanged.
     void openDiaryRefused_data()
     {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using Firebird::IBlob;
@@ -88,6 +89,7 @@ struct Statement::Private
     QString sql;
     detail::TranslatedSql translated;
     QHash<QString, QList<int>> placesByName;
+    QHash<QString, QList<int>> placesBySpelling;
     QList<QVariant> params;
     // Blob parameters streamed from a device, by place.
     QHash<int, QIODevice *> streamedParams;
@@ -107,6 +109,7 @@ struct Statement::Private
     QStringList fieldNames;
     QHash<QString, int> fieldByName;
     QHash<QString, int> fieldByUpperName;
+    QHash<QString, int> fieldBySpelling;
 
     Ref<IResultSet> cursor;
     ITransaction *cursorTransaction = nullptr;
@@ -114,6 +117,7 @@ struct Statement::Private
     QList<QVariant> values;
     qint64 rowsAffected = -1;
     QByteArray blobText;
+    QByteArray segment;
 
     Status &st()
     {
@@ -147,6 +151,7 @@ void Statement::Private::unprepare()
     fieldNames.clear();
     fieldByName.clear();
     fieldByUpperName.clear();
+    fieldBySpelling.clear();
     values.clear();
     rowsAffected = -1;
     rowTransaction = nullptr;
@@ -479,39 +484,53 @@ void Statement::Private::readRow(ITransaction *tra)
 
 QVariant Statement::Private::readBlob(const unsigned char *data, bool text, ITransaction *tra)
 {
+    // Most blobs are small: their segments go into one reused buffer without
+    // asking the engine for the length first. A blob that outgrows the
+    // buffer's usual size is measured once, and its buffer is not kept.
+    constexpr qsizetype keptBuffer = 1 << 20;
     Status &s = st();
     auto id = load<ISC_QUAD>(data);
     Ref<IBlob> blob(connection().handle()->openBlob(s.get(), tra, &id, 0, nullptr));
     check();
-    const unsigned char item = isc_info_blob_total_length;
-    unsigned char info[16] = {};
-    blob->getInfo(s.get(), 1, &item, sizeof info, info);
-    check();
-    qint64 total = 0;
-    if (info[0] == item) {
-        const auto length = int(detail::littleEndian(info + 1, 2));
-        if (length > 0 && length <= 8)
-            total = detail::littleEndian(info + 3, length);
-    }
-    // Text goes through one reused buffer, so only the QString is allocated.
-    QByteArray bytes;
-    QByteArray &target = text ? blobText : bytes;
-    if (target.size() < total)
-        target.resize(total);
+    QByteArray &buffer = blobText;
     qint64 at = 0;
-    while (at < total) {
+    bool measured = false;
+    for (;;) {
+        if (buffer.size() - at < qsizetype(maxSegment)) {
+            qsizetype size = qMax(2 * buffer.size(), qsizetype(at + maxSegment));
+            if (size > keptBuffer && !measured) {
+                measured = true;
+                const unsigned char item = isc_info_blob_total_length;
+                unsigned char info[16] = {};
+                blob->getInfo(s.get(), 1, &item, sizeof info, info);
+                check();
+                if (info[0] == item) {
+                    const auto length = int(detail::littleEndian(info + 1, 2));
+                    if (length > 0 && length <= 8)
+                        size = qMax(size, qsizetype(detail::littleEndian(info + 3, length)) + qsizetype(maxSegment));
+                }
+            }
+            buffer.resize(size);
+        }
         unsigned got = 0;
-        const auto want = unsigned(qMin<qint64>(maxSegment, total - at));
-        const int result = blob->getSegment(s.get(), want, target.data() + at, &got);
+        const int result = blob->getSegment(s.get(), maxSegment, buffer.data() + at, &got);
         if (result == IStatus::RESULT_NO_DATA)
             break;
         check();
         at += got;
     }
-    if (text)
-        return QString::fromUtf8(blobText.constData(), at);
-    bytes.truncate(at);
-    return bytes;
+    if (text) {
+        QString value = QString::fromUtf8(buffer.constData(), at);
+        if (buffer.size() > keptBuffer)
+            buffer = QByteArray();
+        return value;
+    }
+    if (buffer.size() > keptBuffer) {
+        QByteArray value = std::exchange(buffer, QByteArray());
+        value.truncate(at);
+        return value;
+    }
+    return QByteArray(buffer.constData(), at);
 }
 
 Statement::Statement(Transaction &transaction, const QString &sql)
@@ -533,6 +552,7 @@ void Statement::setSql(const QString &sql)
     d->sql = sql;
     d->translated = detail::translateNamedParameters(sql);
     d->placesByName.clear();
+    d->placesBySpelling.clear();
     for (int i = 0; i < d->translated.names.size(); ++i) {
         if (!d->translated.names.at(i).isEmpty())
             d->placesByName[d->translated.names.at(i)].append(i);
@@ -548,10 +568,16 @@ const QString &Statement::sql() const
 
 void Statement::setParam(const QString &name, const QVariant &value)
 {
-    QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
-    const auto it = d->placesByName.constFind(key.toUpper());
-    if (it == d->placesByName.constEnd())
-        throw Error(QStringLiteral("Parameter %1 not found.").arg(name));
+    // Callers name a parameter the same way each time: the places are looked
+    // up by that spelling, and only its first use is folded to upper case.
+    auto it = d->placesBySpelling.constFind(name);
+    if (it == d->placesBySpelling.constEnd()) {
+        const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+        const auto found = d->placesByName.constFind(key.toUpper());
+        if (found == d->placesByName.constEnd())
+            throw Error(QStringLiteral("Parameter %1 not found.").arg(name));
+        it = d->placesBySpelling.insert(name, *found);
+    }
     for (int place : *it) {
         d->params[place] = value;
         d->streamedParams.remove(place);
@@ -683,7 +709,14 @@ int Statement::fieldIndex(const QString &name) const
     const auto exact = d->fieldByName.constFind(name);
     if (exact != d->fieldByName.constEnd())
         return *exact;
-    return d->fieldByUpperName.value(name.toUpper(), -1);
+    // Another spelling of a name is folded to upper case once.
+    const auto spelt = d->fieldBySpelling.constFind(name);
+    if (spelt != d->fieldBySpelling.constEnd())
+        return *spelt;
+    const int index = d->fieldByUpperName.value(name.toUpper(), -1);
+    if (index >= 0)
+        d->fieldBySpelling.insert(name, index);
+    return index;
 }
 
 QVariant Statement::value(int index) const
@@ -726,7 +759,10 @@ qint64 Statement::readBlob(const QString &name, const std::function<void(const c
     auto id = load<ISC_QUAD>(buffer + c.offset);
     Ref<IBlob> blob(d->connection().handle()->openBlob(s.get(), d->rowTransaction, &id, 0, nullptr));
     d->check();
-    std::vector<char> segment(maxSegment);
+    // One segment buffer for every blob the statement streams.
+    QByteArray &segment = d->segment;
+    if (segment.size() < qsizetype(maxSegment))
+        segment.resize(maxSegment);
     qint64 total = 0;
     for (;;) {
         unsigned got = 0;
@@ -736,7 +772,7 @@ qint64 Statement::readBlob(const QString &name, const std::function<void(const c
         if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
             d->check();
         if (got > 0)
-            sink(segment.data(), qsizetype(got));
+            sink(segment.constData(), qsizetype(got));
         total += got;
     }
     blob->close(s.get());
