@@ -622,8 +622,7 @@ void TMainFrm::BuildBarLayout()
     QMenu *application = WindowBars->applicationButton->menu();
     application->clear();
     fill(application, ApplicationMenuItems, item);
-    WindowBars->quickAccessToolBar->clear();
-    fill(WindowBars->quickAccessToolBar, QuickAccessItems, item);
+    WindowBars->SetQuickAccessCommands(barActions(QuickAccessItems, item));
     for (const TabRow &tab : RibbonTabs) {
         QWidget *page = WindowBars->AddRibbonTab(QLatin1String(tab.name), QString::fromUtf8(tab.caption));
         for (const GroupRow &row : tab.groups) {

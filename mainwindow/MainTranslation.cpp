@@ -454,6 +454,7 @@ void TMainFrm::ApplyLanguage()
     // 6. The bars' and the ribbon's own texts.
     TranslateBarTexts();
     dxBarButtonCustomize->setText(ComponentText(QStringLiteral("&Customize...")));
+    WindowBars->TranslateRibbonMenus();
 
     // 7. The classic bars.
     for (QToolBar *bar : std::as_const(WindowBars->Bars)) {

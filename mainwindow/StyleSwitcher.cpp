@@ -2,6 +2,7 @@
 
 #include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/RibbonDisplay.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawPanel.h"
 #include "platform/widgets/Skins.h"
@@ -14,10 +15,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -55,8 +55,8 @@ void StyleSwitcher::placeFontBoxes(bool ribbon)
 void StyleSwitcher::placeQuickAccess(bool above)
 {
     auto *panel = static_cast<QVBoxLayout *>(m_bars->m_ribbonPanel->layout());
-    panel->removeWidget(m_bars->quickAccessToolBar);
-    panel->insertWidget(above ? 0 : 1, m_bars->quickAccessToolBar);
+    panel->removeItem(m_bars->m_quickAccessRow);
+    panel->insertLayout(above ? 0 : 1, m_bars->m_quickAccessRow);
 }
 
 void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &style)
@@ -70,8 +70,11 @@ void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &st
             bar->show();
         m_hiddenByStyle.clear();
     }
-    if (style.MinimizedRibbon != m_minimized)
-        dxBarLargeButtonMinimizedRibbonClick();
+    // The stored layout tells the auto-hidden ribbon from the one showing its tabs.
+    RibbonDisplay *display = m_bars->Display;
+    display->SetMode(!style.MinimizedRibbon        ? RibbonDisplay::Mode::TabsAndCommands
+                         : display->AutoHideStored ? RibbonDisplay::Mode::AutoHide
+                                                   : RibbonDisplay::Mode::Tabs);
     m_bars->dxBarButtonVisible->setChecked(style.QATVisible);
     dxBarButtonVisibleClick();
     if (style.QATAbove)
@@ -85,7 +88,7 @@ void StyleSwitcher::ApplyInterfaceSettings(const settings::InterfaceSettings &st
 void StyleSwitcher::FillInterfaceSettings(settings::InterfaceSettings &style) const
 {
     style.Interface = m_bars->IsClassic() ? 0 : 1;
-    style.MinimizedRibbon = m_minimized;
+    style.MinimizedRibbon = RibbonMinimized();
     style.QATVisible = m_bars->dxBarButtonVisible->isChecked();
     style.QATAbove = m_bars->dxBarButtonAboveRibbon->isChecked();
     style.ShowRuler = m_page->dxBarButtonShowRuler->isChecked();
@@ -93,7 +96,7 @@ void StyleSwitcher::FillInterfaceSettings(settings::InterfaceSettings &style) co
 
 bool StyleSwitcher::RibbonMinimized() const
 {
-    return m_minimized;
+    return m_bars->Display->Current() != RibbonDisplay::Mode::TabsAndCommands;
 }
 
 QStringList StyleSwitcher::HiddenByStyle() const
@@ -123,7 +126,9 @@ void StyleSwitcher::SetWindowStyle(QAction *sender)
     m_window->setUpdatesEnabled(false);
     m_bars->dxBarLargeButtonStandard->setChecked(classic);
     m_bars->dxBarLargeButtonRibbon->setChecked(!classic);
-    m_bars->dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
+    m_bars->dxBarLargeButtonMinimizedRibbon->setChecked(RibbonMinimized());
+    if (classic)
+        m_bars->Display->CloseDropDown();
     if (m_window->isVisible() || !classic) {
         m_window->menuBar()->setVisible(classic);
         for (QToolBar *bar : std::as_const(m_bars->Bars)) {
@@ -155,18 +160,15 @@ void StyleSwitcher::SetWindowStyle(QAction *sender)
 
 void StyleSwitcher::dxBarLargeButtonMinimizedRibbonClick()
 {
-    m_minimized = !m_minimized;
-    m_bars->dxBarLargeButtonMinimizedRibbon->setChecked(m_minimized);
-    if (auto *stack = m_bars->ribbonTabWidget->findChild<QStackedWidget *>())
-        stack->setVisible(!m_minimized);
-    m_bars->ribbonTabWidget->setMaximumHeight(m_minimized ? m_bars->ribbonTabWidget->tabBar()->sizeHint().height()
-                                                          : QWIDGETSIZE_MAX);
+    // An auto-hidden ribbon counts as minimized: the button brings it all back.
+    m_bars->Display->SetMode(RibbonMinimized() ? RibbonDisplay::Mode::TabsAndCommands : RibbonDisplay::Mode::Tabs);
 }
 
 void StyleSwitcher::dxBarButtonVisibleClick()
 {
     const bool visible = m_bars->dxBarButtonVisible->isChecked();
     m_bars->quickAccessToolBar->setVisible(visible);
+    m_bars->quickAccessMenuButton->setVisible(visible);
     m_bars->dxBarButtonAboveRibbon->setEnabled(visible);
     m_bars->dxBarButtonBelowRibbon->setEnabled(visible);
 }

@@ -46,5 +46,4 @@ private:
     TEntryEditorPage *m_page;
     // The toolbars the ribbon style hid, shown again by the classic style.
     QSet<QToolBar *> m_hiddenByStyle;
-    bool m_minimized = false;
 };

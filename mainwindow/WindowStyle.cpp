@@ -2,6 +2,7 @@
 
 #include "editor/CommandPictures.h"
 #include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/RibbonDisplay.h"
 #include "editor/RibbonGroup.h"
 #include "mainwindow/StyleSwitcher.h"
 #include "records/ProgramForm.h"
@@ -175,9 +176,12 @@ void TWindowBars::ApplyCommandPictures()
 
 QByteArray TWindowBars::SaveRibbonState() const
 {
-    QStringList quickAccess;
-    for (const QAction *action : quickAccessToolBar->actions())
+    QStringList quickAccess, quickAccessHidden;
+    for (const QAction *action : m_quickAccess) {
         quickAccess.append(action->objectName());
+        if (m_quickAccessHidden.contains(const_cast<QAction *>(action)))
+            quickAccessHidden.append(action->objectName());
+    }
     QByteArray state;
     QDataStream out(&state, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
@@ -204,7 +208,7 @@ QByteArray TWindowBars::SaveRibbonState() const
         if (m_window->toolBarArea(bar) == Qt::NoToolBarArea && bar->isHidden()
             && !hiddenByStyle.contains(bar->objectName()))
             hiddenPanelBars.append(bar->objectName());
-    out << hiddenPanelBars;
+    out << hiddenPanelBars << (Display->Current() == RibbonDisplay::Mode::AutoHide) << quickAccessHidden;
     return state;
 }
 
@@ -295,12 +299,22 @@ bool TWindowBars::RestoreRibbonState(const QByteArray &state)
     for (const QString &name : std::as_const(quickAccess))
         if (auto *action = m_window->findChild<QAction *>(name); action && !name.isEmpty())
             items.append(action);
-    if (!items.isEmpty()) {
-        quickAccessToolBar->clear();
-        quickAccessToolBar->addActions(items);
-    }
+    if (!items.isEmpty())
+        SetQuickAccessCommands(items);
     restoreBars(in);
     Style->SetHiddenByStyle(hiddenByStyle);
+    // A layout stored before the display options and the quick-access menu ends here.
+    bool autoHide = false;
+    QStringList quickAccessHidden;
+    if (in.status() == QDataStream::Ok && !in.atEnd())
+        in >> autoHide >> quickAccessHidden;
+    if (in.status() == QDataStream::Ok) {
+        Display->AutoHideStored = autoHide;
+        for (QAction *action : std::as_const(m_quickAccess))
+            if (quickAccessHidden.contains(action->objectName()))
+                m_quickAccessHidden.insert(action);
+        showQuickAccessCommands();
+    }
     return true;
 }
 
@@ -414,12 +428,29 @@ void TWindowBars::buildRibbon()
     quickAccessToolBar = new QToolBar(QStringLiteral("Quick Access Toolbar"), m_ribbonPanel);
     quickAccessToolBar->setObjectName(QStringLiteral("dxRibbon1QuickAccessToolbar"));
     quickAccessToolBar->setIconSize(QSize(16, 16));
+    // The arrow stands beside the toolbar, not on it: it is no command of it.
+    quickAccessMenuButton = new QToolButton(m_ribbonPanel);
+    quickAccessMenuButton->setObjectName(QStringLiteral("dxRibbon1QuickAccessMenuButton"));
+    quickAccessMenuButton->setArrowType(Qt::DownArrow);
+    quickAccessMenuButton->setAutoRaise(true);
+    quickAccessMenuButton->setPopupMode(QToolButton::InstantPopup);
+    quickAccessMenuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto *quickAccessMenu = new QMenu(quickAccessMenuButton);
+    quickAccessMenu->setObjectName(QStringLiteral("dxRibbon1QuickAccessMenu"));
+    quickAccessMenuButton->setMenu(quickAccessMenu);
+    connect(quickAccessMenu, &QMenu::aboutToShow, this,
+            [this, quickAccessMenu] { fillQuickAccessMenu(quickAccessMenu); });
+    m_quickAccessRow = new QHBoxLayout;
+    m_quickAccessRow->setSpacing(0);
+    m_quickAccessRow->addWidget(quickAccessToolBar);
+    m_quickAccessRow->addWidget(quickAccessMenuButton);
+    m_quickAccessRow->addStretch();
     ribbonTabWidget = new QTabWidget(m_ribbonPanel);
     ribbonTabWidget->setObjectName(QStringLiteral("dxRibbon1"));
     ribbonTabWidget->setDocumentMode(true);
-    panel->addWidget(quickAccessToolBar);
+    panel->addLayout(m_quickAccessRow);
     panel->addWidget(ribbonTabWidget);
-    ribbonHostToolBar->addWidget(m_ribbonPanel);
+    Display = new RibbonDisplay(ribbonHostToolBar, m_ribbonPanel, ribbonTabWidget, dxBarLargeButtonMinimizedRibbon);
 
     // The application button opens the window's own menus.
     applicationButton = new QToolButton;
@@ -431,11 +462,18 @@ void TWindowBars::buildRibbon()
     application->setObjectName(QStringLiteral("dxBarApplicationMenuMain"));
     applicationButton->setMenu(application);
     ribbonTabWidget->setCornerWidget(applicationButton, Qt::TopLeftCorner);
-    auto *minimize = new QToolButton;
+    auto *corner = new QWidget;
+    auto *cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 0);
+    cornerRow->setSpacing(0);
+    auto *minimize = new QToolButton(corner);
     minimize->setDefaultAction(dxBarLargeButtonMinimizedRibbon);
     minimize->setToolButtonStyle(Qt::ToolButtonTextOnly);
     minimize->setAutoRaise(true);
-    ribbonTabWidget->setCornerWidget(minimize, Qt::TopRightCorner);
+    cornerRow->addWidget(minimize);
+    cornerRow->addWidget(Display->OptionsButton);
+    ribbonTabWidget->setCornerWidget(corner, Qt::TopRightCorner);
+    TranslateRibbonMenus();
 
     // The ribbon's own menu, over its tabs, groups and quick-access toolbar.
     m_ribbonPanel->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -456,14 +494,29 @@ QMenu *TWindowBars::RibbonContextMenu(QAction *item)
         if (quickAccessToolBar->actions().contains(item)) {
             QAction *remove = menu->addAction(ComponentText(QStringLiteral("&Remove from Quick Access Toolbar")));
             remove->setObjectName(QStringLiteral("RemoveFromQuickAccess"));
-            connect(remove, &QAction::triggered, this, [this, item] { quickAccessToolBar->removeAction(item); });
+            connect(remove, &QAction::triggered, this, [this, item] {
+                m_quickAccess.removeAll(item);
+                m_quickAccessHidden.remove(item);
+                showQuickAccessCommands();
+            });
         } else {
             QAction *add = menu->addAction(ComponentText(QStringLiteral("&Add to Quick Access Toolbar")));
             add->setObjectName(QStringLiteral("AddToQuickAccess"));
-            connect(add, &QAction::triggered, this, [this, item] { quickAccessToolBar->addAction(item); });
+            // A command unchecked in the quick-access menu shows again in its place.
+            connect(add, &QAction::triggered, this, [this, item] {
+                if (!m_quickAccess.contains(item))
+                    m_quickAccess.append(item);
+                ShowQuickAccessCommand(item, true);
+            });
         }
         menu->addSeparator();
     }
+    addRibbonPlaceItems(menu);
+    return menu;
+}
+
+void TWindowBars::addRibbonPlaceItems(QMenu *menu)
+{
     const bool below = dxBarButtonBelowRibbon->isChecked();
     QAction *position
         = menu->addAction(ComponentText(below ? QStringLiteral("&Show Quick Access Toolbar Above the Ribbon")
@@ -481,7 +534,63 @@ QMenu *TWindowBars::RibbonContextMenu(QAction *item)
     minimize->setCheckable(true);
     minimize->setChecked(dxBarLargeButtonMinimizedRibbon->isChecked());
     connect(minimize, &QAction::triggered, this, [this] { dxBarLargeButtonMinimizedRibbon->trigger(); });
-    return menu;
+}
+
+void TWindowBars::fillQuickAccessMenu(QMenu *menu)
+{
+    menu->clear();
+    menu->setTitle(ComponentText(QStringLiteral("Customize Quick Access Toolbar")));
+    QAction *title = menu->addAction(menu->title());
+    title->setObjectName(QStringLiteral("QuickAccessMenuTitle"));
+    title->setEnabled(false);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    for (QAction *command : std::as_const(m_quickAccess)) {
+        QAction *shown = menu->addAction(command->icon(), command->text());
+        shown->setObjectName(QStringLiteral("QuickAccessShow_") + command->objectName());
+        shown->setCheckable(true);
+        shown->setChecked(!m_quickAccessHidden.contains(command));
+        connect(shown, &QAction::toggled, this, [this, command](bool on) { ShowQuickAccessCommand(command, on); });
+    }
+    menu->addSeparator();
+    addRibbonPlaceItems(menu);
+}
+
+void TWindowBars::SetQuickAccessCommands(const QList<QAction *> &commands)
+{
+    m_quickAccess.clear();
+    for (QAction *command : commands)
+        if (command && !m_quickAccess.contains(command))
+            m_quickAccess.append(command);
+    m_quickAccessHidden.clear();
+    showQuickAccessCommands();
+}
+
+void TWindowBars::ShowQuickAccessCommand(QAction *command, bool show)
+{
+    if (show)
+        m_quickAccessHidden.remove(command);
+    else if (m_quickAccess.contains(command))
+        m_quickAccessHidden.insert(command);
+    showQuickAccessCommands();
+}
+
+void TWindowBars::showQuickAccessCommands()
+{
+    quickAccessToolBar->clear();
+    for (QAction *command : std::as_const(m_quickAccess))
+        if (!m_quickAccessHidden.contains(command))
+            quickAccessToolBar->addAction(command);
+}
+
+void TWindowBars::TranslateRibbonMenus()
+{
+    const QString customize = ComponentText(QStringLiteral("Customize Quick Access Toolbar"));
+    quickAccessMenuButton->setToolTip(customize);
+    quickAccessMenuButton->setText(customize);
+    quickAccessMenuButton->menu()->setTitle(customize);
+    Display->Translate();
 }
 
 QWidget *TWindowBars::AddRibbonTab(const QString &name, const QString &caption)

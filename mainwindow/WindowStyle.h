@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -12,9 +13,11 @@ class QMainWindow;
 class QMenu;
 class QTabWidget;
 class QDataStream;
+class QHBoxLayout;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class RibbonDisplay;
 class RibbonGroup;
 class StyleSwitcher;
 class LanguageStrings;
@@ -75,7 +78,19 @@ public:
     QToolBar *ribbonHostToolBar;
     QTabWidget *ribbonTabWidget;
     QToolBar *quickAccessToolBar;
+    // The quick-access toolbar's arrow: "Customize Quick Access Toolbar".
+    QToolButton *quickAccessMenuButton;
     QToolButton *applicationButton;
+    // Tabs and commands, tabs only, or the ribbon hidden until asked for.
+    RibbonDisplay *Display = nullptr;
+
+    // The quick-access toolbar's commands in order, those unchecked in its
+    // menu included; the toolbar shows the others.
+    [[nodiscard]] const QList<QAction *> &QuickAccessCommands() const { return m_quickAccess; }
+    void SetQuickAccessCommands(const QList<QAction *> &commands);
+    void ShowQuickAccessCommand(QAction *command, bool show);
+    // The ribbon's own buttons and menus in the current language.
+    void TranslateRibbonMenus();
 
     [[nodiscard]] bool IsClassic() const;
     // The stored interface style, ribbon state and ruler at start-up.
@@ -150,6 +165,10 @@ private:
     // The ribbon's frame, then its tabs.
     void buildRibbon();
     RibbonGroup &group(QWidget *page, const QString &caption);
+    void fillQuickAccessMenu(QMenu *menu);
+    // The items both the ribbon's menu and the quick-access menu end with.
+    void addRibbonPlaceItems(QMenu *menu);
+    void showQuickAccessCommands();
 
     QMainWindow *m_window;
     TEntryEditorPage *m_page;
@@ -157,4 +176,7 @@ private:
     QWidget *m_fontGroupBoxes = nullptr;
     QToolBar *m_fontBar = nullptr;
     QList<RibbonGroup *> m_groups;
+    QHBoxLayout *m_quickAccessRow = nullptr;
+    QList<QAction *> m_quickAccess;
+    QSet<QAction *> m_quickAccessHidden;
 };

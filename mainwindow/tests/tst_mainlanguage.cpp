@@ -1,6 +1,7 @@
 #include "editor/RibbonGroup.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/NavigationPanel.h"
+#include "mainwindow/RibbonDisplay.h"
 #include "mainwindow/VoicePage.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawGrid.h"
@@ -58,7 +59,8 @@ private Q_SLOTS:
     // The window's texts from a language file: menus, ribbon tabs and
     // groups, bars, page-button hints with their counts, the tree's fixed
     // nodes, the access box keeping its selection, the calendar's Today
-    // button and a bar message. Access keys are left out here (see below).
+    // button, the ribbon's display options and quick-access menus, and a bar
+    // message. Access keys are left out here (see below).
     void translationSetsTheWindowsTexts_data()
     {
         QTest::addColumn<QString>("target");
@@ -106,6 +108,19 @@ private Q_SLOTS:
             {"text:(No suggestions)", u"(Aucune suggestion)"_qs},
             {"text:Ignore words with numbers", u"Ignorer les mots avec chiffres"_qs},
             {"text:Spelling message1", u"The spelling check is complete."_qs},
+            {"display", u"Options d'affichage du ruban"_qs},
+            {"display:RibbonAutoHide", u"Masquer le ruban automatiquement"_qs},
+            {"display:RibbonShowTabs", u"Afficher les onglets"_qs},
+            {"display:RibbonShowTabsAndCommands", u"Afficher les onglets et les commandes"_qs},
+            {"note:RibbonAutoHide", u"Masquer le ruban. Cliquez en haut de l'application pour l'afficher."_qs},
+            {"note:RibbonShowTabs",
+             u"Afficher seulement les onglets. Cliquez sur un onglet pour voir les commandes."_qs},
+            {"note:RibbonShowTabsAndCommands", u"Afficher toujours les onglets et les commandes."_qs},
+            {"quickaccess", u"Personnaliser la barre d'accès rapide"_qs},
+            {"quickaccess:QuickAccessMenuTitle", u"Personnaliser la barre d'accès rapide"_qs},
+            {"quickaccess:QuickAccessPosition", u"Afficher la barre d'accès rapide sous le ruban"_qs},
+            {"quickaccess:MinimizeRibbon", u"Réduire le ruban"_qs},
+            {"action:dxBarLargeButtonMinimizedRibbon", u"Réduire le ruban"_qs},
         };
         for (const auto &[target, expected] : rows)
             QTest::newRow(target) << QString::fromLatin1(target) << expected;
@@ -170,6 +185,16 @@ private Q_SLOTS:
                          ->text();
         else if (kind == u"text")
             actual = ComponentText(name);
+        else if (kind == u"display" || kind == u"note") {
+            QToolButton *button = window.WindowBars->Display->OptionsButton;
+            Q_EMIT button->menu()->aboutToShow();
+            QAction *item = button->menu()->findChild<QAction *>(name);
+            actual = name.isEmpty() ? button->toolTip() : kind == u"note" ? item->statusTip() : item->text();
+        } else if (kind == u"quickaccess") {
+            QToolButton *button = window.WindowBars->quickAccessMenuButton;
+            Q_EMIT button->menu()->aboutToShow();
+            actual = name.isEmpty() ? button->toolTip() : button->menu()->findChild<QAction *>(name)->text();
+        }
         // The access keys the menus get are checked below.
         QCOMPARE(PlainCaption(actual), expected);
     }

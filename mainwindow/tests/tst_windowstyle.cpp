@@ -4,6 +4,7 @@
 #include "mainwindow/EntryEditorPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/NavigationPanel.h"
+#include "mainwindow/RibbonDisplay.h"
 #include "editor/RibbonGroup.h"
 #include "mainwindow/WindowStyle.h"
 #include "records/ProgramForm.h"
@@ -43,6 +44,7 @@
 #include <QCheckBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -980,7 +982,282 @@ private Q_SLOTS:
         QVERIFY(bars->RibbonMinimized());
     }
 
+    // Each display option sets the ribbon and the "Minimized Ribbon" button
+    // alike, the menu marks the option in force, and the button leaves
+    // either minimized option for tabs and commands.
+    void ribbonDisplayOptionsAgreeWithMinimizing_data()
+    {
+        using Mode = RibbonDisplay::Mode;
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<Mode>("afterMinimizeButton");
+        QTest::newRow("auto-hide") << u"RibbonAutoHide"_qs << Mode::AutoHide << Mode::TabsAndCommands;
+        QTest::newRow("tabs") << u"RibbonShowTabs"_qs << Mode::Tabs << Mode::TabsAndCommands;
+        QTest::newRow("tabs and commands") << u"RibbonShowTabsAndCommands"_qs << Mode::TabsAndCommands << Mode::Tabs;
+    }
+    void ribbonDisplayOptionsAgreeWithMinimizing()
+    {
+        using Mode = RibbonDisplay::Mode;
+        QFETCH(QString, option);
+        QFETCH(Mode, mode);
+        QFETCH(Mode, afterMinimizeButton);
+        TWindowBars *bars = m_window->WindowBars;
+        RibbonDisplay *display = bars->Display;
+        bars->dxBarButtonRibbon->trigger();
+        // Start from the other state of the button.
+        if (mode == Mode::TabsAndCommands)
+            bars->dxBarLargeButtonMinimizedRibbon->trigger();
+        QTabWidget *tabs = bars->ribbonTabWidget;
+        QVERIFY(display->OptionsButton->isVisible());
+        QCOMPARE(display->OptionsButton->toolTip(), u"Ribbon Display Options"_qs);
+        const QRect button(display->OptionsButton->mapTo(tabs, QPoint(0, 0)), display->OptionsButton->size());
+        QVERIFY(button.right() >= tabs->width() - 8);
+        QVERIFY(button.top() < tabs->tabBar()->height());
+
+        displayOption(option)->trigger();
+        const bool minimized = mode != Mode::TabsAndCommands;
+        QCOMPARE(display->Current(), mode);
+        QCOMPARE(bars->RibbonMinimized(), minimized);
+        QCOMPARE(bars->dxBarLargeButtonMinimizedRibbon->isChecked(), minimized);
+        QTRY_COMPARE(display->Strip->isVisible(), mode == Mode::AutoHide);
+        QCOMPARE(tabs->tabBar()->isVisible(), mode != Mode::AutoHide);
+        QCOMPARE(bars->quickAccessToolBar->isVisible(), mode != Mode::AutoHide);
+        QCOMPARE(tabs->currentWidget()->isVisible(), mode == Mode::TabsAndCommands);
+        for (const QString &name : {u"RibbonAutoHide"_qs, u"RibbonShowTabs"_qs, u"RibbonShowTabsAndCommands"_qs})
+            QCOMPARE(displayOption(name)->isChecked(), name == option);
+        std::unique_ptr<QMenu> menu(bars->RibbonContextMenu(nullptr));
+        QCOMPARE(menu->findChild<QAction *>(u"MinimizeRibbon"_qs)->isChecked(), minimized);
+
+        bars->dxBarLargeButtonMinimizedRibbon->trigger();
+        QCOMPARE(display->Current(), afterMinimizeButton);
+        QCOMPARE(bars->dxBarLargeButtonMinimizedRibbon->isChecked(), afterMinimizeButton != Mode::TabsAndCommands);
+        QVERIFY(!display->Strip->isVisible());
+        QVERIFY(tabs->tabBar()->isVisible());
+    }
+
+    // Auto-hide, chosen in the menu, leaves a thin strip in the ribbon's
+    // place; a click there drops the ribbon over the content, which stays
+    // where it is, until a command of the ribbon has run or a click lands
+    // outside. With the tabs only, a tab click drops the commands down.
+    void hiddenRibbonDropsDownUntilACommandOrAClickOutside()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        RibbonDisplay *display = bars->Display;
+        bars->dxBarButtonRibbon->trigger();
+        QTabWidget *tabs = bars->ribbonTabWidget;
+        const int fullHeight = bars->ribbonHostToolBar->height();
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&chooser] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            chooser.stop();
+            auto *item = menu->findChild<QWidgetAction *>(u"RibbonAutoHide"_qs);
+            QVERIFY(item && item->defaultWidget()->isVisible());
+            QTest::mouseClick(item->defaultWidget(), Qt::LeftButton);
+        });
+        chooser.start(10);
+        QTest::mouseClick(display->OptionsButton, Qt::LeftButton);
+        QCOMPARE(display->Current(), RibbonDisplay::Mode::AutoHide);
+        QTRY_VERIFY(bars->ribbonHostToolBar->height() < fullHeight / 3);
+        QVERIFY(display->Strip->isVisible());
+        QVERIFY(!tabs->isVisible());
+
+        const int hiddenHeight = bars->ribbonHostToolBar->height();
+        const QPoint stripTop = display->Strip->mapToGlobal(QPoint(0, 0));
+        QTest::mouseClick(display->Strip, Qt::LeftButton);
+        QTRY_VERIFY(display->DroppedDown());
+        QWidget *dropDown = tabs->window();
+        QVERIFY(dropDown != m_window.get());
+        QCOMPARE(dropDown->x(), stripTop.x());
+        QVERIFY(dropDown->geometry().contains(stripTop));
+        QVERIFY(dropDown->height() > fullHeight / 2);
+        QVERIFY(tabs->currentWidget()->isVisible());
+        QCOMPARE(bars->ribbonHostToolBar->height(), hiddenHeight);
+
+        tabs->setCurrentWidget(tabs->findChild<QWidget *>(u"dxRibbon1Tab2"_qs));
+        QToolButton *below = ribbonButton(u"dxBarButtonBelowRibbon"_qs);
+        QVERIFY(below && below->isVisible());
+        QTest::mouseClick(below, Qt::LeftButton);
+        QVERIFY(bars->dxBarButtonBelowRibbon->isChecked());
+        QTRY_VERIFY(!display->DroppedDown());
+        QCOMPARE(tabs->window(), m_window.get());
+        QVERIFY(!tabs->isVisible());
+        QVERIFY(display->Strip->isVisible());
+
+        QTest::mouseClick(display->Strip, Qt::LeftButton);
+        QTRY_VERIFY(display->DroppedDown());
+        clickOnTheEditor();
+        QTRY_VERIFY(!display->DroppedDown());
+        QVERIFY(display->Strip->isVisible());
+
+        displayOption(u"RibbonShowTabs"_qs)->trigger();
+        QTRY_VERIFY(tabs->tabBar()->isVisible());
+        QVERIFY(!tabs->currentWidget()->isVisible());
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+        QTRY_VERIFY(display->DroppedDown());
+        QCOMPARE(tabs->currentIndex(), 2);
+        QVERIFY(tabs->currentWidget()->isVisible());
+        clickOnTheEditor();
+        QTRY_VERIFY(!display->DroppedDown());
+        QVERIFY(tabs->tabBar()->isVisible());
+        QVERIFY(!tabs->currentWidget()->isVisible());
+        QCOMPARE(tabs->maximumHeight(), tabs->tabBar()->sizeHint().height());
+        // Back in the classic style nothing of the ribbon is left.
+        bars->dxBarButtonStandard->trigger();
+        QVERIFY(!display->Strip->isVisible());
+        QVERIFY(!bars->ribbonHostToolBar->isVisible());
+    }
+
+    // The quick-access toolbar's arrow lists its commands: unchecking one
+    // hides it, and it keeps its place for when it is shown again; the menu
+    // also moves the toolbar and minimizes the ribbon.
+    void quickAccessMenuHidesCommandsAndPlacesTheBar()
+    {
+        TWindowBars *bars = m_window->WindowBars;
+        bars->dxBarButtonRibbon->trigger();
+        QToolButton *arrow = bars->quickAccessMenuButton;
+        QVERIFY(arrow->isVisible());
+        QCOMPARE(arrow->toolTip(), u"Customize Quick Access Toolbar"_qs);
+        QVERIFY(arrow->mapTo(m_window.get(), QPoint(0, 0)).x()
+                >= bars->quickAccessToolBar->mapTo(m_window.get(), QPoint(0, 0)).x()
+                    + bars->quickAccessToolBar->width());
+        const QStringList designed{u"dxBarButtonFindRecord"_qs, u"dxBarButtonDatabaseManager"_qs,
+                                   u"dxBarButtonPrint"_qs, u"dxBarButtonHide"_qs};
+        QMenu *menu = arrow->menu();
+        QCOMPARE(shownInQuickAccessMenu(), designed);
+        QCOMPARE(menu->title(), u"Customize Quick Access Toolbar"_qs);
+        QCOMPARE(menu->actions().constFirst()->text(), u"Customize Quick Access Toolbar"_qs);
+        QAction *printItem = menu->findChild<QAction *>(u"QuickAccessShow_dxBarButtonPrint"_qs);
+        QCOMPARE(printItem->text(), m_window->dxBarButtonPrint->text());
+
+        // Unchecked with a click in the menu, as the user does it.
+        QTimer unchecker;
+        connect(&unchecker, &QTimer::timeout, this, [&unchecker] {
+            auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!open)
+                return;
+            unchecker.stop();
+            QAction *item = open->findChild<QAction *>(u"QuickAccessShow_dxBarButtonPrint"_qs);
+            QVERIFY(item);
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
+        });
+        unchecker.start(10);
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        QTRY_COMPARE(
+            itemNames(bars->quickAccessToolBar->actions()),
+            (QStringList{u"dxBarButtonFindRecord"_qs, u"dxBarButtonDatabaseManager"_qs, u"dxBarButtonHide"_qs}));
+        QCOMPARE(shownInQuickAccessMenu(),
+                 (QStringList{u"dxBarButtonFindRecord"_qs, u"dxBarButtonDatabaseManager"_qs, u"dxBarButtonHide"_qs}));
+        QCOMPARE(itemNames(bars->QuickAccessCommands()), designed);
+        // Added again from the ribbon's own menu, it comes back in its place.
+        std::unique_ptr<QMenu> ribbonMenu(bars->RibbonContextMenu(m_window->dxBarButtonPrint));
+        ribbonMenu->findChild<QAction *>(u"AddToQuickAccess"_qs)->trigger();
+        QCOMPARE(itemNames(bars->quickAccessToolBar->actions()), designed);
+
+        Q_EMIT menu->aboutToShow();
+        QAction *position = menu->findChild<QAction *>(u"QuickAccessPosition"_qs);
+        QCOMPARE(position->text(), u"&Show Quick Access Toolbar Below the Ribbon"_qs);
+        position->trigger();
+        QVERIFY(bars->dxBarButtonBelowRibbon->isChecked());
+        QTRY_VERIFY(arrow->y() > bars->ribbonTabWidget->y());
+        QVERIFY(qAbs(arrow->geometry().center().y() - bars->quickAccessToolBar->geometry().center().y()) <= 1);
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(menu->findChild<QAction *>(u"QuickAccessPosition"_qs)->text(),
+                 u"&Show Quick Access Toolbar Above the Ribbon"_qs);
+        QAction *minimize = menu->findChild<QAction *>(u"MinimizeRibbon"_qs);
+        QCOMPARE(minimize->text(), u"Mi&nimize the Ribbon"_qs);
+        minimize->trigger();
+        QVERIFY(bars->RibbonMinimized());
+        QVERIFY(bars->dxBarLargeButtonMinimizedRibbon->isChecked());
+        bars->dxBarButtonVisible->trigger();
+        QVERIFY(!arrow->isVisible());
+    }
+
+    // The display option and the commands unchecked in the quick-access
+    // menu outlive the window, with the minimized state in its usual place.
+    void ribbonDisplayAndHiddenCommandsAreKeptAcrossRestarts_data()
+    {
+        using Mode = RibbonDisplay::Mode;
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("auto-hide") << Mode::AutoHide;
+        QTest::newRow("tabs") << Mode::Tabs;
+        QTest::newRow("tabs and commands") << Mode::TabsAndCommands;
+    }
+    void ribbonDisplayAndHiddenCommandsAreKeptAcrossRestarts()
+    {
+        using Mode = RibbonDisplay::Mode;
+        QFETCH(Mode, mode);
+        const bool registry = SettingsInRegistry();
+        TWindowBars *bars = m_window->WindowBars;
+        bars->dxBarButtonRibbon->trigger();
+        const QString option = mode == Mode::AutoHide ? u"RibbonAutoHide"_qs
+            : mode == Mode::Tabs                      ? u"RibbonShowTabs"_qs
+                                                      : u"RibbonShowTabsAndCommands"_qs;
+        displayOption(option)->trigger();
+        Q_EMIT bars->quickAccessMenuButton->menu()->aboutToShow();
+        bars->quickAccessMenuButton->menu()
+            ->findChild<QAction *>(u"QuickAccessShow_dxBarButtonDatabaseManager"_qs)
+            ->trigger();
+        SaveToolbarsVersion(registry);
+        SaveToolbarsLayout(m_window.get(), registry);
+        SaveMainWindowSettings(registry);
+        QCOMPARE(LoadInterfaceSettings(registry).MinimizedRibbon, mode != Mode::TabsAndCommands);
+
+        newWindow();
+        bars = m_window->WindowBars;
+        QVERIFY(LoadToolbarsLayout(m_window.get(), registry));
+        bars->ApplyInterfaceSettings(LoadInterfaceSettings(registry));
+        QCOMPARE(bars->Display->Current(), mode);
+        QCOMPARE(bars->dxBarLargeButtonMinimizedRibbon->isChecked(), mode != Mode::TabsAndCommands);
+        QTRY_COMPARE(bars->Display->Strip->isVisible(), mode == Mode::AutoHide);
+        QCOMPARE(itemNames(bars->quickAccessToolBar->actions()),
+                 (QStringList{u"dxBarButtonFindRecord"_qs, u"dxBarButtonPrint"_qs, u"dxBarButtonHide"_qs}));
+        QCOMPARE(shownInQuickAccessMenu(),
+                 (QStringList{u"dxBarButtonFindRecord"_qs, u"dxBarButtonPrint"_qs, u"dxBarButtonHide"_qs}));
+        QCOMPARE(bars->QuickAccessCommands().value(1), m_window->dxBarButtonDatabaseManager);
+
+        // A registry that says the ribbon is not minimized wins over the layout.
+        settings::InterfaceSettings shown = LoadInterfaceSettings(registry);
+        shown.MinimizedRibbon = false;
+        bars->ApplyInterfaceSettings(shown);
+        QCOMPARE(bars->Display->Current(), Mode::TabsAndCommands);
+    }
+
 private:
+    // An item of the ribbon's display options menu, as the menu shows it now.
+    QAction *displayOption(const QString &name)
+    {
+        QMenu *menu = m_window->WindowBars->Display->OptionsButton->menu();
+        Q_EMIT menu->aboutToShow();
+        return menu->findChild<QAction *>(name);
+    }
+    // The commands checked in the quick-access menu, in its order.
+    QStringList shownInQuickAccessMenu()
+    {
+        QMenu *menu = m_window->WindowBars->quickAccessMenuButton->menu();
+        Q_EMIT menu->aboutToShow();
+        QStringList names;
+        for (const QAction *item : menu->actions())
+            if (item->objectName().startsWith(u"QuickAccessShow_"_qs) && item->isChecked())
+                names << item->objectName().mid(16);
+        return names;
+    }
+    // Through the window system, as a popup sees a click outside it.
+    void clickOnTheEditor()
+    {
+        QWidget *editor = m_window->entryEditor->viewport();
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {},
+                          editor->mapTo(m_window.get(), editor->rect().center()));
+    }
+    QToolButton *ribbonButton(const QString &command)
+    {
+        for (RibbonGroup *group : m_window->WindowBars->RibbonGroups())
+            for (QToolButton *button : group->Buttons())
+                if (button->defaultAction()->objectName() == command)
+                    return button;
+        return nullptr;
+    }
     void newWindow()
     {
         m_window.reset();
