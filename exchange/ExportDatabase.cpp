@@ -1,5 +1,6 @@
 #include "exchange/ExportForm.h"
 #include "exchange/EntryLinks.h"
+#include "exchange/EntryPrefetch.h"
 #include "exchange/IdMap.h"
 
 #include "exchange/CopyStatements.h"
@@ -243,13 +244,25 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
     DiaryConnection &c = dm.connection;
     const QString target = NewDiaryPath;
     const QString building = besideTarget(target);
+    // The entries are read on a thread of their own from here on, while the
+    // new file is made and written.
+    const bool selectedOnly = selectedRecordsRadioButton->isChecked();
+    const QStringList selectedIds = selectedOnly ? SelectedEntryIds() : QStringList();
+    QList<QList<qint64>> batches;
+    if (selectedOnly)
+        batches = IdBatches(selectedIds, ExportBatchSize);
+    else if (node)
+        collectEntryBatches(node, includeSubfoldersCheckBox->isChecked(), batches);
+    m_prefetch = std::make_unique<EntryPrefetch>(c.diary.params(), batches);
     try {
         if (!dm.CreateDatabase(QStringLiteral("Local"), QString(), building, false)) {
+            m_prefetch.reset();
             ShowDatabaseMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
                                 vcl::MsgIcon::Warning);
             return false;
         }
     } catch (const vcl::Exception &e) {
+        m_prefetch.reset();
         QFile::remove(building);
         showError(this, e.message());
         return false;
@@ -270,15 +283,15 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         IdMap categoryMap;
         IdMap recordMap;
         ExportCategoriesToDatabase(categoryMap);
-        if (selectedRecordsRadioButton->isChecked()) {
-            const QStringList ids = SelectedEntryIds();
-            if (!ids.isEmpty())
-                ExportRecordsToDatabase(0, ids, categoryMap, recordMap);
+        if (selectedOnly) {
+            if (!selectedIds.isEmpty())
+                ExportRecordsToDatabase(0, selectedIds, categoryMap, recordMap);
         } else if (node) {
             ExportFolderToDatabase(node, 0, categoryMap, recordMap, 1, includeSubfoldersCheckBox->isChecked());
         }
         writes.commit();
         m_writes = nullptr;
+        m_prefetch.reset();
         const QList<EntryLinkFailure> linkFailures = remapCopiedLinks(recordMap);
         if (!linkFailures.isEmpty())
             throw vcl::Exception(linkFailureText(linkFailures));
@@ -292,6 +305,7 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
                 QStringLiteral("Cannot move the new diary to %1.").arg(QDir::toNativeSeparators(target)));
     } catch (const vcl::Exception &e) {
         m_writes = nullptr;
+        m_prefetch.reset();
         m_statements.clear();
         c.otherDiaryTransaction.rollback();
         c.otherDiaryReadTransaction.rollback();
@@ -361,12 +375,7 @@ void TExportFrm::ExportFolderToDatabase(TDiaryTreeNode *folder, qint64 newParent
             recordMap.Add(QString::number(id), parent);
         }
     }
-    QStringList ids;
-    for (int i = 0; i < folder->Count(); ++i) {
-        const TDiaryTreeNode *child = folder->Item(i);
-        if (child->IsEntry() && inRange(child))
-            ids.append(QString::number(child->Data.ID));
-    }
+    const QStringList ids = copiedEntryIds(folder);
     if (!ids.isEmpty())
         ExportRecordsToDatabase(parent, ids, categoryMap, recordMap);
     if (!includeSubfolders)
@@ -382,42 +391,29 @@ void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &
     fb::Statement &command = statement(c.otherDiaryTransaction, EntryInsert);
     int sortNo = 0;
     for (const QList<qint64> &batch : IdBatches(ids, ExportBatchSize)) {
-        fb::Statement &query
-            = statement(c.readTransaction,
-                        QStringLiteral("Select ID, Created, Modified, Deleted, Has_Attachment, Has_Multimedia, "
-                                       "Title, Diary_Data, Diary_Text, Diary_Date, Category from Diary where ID "
-                                       "IN (%1)")
-                            .arg(IdListPlaceholders(batch.size())));
-        for (int i = 0; i < batch.size(); ++i)
-            query.setParam(i, batch.at(i));
-        query.open();
-        while (query.next()) {
-            const QVariant deleted = query.value(QStringLiteral("Deleted"));
-            const bool hasAttachment = query.value(QStringLiteral("Has_Attachment")).toBool();
-            const bool hasMultimedia = query.value(QStringLiteral("Has_Multimedia")).toBool();
+        for (const PrefetchedEntry &row : m_prefetch->next(batch)) {
             command.clearParams();
             command.setParam(QStringLiteral("Owner_ID"), newParentId);
             command.setParam(QStringLiteral("Users"), QVariant());
-            command.setParam(QStringLiteral("Created"), query.value(QStringLiteral("Created")));
-            command.setParam(QStringLiteral("Modified"), query.value(QStringLiteral("Modified")));
-            command.setParam(QStringLiteral("Deleted"), deleted);
+            command.setParam(QStringLiteral("Created"), row.created);
+            command.setParam(QStringLiteral("Modified"), row.modified);
+            command.setParam(QStringLiteral("Deleted"), row.deleted);
             command.setParam(QStringLiteral("Created_By"), AdministratorId);
             command.setParam(QStringLiteral("Modified_By"), AdministratorId);
-            command.setParam(QStringLiteral("Deleted_By"), deleted.isNull() ? QVariant() : QVariant(AdministratorId));
+            command.setParam(QStringLiteral("Deleted_By"),
+                             row.deleted.isNull() ? QVariant() : QVariant(AdministratorId));
             command.setParam(QStringLiteral("Sort_No"), ++sortNo);
             command.setParam(QStringLiteral("Type"), 1);
-            command.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
-            command.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
-            command.setParam(QStringLiteral("Title"), textOrEmpty(query.value(QStringLiteral("Title"))));
-            const QVariant document = query.value(QStringLiteral("Diary_Data"));
-            command.setParam(QStringLiteral("Diary_Data"), document);
-            command.setParam(QStringLiteral("Diary_Text"), textOrEmpty(query.value(QStringLiteral("Diary_Text"))));
-            command.setParam(QStringLiteral("Diary_Date"), query.value(QStringLiteral("Diary_Date")));
-            command.setParam(QStringLiteral("Category"),
-                             remappedCategories(query.value(QStringLiteral("Category")), categoryMap));
-            const QString oldId = query.value(QStringLiteral("ID")).toString();
+            command.setParam(QStringLiteral("Has_Attachment"), row.hasAttachment);
+            command.setParam(QStringLiteral("Has_Multimedia"), row.hasMultimedia);
+            command.setParam(QStringLiteral("Title"), textOrEmpty(row.title));
+            command.setParam(QStringLiteral("Diary_Data"), row.document);
+            command.setParam(QStringLiteral("Diary_Text"), textOrEmpty(row.text));
+            command.setParam(QStringLiteral("Diary_Date"), row.date);
+            command.setParam(QStringLiteral("Category"), remappedCategories(row.category, categoryMap));
+            const QString oldId = QString::number(row.id);
             try {
-                if (hasAttachment || hasMultimedia)
+                if (row.hasAttachment || row.hasMultimedia)
                     m_writes->rowWithParts([&] {
                         command.execute();
                         ExportAttachmentsToDatabase(oldId,
@@ -427,16 +423,36 @@ void TExportFrm::ExportRecordsToDatabase(qint64 newParentId, const QStringList &
                     m_writes->row(command);
                 const qint64 newId = command.value(QStringLiteral("ID")).toLongLong();
                 recordMap.Add(oldId, newId);
-                if (MayHoldEntryLinks(document.toByteArray()))
+                if (MayHoldEntryLinks(row.document.toByteArray()))
                     m_copiesWithLinks.append(newId);
             } catch (const vcl::Exception &e) {
-                m_rowFailures.append({oldId.toLongLong(), query.value(QStringLiteral("Title")).toString(),
-                                      query.value(QStringLiteral("Diary_Date")).toDateTime(), e.message()});
+                m_rowFailures.append({row.id, row.title.toString(), row.date.toDateTime(), e.message()});
             }
             stepProgress();
         }
-        query.close();
     }
+}
+
+QStringList TExportFrm::copiedEntryIds(const TDiaryTreeNode *folder) const
+{
+    QStringList ids;
+    for (int i = 0; i < folder->Count(); ++i) {
+        const TDiaryTreeNode *child = folder->Item(i);
+        if (child->IsEntry() && inRange(child))
+            ids.append(QString::number(child->Data.ID));
+    }
+    return ids;
+}
+
+void TExportFrm::collectEntryBatches(const TDiaryTreeNode *folder, bool includeSubfolders,
+                                     QList<QList<qint64>> &batches) const
+{
+    // The same walk as the copy's: a folder's entries, then its subfolders.
+    batches += IdBatches(copiedEntryIds(folder), ExportBatchSize);
+    if (!includeSubfolders)
+        return;
+    for (int i = 0; i < folder->Count() && folder->Item(i)->IsFolder(); ++i)
+        collectEntryBatches(folder->Item(i), includeSubfolders, batches);
 }
 
 void TExportFrm::ExportAttachmentsToDatabase(const QString &oldEntryId, const QString &newEntryId)

@@ -1,4 +1,5 @@
 #include "exchange/ExportForm.h"
+#include "exchange/EntryPrefetch.h"
 
 #include "database/Databases.h"
 #include "exchange/SelectedEntries.h"

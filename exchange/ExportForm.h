@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+class EntryPrefetch;
 class IdMap;
 class NewDiaryWrites;
 namespace fb {
@@ -120,6 +121,12 @@ private:
     std::map<std::pair<fb::Transaction *, QString>, std::unique_ptr<fb::Statement>> m_statements;
     // The batches of the copy under way.
     NewDiaryWrites *m_writes = nullptr;
+    // The entries of a folder that the copy takes, in the tree's order.
+    [[nodiscard]] QStringList copiedEntryIds(const TDiaryTreeNode *folder) const;
+    // The batches of entries the copy of the folder reads, in the order it reads them.
+    void collectEntryBatches(const TDiaryTreeNode *folder, bool includeSubfolders, QList<QList<qint64>> &batches) const;
+    // The entries of the copy under way, read ahead of the writes.
+    std::unique_ptr<EntryPrefetch> m_prefetch;
     // The new IDs of the copied entries whose document may hold an entry link.
     QList<qint64> m_copiesWithLinks;
     // The entries of the last copy that could not be written into the new diary.

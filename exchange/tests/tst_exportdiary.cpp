@@ -6,6 +6,7 @@
 
 #include "ExportTestData.h"
 
+#include "database/DatabaseEncryption.h"
 #include "database/Databases.h"
 #include "database/tests/DiaryTestEnv.h"
 #include "editor/RichTextActions.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -167,6 +169,25 @@ private Q_SLOTS:
                               QStringLiteral("link to root=ZedovAR-0")}));
         QVERIFY(forcedWrites());
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"new.qlrn"});
+    }
+
+    // The entries are read on an attachment of their own: a diary protected
+    // by a password is read with its key, and the copy is complete.
+    void passwordProtectedDiary()
+    {
+        TDatabasesDM &dm = *env->dm;
+        QProgressBar bar;
+        dm.EncryptDatabase(QStringLiteral("s3cret pass"), &bar, dm.CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
+        QVERIFY(ReadCryptProgress(dm.connection).encrypted());
+        window->dxTreeDiary->SelectOnly(FindTreeNodeById(QStringLiteral("0")));
+        QCOMPARE(exportFromMainWindow(target, true), Success);
+        openNewDiary();
+        const QHash<QString, Row> rows = diaryRows();
+        QCOMPARE(rows.size(), 9);
+        QCOMPARE(rows.value("in C").owner, rows.value("C").id);
+        QCOMPARE(attachments().size(), 3);
+        QCOMPARE(linkTexts(scalar("Select Diary_Data from Diary where Title = 'two'").toByteArray()).size(), 3);
     }
 
     // One folder: it lands under the new root with position 1; a link to an
