@@ -30,7 +30,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <functional>
@@ -366,12 +369,13 @@ std::function<void()> &spellingOptionsCommand()
 class SpellingDialog final : public QDialog
 {
 public:
-    enum Answer { Close, Ignore, IgnoreAll, Add, Change, ChangeAll, Options, UndoLast };
+    enum Answer { Close, Ignore, IgnoreAll, Add, Change, ChangeAll, Options, UndoLast, UndoEdit };
 
     explicit SpellingDialog(QWidget *parent)
         : QDialog(parent)
         , problemLabel(new QLabel(this))
         , wordLabel(new QLabel(this))
+        , sentenceEdit(new QTextEdit(this))
         , changeEdit(new QLineEdit(this))
         , suggestionList(new QListWidget(this))
     {
@@ -383,16 +387,21 @@ public:
         QFont bold = wordLabel->font();
         bold.setBold(true);
         wordLabel->setFont(bold);
+        sentenceEdit->setObjectName(QStringLiteral("notInDictionaryEdit"));
+        sentenceEdit->setAcceptRichText(false);
+        sentenceEdit->setTabChangesFocus(true);
+        sentenceEdit->setFixedHeight(sentenceEdit->fontMetrics().lineSpacing() * 4);
         changeEdit->setObjectName(QStringLiteral("changeToEdit"));
         suggestionList->setObjectName(QStringLiteral("suggestionList"));
         auto *changeLabel = new QLabel(ComponentText(QStringLiteral("Change &to:")), this);
         changeLabel->setBuddy(changeEdit);
         layout->addWidget(problemLabel, 0, 0);
         layout->addWidget(wordLabel, 1, 0);
-        layout->addWidget(changeLabel, 2, 0);
-        layout->addWidget(changeEdit, 3, 0);
-        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Suggestions:")), this), 4, 0);
-        layout->addWidget(suggestionList, 5, 0, 6, 1);
+        layout->addWidget(sentenceEdit, 2, 0, 2, 1);
+        layout->addWidget(changeLabel, 4, 0);
+        layout->addWidget(changeEdit, 5, 0);
+        layout->addWidget(new QLabel(ComponentText(QStringLiteral("Suggestions:")), this), 6, 0);
+        layout->addWidget(suggestionList, 7, 0, 3, 1);
         const struct
         {
             const char *name;
@@ -406,6 +415,7 @@ public:
             {"changeAllButton", "Change A&ll", ChangeAll},
             {"optionsButton", "&Options...", Options},
             {"undoLastButton", "Undo Last", UndoLast},
+            {"undoEditButton", "Undo Edit", UndoEdit},
             {"closeButton", "Cancel|spelling", Close},
         };
         int row = 1;
@@ -415,7 +425,7 @@ public:
             button->setAutoDefault(false);
             layout->addWidget(button, row++, 1);
             const Answer answer = each.answer;
-            connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
+            connect(button, &QPushButton::clicked, this, [this, answer] { answered(answer); });
             m_buttons.insert(answer, button);
         }
         m_buttons.value(Options)->setVisible(bool(spellingOptionsCommand()));
@@ -426,16 +436,26 @@ public:
                     ComponentText(text.isEmpty() ? QStringLiteral("&Delete|autocorrect") : QStringLiteral("&Change")));
         });
         connect(suggestionList, &QListWidget::currentTextChanged, changeEdit, &QLineEdit::setText);
+        connect(sentenceEdit, &QTextEdit::textChanged, this, [this] { sentenceChanged(); });
         connect(suggestionList, &QListWidget::itemDoubleClicked, this, [this] { done(Change); });
     }
 
     // A repeated word can only be deleted (Change turns into Delete) or
     // ignored where it stands.
-    void showWord(const QString &word, const QStringList &suggestions, bool repeated, bool canUndo)
+    // The sentence is the word's, with the word at wordStart; only a
+    // misspelled word's sentence can be edited.
+    void showWord(const QString &word, const QStringList &suggestions, bool repeated, bool canUndo,
+                  const QString &sentence, int wordStart)
     {
         problemLabel->setText(
             ComponentText(repeated ? QStringLiteral("Repeated Word:") : QStringLiteral("Not in Dictionary:")));
         wordLabel->setText(word);
+        m_sentence = sentence;
+        m_wordStart = wordStart;
+        m_wordLength = int(word.size());
+        m_sentenceEdited = false;
+        restoreSentence();
+        sentenceEdit->setReadOnly(repeated);
         m_buttons.value(Change)->setText(
             ComponentText(repeated ? QStringLiteral("&Delete|autocorrect") : QStringLiteral("&Change")));
         for (const Answer each : {IgnoreAll, Add, ChangeAll})
@@ -459,13 +479,83 @@ public:
             suggestionList->setCurrentRow(0);
     }
 
+    // True once the user changed more of the sentence than the word: Change
+    // then puts the edited sentence in, and Change All is not offered.
+    [[nodiscard]] bool SentenceEdited() const { return m_sentenceEdited; }
+    [[nodiscard]] QString EditedSentence() const { return sentenceEdit->toPlainText(); }
+
     QLabel *problemLabel;
     QLabel *wordLabel;
+    QTextEdit *sentenceEdit;
     QLineEdit *changeEdit;
     QListWidget *suggestionList;
 
 private:
+    void answered(Answer answer)
+    {
+        if (answer == UndoEdit) {
+            restoreSentence();
+            return;
+        }
+        if (answer == ChangeAll && m_sentenceEdited) {
+            vcl::MessageBox::show(ComponentText(QStringLiteral("Spelling message3")), vcl::MsgIcon::Warning);
+            return;
+        }
+        done(answer);
+    }
+
+    // The sentence as the check found it, the word marked.
+    void restoreSentence()
+    {
+        const QSignalBlocker quiet(sentenceEdit);
+        sentenceEdit->setPlainText(m_sentence);
+        QTextCursor word(sentenceEdit->document());
+        word.setPosition(m_wordStart);
+        word.setPosition(m_wordStart + m_wordLength, QTextCursor::KeepAnchor);
+        QTextCharFormat marked;
+        marked.setForeground(QColor(Qt::red));
+        marked.setFontWeight(QFont::Bold);
+        word.mergeCharFormat(marked);
+        // What is typed after the word is not marked.
+        QTextCursor caret(sentenceEdit->document());
+        caret.setPosition(m_wordStart + m_wordLength);
+        caret.setCharFormat(QTextCharFormat());
+        sentenceEdit->setTextCursor(caret);
+        if (m_sentenceEdited) {
+            m_sentenceEdited = false;
+            changeEdit->setEnabled(true);
+            suggestionList->setEnabled(true);
+            m_buttons.value(Change)->setText(ComponentText(
+                changeEdit->text().isEmpty() ? QStringLiteral("&Delete|autocorrect") : QStringLiteral("&Change")));
+        }
+        m_buttons.value(UndoEdit)->setEnabled(false);
+    }
+
+    // An edit of the word alone (still one word, or none) is a word to change
+    // to; any other makes the sentence the change.
+    void sentenceChanged()
+    {
+        const QString edited = sentenceEdit->toPlainText();
+        const QString before = m_sentence.left(m_wordStart);
+        const QString after = m_sentence.mid(m_wordStart + m_wordLength);
+        const QString middle = edited.mid(before.size(), edited.size() - before.size() - after.size());
+        const bool wordOnly = edited.size() >= before.size() + after.size() && edited.startsWith(before)
+            && edited.endsWith(after) && !middle.contains(QRegularExpression(QStringLiteral("\\s")));
+        m_sentenceEdited = !wordOnly;
+        m_buttons.value(UndoEdit)->setEnabled(edited != m_sentence);
+        changeEdit->setEnabled(wordOnly);
+        suggestionList->setEnabled(wordOnly);
+        if (wordOnly)
+            changeEdit->setText(middle);
+        else
+            m_buttons.value(Change)->setText(ComponentText(QStringLiteral("&Change")));
+    }
+
     QHash<int, QPushButton *> m_buttons;
+    QString m_sentence;
+    int m_wordStart = 0;
+    int m_wordLength = 0;
+    bool m_sentenceEdited = false;
 };
 
 const QRegularExpression &wordPattern()
@@ -540,6 +630,51 @@ bool hasDictionary(const spell::SpellChecker &checker)
     return std::any_of(list.begin(), list.end(), [](const spell::Dictionary &item) {
         return item.Kind == spell::DictionaryKind::Hunspell && item.Enabled && item.Loaded;
     });
+}
+
+// The sentence of a word within its paragraph, without the blanks after it.
+QTextCursor sentenceOf(const QTextCursor &word)
+{
+    const QTextBlock block = word.block();
+    const QString text = block.text();
+    const int at = word.selectionStart() - block.position();
+    const int wordEnd = word.selectionEnd() - block.position();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, text);
+    finder.setPosition(at);
+    qsizetype start = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    finder.setPosition(wordEnd);
+    qsizetype end = finder.isAtBoundary() ? wordEnd : finder.toNextBoundary();
+    if (start < 0)
+        start = 0;
+    if (end < wordEnd)
+        end = text.size();
+    while (end > wordEnd && text.at(end - 1).isSpace())
+        --end;
+    QTextCursor sentence(word.document());
+    sentence.setPosition(block.position() + int(start));
+    sentence.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+    return sentence;
+}
+
+// Puts the edited sentence in place of the sentence, changing only the part
+// between what the two have alike at their ends, so that the formatting of
+// the rest stays. Gives where the change starts.
+int replaceSentence(QTextCursor sentence, const QString &edited)
+{
+    const QString original = sentence.selectedText();
+    const int start = sentence.selectionStart();
+    qsizetype same = 0;
+    while (same < original.size() && same < edited.size() && original.at(same) == edited.at(same))
+        ++same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < original.size() - same && sameEnd < edited.size() - same
+           && original.at(original.size() - 1 - sameEnd) == edited.at(edited.size() - 1 - sameEnd))
+        ++sameEnd;
+    QTextCursor changed(sentence.document());
+    changed.setPosition(start + int(same));
+    changed.setPosition(start + int(original.size() - sameEnd), QTextCursor::KeepAnchor);
+    changed.insertText(edited.mid(same, edited.size() - same - sameEnd), changed.charFormat());
+    return start + int(same);
 }
 
 // Puts the replacement in for every occurrence of the word in the document,
@@ -621,8 +756,10 @@ void CheckSpellingFromCaret(spell::SpellChecker *checker, RichEditor *editor)
         editor->setTextCursor(range);
         editor->ensureCursorVisible();
         const QString word = range.selectedText();
+        const QTextCursor sentence = sentenceOf(range);
         dialog.showWord(word, found.repeated ? QStringList() : checker->suggestions(word), found.repeated,
-                        !changes.isEmpty());
+                        !changes.isEmpty(), sentence.selectedText(),
+                        range.selectionStart() - sentence.selectionStart());
         const int answer = dialog.exec();
         switch (answer) {
         case SpellingDialog::Close:
@@ -651,6 +788,14 @@ void CheckSpellingFromCaret(spell::SpellChecker *checker, RichEditor *editor)
         case SpellingDialog::ChangeAll: {
             if (editor->isReadOnly())
                 break;
+            if (dialog.SentenceEdited()) {
+                changes.append({part, range.selectionStart()});
+                editor->beginUndoGroup();
+                // The check goes on from the first change, the word included when it is still there.
+                position = replaceSentence(sentence, dialog.EditedSentence());
+                editor->endUndoGroup();
+                continue;
+            }
             const QString replacement = dialog.changeEdit->text();
             // A word of the user's own that no dictionary knows, only when
             // the user wants it.

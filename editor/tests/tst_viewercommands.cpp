@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -346,7 +347,8 @@ private Q_SLOTS:
 
     // What each answer of the spelling dialog does to the document and to
     // where the check goes: a script of buttons (with the word typed into
-    // "Change to" after "="), the answers to the messages on the way, the
+    // "Change to" after "=", or "sentence=" and the sentence as the user
+    // edits it in the "Not in Dictionary" box), the answers to the messages on the way, the
     // words the dialog showed ("repeated" for a repeat), the text after, the
     // last message and the words of the user dictionary.
     void spellingDialogAnswers_data()
@@ -407,6 +409,33 @@ private Q_SLOTS:
             << "wrod teh cat anothr" << 5 << 12 << QStringList{"ignoreButton", "ignoreButton", "ignoreButton"}
             << QStringList{"Yes", "Ok"} << QStringList{"teh", "anothr", "wrod"} << "wrod teh cat anothr" << complete
             << QStringList{};
+        const QString refused = QStringLiteral(
+            "Change All option is not available because you modified text other than the actual spelling error. "
+            "Choose Change to modify only this sentence, or Undo Edit to restore original sentence.");
+        QTest::newRow("edited sentence changes that sentence only")
+            << "A cat teh mat. Then teh dog" << 0 << 0
+            << QStringList{"sentence=A cat on the mat!", "changeButton", "closeButton"} << QStringList{}
+            << QStringList{"teh", "teh"} << "A cat on the mat! Then teh dog" << QString() << QStringList{};
+        QTest::newRow("edited sentence refuses change all")
+            << "A cat teh mat. Then teh dog" << 0 << 0
+            << QStringList{"sentence=A dog teh mat.", "changeAllButton", "closeButton"} << QStringList{"Ok"}
+            << QStringList{"teh", "teh"} << "A cat teh mat. Then teh dog" << refused << QStringList{};
+        QTest::newRow("words typed beside the word edit the sentence")
+            << "A cat teh mat. Then teh dog" << 0 << 0
+            << QStringList{"sentence=A cat on teh mat.", "changeAllButton", "closeButton"} << QStringList{"Ok"}
+            << QStringList{"teh", "teh"} << "A cat teh mat. Then teh dog" << refused << QStringList{};
+        QTest::newRow("undo edit offers change all again")
+            << "A cat teh mat. Then teh dog" << 0 << 0
+            << QStringList{"sentence=A dog teh mat.", "undoEditButton", "changeAllButton=the"} << QStringList{"Ok"}
+            << QStringList{"teh", "teh"} << "A cat the mat. Then the dog" << complete << QStringList{};
+        QTest::newRow("word edited in the sentence is the word to change to")
+            << "A cat teh mat. Then teh dog" << 0 << 0
+            << QStringList{"sentence=A cat the mat.", "changeButton", "closeButton"} << QStringList{}
+            << QStringList{"teh", "teh"} << "A cat the mat. Then teh dog" << QString() << QStringList{};
+        QTest::newRow("edited sentence still misspelled is checked again")
+            << "A cat teh mat." << 0 << 0
+            << QStringList{"sentence=The cat teh mat.", "changeButton", "changeButton=the"} << QStringList{"Ok"}
+            << QStringList{"teh", "teh"} << "The cat the mat." << complete << QStringList{};
         QTest::newRow("selection only") << "wrod teh cat anothr" << 5 << 12 << QStringList{"ignoreButton"}
                                         << QStringList{"No"} << QStringList{"teh"} << "wrod teh cat anothr"
                                         << selectionDone << QStringList{};
@@ -449,6 +478,13 @@ private Q_SLOTS:
             if (!dialog || step >= script.size()) {
                 if (dialog)
                     dialog->reject();
+                return;
+            }
+            if (script.at(step).startsWith(QLatin1String("sentence="))) {
+                auto *sentence = dialog->findChild<QTextEdit *>(QStringLiteral("notInDictionaryEdit"));
+                QVERIFY(sentence && !sentence->isReadOnly());
+                sentence->setPlainText(script.at(step++).section(QLatin1Char('='), 1));
+                QTimer::singleShot(0, this, answer);
                 return;
             }
             const bool repeat

@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QSplitter>
 #include <QToolButton>
 #include <QToolTip>
@@ -557,6 +558,64 @@ private Q_SLOTS:
         });
         page->dxBarButtonAutoCorrectOptions->trigger();
         QCOMPARE(seen, QStringList({"Majuscules", "Remplacer:", "Remplacer", "Sauf"}));
+    }
+
+    // The "Not in Dictionary" box of the spelling dialog shows the word's
+    // sentence with the word marked, for the user to edit: Change All is
+    // then refused with the translated message, Undo Edit brings the
+    // sentence back, and Change puts the edited sentence in.
+    void spellingDialogEditsTheSentence()
+    {
+        writeLanguage(QStringLiteral("Spelling"),
+                      "\xEF\xBB\xBF[Spelling]\nUndo Edit=Annuler la modification\n"
+                      "Spelling message3=Tout remplacer est impossible : la phrase a chang\xC3\xA9.\n");
+        SaveLanguage(QStringLiteral("Spelling"), true);
+        installEnglish();
+        startRun();
+        showWindow();
+        TEntryEditorPage *page = MainFrm->EntryEditorPage;
+        RichEditor *editor = page->entryRichEditor;
+        editor->setPlainText(QStringLiteral("A cat teh mat. Then teh dog"));
+        QString undoCaption;
+        QStringList marked;
+        bool undoEnabledAtFirst = true;
+        whenModal([&](QDialog *dialog) {
+            auto *sentence = dialog->findChild<QTextEdit *>(QStringLiteral("notInDictionaryEdit"));
+            QVERIFY(sentence && !sentence->isReadOnly());
+            QCOMPARE(sentence->toPlainText(), QStringLiteral("A cat teh mat."));
+            for (int at = 0; at < 14; ++at) {
+                QTextCursor one(sentence->document());
+                one.setPosition(at);
+                one.setPosition(at + 1, QTextCursor::KeepAnchor);
+                if (one.charFormat().fontWeight() == QFont::Bold)
+                    marked.append(one.selectedText());
+            }
+            auto *undoEdit = dialog->findChild<QPushButton *>(QStringLiteral("undoEditButton"));
+            undoCaption = undoEdit->text();
+            undoEnabledAtFirst = undoEdit->isEnabled();
+            // Typed as the user does it: "on" before the word.
+            QTextCursor caret(sentence->document());
+            caret.setPosition(6);
+            sentence->setTextCursor(caret);
+            QTest::keyClicks(sentence, QStringLiteral("on "));
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+            dialog->findChild<QPushButton *>(QStringLiteral("changeAllButton"))->click();
+            QCOMPARE(vcl::MessageBox::lastText(),
+                     QStringLiteral("Tout remplacer est impossible : la phrase a changé."));
+            QVERIFY(dialog->isVisible());
+            QVERIFY(undoEdit->isEnabled());
+            undoEdit->click();
+            QCOMPARE(sentence->toPlainText(), QStringLiteral("A cat teh mat."));
+            QVERIFY(!undoEdit->isEnabled());
+            sentence->setPlainText(QStringLiteral("A cat on the mat!"));
+            whenModal([](QDialog *next) { next->reject(); });
+            dialog->findChild<QPushButton *>(QStringLiteral("changeButton"))->click();
+        });
+        page->BarItem(QStringLiteral("dxBarButtonSpellChecking"))->trigger();
+        QCOMPARE(marked.join(QString()), QStringLiteral("teh"));
+        QCOMPARE(undoCaption, QStringLiteral("Annuler la modification"));
+        QVERIFY(!undoEnabledAtFirst);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("A cat on the mat! Then teh dog"));
     }
 
 private:
