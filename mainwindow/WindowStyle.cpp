@@ -177,7 +177,7 @@ void TWindowBars::ApplyCommandPictures()
 QByteArray TWindowBars::SaveRibbonState() const
 {
     QStringList quickAccess, quickAccessHidden;
-    for (const QAction *action : m_quickAccess) {
+    for (const QAction *action : QuickAccessCommands()) {
         quickAccess.append(action->objectName());
         if (m_quickAccessHidden.contains(const_cast<QAction *>(action)))
             quickAccessHidden.append(action->objectName());
@@ -547,7 +547,7 @@ void TWindowBars::fillQuickAccessMenu(QMenu *menu)
     bold.setBold(true);
     title->setFont(bold);
     for (QAction *command : std::as_const(m_quickAccess)) {
-        QAction *shown = menu->addAction(command->icon(), command->text());
+        QAction *shown = menu->addAction(command->text());
         shown->setObjectName(QStringLiteral("QuickAccessShow_") + command->objectName());
         shown->setCheckable(true);
         shown->setChecked(!m_quickAccessHidden.contains(command));
