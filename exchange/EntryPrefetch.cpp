@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include <pthread.h>
+
 namespace {
 
 QString entryQuery(qsizetype count)
@@ -54,6 +56,7 @@ std::vector<PrefetchedEntry> EntryPrefetch::next(const QList<qint64> &ids)
 
 void EntryPrefetch::run()
 {
+    pthread_setname_np(pthread_self(), "entry-prefetch");
     try {
         fb::Connection connection;
         connection.open(m_source);

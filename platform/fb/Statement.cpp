@@ -6,7 +6,9 @@
 #include <QIODevice>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -31,6 +33,10 @@ namespace {
 constexpr unsigned charsetOctets = 1;
 constexpr unsigned charsetUtf8 = 4;
 constexpr unsigned maxSegment = 65535;
+constexpr unsigned charsetNone = 0;
+// Blob values up to this many bytes go to the engine inside the message, as
+// VARCHAR, and the engine makes the blob: no blob calls of their own.
+constexpr unsigned inlineBlobBytes = 32000;
 // ISC_DATE counts days from 1858-11-17, the day with Julian day number 2400001.
 constexpr qint64 iscDateEpoch = 2400001;
 
@@ -106,6 +112,12 @@ struct Statement::Private
     std::vector<Column> outColumns;
     std::vector<unsigned char> inBuffer;
     std::vector<unsigned char> outBuffer;
+    // The input message with every blob parameter as VARCHAR (none when the
+    // statement has no blob parameter that can go so).
+    Ref<IMessageMetadata> inlineMeta;
+    std::vector<Column> inlineColumns;
+    std::vector<unsigned char> inlineBuffer;
+    std::vector<QByteArray> inlineBytes;
     QStringList fieldNames;
     QHash<QString, int> fieldByName;
     QHash<QString, int> fieldByUpperName;
@@ -132,6 +144,8 @@ struct Statement::Private
     void prepare();
     std::vector<Column> describe(IMessageMetadata *meta, QStringList *names);
     void fillInput(ITransaction *tra);
+    void prepareInlineBlobs();
+    [[nodiscard]] bool fillInlineInput(ITransaction *tra);
     void writeParam(const Column &c, const QVariant &value, unsigned char *data, ITransaction *tra);
     void writeBlob(const QByteArray &bytes, unsigned char *data, ITransaction *tra);
     void writeBlob(QIODevice &source, unsigned char *data, ITransaction *tra);
@@ -146,8 +160,10 @@ void Statement::Private::unprepare()
     statement.reset();
     inMeta.reset();
     outMeta.reset();
+    inlineMeta.reset();
     inColumns.clear();
     outColumns.clear();
+    inlineColumns.clear();
     fieldNames.clear();
     fieldByName.clear();
     fieldByUpperName.clear();
@@ -205,6 +221,7 @@ void Statement::Private::prepare()
     inColumns = describe(inMeta.get(), nullptr);
     inBuffer.assign(inMeta->getMessageLength(s.get()), 0);
     check();
+    prepareInlineBlobs();
 
     outMeta.reset(statement->getOutputMetadata(s.get()));
     check();
@@ -246,6 +263,72 @@ std::vector<Column> Statement::Private::describe(IMessageMetadata *meta, QString
         check();
     }
     return columns;
+}
+
+void Statement::Private::prepareInlineBlobs()
+{
+    // Binary blobs take any bytes; text blobs only text, in the column's own
+    // character set, so that the engine converts nothing.
+    const auto inlinable = [](const Column &c) {
+        return c.type == SQL_BLOB
+            && (c.subType == 0 || (c.subType == 1 && (c.charSet == charsetUtf8 || c.charSet == charsetNone)));
+    };
+    if (std::none_of(inColumns.begin(), inColumns.end(), inlinable))
+        return;
+    Status &s = st();
+    Ref<IMetadataBuilder> builder(inMeta->getBuilder(s.get()));
+    check();
+    for (size_t i = 0; i < inColumns.size(); ++i) {
+        const Column &c = inColumns[i];
+        if (!inlinable(c))
+            continue;
+        builder->setType(s.get(), unsigned(i), SQL_VARYING);
+        check();
+        builder->setLength(s.get(), unsigned(i), inlineBlobBytes);
+        check();
+        builder->setCharSet(s.get(), unsigned(i), c.subType == 0 ? charsetOctets : c.charSet);
+        check();
+    }
+    inlineMeta.reset(builder->getMetadata(s.get()));
+    check();
+    inlineColumns = describe(inlineMeta.get(), nullptr);
+    inlineBuffer.assign(inlineMeta->getMessageLength(s.get()), 0);
+    check();
+    inlineBytes.assign(inColumns.size(), QByteArray());
+}
+
+bool Statement::Private::fillInlineInput(ITransaction *tra)
+{
+    if (!inlineMeta || !streamedParams.isEmpty())
+        return false;
+    for (size_t i = 0; i < inColumns.size(); ++i) {
+        const Column &c = inColumns[i];
+        const QVariant &value = params.at(qsizetype(i));
+        if (c.type != SQL_BLOB || value.isNull())
+            continue;
+        const bool text = value.metaType().id() == QMetaType::QString;
+        if (inlineColumns[i].type != SQL_VARYING || (c.subType == 1 && !text))
+            return false;
+        inlineBytes[i] = bytesOf(value);
+        if (unsigned(inlineBytes[i].size()) > inlineBlobBytes)
+            return false;
+    }
+    unsigned char *buffer = inlineBuffer.data();
+    for (size_t i = 0; i < inlineColumns.size(); ++i) {
+        const Column &c = inlineColumns[i];
+        const QVariant &value = params.at(qsizetype(i));
+        store<short>(buffer + c.nullOffset, value.isNull() ? -1 : 0);
+        if (value.isNull())
+            continue;
+        if (inColumns[i].type == SQL_BLOB) {
+            const QByteArray &bytes = inlineBytes[i];
+            store<quint16>(buffer + c.offset, quint16(bytes.size()));
+            std::memcpy(buffer + c.offset + sizeof(quint16), bytes.constData(), size_t(bytes.size()));
+        } else {
+            writeParam(c, value, buffer + c.offset, tra);
+        }
+    }
+    return true;
 }
 
 void Statement::Private::fillInput(ITransaction *tra)
@@ -626,10 +709,13 @@ void Statement::execute()
         return;
     }
     auto *tra = static_cast<ITransaction *>(d->transaction->handle());
-    d->fillInput(tra);
+    const bool inlined = d->fillInlineInput(tra);
+    if (!inlined)
+        d->fillInput(tra);
     Status &s = d->st();
-    d->statement->execute(s.get(), tra, d->inMeta.get(), d->inMeta ? d->inBuffer.data() : nullptr, d->outMeta.get(),
-                          d->outMeta ? d->outBuffer.data() : nullptr);
+    IMessageMetadata *inMeta = inlined ? d->inlineMeta.get() : d->inMeta.get();
+    unsigned char *inBuffer = inlined ? d->inlineBuffer.data() : d->inMeta ? d->inBuffer.data() : nullptr;
+    d->statement->execute(s.get(), tra, inMeta, inBuffer, d->outMeta.get(), d->outMeta ? d->outBuffer.data() : nullptr);
     d->check();
     if (d->outMeta)
         d->readRow(tra);

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void streamedBlobs_data();
     void streamedBlobs();
     void streamedBlobSourceFailing();
+    void blobValues_data();
+    void blobValues();
     void namedParameters();
     void returning();
     void activeTransactionRollsBack_data();
@@ -427,6 +429,58 @@ void TestFb::streamedBlobSourceFailing()
     QVERIFY_THROWS_EXCEPTION(Error, insert.execute());
     write.rollback();
     QVERIFY(ids(*m_connection).isEmpty());
+}
+
+void TestFb::blobValues_data()
+{
+    QTest::addColumn<QVariant>("text");
+    QTest::addColumn<QVariant>("binary");
+    const QString accented = QStringLiteral("Stra\u00dfe \u00c4\u03a3\u03c2 \U0001F600 line\r\nend");
+    QByteArray binary("\0\xff\x01 raw", 8);
+    QTest::newRow("short values") << QVariant(accented) << QVariant(binary);
+    QTest::newRow("empty, not null") << QVariant(QString()) << QVariant(QByteArray());
+    QTest::newRow("null") << QVariant() << QVariant();
+    // 32,000 bytes still go inside the message, one more does not.
+    QTest::newRow("at the inline limit") << QVariant(QString(32000, QLatin1Char('t')))
+                                         << QVariant(QByteArray(32000, '\x80'));
+    QTest::newRow("one byte over") << QVariant(QString(31999, QLatin1Char('t')) + QChar(0xe4))
+                                   << QVariant(QByteArray(32001, '\0'));
+    QTest::newRow("several segments") << QVariant(accented.repeated(5000)) << QVariant(binary.repeated(20000));
+    // Bytes into a text blob are stored as they are, also when not UTF-8.
+    QTest::newRow("bytes into text") << QVariant(QByteArray("caf\xc3\xa9")) << QVariant(QStringLiteral("\u00e9"));
+}
+
+// Blob values given as values come back as they were given, in whatever way
+// the statement hands them to the engine; an empty value is no NULL.
+void TestFb::blobValues()
+{
+    QFETCH(QVariant, text);
+    QFETCH(QVariant, binary);
+    Transaction write(*m_connection, TransactionKind::Snapshot);
+    Statement insert(write, QStringLiteral("INSERT INTO T (TXT, BIN, V) VALUES (:TXT, :BIN, :V) RETURNING ID"));
+    insert.setParam(QStringLiteral("TXT"), text);
+    insert.setParam(QStringLiteral("BIN"), binary);
+    insert.setParam(QStringLiteral("V"), QStringLiteral("kept"));
+    insert.execute();
+    const qlonglong id = insert.value(QStringLiteral("ID")).toLongLong();
+    write.commit();
+
+    Transaction read(*m_connection, TransactionKind::ReadCommittedReadOnly);
+    Statement select(read, QStringLiteral("SELECT TXT, BIN, V, OCTET_LENGTH(TXT) FROM T WHERE ID = :ID"));
+    select.setParam(QStringLiteral("ID"), id);
+    select.open();
+    QVERIFY(select.next());
+    QCOMPARE(select.value(0).isNull(), text.isNull());
+    QCOMPARE(select.value(1).isNull(), binary.isNull());
+    const QByteArray textBytes
+        = text.metaType().id() == QMetaType::QByteArray ? text.toByteArray() : text.toString().toUtf8();
+    const QByteArray binaryBytes
+        = binary.metaType().id() == QMetaType::QByteArray ? binary.toByteArray() : binary.toString().toUtf8();
+    QCOMPARE(select.value(0).toString().toUtf8(), textBytes);
+    QCOMPARE(select.value(1).toByteArray(), binaryBytes);
+    QCOMPARE(select.value(2).toString(), QStringLiteral("kept"));
+    if (!text.isNull())
+        QCOMPARE(select.value(3).toLongLong(), qint64(textBytes.size()));
 }
 
 void TestFb::namedParameters()
