@@ -126,6 +126,7 @@ protected:
 RibbonDisplay::RibbonDisplay(QToolBar *host, QWidget *panel, QTabWidget *tabs, QAction *minimized)
     : QObject(host)
     , OptionsButton(new QToolButton)
+    , m_host(host)
     , m_slot(new QWidget)
     , m_slotLayout(new QVBoxLayout(m_slot))
     , m_panel(panel)
@@ -147,6 +148,8 @@ RibbonDisplay::RibbonDisplay(QToolBar *host, QWidget *panel, QTabWidget *tabs, Q
     m_slotLayout->addWidget(m_panel);
     m_slotLayout->addWidget(Strip);
     host->addWidget(m_slot);
+    // The bar's own margins around the strip belong to the top of the window too.
+    host->installEventFilter(this);
 
     OptionsButton->setObjectName(QStringLiteral("dxRibbon1DisplayOptionsButton"));
     OptionsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -265,6 +268,11 @@ bool RibbonDisplay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_dropDown && event->type() == QEvent::Hide)
         putBack();
+    if (watched == m_host && event->type() == QEvent::MouseButtonPress && m_mode == Mode::AutoHide
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        QTimer::singleShot(0, this, &RibbonDisplay::DropDown);
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -52,6 +52,7 @@ private:
     void apply();
     void putBack();
 
+    QToolBar *m_host;
     QWidget *m_slot;
     QVBoxLayout *m_slotLayout;
     QWidget *m_panel;

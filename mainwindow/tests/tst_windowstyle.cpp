@@ -1091,6 +1091,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!display->DroppedDown());
         QVERIFY(display->Strip->isVisible());
 
+        // The window's very top row, in the bar's margin above the strip.
+        QTest::mouseClick(bars->ribbonHostToolBar, Qt::LeftButton, {}, QPoint(display->Strip->width() / 2, 0));
+        QTRY_VERIFY(display->DroppedDown());
+        clickOnTheEditor();
+        QTRY_VERIFY(!display->DroppedDown());
+
         displayOption(u"RibbonShowTabs"_qs)->trigger();
         QTRY_VERIFY(tabs->tabBar()->isVisible());
         QVERIFY(!tabs->currentWidget()->isVisible());
