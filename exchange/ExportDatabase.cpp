@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <functional>
 #include <vector>
@@ -254,15 +255,15 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
     else if (node)
         collectEntryBatches(node, includeSubfoldersCheckBox->isChecked(), batches);
     m_prefetch = std::make_unique<EntryPrefetch>(c.diary.params(), batches);
+    // The reader stops, and lets its attachment go, however the export ends.
+    const auto stopReading = qScopeGuard([this] { m_prefetch.reset(); });
     try {
         if (!dm.CreateDatabase(QStringLiteral("Local"), QString(), building, false)) {
-            m_prefetch.reset();
             ShowDatabaseMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
                                 vcl::MsgIcon::Warning);
             return false;
         }
     } catch (const vcl::Exception &e) {
-        m_prefetch.reset();
         QFile::remove(building);
         showError(this, e.message());
         return false;
@@ -291,7 +292,6 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
         }
         writes.commit();
         m_writes = nullptr;
-        m_prefetch.reset();
         const QList<EntryLinkFailure> linkFailures = remapCopiedLinks(recordMap);
         if (!linkFailures.isEmpty())
             throw vcl::Exception(linkFailureText(linkFailures));
@@ -305,7 +305,6 @@ bool TExportFrm::ExportToNewDatabase(TDiaryTreeNode *node)
                 QStringLiteral("Cannot move the new diary to %1.").arg(QDir::toNativeSeparators(target)));
     } catch (const vcl::Exception &e) {
         m_writes = nullptr;
-        m_prefetch.reset();
         m_statements.clear();
         c.otherDiaryTransaction.rollback();
         c.otherDiaryReadTransaction.rollback();
