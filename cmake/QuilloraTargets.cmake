@@ -21,6 +21,46 @@ function(quillora_library name)
   endif()
 endfunction()
 
+# The tests' TMPDIR: a private folder on a memory file system when the machine
+# has one with room to spare, else the default temporary folder. The engine
+# writes diaries with forced writes, and on a disk the suite mostly waits for
+# them. The fixture testtmp (tests/testtmp.sh) makes the folder before the
+# first test and removes it after the last.
+if(QUILLORA_BUILD_TESTS AND NOT DEFINED QUILLORA_TEST_TMPDIR)
+  set(_test_tmpdir "")
+  execute_process(COMMAND stat -f -c %T /dev/shm OUTPUT_VARIABLE _fs
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _fs_rc)
+  execute_process(COMMAND df -P -k /dev/shm OUTPUT_VARIABLE _df ERROR_QUIET)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(_fs_rc EQUAL 0 AND _fs STREQUAL "tmpfs" AND _df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+    # At least 4 GiB free: the tests side by side hold a few hundred MB.
+    if(CMAKE_MATCH_1 GREATER_EQUAL 4194304)
+      string(MD5 _build_hash "${CMAKE_BINARY_DIR}")
+      string(SUBSTRING "${_build_hash}" 0 8 _build_hash)
+      set(_test_tmpdir "/dev/shm/quillora-tests-${_uid}-${_build_hash}")
+    endif()
+  endif()
+  set(QUILLORA_TEST_TMPDIR "${_test_tmpdir}" CACHE PATH
+    "TMPDIR of the tests (a folder of tests/testtmp.sh); empty: the default temporary folder")
+  message(STATUS "Temporary folder of the tests: ${QUILLORA_TEST_TMPDIR}")
+endif()
+if(QUILLORA_BUILD_TESTS AND QUILLORA_TEST_TMPDIR)
+  add_test(NAME testtmp_start
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/testtmp.sh start ${QUILLORA_TEST_TMPDIR})
+  add_test(NAME testtmp_stop
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/testtmp.sh stop ${QUILLORA_TEST_TMPDIR})
+  set_tests_properties(testtmp_start PROPERTIES FIXTURES_SETUP testtmp TIMEOUT 60)
+  set_tests_properties(testtmp_stop PROPERTIES FIXTURES_CLEANUP testtmp TIMEOUT 300)
+endif()
+
+# The tests that the sanitizer run (scripts/sanitize.sh) builds and runs carry
+# the label memory, and the target memory_tests builds them: every unit test,
+# and the tests of the layers that handle raw memory, outside input and C
+# libraries (the folders below), and those marked MEMORY. Server tests never:
+# the test server cannot load instrumented plug-ins.
+set(QUILLORA_MEMORY_FOLDERS platform keyholder database records editor)
+add_custom_target(memory_tests)
+
 # The private Firebird server of the tests labelled server (tests/fbserver.sh).
 set(QUILLORA_FBSERVER_DIR ${CMAKE_BINARY_DIR}/fbserver)
 
@@ -47,7 +87,7 @@ function(quillora_server_fixture)
     ENVIRONMENT "LANG=C.UTF-8;TZ=UTC")
 endfunction()
 
-# quillora_test(<name> LABEL <unit|gui|db|server> SOURCES ... [LIBS ...])
+# quillora_test(<name> LABEL <unit|gui|db|server> [MEMORY] SOURCES ... [LIBS ...])
 # One test executable per file, registered with CTest under its label; every
 # test links the shared support of tests/support. Tests labelled server run
 # inside the fixture fbserver and find the server's settings through
@@ -56,7 +96,7 @@ function(quillora_test name)
   if(NOT QUILLORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MEMORY" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|gui|db|server)$")
     message(FATAL_ERROR "quillora_test(${name}): LABEL must be unit, gui, db or server")
   endif()
@@ -67,10 +107,27 @@ function(quillora_test name)
   file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   # The tests share one GStreamer plug-in registry instead of scanning the
   # plug-ins again in every test's fresh home.
-  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_RUNTIME_DIR=${runtime_dir};GST_REGISTRY=${CMAKE_BINARY_DIR}/gstreamer-registry.bin")
+  # glibc fills freed memory with 0xa5 (and new memory with its complement),
+  # so that a test that reads memory after its release, or before it is
+  # set, reads garbage rather than the old value; the sanitizer build's own
+  # allocator ignores it.
+  set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;TZ=UTC;QUILLORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_RUNTIME_DIR=${runtime_dir};GST_REGISTRY=${CMAKE_BINARY_DIR}/gstreamer-registry.bin;GLIBC_TUNABLES=glibc.malloc.perturb=165")
+  set(fixtures "")
+  if(QUILLORA_TEST_TMPDIR)
+    list(APPEND env "TMPDIR=${QUILLORA_TEST_TMPDIR}")
+    list(APPEND fixtures testtmp)
+  endif()
   if(ARG_LABEL STREQUAL "server")
     quillora_server_fixture()
     list(APPEND env "QUILLORA_FB_SERVER_ENV=${QUILLORA_FBSERVER_DIR}/server.env")
+    list(APPEND fixtures fbserver)
+  endif()
+  set(labels ${ARG_LABEL})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  if(NOT ARG_LABEL STREQUAL "server" AND
+     (ARG_MEMORY OR ARG_LABEL STREQUAL "unit" OR folder IN_LIST QUILLORA_MEMORY_FOLDERS))
+    list(APPEND labels memory)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -90,10 +147,19 @@ function(quillora_test name)
   endif()
   math(EXPR function_timeout "${timeout} * 1000")
   set_tests_properties(${name} PROPERTIES
-    LABELS ${ARG_LABEL}
+    LABELS "${labels}"
     TIMEOUT ${timeout}
     ENVIRONMENT "${env};QTEST_FUNCTION_TIMEOUT=${function_timeout}")
-  if(ARG_LABEL STREQUAL "server")
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED fbserver)
+  if(fixtures)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  endif()
+  # A test keeps a core busy and takes two of CTest's slots; the scripts give
+  # CTest two slots a core. A server test mostly waits for the server's
+  # answers and takes one, so that it runs beside the others.
+  if(NOT ARG_LABEL STREQUAL "server")
+    set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+  endif()
+  if(memory IN_LIST labels)
+    add_dependencies(memory_tests ${name})
   endif()
 endfunction()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# (gcc, Debug, the preset asan in build-asan/) and runs the unit, widget and
-# embedded-database tests under them. The embedded Firebird engine is not
-# instrumented but runs inside the instrumented test process. The tests
+# Builds the tests labelled memory with AddressSanitizer and
+# UndefinedBehaviorSanitizer (gcc, Debug, the preset asan in build-asan/) and
+# runs them: every unit test, and the widget and database tests of the
+# platform layers, the key holder and its crypt plug-in, the data module, the
+# records and the editor, and of the imports that read outside files
+# (cmake/QuilloraTargets.cmake names them). The embedded Firebird engine is
+# not instrumented but runs inside the instrumented test process. The tests
 # labelled server are left out: the test server is a separate process that
 # cannot load the instrumented plug-ins.
 #
@@ -11,10 +14,16 @@
 # test; intercept_tls_get_addr=0 because gcc 12's leak checker misreads the
 # thread-local blocks of the libraries the engine loads and crashes at exit.
 #
-# QUILLORA_SANITIZE_LABELS overrides the labels run (a ctest -L expression).
+# QUILLORA_SANITIZE_LABELS runs other labels (a ctest -L expression, such as
+# "unit|gui|db" for every test but the server's); everything is built then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan -L "${QUILLORA_SANITIZE_LABELS:-unit|gui|db}"
+if [ -n "${QUILLORA_SANITIZE_LABELS:-}" ]; then
+  cmake --build --preset asan
+  ctest --preset asan --parallel "$(($(nproc) * 2))" -L "$QUILLORA_SANITIZE_LABELS" -LE server
+else
+  cmake --build --preset asan --target memory_tests
+  ctest --preset asan --parallel "$(($(nproc) * 2))" -L memory
+fi

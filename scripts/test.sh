@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset ci
 cmake --build --preset ci
-ctest --preset ci
+# Every core: two of CTest's slots a core (cmake/QuilloraTargets.cmake).
+ctest --preset ci --parallel "$(($(nproc) * 2))"
