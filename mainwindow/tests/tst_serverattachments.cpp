@@ -147,10 +147,9 @@ void tst_ServerAttachments::storedAttachmentIsListedOnce()
     // The insert and the flags posted their events; both have been handled
     // when the attachments one has.
     QVERIFY(arrived(QStringLiteral("DIARY_ATTACHMENTS")));
-    QTest::qWait(200);
+    QTRY_COMPARE(managerIds().size(), 1);
 
     const QList<int> ids = managerIds();
-    QCOMPARE(ids.size(), 1);
     QCOMPARE(AttachmentsManagerFrm->attachmentsModel->row(0).name, QStringLiteral("notes.txt"));
     QCOMPARE(AttachmentsManagerFrm->attachmentsModel->row(0).ownerId, entryId);
     QCOMPARE(m_window->attachmentsListView->count(), 1);
