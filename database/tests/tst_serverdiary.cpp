@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QTest>
@@ -52,6 +53,38 @@ private Q_SLOTS:
         m_env->dm->OpenDatabase(&db, true, false, false);
         QVERIFY(m_env->dm->connection.diary.isConnected());
         QCOMPARE(publicGrants(), grants);
+    }
+
+    // The server keeps its hold on a cancelled registration until the
+    // attachment ends: letting the events go must not wait for it, and the
+    // events registered again still arrive.
+    void stoppingTheEventsDoesNotWaitForTheServer()
+    {
+        QVERIFY(m_env->dm->CreateDatabase(
+            QStringLiteral("TCPIP"), QStringLiteral("%1/%2").arg(m_server.host).arg(m_server.port), m_path, false));
+        TDatabaseObject db = entry(QStringLiteral("SYSDBA"), m_server.password);
+        m_env->dm->OpenDatabase(&db, true, false, false);
+        QVERIFY(m_env->dm->connection.diary.isConnected());
+        QVERIFY(m_env->dm->events);
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer stopping;
+            stopping.start();
+            m_env->dm->StopServerEvents();
+            QVERIFY2(stopping.elapsed() < 500, qPrintable(QString::number(stopping.elapsed())));
+            m_env->dm->StartServerEvents();
+        }
+        QStringList received;
+        connect(m_env->dm->events.get(), &fb::EventAlerter::alert, this,
+                [&received](const QString &name, int) { received.append(name); });
+        fb::Connection poster;
+        poster.open(m_env->dm->connection.diary.params());
+        // The first delivery only carries the counts, so post until one arrives.
+        auto post = [&poster] {
+            fb::Transaction write(poster, fb::TransactionKind::Snapshot);
+            fb::Statement(write, QStringLiteral("EXECUTE BLOCK AS BEGIN POST_EVENT 'DIARY_CATEGORIES'; END")).execute();
+            write.commit();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((post(), received.contains(QStringLiteral("DIARY_CATEGORIES"))), 10000);
     }
 
     void wrongPasswordDoesNotOpen()

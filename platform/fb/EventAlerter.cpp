@@ -4,9 +4,7 @@
 #include <QPointer>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using Firebird::IEvents;
@@ -183,8 +181,54 @@ void EventAlerter::Private::deliver(quint64 deliveredRound, const QByteArray &co
     }
 }
 
+namespace {
+
+// Sinks the engine still held when their alerter let them go. The remote
+// provider keeps its reference to the callback until the attachment is
+// detached, and an engine thread may be inside a call for a moment after
+// the cancel: such a sink stays alive here and is freed once nobody holds
+// it, so that letting events go never waits for the engine.
+template<typename Sink> class ParkedSinks
+{
+public:
+    void park(std::unique_ptr<Sink> sink)
+    {
+        const std::lock_guard lock(m_mutex);
+        collectLocked();
+        m_sinks.push_back(std::move(sink));
+    }
+
+    void collect()
+    {
+        const std::lock_guard lock(m_mutex);
+        collectLocked();
+    }
+
+    // At exit a sink still held stays allocated: the client library may
+    // release it after this.
+    ~ParkedSinks()
+    {
+        for (auto &sink : m_sinks) {
+            if (!sink->idle())
+                (void)sink.release();
+        }
+    }
+
+private:
+    void collectLocked()
+    {
+        std::erase_if(m_sinks, [](const std::unique_ptr<Sink> &sink) { return sink->idle(); });
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Sink>> m_sinks;
+};
+
+} // namespace
+
 void EventAlerter::Private::release()
 {
+    static ParkedSinks<Sink> parked;
     sink->disarm();
     if (events) {
         Status status;
@@ -194,15 +238,12 @@ void EventAlerter::Private::release()
             (void)events.release();
         events.reset();
     }
-    using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!sink->idle() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    if (!sink->idle()) {
-        // The engine still holds it: leave it alive rather than risk a call into freed memory.
-        (void)sink.release();
-        sink = std::make_unique<Sink>();
+    if (sink->idle()) {
+        parked.collect();
+        return;
     }
+    parked.park(std::move(sink));
+    sink = std::make_unique<Sink>();
 }
 
 EventAlerter::EventAlerter(Connection &connection, QStringList names, QObject *parent)
