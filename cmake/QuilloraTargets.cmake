@@ -32,9 +32,11 @@ if(QUILLORA_BUILD_TESTS AND NOT DEFINED QUILLORA_TEST_TMPDIR)
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _fs_rc)
   execute_process(COMMAND df -P -k /dev/shm OUTPUT_VARIABLE _df ERROR_QUIET)
   execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(_fs_rc EQUAL 0 AND _fs STREQUAL "tmpfs" AND _df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
-    # At least 4 GiB free: the tests side by side hold a few hundred MB.
-    if(CMAKE_MATCH_1 GREATER_EQUAL 4194304)
+  execute_process(COMMAND test -w /dev/shm RESULT_VARIABLE _writable_rc)
+  if(_fs_rc EQUAL 0 AND _fs STREQUAL "tmpfs" AND _writable_rc EQUAL 0 AND _df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+    # At least 1 GiB free: the tests side by side hold under 100 MB (85 MB
+    # measured at the peak of a run with sixteen slots).
+    if(CMAKE_MATCH_1 GREATER_EQUAL 1048576)
       string(MD5 _build_hash "${CMAKE_BINARY_DIR}")
       string(SUBSTRING "${_build_hash}" 0 8 _build_hash)
       set(_test_tmpdir "/dev/shm/quillora-tests-${_uid}-${_build_hash}")
