@@ -51,8 +51,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("atLeastMs");
         QTest::newRow("main loop free") << QByteArray("free") << 7 << 0;
-        QTest::newRow("main loop held")
-            << QByteArray("held") << 0 << int(vcl::TerminationSignals::UnansweredLimit.count()) - 100;
+        QTest::newRow("main loop held") << QByteArray("held") << 0
+                                        << int(vcl::TerminationSignals::UnansweredLimit.count()) - 100;
     }
     void signalEndsTheProcess()
     {
