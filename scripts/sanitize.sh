@@ -20,10 +20,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset asan
+# Every core: two of CTest's slots a core (cmake/QuilloraTargets.cmake).
+slots=$(($(nproc) * 2))
 if [ -n "${QUILLORA_SANITIZE_LABELS:-}" ]; then
   cmake --build --preset asan
-  ctest --preset asan --parallel "$(($(nproc) * 2))" -L "$QUILLORA_SANITIZE_LABELS" -LE server
+  ctest --preset asan --parallel "$slots" -L "$QUILLORA_SANITIZE_LABELS" -LE server
 else
   cmake --build --preset asan --target memory_tests
-  ctest --preset asan --parallel "$(($(nproc) * 2))" -L memory
+  ctest --preset asan --parallel "$slots" -L memory
 fi
