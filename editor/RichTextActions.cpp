@@ -1478,9 +1478,16 @@ void TRichTextActionsDM::StartLiveSpelling(RichEditor *editor)
     if (!editor || !SpellChecker)
         return;
     QPointer<spell::SpellChecker> checker = SpellChecker;
+    // The marks stay valid while the word lists and the options that decide
+    // them are the same: getting the focus back checks nothing anew.
+    const spell::SpellingOptions &o = SpellChecker->Options;
+    quint64 key = SpellChecker->revision();
+    for (const bool option : {o.IgnoreEmails, o.IgnoreMixedCaseWords, o.IgnoreRepeatedWords, o.IgnoreUpperCaseWords,
+                              o.IgnoreUrls, o.IgnoreWordsWithNumbers})
+        key = key << 1 | quint64(option);
     editor->setLiveSpellCheck(
         RichEditor::SpellingCheck{[checker](const QString &word) { return checker && IsMisspelled(*checker, word); },
-                                  [checker] { return checker && !checker->Options.IgnoreRepeatedWords; }});
+                                  [checker] { return checker && !checker->Options.IgnoreRepeatedWords; }, key});
 }
 
 void TRichTextActionsDM::ClearLiveSpelling(RichEditor *editor)

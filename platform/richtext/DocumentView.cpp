@@ -53,8 +53,13 @@ void DocumentView::setRichDocument(const RichDocument &document)
     m_marks.clear();
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
+    // The caret leaves the document while it is built. A caret that the
+    // insertions push along makes the view lay out everything up to it at
+    // once; without one the view lays out the first screen and leaves the
+    // rest to its layout timer.
+    setTextCursor(QTextCursor());
     m_document->setRichDocument(document);
-    moveCursor(QTextCursor::Start);
+    setTextCursor(QTextCursor(m_document));
     viewport()->update();
 }
 
@@ -388,38 +393,24 @@ void DocumentView::paintPageBreaks(QPainter &painter, const QRectF &clip) const
     QAbstractTextDocumentLayout *layout = m_document->documentLayout();
     painter.save();
     painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        if (!(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
-            continue;
-        const QRectF rect = layout->blockBoundingRect(block);
-        if (rect.bottom() < clip.top() || rect.top() > clip.bottom())
-            continue;
-        painter.drawLine(QPointF(rect.left(), rect.top() + 1), QPointF(rect.right(), rect.top() + 1));
-    }
-    for (QTextFrame::iterator it = m_document->rootFrame()->begin(); !it.atEnd(); ++it) {
-        auto *table = qobject_cast<QTextTable *>(it.currentFrame());
-        if (!table || !(table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
-            continue;
-        const QRectF rect = layout->frameBoundingRect(table);
-        painter.drawLine(QPointF(rect.left(), rect.top() - 1), QPointF(rect.right(), rect.top() - 1));
+    // The line of a break stands just above its paragraph or table.
+    const auto [from, to] = m_document->paintedRange(clip.adjusted(0, -2, 0, 2));
+    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            if (rect.bottom() >= clip.top() && rect.top() <= clip.bottom())
+                painter.drawLine(QPointF(rect.left(), rect.top() + 1), QPointF(rect.right(), rect.top() + 1));
+        }
+        // A table of the body starts at the first position of its first cell.
+        auto *table = qobject_cast<QTextTable *>(m_document->frameAt(block.position()));
+        if (table && table->parentFrame() == m_document->rootFrame() && table->firstPosition() == block.position()
+            && (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+            const QRectF rect = layout->frameBoundingRect(table);
+            painter.drawLine(QPointF(rect.left(), rect.top() - 1), QPointF(rect.right(), rect.top() - 1));
+        }
     }
     painter.restore();
-}
-
-int DocumentView::paintedEdge(const QPointF &point, bool start) const
-{
-    int position = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
-    if (position < 0)
-        return start ? 0 : m_document->characterCount();
-    // The whole paragraph, and the whole table around it: the cells of a
-    // row follow one another in the document.
-    QTextCursor cursor(m_document);
-    cursor.setPosition(position);
-    for (QTextFrame *frame = cursor.currentFrame(); frame && frame != m_document->rootFrame();
-         frame = frame->parentFrame())
-        position = start ? frame->firstPosition() : frame->lastPosition();
-    const QTextBlock block = m_document->findBlock(position);
-    return start ? block.position() : block.position() + block.length();
 }
 
 void DocumentView::paintSearchMarks(QPainter &painter, const QRectF &clip) const
@@ -429,8 +420,7 @@ void DocumentView::paintSearchMarks(QPainter &painter, const QRectF &clip) const
     QAbstractTextDocumentLayout *layout = m_document->documentLayout();
     // Only the marks of the painted part: a mark never leaves its paragraph,
     // and the marks are in document order.
-    const int from = paintedEdge(clip.topLeft(), true);
-    const int to = paintedEdge(clip.bottomRight(), false);
+    const auto [from, to] = m_document->paintedRange(clip);
     const auto first = std::lower_bound(m_marks.cbegin(), m_marks.cend(), from,
                                         [](const Mark &mark, int position) { return mark.start < position; });
     painter.save();

@@ -114,9 +114,6 @@ protected:
 
 private:
     void paintSearchMarks(QPainter &painter, const QRectF &clip) const;
-    // The first (start) or last document position painted at a point of the
-    // clip, widened to whole paragraphs and tables.
-    [[nodiscard]] int paintedEdge(const QPointF &point, bool start) const;
     // Moves the marks along with an edit, as cursors would move.
     void followEdit(int from, int removed, int added);
     void paintPageBreaks(QPainter &painter, const QRectF &clip) const;

@@ -1,6 +1,7 @@
 #include "platform/richtext/RichEditor.h"
 
 #include "platform/richtext/Html.h"
+#include "platform/richtext/LiveSpelling.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/Rtf.h"
 #include "platform/richtext/TableFormats.h"
@@ -11,7 +12,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QSyntaxHighlighter>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
@@ -19,105 +22,6 @@
 namespace richtext {
 
 namespace {
-
-// A stretch of a paragraph that live spelling marks.
-struct MarkedWord
-{
-    qsizetype start = 0;
-    qsizetype length = 0;
-};
-
-class LiveSpelling final : public QSyntaxHighlighter
-{
-public:
-    LiveSpelling(QTextDocument *document, RichEditor::SpellingCheck check)
-        : QSyntaxHighlighter(static_cast<QObject *>(nullptr))
-        , m_check(std::move(check))
-    {
-        // No parent: the editor owns the highlighter, not the document.
-        setDocument(document);
-        m_format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-        m_format.setUnderlineColor(Qt::red);
-    }
-
-    static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'\'' || c == u'\u2019'; }
-
-    // The words of the paragraph `block` to mark: misspelled words, web and
-    // e-mail addresses the check does not skip (each as one word), and a word
-    // that repeats the one before it when the check marks repeats.
-    [[nodiscard]] QList<MarkedWord> markedWords(const QTextBlock &block) const
-    {
-        QList<MarkedWord> marked;
-        const QString text = block.text();
-        const bool markRepeats = m_check.marksRepeatedWords && m_check.marksRepeatedWords();
-        QString previous;
-        qsizetype previousEnd = -1;
-        qsizetype i = 0;
-        while (i < text.size()) {
-            if (!isWordCharacter(text.at(i))) {
-                ++i;
-                continue;
-            }
-            const qsizetype address = addressLength(text, i);
-            qsizetype end = i + address;
-            if (address == 0)
-                while (end < text.size() && isWordCharacter(text.at(end)))
-                    ++end;
-            const QString word = text.mid(i, end - i);
-            if (!inLink(block, i)) {
-                const bool repeated = markRepeats && address == 0 && previousEnd >= 0
-                    && word.compare(previous, Qt::CaseInsensitive) == 0
-                    && text.mid(previousEnd, i - previousEnd).trimmed().isEmpty();
-                if (repeated || (m_check.isMisspelled && m_check.isMisspelled(word)))
-                    marked.append({i, end - i});
-            }
-            previous = address == 0 ? word : QString();
-            previousEnd = end;
-            i = end;
-        }
-        return marked;
-    }
-
-protected:
-    void highlightBlock(const QString &) override
-    {
-        for (const MarkedWord &word : markedWords(currentBlock()))
-            setFormat(int(word.start), int(word.length), m_format);
-    }
-
-private:
-    // The length of the web or e-mail address that starts at `start` (up to
-    // the next space, without the punctuation that ends a sentence), or 0.
-    static qsizetype addressLength(const QString &text, qsizetype start)
-    {
-        if (start > 0 && !text.at(start - 1).isSpace() && text.at(start - 1) != u'(' && text.at(start - 1) != u'<'
-            && text.at(start - 1) != u'"')
-            return 0;
-        qsizetype end = start;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        while (end > start && QStringView(u".,;:!?)>\"'").contains(text.at(end - 1)))
-            --end;
-        const QStringView token = QStringView(text).mid(start, end - start);
-        const bool web = token.contains(u"://") || token.startsWith(u"www.", Qt::CaseInsensitive);
-        const qsizetype at = token.indexOf(u'@');
-        const bool mail = at > 0 && token.indexOf(u'.', at) > at + 1;
-        return web || mail ? token.size() : 0;
-    }
-
-    // Link texts are addresses, not words.
-    [[nodiscard]] static bool inLink(const QTextBlock &block, qsizetype offset)
-    {
-        const int position = block.position() + int(offset);
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
-            if (const QTextFragment fragment = it.fragment(); fragment.contains(position))
-                return fragment.charFormat().isAnchor();
-        return false;
-    }
-
-    RichEditor::SpellingCheck m_check;
-    QTextCharFormat m_format;
-};
 
 const QString RtfMime = QStringLiteral("text/rtf");
 const QString RtfMimeAlternative = QStringLiteral("application/rtf");
@@ -173,6 +77,10 @@ void RichEditor::changeDocumentLayout(const DocumentLayout &layout)
 
 void RichEditor::updateCurrentTextStyle()
 {
+    // A document being replaced moves the caret along with what is built;
+    // the caret goes to the start when it is done.
+    if (isLoading())
+        return;
     // Text typed after a picture or a check box must not become another one.
     // With a selection the typing format is the selection's own, and setting
     // it would turn a selected picture into text.
@@ -207,10 +115,10 @@ int RichEditor::currentTextStyle() const
 {
     // Asked from signals the document sends in the middle of an edit, when the
     // editor's own cursor may still stand beyond the shortened text.
-    QTextCursor probe(textDocument());
-    probe.setPosition(qBound(0, textCursor().position(), qMax(0, textDocument()->characterCount() - 1)));
-    const QTextCharFormat format = probe.charFormat();
-    if (!probe.atBlockStart() && (format.isImageFormat() || format.objectType() != QTextFormat::NoObject))
+    const int position = qBound(0, textCursor().position(), qMax(0, textDocument()->characterCount() - 1));
+    const QTextCharFormat format = textDocument()->formatAtCaret(position);
+    const bool atBlockStart = textDocument()->findBlock(position).position() == position;
+    if (!atBlockStart && (format.isImageFormat() || format.objectType() != QTextFormat::NoObject))
         return -1;
     const QTextCharFormat typing = currentCharFormat();
     const int named = typing.intProperty(TextProperty::TextStyleNo);
@@ -1149,31 +1057,43 @@ void RichEditor::setLiveSpellCheck(std::function<bool(const QString &)> isMisspe
 
 void RichEditor::setLiveSpellCheck(SpellingCheck check)
 {
-    // Underlining is no change of the document.
-    const QSignalBlocker blocker(textDocument());
-    m_spelling.reset();
-    if (check.isMisspelled) {
-        m_spelling = std::make_unique<LiveSpelling>(textDocument(), std::move(check));
-        m_spelling->rehighlight();
+    if (!check.isMisspelled) {
+        if (m_spelling)
+            m_spelling->stop();
+        return;
     }
+    if (!m_spelling)
+        m_spelling = std::make_unique<LiveSpelling>(this, textDocument());
+    m_spelling->start(std::move(check));
 }
 
 void RichEditor::clearLiveSpelling()
 {
-    setLiveSpellCheck(SpellingCheck{});
+    if (m_spelling)
+        m_spelling->stop();
 }
 
 QString RichEditor::misspelledWordAt(int position) const
 {
-    const auto *spelling = static_cast<const LiveSpelling *>(m_spelling.get());
-    if (!spelling)
+    if (!m_spelling || !m_spelling->isShown())
         return {};
     const QTextBlock block = textDocument()->findBlock(position);
     const qsizetype offset = position - block.position();
-    for (const MarkedWord &word : spelling->markedWords(block))
+    for (const MarkedWord &word : m_spelling->marks(block))
         if (offset >= word.start && offset <= word.start + word.length)
             return block.text().mid(word.start, word.length);
     return {};
+}
+
+void RichEditor::paintEvent(QPaintEvent *event)
+{
+    DocumentView::paintEvent(event);
+    if (!m_spelling || !m_spelling->isShown())
+        return;
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QPainter painter(viewport());
+    painter.translate(-scroll);
+    m_spelling->paint(painter, QRectF(event->rect()).translated(scroll));
 }
 
 } // namespace richtext

@@ -3,13 +3,12 @@
 #include <functional>
 
 #include "platform/richtext/DocumentView.h"
+#include "platform/richtext/LiveSpelling.h"
 
 #include <QSize>
 
 #include <memory>
 #include <optional>
-
-class QSyntaxHighlighter;
 
 namespace richtext {
 
@@ -135,12 +134,9 @@ public:
     // Live spell checking: `isMisspelled` tells whether a word (or a whole
     // web or e-mail address) is misspelled; such words are underlined while
     // it is set. When `marksRepeatedWords` says so, a word that repeats the
-    // word before it is underlined too.
-    struct SpellingCheck
-    {
-        std::function<bool(const QString &word)> isMisspelled;
-        std::function<bool()> marksRepeatedWords;
-    };
+    // word before it is underlined too. Clearing hides the marks; starting
+    // again with the same key shows them without checking unchanged text.
+    using SpellingCheck = richtext::SpellingCheck;
     void setLiveSpellCheck(SpellingCheck check);
     void setLiveSpellCheck(std::function<bool(const QString &word)> isMisspelled);
     void clearLiveSpelling();
@@ -161,6 +157,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
     bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers) override;
 
@@ -190,7 +187,7 @@ private:
     std::function<int(int, int)> m_paraConversion;
     std::function<bool()> m_pasteHandler;
     PictureImport m_pictureImport;
-    std::unique_ptr<QSyntaxHighlighter> m_spelling;
+    std::unique_ptr<LiveSpelling> m_spelling;
 };
 
 } // namespace richtext

@@ -190,6 +190,20 @@ void TextDocument::applyRootFormat()
     rootFrame()->setFrameFormat(format);
 }
 
+QTextCharFormat TextDocument::formatAtCaret(int position) const
+{
+    const QTextBlock block = findBlock(position);
+    if (!block.isValid())
+        return {};
+    const int at = position == block.position() && block.length() > 1 ? position : position - 1;
+    if (at < block.position())
+        return block.charFormat();
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(at))
+            return it.fragment().charFormat();
+    return block.charFormat();
+}
+
 QTextCharFormat TextDocument::charFormat(int textStyle, const QString &tag) const
 {
     if (!m_styles.textStyles.isValid(textStyle))
@@ -605,7 +619,9 @@ void TextDocument::paintExtras(QPainter *painter, const QRectF &clip) const
 {
     QAbstractTextDocumentLayout *layout = documentLayout();
     painter->save();
-    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+    // Borders and lines reach a little beyond their paragraph.
+    const auto [from, to] = paintedRange(clip.adjusted(-20, -20, 20, 20));
+    for (QTextBlock block = findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         const bool line = format.boolProperty(TextProperty::LineMarker);
         const int paraNo = format.intProperty(TextProperty::ParaStyleNo);
@@ -645,6 +661,32 @@ void TextDocument::paintExtras(QPainter *painter, const QRectF &clip) const
         }
     }
     painter->restore();
+}
+
+std::pair<int, int> TextDocument::paintedRange(const QRectF &clip) const
+{
+    // A point in the margins around the text can hit the far end of what is
+    // laid out: the edges are taken inside the text's frame.
+    const QTextFrameFormat frame = rootFrame()->frameFormat();
+    const qreal inset = frame.border() + frame.padding();
+    // (The page width, not the document's size: that would lay out all of it.)
+    const qreal left = frame.leftMargin() + inset + 1;
+    const qreal right = std::max(left, pageSize().width() - frame.rightMargin() - inset - 1);
+    const qreal top = frame.topMargin() + inset + 1;
+    const auto edge = [this, left, right, top](QPointF point, bool start) {
+        point.setX(qBound(left, point.x(), right));
+        point.setY(std::max(point.y(), top));
+        int position = documentLayout()->hitTest(point, Qt::FuzzyHit);
+        if (position < 0)
+            return start ? 0 : characterCount();
+        // The whole paragraph, and the whole table around it: the cells of a
+        // row follow one another in the document.
+        for (QTextFrame *frame = frameAt(position); frame && frame != rootFrame(); frame = frame->parentFrame())
+            position = start ? frame->firstPosition() : frame->lastPosition();
+        const QTextBlock block = findBlock(position);
+        return start ? block.position() : block.position() + block.length();
+    };
+    return {edge(clip.topLeft(), true), edge(clip.bottomRight(), false)};
 }
 
 } // namespace richtext

@@ -120,6 +120,10 @@ public:
     [[nodiscard]] RichDocument selectionToRichDocument(const QTextCursor &cursor);
 
     [[nodiscard]] QTextCharFormat charFormat(int textStyle, const QString &tag = {}) const;
+    // The format a cursor at the position would report (the character before
+    // it, or after it at the start of a non-empty paragraph), found without a
+    // cursor: setting a cursor's position lays the document out up to it.
+    [[nodiscard]] QTextCharFormat formatAtCaret(int position) const;
     [[nodiscard]] QTextBlockFormat blockFormat(int paraStyle) const;
     [[nodiscard]] QTextImageFormat pictureFormat(const Item &item);
     [[nodiscard]] QTextCharFormat checkBoxFormat(const Item &item) const;
@@ -154,6 +158,10 @@ public:
     // borders and horizontal lines. clip is in document coordinates.
     void paintBackground(QPainter *painter, const QRectF &area, const QPointF &scroll) const;
     void paintExtras(QPainter *painter, const QRectF &clip) const;
+    // The document positions from the first to one past the last painted in
+    // the clip (document coordinates), widened to whole paragraphs and whole
+    // tables: what a paint has to look at, whatever the document's length.
+    [[nodiscard]] std::pair<int, int> paintedRange(const QRectF &clip) const;
 
 Q_SIGNALS:
     // The background or the padding changed, by undo and redo too.

@@ -311,6 +311,11 @@ void DocumentBuilder::table(const Item &item)
 void TextDocument::setRichDocument(const RichDocument &document)
 {
     setUndoRedoEnabled(false);
+    // One edit block from the clearing on: the layout sees the whole document
+    // as new and lays it out lazily, a screen first and the rest from its
+    // timer, not all of it here.
+    QTextCursor cursor(this);
+    cursor.beginEditBlock();
     clear();
     m_styles = document.styles();
     if (m_styles.textStyles.count() == 0)
@@ -319,9 +324,6 @@ void TextDocument::setRichDocument(const RichDocument &document)
         m_styles.paraStyles.append(ParaStyle());
     m_pictures.clear();
     setProperties(document.layout());
-    // One edit block: the layout is told of the change once, not per item.
-    QTextCursor cursor(this);
-    cursor.beginEditBlock();
     DocumentBuilder builder(this, cursor, true);
     builder.buildPart(document.items());
     cursor.endEditBlock();

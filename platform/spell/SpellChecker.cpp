@@ -80,6 +80,7 @@ SpellChecker::~SpellChecker() = default;
 
 void SpellChecker::clearDictionaries()
 {
+    ++m_revision;
     m_dictionaries.clear();
     m_engines->items.clear();
 }
@@ -87,6 +88,7 @@ void SpellChecker::clearDictionaries()
 int SpellChecker::addHunspellDictionary(const QString &grammarFile, const QString &dictionaryFile, int language,
                                         bool enabled)
 {
+    ++m_revision;
     m_dictionaries.append({DictionaryKind::Hunspell, dictionaryFile, grammarFile, language, enabled, false});
     m_engines->items.emplace_back();
     return int(m_dictionaries.size() - 1);
@@ -94,6 +96,7 @@ int SpellChecker::addHunspellDictionary(const QString &grammarFile, const QStrin
 
 int SpellChecker::addUserDictionary(const QString &wordList, bool enabled)
 {
+    ++m_revision;
     m_dictionaries.append({DictionaryKind::User, wordList, QString(), 0, enabled, false});
     m_engines->items.emplace_back();
     return int(m_dictionaries.size() - 1);
@@ -101,6 +104,7 @@ int SpellChecker::addUserDictionary(const QString &wordList, bool enabled)
 
 void SpellChecker::removeDictionary(int index)
 {
+    ++m_revision;
     if (index < 0 || index >= m_dictionaries.size())
         return;
     m_dictionaries.removeAt(index);
@@ -109,6 +113,7 @@ void SpellChecker::removeDictionary(int index)
 
 bool SpellChecker::loadDictionary(int index, QString *error)
 {
+    ++m_revision;
     if (index < 0 || index >= m_dictionaries.size())
         return false;
     Dictionary &item = m_dictionaries[index];
@@ -190,6 +195,7 @@ QStringList SpellChecker::suggestions(const QString &word, int max) const
 
 bool SpellChecker::addToUserDictionary(const QString &word)
 {
+    ++m_revision;
     const QString clean = word.trimmed();
     if (clean.isEmpty())
         return false;
@@ -220,6 +226,7 @@ bool SpellChecker::addToUserDictionary(const QString &word)
 
 void SpellChecker::ignoreWord(const QString &word)
 {
+    ++m_revision;
     if (!word.isEmpty() && !m_ignored.contains(word))
         m_ignored.append(word);
 }

@@ -168,6 +168,11 @@ public:
     // Words taken for correct for the rest of the run.
     void ignoreWord(const QString &word);
 
+    // Changes whenever the word lists change (dictionaries added, removed or
+    // loaded, words added or ignored): marks found before stay valid while
+    // it and the options are the same.
+    [[nodiscard]] quint64 revision() const { return m_revision; }
+
     // Asks the editors to follow the check-as-you-type switch (an editor
     // clears its marks when the switch is off).
     void refreshEditors();
@@ -180,6 +185,7 @@ private:
     QList<Dictionary> m_dictionaries;
     std::unique_ptr<Engines> m_engines;
     QStringList m_ignored;
+    quint64 m_revision = 1;
 };
 
 } // namespace spell

@@ -67,6 +67,21 @@ void TestRichEditor::cleanup()
     m_editor.reset();
 }
 
+namespace {
+
+int redPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    return count;
+}
+
+} // namespace
+
 QPoint TestRichEditor::pointOf(DocumentView *view, int position) const
 {
     QTextCursor cursor(view->document());
@@ -697,11 +712,12 @@ void TestRichEditor::readOnlyAndSpelling()
     m_editor->setLiveSpellCheck([](const QString &word) { return word == QStringLiteral("speling"); });
     QCOMPARE(m_editor->misspelledWordAt(4), QStringLiteral("speling"));
     QCOMPARE(m_editor->misspelledWordAt(12), QString());
-    const QTextLayout *layout = m_editor->document()->firstBlock().layout();
-    QCOMPARE(layout->formats().size(), 1);
+    // The wave is painted under the word, and the marks are no change.
+    QTRY_VERIFY(redPixels(m_editor->viewport()->grab().toImage()) > 0);
     QVERIFY(!m_editor->isModified());
     m_editor->clearLiveSpelling();
     QCOMPARE(m_editor->misspelledWordAt(4), QString());
+    QCOMPARE(redPixels(m_editor->viewport()->grab().toImage()), 0);
 
     m_editor->setReadOnly(true);
     m_editor->moveCursor(QTextCursor::End);

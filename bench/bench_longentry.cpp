@@ -1,0 +1,345 @@
+// Times long entries in the main window's entry editor: entries of 1, 5, 10
+// and 50 MB of plain text (lines of about 70 characters) and a 5 MB entry
+// with tables and 50 pictures. For each: opening the stored entry to the
+// first paint, the focus going to the tree and back into the text, one key
+// typed at the end, one character pasted, and the save; beside each, the
+// longest stall of the main loop while the step and what it leaves to the
+// loop ran (a timer posted every 10 ms), and the process's peak memory.
+//
+// The peer, run in turn with each size: the same text given to a bare
+// QTextEdit::setPlainText and shown, with its focus round trip.
+//
+//   bench_longentry [size in MB ...]     (text sizes; default 1 5 10 50)
+//
+// Every case runs in a process of its own, so that each peak is its own.
+// The diary and the settings live in a temporary folder of their own.
+
+#include "database/Databases.h"
+#include "database/ui/InstallDatabaseUi.h"
+#include "editor/RichTextActions.h"
+#include "mainwindow/EntryEditorPage.h"
+#include "mainwindow/MainForm.h"
+#include "platform/richtext/PlainText.h"
+#include "platform/richtext/RichEditor.h"
+#include "platform/richtext/bench/BenchDocument.h"
+#include "platform/vcl/Application.h"
+#include "records/DiaryView.h"
+#include "records/OpenEntry.h"
+#include "settings/OptionsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QTextStream out(stdout);
+
+// Lines of ordinary words, about 70 characters each.
+QString plainText(qsizetype bytes)
+{
+    static const QStringList words
+        = {QStringLiteral("diary"),   QStringLiteral("morning"), QStringLiteral("walked"), QStringLiteral("river"),
+           QStringLiteral("through"), QStringLiteral("the"),     QStringLiteral("quiet"),  QStringLiteral("town"),
+           QStringLiteral("and"),     QStringLiteral("thought"), QStringLiteral("about"),  QStringLiteral("letters")};
+    QString text;
+    text.reserve(bytes + 100);
+    qsizetype word = 0;
+    int line = 0;
+    while (text.size() < bytes) {
+        const QString &next = words.at(word++ % words.size());
+        text += next;
+        line += int(next.size()) + 1;
+        if (line > 70) {
+            text += QLatin1Char('\n');
+            line = 0;
+        } else {
+            text += QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Watches the main loop: a timer every 10 ms; the longest gap between two
+// of its ticks is the longest stall.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(10);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            m_since.restart();
+        });
+    }
+
+    // Runs the step from the event loop, then lets the loop run for the
+    // settle time, and gives the step's own time.
+    double run(const std::function<void()> &step, int settleMs = 1500)
+    {
+        m_longest = 0;
+        m_since.start();
+        m_timer.start();
+        double seconds = 0;
+        QTimer::singleShot(0, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            step();
+            seconds = timer.nsecsElapsed() / 1e9;
+        });
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < settleMs || seconds == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        m_longest = std::max(m_longest, m_since.nsecsElapsed() - 10'000'000);
+        m_timer.stop();
+        return seconds;
+    }
+
+    [[nodiscard]] double longestSeconds() const { return std::max<qint64>(0, m_longest - 10'000'000) / 1e9; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+void report(const char *what, double seconds, const StallWatch &watch)
+{
+    out << what << ' ' << seconds << ' ' << watch.longestSeconds() << '\n';
+    out.flush();
+}
+
+void sendKey(QWidget *to, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(to, &release);
+}
+
+// The bare widget: setPlainText and the first paint, then the focus round trip.
+int runPeer(qsizetype bytes)
+{
+    const QString text = plainText(bytes);
+    QWidget window;
+    auto *other = new QTextEdit(&window);
+    auto *edit = new QTextEdit(&window);
+    other->setGeometry(0, 0, 200, 900);
+    edit->setGeometry(200, 0, 1000, 900);
+    window.resize(1200, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    StallWatch watch;
+    report("open", watch.run([&] {
+        edit->setPlainText(text);
+        edit->viewport()->repaint();
+    }),
+           watch);
+    report("focus", watch.run([&] {
+        other->setFocus();
+        QCoreApplication::processEvents();
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->viewport()->repaint();
+    }),
+           watch);
+    out << "peak " << peakKilobytes() << '\n';
+    return 0;
+}
+
+bool createDiary(const QString &path)
+{
+    TDatabasesDM dm;
+    dm.DataModuleCreate();
+    TDiaryView view;
+    dm.Host = &view;
+    return dm.CreateDatabase(QString(), QString(), path, false);
+}
+
+// The real entry editor page: the entry is stored first, then opened from
+// the diary and edited.
+int runProgram(qsizetype bytes, bool rich)
+{
+    QTemporaryDir folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    auto *options = new TOptionsFrm;
+    options->FormCreate();
+    settings::Options().saveConfirmation = false;
+    InstallDatabaseUi();
+    const QString path = folder.filePath(QStringLiteral("bench-longentry.qlrn"));
+    if (!createDiary(path)) {
+        out << "the diary could not be created\n";
+        return 1;
+    }
+    auto *dm = new TDatabasesDM;
+    dm->DataModuleCreate();
+    auto *window = new TMainFrm;
+    window->FormCreate(path);
+    new TRichTextActionsDM;
+    window->resize(1200, 900);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    if (!dm->connection.diary.isConnected()) {
+        out << "the diary did not open\n";
+        return 1;
+    }
+    richtext::RichEditor *editor = window->EntryEditorPage->entryRichEditor;
+    {
+        richtext::RichDocument document;
+        if (rich)
+            document = richtext::bench::document(int(bytes / 400));
+        else
+            document = richtext::PlainText::read(plainText(bytes).toUtf8());
+        editor->setRichDocument(document);
+        editor->setModified(true);
+        window->entryEditorChanged();
+        if (!SaveCurrentEntry(QString(), false, true)) {
+            out << "the entry could not be stored\n";
+            return 1;
+        }
+    }
+    const QString id = window->CurrentEntryID;
+    LoadEntry(QString(), QDate(2001, 1, 1));
+    QCoreApplication::processEvents();
+
+    StallWatch watch;
+    report("open",
+           watch.run(
+               [&] {
+                   LoadEntry(id, {});
+                   editor->viewport()->repaint();
+               },
+               3000),
+           watch);
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    report("focus", watch.run([&] {
+        window->dxTreeDiary->setFocus();
+        QCoreApplication::processEvents();
+        editor->setFocus();
+        QCoreApplication::processEvents();
+        editor->viewport()->repaint();
+    }),
+           watch);
+    editor->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    report("key", watch.run([&] {
+        sendKey(editor, Qt::Key_A, QStringLiteral("a"));
+        editor->viewport()->repaint();
+    }),
+           watch);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    QAction *paste = RichTextActionsDM->Action(QStringLiteral("rvActionPaste1"));
+    RichTextActionsDM->SetTargetEditor(editor);
+    report("paste", watch.run([&] {
+        paste->trigger();
+        editor->viewport()->repaint();
+    }),
+           watch);
+    bool saved = false;
+    report("save", watch.run([&] { saved = SaveCurrentEntry(QString(), false, true); }, 3000), watch);
+    if (!saved) {
+        out << "the entry could not be saved\n";
+        return 1;
+    }
+    out << "peak " << peakKilobytes() << '\n';
+    out.flush();
+    editor->setModified(false);
+    delete window;
+    delete dm;
+    delete options;
+    return 0;
+}
+
+struct Figures
+{
+    QMap<QString, std::pair<double, double>> steps;
+    long peak = 0;
+};
+
+Figures runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    Figures figures;
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        if (fields.size() == 3)
+            figures.steps[fields.at(0)] = {fields.at(1).toDouble(), fields.at(2).toDouble()};
+        else if (fields.size() == 2 && fields.at(0) == QLatin1String("peak"))
+            figures.peak = fields.at(1).toLong();
+        else if (!line.isEmpty())
+            out << "  " << line << '\n';
+    }
+    return figures;
+}
+
+void print(const QString &name, const Figures &figures)
+{
+    out << name << ':';
+    for (const char *step : {"open", "focus", "key", "paste", "save"}) {
+        const auto found = figures.steps.constFind(QLatin1String(step));
+        if (found != figures.steps.cend())
+            out << ' ' << step << ' ' << qRound(found->first * 1000) << " ms (stall " << qRound(found->second * 1000)
+                << ")";
+    }
+    out << "; peak " << figures.peak / 1024 << " MB\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vcl::TApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--peer"))
+        return runPeer(arguments.at(1).toLongLong());
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--text"))
+        return runProgram(arguments.at(1).toLongLong(), false);
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--rich"))
+        return runProgram(arguments.at(1).toLongLong(), true);
+
+    QList<int> sizes;
+    for (const QString &argument : arguments)
+        sizes << std::max(1, argument.toInt());
+    if (sizes.isEmpty())
+        sizes = {1, 5, 10, 50};
+    out << "long entries in the entry editor, times in ms (longest main-loop stall in brackets)\n";
+    for (const int size : std::as_const(sizes)) {
+        const QString bytes = QString::number(qsizetype(size) * 1024 * 1024);
+        print(QStringLiteral("%1 MB text, entry editor").arg(size), runChild({QStringLiteral("--text"), bytes}));
+        print(QStringLiteral("%1 MB text, bare QTextEdit").arg(size), runChild({QStringLiteral("--peer"), bytes}));
+    }
+    print(QStringLiteral("5 MB with tables and 50 pictures, entry editor"),
+          runChild({QStringLiteral("--rich"), QString::number(5 * 1024 * 1024)}));
+    return 0;
+}
