@@ -35,7 +35,9 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextStream>
 #include <QTimer>
 
@@ -132,6 +134,22 @@ void report(const char *what, double seconds, const StallWatch &watch)
     out.flush();
 }
 
+// The rest of the layout runs from the event loop; the other steps are
+// timed once it is done.
+void reportLayout(QTextEdit *edit, StallWatch &watch)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double seconds = watch.run(
+        [&] {
+            const QTextBlock last = edit->document()->lastBlock();
+            while (last.layout()->lineCount() == 0 && timer.elapsed() < 600000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        },
+        10);
+    report("layout", seconds, watch);
+}
+
 void sendKey(QWidget *to, int key, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -159,6 +177,7 @@ int runPeer(qsizetype bytes)
         edit->viewport()->repaint();
     }),
            watch);
+    reportLayout(edit, watch);
     report("focus", watch.run([&] {
         other->setFocus();
         QCoreApplication::processEvents();
@@ -234,8 +253,9 @@ int runProgram(qsizetype bytes, bool rich)
                    LoadEntry(id, {});
                    editor->viewport()->repaint();
                },
-               3000),
+               10),
            watch);
+    reportLayout(editor, watch);
     editor->setFocus();
     QCoreApplication::processEvents();
     report("focus", watch.run([&] {
@@ -305,7 +325,7 @@ Figures runChild(const QStringList &arguments)
 void print(const QString &name, const Figures &figures)
 {
     out << name << ':';
-    for (const char *step : {"open", "focus", "key", "paste", "save"}) {
+    for (const char *step : {"open", "layout", "focus", "key", "paste", "save"}) {
         const auto found = figures.steps.constFind(QLatin1String(step));
         if (found != figures.steps.cend())
             out << ' ' << step << ' ' << qRound(found->first * 1000) << " ms (stall " << qRound(found->second * 1000)

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cmath>
@@ -663,22 +664,33 @@ void TextDocument::paintExtras(QPainter *painter, const QRectF &clip) const
     painter->restore();
 }
 
+QTextBlock TextDocument::blockReaching(qreal y) const
+{
+    // A search by halves over the paragraphs: the layout's own hit test walks
+    // every paragraph above the point. Paragraphs the layout has not reached
+    // count as below, so the search lays nothing out. Inside a table the
+    // cells of a row stand side by side, which is why callers widen the
+    // result to the whole table.
+    QAbstractTextDocumentLayout *layout = documentLayout();
+    int low = 0;
+    int high = blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextBlock block = findBlockByNumber(middle);
+        const QTextLayout *text = block.layout();
+        const bool below = !text || text->lineCount() == 0 || layout->blockBoundingRect(block).bottom() >= y;
+        if (below)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return findBlockByNumber(low);
+}
+
 std::pair<int, int> TextDocument::paintedRange(const QRectF &clip) const
 {
-    // A point in the margins around the text can hit the far end of what is
-    // laid out: the edges are taken inside the text's frame.
-    const QTextFrameFormat frame = rootFrame()->frameFormat();
-    const qreal inset = frame.border() + frame.padding();
-    // (The page width, not the document's size: that would lay out all of it.)
-    const qreal left = frame.leftMargin() + inset + 1;
-    const qreal right = std::max(left, pageSize().width() - frame.rightMargin() - inset - 1);
-    const qreal top = frame.topMargin() + inset + 1;
-    const auto edge = [this, left, right, top](QPointF point, bool start) {
-        point.setX(qBound(left, point.x(), right));
-        point.setY(std::max(point.y(), top));
-        int position = documentLayout()->hitTest(point, Qt::FuzzyHit);
-        if (position < 0)
-            return start ? 0 : characterCount();
+    const auto edge = [this](qreal y, bool start) {
+        int position = blockReaching(y).position();
         // The whole paragraph, and the whole table around it: the cells of a
         // row follow one another in the document.
         for (QTextFrame *frame = frameAt(position); frame && frame != rootFrame(); frame = frame->parentFrame())
@@ -686,7 +698,7 @@ std::pair<int, int> TextDocument::paintedRange(const QRectF &clip) const
         const QTextBlock block = findBlock(position);
         return start ? block.position() : block.position() + block.length();
     };
-    return {edge(clip.topLeft(), true), edge(clip.bottomRight(), false)};
+    return {edge(clip.top(), true), edge(clip.bottom(), false)};
 }
 
 } // namespace richtext

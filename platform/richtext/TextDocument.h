@@ -162,6 +162,9 @@ public:
     // the clip (document coordinates), widened to whole paragraphs and whole
     // tables: what a paint has to look at, whatever the document's length.
     [[nodiscard]] std::pair<int, int> paintedRange(const QRectF &clip) const;
+    // The first paragraph whose laid-out rectangle reaches down to y
+    // (document coordinates), found without laying anything out.
+    [[nodiscard]] QTextBlock blockReaching(qreal y) const;
 
 Q_SIGNALS:
     // The background or the padding changed, by undo and redo too.
