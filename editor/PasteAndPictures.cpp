@@ -137,17 +137,19 @@ void EditorPaste(RichEditor &editor, bool &doDefault)
         editor.endUndoGroup();
         editor.setTag(0);
     });
-    int first = caretItem(editor);
-    if (editor.textCursor().hasSelection()) {
-        int last = first;
-        GetSelectedItemRange(editor, first, last);
-    }
+    // What was pasted lies between where the selection started and the
+    // caret after it; only that stretch is read, however long the document.
+    const int from = editor.textCursor().selectionStart();
     {
         const TLentPictureImport import(editor);
         editor.paste();
     }
     doDefault = false;
-    FitPicturesToEditorWidth(editor, first, caretItem(editor));
+    const int available = AvailablePictureWidth(editor);
+    editor.resizePicturesBetween(from, editor.textCursor().position(), [available](const Item &picture) {
+        return FittedPictureSize(picture.picture.size(), available);
+    });
+    editor.ensureCursorVisible();
 }
 
 void EditorBeforeOleDrop(RichEditor &editor, const ItemPosition &dropPoint)

@@ -191,6 +191,24 @@ private Q_SLOTS:
         QCOMPARE(m_editor->toPlainText(), QStringLiteral("\ufffcbefore after"));
     }
 
+    // A paste near the start of a long document: the view follows the caret
+    // to the end of what was pasted.
+    void theViewFollowsTheCaretAfterAPaste()
+    {
+        RichDocument document;
+        for (int i = 0; i < 3000; ++i)
+            document.addText(QStringLiteral("line %1 of a long entry").arg(i));
+        m_editor->setRichDocument(document);
+        m_editor->moveCursor(QTextCursor::Start);
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("pasted line %1").arg(i);
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+        QTest::keyClick(m_editor.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_editor->textCursor().block().text(), QStringLiteral("pasted line 199line 0 of a long entry"));
+        QVERIFY(m_editor->viewport()->rect().contains(m_editor->cursorRect()));
+    }
+
     // A paste raised while the module's own paste runs is the editor's
     // plain paste: nothing is fitted, and the running paste's state stays.
     void pasteWhileAPasteRunsFallsThrough()

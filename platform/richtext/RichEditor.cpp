@@ -562,6 +562,57 @@ bool RichEditor::resizePictures(const QList<CellStep> &cells, int first, int las
     return changed;
 }
 
+bool RichEditor::resizePicturesBetween(int from, int to, const std::function<std::optional<QSize>(const Item &)> &size)
+{
+    bool changed = false;
+    guarded([&] {
+        TextDocument *document = textDocument();
+        const int end = document->characterCount() - 1;
+        from = qBound(0, from, end);
+        to = qBound(from, to, end);
+        QTextFrame *part = document->frameAt(from);
+        auto *table = qobject_cast<QTextTable *>(part);
+        const QTextTableCell cell = table ? table->cellAt(from) : QTextTableCell();
+        // The pictures first, the changes after: a new format splits and
+        // joins the fragments being walked.
+        QList<std::pair<int, QTextImageFormat>> pictures;
+        for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+             block = block.next()) {
+            if (document->frameAt(block.position()) != part || (table && table->cellAt(block.position()) != cell))
+                continue;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isImageFormat())
+                    continue;
+                const int first = std::max(from, fragment.position());
+                const int last = std::min(to, fragment.position() + fragment.length());
+                for (int at = first; at < last; ++at)
+                    pictures.append({at, fragment.charFormat().toImageFormat()});
+            }
+        }
+        QTextCursor cursor(document);
+        for (const auto &[at, format] : std::as_const(pictures)) {
+            Item picture = document->pictureItem(format);
+            if (!picture.isPicture())
+                continue;
+            const std::optional<QSize> shown = size(picture);
+            if (!shown)
+                continue;
+            if (!changed)
+                cursor.beginEditBlock();
+            changed = true;
+            picture.width = shown->width();
+            picture.height = shown->height();
+            cursor.setPosition(at);
+            cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(document->pictureFormat(picture));
+        }
+        if (changed)
+            cursor.endEditBlock();
+    });
+    return changed;
+}
+
 void RichEditor::setCheckBox(const ItemPosition &position, bool checked)
 {
     QTextCursor cursor = itemCursor(position);

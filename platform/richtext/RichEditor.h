@@ -89,6 +89,10 @@ public:
     // leaves it as it is), from one reading of the part; whether any changed.
     bool resizePictures(const QList<CellStep> &cells, int first, int last,
                         const std::function<std::optional<QSize>(const Item &picture)> &size);
+    // The same for the pictures between two document positions that lie in
+    // the part (body or table cell) of `from`, pictures inside tables of the
+    // range left out; it reads only that range.
+    bool resizePicturesBetween(int from, int to, const std::function<std::optional<QSize>(const Item &picture)> &size);
     void setCheckBox(const ItemPosition &position, bool checked);
 
     // Tables: the innermost table at the caret.

@@ -113,6 +113,8 @@ public:
     void insertItems(QTextCursor &cursor, const QList<Item> &items);
     // The table as a model item, cells included.
     [[nodiscard]] Item tableItem(QTextTable *table);
+    // The picture item that a picture's format shows.
+    [[nodiscard]] Item pictureItem(const QTextImageFormat &format);
     // Replaces a table by another as one undoable step; the cursor ends in the
     // new table's first cell.
     QTextCursor replaceTable(QTextTable *table, const Item &replacement);

@@ -22,6 +22,7 @@ public:
 
     QList<Item> part(QTextFrame::iterator begin, QTextFrame::iterator end);
     Item tableOf(QTextTable *table) { return this->table(table); }
+    [[nodiscard]] Item pictureOf(const QTextImageFormat &format) const { return picture(format); }
     [[nodiscard]] const QList<ItemSpan> &spans() const { return m_spans; }
 
 private:
@@ -365,6 +366,11 @@ Item TextDocument::tableItem(QTextTable *table)
 {
     DocumentReader reader(this, false);
     return reader.tableOf(table);
+}
+
+Item TextDocument::pictureItem(const QTextImageFormat &format)
+{
+    return DocumentReader(this, true).pictureOf(format);
 }
 
 RichDocument TextDocument::selectionToRichDocument(const QTextCursor &cursor)

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void searchAndMarks();
     void searchMarksFollowEdits();
     void readOnlyAndSpelling();
+    void resizingPicturesBetweenPositionsReadsOnlyThatRange();
     void viewerFollowsLinksWithAPlainClick();
 
 private:
@@ -702,6 +703,50 @@ void TestRichEditor::searchMarksFollowEdits()
     QVERIFY(m_editor->hasSearchMarks());
     removeText(4, 8);
     QVERIFY(!m_editor->hasSearchMarks());
+}
+
+void TestRichEditor::resizingPicturesBetweenPositionsReadsOnlyThatRange()
+{
+    // 300 pictures, each in a paragraph of its own, a table with two more in
+    // the middle: a range over pictures 150 to 152 and the table asks for
+    // the three pictures of the body there and no other.
+    RichDocument document;
+    for (int i = 0; i < 300; ++i) {
+        document.addItem(Item::makePicture(samplePicture("png", {8, 8}, Qt::red)));
+        if (i == 151) {
+            Table table(1, 2);
+            table.cell(0, 0)->items = {Item::makePicture(samplePicture("png", {8, 8}, Qt::blue))};
+            table.cell(0, 1)->items = {Item::makePicture(samplePicture("png", {8, 8}, Qt::blue))};
+            document.addItem(Item::makeTable(table));
+        }
+    }
+    m_editor->setRichDocument(document);
+    QTextDocument *text = m_editor->document();
+    const int from = text->findBlockByNumber(150).position();
+    const int to = text->findBlockByNumber(154).position() + 1;
+    int asked = 0;
+    QVERIFY(m_editor->resizePicturesBetween(from, to, [&asked](const Item &) {
+        ++asked;
+        return std::optional<QSize>(QSize(4, 4));
+    }));
+    QCOMPARE(asked, 3);
+    QList<int> widths;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                widths << qRound(it.fragment().charFormat().toImageFormat().width());
+    QCOMPARE(widths.count(4), 3);
+    QCOMPARE(widths.mid(150, 2), (QList<int>{4, 4}));
+    // Inside a cell only that cell's pictures count.
+    QTextTable *table = QTextCursor(text->findBlockByNumber(152)).currentTable();
+    QVERIFY(table);
+    asked = 0;
+    m_editor->resizePicturesBetween(table->cellAt(0, 0).firstPosition(), table->cellAt(0, 1).lastPosition(),
+                                    [&asked](const Item &) {
+                                        ++asked;
+                                        return std::nullopt;
+                                    });
+    QCOMPARE(asked, 1);
 }
 
 void TestRichEditor::readOnlyAndSpelling()
