@@ -367,10 +367,10 @@ struct StoredDocument
 // JPEG and the editor shows what is stored.
 StoredDocument prepareDocument(RichEditor &editor)
 {
-    editor.deleteUnusedStyles();
+    // One reading of the document for the whole save.
+    RichDocument document = editor.deleteUnusedStyles();
     StoredDocument stored;
-    if (DocumentHasContent(editor)) {
-        RichDocument document = editor.richDocument();
+    if (DocumentHasContent(document)) {
         if (ConvertPicturesToJpeg(document)) {
             // The editor shows what is stored; the caret stays where it was.
             const ItemPosition caret = editor.caret();

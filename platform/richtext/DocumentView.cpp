@@ -68,17 +68,28 @@ RichDocument DocumentView::richDocument() const
     return m_document->toRichDocument();
 }
 
-void DocumentView::deleteUnusedStyles()
+RichDocument DocumentView::deleteUnusedStyles()
 {
     const bool modified = m_document->isModified();
     const int position = textCursor().position();
     RichDocument document = richDocument();
+    const auto counts = [](const RichDocument &d) {
+        return std::tuple(d.styles().textStyles.count(), d.styles().paraStyles.count(), d.styles().listStyles.count());
+    };
+    const auto before = counts(document);
     document.deleteUnusedStyles();
+    if (counts(document) == before) {
+        // Nothing to drop: the document stays as it is, without a rebuild
+        // that a long entry would pay for at every save.
+        m_document->clearUndoRedoStacks();
+        return document;
+    }
     setRichDocument(document);
     QTextCursor cursor = textCursor();
     cursor.setPosition(qBound(0, position, m_document->characterCount() - 1));
     setTextCursor(cursor);
     m_document->setModified(modified);
+    return document;
 }
 
 RichDocument DocumentView::selectionDocument() const

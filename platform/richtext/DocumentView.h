@@ -40,8 +40,9 @@ public:
     [[nodiscard]] RichDocument richDocument() const;
     [[nodiscard]] RichDocument selectionDocument() const;
     // Drops the text, paragraph and list styles that no item uses, keeping
-    // the standard ones; the modified flag and the caret stay, undo is cleared.
-    void deleteUnusedStyles();
+    // the standard ones; the modified flag and the caret stay, undo is
+    // cleared. Gives the document as it is then.
+    RichDocument deleteUnusedStyles();
     [[nodiscard]] DocumentLayout documentLayout() const { return m_document->properties(); }
     // Background colour, picture and margins; not undoable.
     void setDocumentLayout(const DocumentLayout &layout);
