@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextStream>
 #include <QTimer>
@@ -255,6 +256,8 @@ int runProgram(qsizetype bytes, bool rich)
                },
                10),
            watch);
+    out << "frames " << editor->document()->rootFrame()->childFrames().size() << " blocks "
+        << editor->document()->blockCount() << " pagesize " << editor->document()->pageSize().width() << "\n";
     reportLayout(editor, watch);
     editor->setFocus();
     QCoreApplication::processEvents();

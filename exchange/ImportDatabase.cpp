@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTableWidget>
 
 #include <cerrno>
@@ -21,6 +22,11 @@
 #include <unistd.h>
 
 namespace {
+
+// Thrown when Cancel stops a diary import; the record being copied is
+// rolled back first.
+struct DiaryImportCancelled
+{};
 
 using diarycopy::AttachmentInsert;
 using diarycopy::CategoryInsert;
@@ -129,11 +135,28 @@ void TImportFrm::ImportDiaryDatabase()
         const int count = FirstValue(c.otherDiaryReadTransaction, QStringLiteral("Select COUNT(*) from Diary")).toInt();
         progressBar->setRange(0, 2 * count);
         progressBar->setValue(0);
+        // The progress window with Cancel; a record is copied whole or not at all.
+        m_cancelled = false;
+        m_recordsDone = 0;
+        m_recordsTotal = count;
+        startFileProgress(QFileInfo(SourceDiaryPath).fileName(), QFileInfo(SourceDiaryPath).size(), true);
+        const auto closeProgress = qScopeGuard([this] { endFileProgress(); });
         ImportCategoriesFromDatabase(categoryMap);
         DatabasesDM->LoadCategories();
-        ImportTreeFromDatabase(QStringLiteral("0"), QStringLiteral("0"), categoryMap, recordMap);
-        ImportTreeFromDatabase(QStringLiteral("-1"), QStringLiteral("-1"), categoryMap, recordMap);
-        SetResultState(row, true);
+        bool cancelled = false;
+        try {
+            ImportTreeFromDatabase(QStringLiteral("0"), QStringLiteral("0"), categoryMap, recordMap);
+            ImportTreeFromDatabase(QStringLiteral("-1"), QStringLiteral("-1"), categoryMap, recordMap);
+        } catch (const DiaryImportCancelled &) {
+            cancelled = true;
+        }
+        if (cancelled) {
+            tvResults->item(row, 1)->setText(CancelledText);
+            m_failedItems << QFileInfo(SourceDiaryPath).fileName();
+        } else {
+            SetResultState(row, true);
+        }
+        // The links among what was copied point at the copies either way.
         row = AddResultRow(AnalysingHyperlinksText);
         RemapCopiedLinks(recordMap);
     } catch (const vcl::Exception &e) {
@@ -149,6 +172,11 @@ void TImportFrm::ImportDiaryDatabase()
         // Nothing was written through it.
     }
     c.otherDiary.close();
+}
+
+bool TImportFrm::recordStep()
+{
+    return fileStep(int(qint64(++m_recordsDone) * 1000 / std::max(1, m_recordsTotal)));
 }
 
 void TImportFrm::ImportCategoriesFromDatabase(IdMap &categoryMap)
@@ -219,6 +247,10 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
             insert.setParam(QStringLiteral("Title"), source.value(QStringLiteral("Title")));
             insert.execute();
             const qint64 newId = insert.value(0).toLongLong();
+            if (!recordStep()) {
+                c.diaryTransaction.rollback();
+                throw DiaryImportCancelled();
+            }
             c.diaryTransaction.commit();
             folders.append({oldId, newId});
             recordMap.Add(oldId, newId);
@@ -253,6 +285,11 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
         recordMap.Add(oldId, newId);
         if (hasAttachment || hasMultimedia)
             ImportAttachmentsFromDatabase(oldId, newId);
+        if (!recordStep()) {
+            c.diaryTransaction.rollback();
+            c.attachmentsTransaction.rollback();
+            throw DiaryImportCancelled();
+        }
         c.diaryTransaction.commit();
         c.attachmentsTransaction.commit();
         StepProgress();

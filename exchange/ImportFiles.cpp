@@ -22,12 +22,17 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QThreadPool>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 
 namespace {
 
@@ -274,14 +279,60 @@ bool TImportFrm::loadFile(const QString &path,
 
 bool TImportFrm::LoadRtfFile(const QString &path)
 {
-    return loadFile(
-        path, [this](const QByteArray &bytes) { return richtext::Rtf::read(bytes, hiddenEditor->rtfReadOptions()); });
+    return loadFile(path, [this](const QByteArray &bytes) {
+        richtext::RtfReadOptions options = hiddenEditor->rtfReadOptions();
+        options.progress = [this](qsizetype done, qsizetype total) {
+            if (!fileStep(permilleOf(done, total, ReadDone, ConvertDone)))
+                throw ImportCancelled();
+        };
+        return richtext::Rtf::read(bytes, options);
+    });
 }
 
 bool TImportFrm::LoadHtmlFile(const QString &path)
 {
     return loadFile(path, [this, &path](const QByteArray &bytes) {
-        richtext::RichDocument document = richtext::Html::read(DecodeHtmlFile(bytes), QFileInfo(path).absolutePath());
+        // The toolkit's HTML reader has no steps to report: it runs beside
+        // the window, which keeps the progress moving and Cancel answering.
+        // A cancelled reading finishes on its own and its document is dropped.
+        struct Reading
+        {
+            std::mutex lock;
+            std::condition_variable finished;
+            bool done = false;
+            richtext::RichDocument document;
+            std::exception_ptr error;
+        };
+        auto reading = std::make_shared<Reading>();
+        QThreadPool::globalInstance()->start([reading, bytes, folder = QFileInfo(path).absolutePath()] {
+            richtext::RichDocument document;
+            std::exception_ptr error;
+            try {
+                document = richtext::Html::read(DecodeHtmlFile(bytes), folder);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> guard(reading->lock);
+            reading->document = std::move(document);
+            reading->error = error;
+            reading->done = true;
+            reading->finished.notify_all();
+        });
+        int permille = ReadDone;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(reading->lock);
+                if (reading->finished.wait_for(guard, std::chrono::milliseconds(50), [&] { return reading->done; }))
+                    break;
+            }
+            // Creeps towards the end of the conversion without reaching it.
+            permille = std::min(ConvertDone - 1, permille + 2);
+            if (!fileStep(permille))
+                throw ImportCancelled();
+        }
+        if (reading->error)
+            std::rethrow_exception(reading->error);
+        richtext::RichDocument document = std::move(reading->document);
         hiddenEditor->readLinkTargets(document);
         return document;
     });
@@ -429,9 +480,9 @@ void TImportFrm::ImportFiles(bool inRecycleBin)
     }
 }
 
-void TImportFrm::startFileProgress(const QString &name, qint64 size)
+void TImportFrm::startFileProgress(const QString &name, qint64 size, bool always)
 {
-    if (size <= ImportChunk)
+    if (size <= ImportChunk && !always)
         return;
     m_fileProgress = std::make_unique<QProgressDialog>(
         FormatTwoValues(GetLanguageString(QStringLiteral("Import and Export"), QStringLiteral("Importing file"),

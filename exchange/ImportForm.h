@@ -164,13 +164,19 @@ private:
     // fileStep() sets its position (per mille of the file's work), lets the
     // windows repaint and gives false, marking the run cancelled, once
     // Cancel was pressed or the program is ending.
-    void startFileProgress(const QString &name, qint64 size);
+    // A file of at most one chunk shows none unless `always` says so.
+    void startFileProgress(const QString &name, qint64 size, bool always = false);
     [[nodiscard]] bool fileStep(int permille);
     void endFileProgress();
+    // One record of a diary import done, before its commit; false once the
+    // import is cancelled.
+    [[nodiscard]] bool recordStep();
 
     QStringList m_failedItems;
     std::unique_ptr<QProgressDialog> m_fileProgress;
     bool m_cancelled = false;
+    int m_recordsDone = 0;
+    int m_recordsTotal = 0;
     // The tree's drop-down is open.
     bool m_destinationOpen = false;
 };

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -163,6 +164,37 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("to sub=ZedovAR-%1").arg(e211),
                               QStringLiteral("to the bin=ZedovAR-%1").arg(recycled),
                               QStringLiteral("to the root=ZedovAR-0"), QStringLiteral("to nowhere=")}));
+    }
+
+    // Cancel in the progress window stops the copy: the record being copied
+    // leaves no row (nor attachment), those before it stay and their links
+    // are remapped.
+    void cancelLeavesNoRowOfTheRecord()
+    {
+        makeSource(true);
+        const int before = scalar("Select COUNT(*) from Diary").toInt();
+        int cancelledAt = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *progress
+                = ImportFrm ? ImportFrm->findChild<QProgressDialog *>(QStringLiteral("ImportProgressDialog")) : nullptr;
+            if (progress && cancelledAt < 0 && progress->value() >= 250) {
+                cancelledAt = progress->value();
+                progress->cancel();
+            }
+        });
+        watch.start(0);
+        const QString shown = runImport(m_source);
+        // Eight records, 125 per mille each: the second one was being copied.
+        QCOMPARE(cancelledAt, 250);
+        QCOMPARE(results(),
+                 (QStringList{QStringLiteral("source.qlrn|Cancelled"), QStringLiteral("Analysing hyperlinks|Done")}));
+        QVERIFY(shown.contains(QStringLiteral("source.qlrn")));
+        QCOMPARE(scalar("Select COUNT(*) from Diary").toInt(), before + 1);
+        QCOMPARE(scalar("Select COUNT(*) from Attachments").toInt(), 0);
+        QVERIFY(!env->dm->connection.diaryTransaction.isActive());
+        QVERIFY(!env->dm->connection.attachmentsTransaction.isActive());
+        QVERIFY(!env->dm->connection.otherDiary.isConnected());
     }
 
     // A document whose rewritten links cannot be stored keeps links that may

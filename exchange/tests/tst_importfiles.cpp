@@ -12,6 +12,7 @@
 #include "exchange/SelectedEntries.h"
 #include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
+#include "platform/richtext/Html.h"
 #include "platform/richtext/Item.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichDocument.h"
@@ -276,24 +277,44 @@ private Q_SLOTS:
         QCOMPARE(document.items().last().text, QStringLiteral("Last line"));
     }
 
-    // Cancel in any step of a large file stores nothing of it and ends the
-    // run; the file before it stays imported, the one after is not read.
+    // Cancel in any step of a large file, whatever its kind, stores nothing
+    // of it and ends the run; the file before it stays imported, the one
+    // after is not read.
     void cancelStoresNothing_data()
     {
+        QTest::addColumn<int>("format");
         QTest::addColumn<int>("cancelAt");
-        QTest::newRow("reading") << 1;
-        QTest::newRow("converting") << 400;
-        QTest::newRow("saving") << 650;
-        QTest::newRow("storing") << 800;
-        QTest::newRow("stored, not committed") << 1000;
+        QTest::newRow("text, reading") << int(TImportFrm::TextFiles) << 1;
+        QTest::newRow("text, converting") << int(TImportFrm::TextFiles) << 400;
+        QTest::newRow("text, saving") << int(TImportFrm::TextFiles) << 650;
+        QTest::newRow("text, storing") << int(TImportFrm::TextFiles) << 800;
+        QTest::newRow("text, stored, not committed") << int(TImportFrm::TextFiles) << 1000;
+        QTest::newRow("RTF, converting") << int(TImportFrm::RtfFiles) << 301;
+        QTest::newRow("RTF, storing") << int(TImportFrm::RtfFiles) << 800;
+        QTest::newRow("HTML, converting") << int(TImportFrm::HtmlFiles) << 301;
+        QTest::newRow("HTML, storing") << int(TImportFrm::HtmlFiles) << 800;
     }
 
     void cancelStoresNothing()
     {
+        QFETCH(int, format);
         QFETCH(int, cancelAt);
-        writeFile(QStringLiteral("2021-03-06.txt"), QByteArrayLiteral("before"));
-        writeFile(QStringLiteral("2021-03-07.txt"), largeText(3 * ImportChunk));
-        writeFile(QStringLiteral("2021-03-08.txt"), QByteArrayLiteral("after"));
+        const QString extension = format == TImportFrm::RtfFiles ? QStringLiteral(".rtf")
+            : format == TImportFrm::HtmlFiles                    ? QStringLiteral(".html")
+                                                                 : QStringLiteral(".txt");
+        const auto file = [format](const QByteArray &text) {
+            if (format == TImportFrm::TextFiles)
+                return text;
+            richtext::RichDocument document;
+            for (const QByteArray &line : text.split('\n'))
+                document.addText(QString::fromUtf8(line.trimmed()));
+            return format == TImportFrm::RtfFiles
+                ? richtext::Rtf::write(document)
+                : richtext::Html::write(document, richtext::HtmlWriteOptions{}).toUtf8();
+        };
+        writeFile(QStringLiteral("2021-03-06") + extension, file(QByteArrayLiteral("before")));
+        writeFile(QStringLiteral("2021-03-07") + extension, file(largeText(3 * ImportChunk)));
+        writeFile(QStringLiteral("2021-03-08") + extension, file(QByteArrayLiteral("after")));
         int cancelledAt = -1;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
@@ -305,16 +326,21 @@ private Q_SLOTS:
             }
         });
         watch.start(0);
-        const QString shown = runImport(TImportFrm::TextFiles, QStringLiteral("Diary"));
+        const QString shown = runImport(format, QStringLiteral("Diary"));
         QVERIFY2(cancelledAt >= cancelAt, qPrintable(QString::number(cancelledAt)));
+        // Cancel answers while the reader converts, not once it is done.
+        if (cancelAt == 301)
+            QVERIFY2(cancelledAt < 600, qPrintable(QString::number(cancelledAt)));
         QCOMPARE(shown,
-                 QStringLiteral("The import was cancelled. Nothing of \"2021-03-07.txt\" was stored; the "
-                                "files before it were imported."));
+                 QStringLiteral("The import was cancelled. Nothing of \"2021-03-07%1\" was stored; the "
+                                "files before it were imported.")
+                     .arg(extension));
         QCOMPARE(results(),
-                 (QStringList{QStringLiteral("2021-03-06.txt|Done"), QStringLiteral("2021-03-07.txt|Cancelled")}));
+                 (QStringList{QStringLiteral("2021-03-06%1|Done").arg(extension),
+                              QStringLiteral("2021-03-07%1|Cancelled").arg(extension)}));
         const QList<ImportedRow> rows = imported(0);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().text, QStringLiteral("before"));
+        QCOMPARE(rows.first().text.trimmed(), QStringLiteral("before"));
         QVERIFY(!env->dm->connection.diaryTransaction.isActive());
     }
 

@@ -16,6 +16,10 @@ struct RtfReadOptions
     // The picture of an INCLUDEPICTURE field; without it, or when it gives
     // none, the field's result is read as it stands.
     PictureImport importPicture;
+    // Told about every ProgressStep bytes read, with the bytes read and their
+    // total; an exception thrown there ends the reading.
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    static constexpr qsizetype ProgressStep = 256 * 1024;
 };
 
 struct RtfWriteOptions

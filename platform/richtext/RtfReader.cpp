@@ -570,7 +570,12 @@ RichDocument RtfReader::read()
 void RtfReader::parse()
 {
     const qsizetype size = m_data.size();
+    qsizetype nextProgress = RtfReadOptions::ProgressStep;
     while (m_pos < size) {
+        if (m_pos >= nextProgress && m_options.progress) {
+            m_options.progress(m_pos, size);
+            nextProgress = m_pos + RtfReadOptions::ProgressStep;
+        }
         const char c = m_data.at(m_pos);
         if (c == '{') {
             ++m_pos;
