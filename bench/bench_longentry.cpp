@@ -37,7 +37,6 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextStream>
 #include <QTimer>
@@ -136,19 +135,19 @@ void report(const char *what, double seconds, const StallWatch &watch)
 }
 
 // The rest of the layout runs from the event loop; the other steps are
-// timed once it is done.
+// timed once it is done, or after two minutes (reported as "unfinished").
 void reportLayout(QTextEdit *edit, StallWatch &watch)
 {
     QElapsedTimer timer;
     timer.start();
+    const QTextBlock last = edit->document()->lastBlock();
     const double seconds = watch.run(
         [&] {
-            const QTextBlock last = edit->document()->lastBlock();
-            while (last.layout()->lineCount() == 0 && timer.elapsed() < 600000)
+            while (last.layout()->lineCount() == 0 && timer.elapsed() < 120000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         },
         10);
-    report("layout", seconds, watch);
+    report(last.layout()->lineCount() == 0 ? "unfinished" : "layout", seconds, watch);
 }
 
 void sendKey(QWidget *to, int key, const QString &text)
@@ -256,8 +255,6 @@ int runProgram(qsizetype bytes, bool rich)
                },
                10),
            watch);
-    out << "frames " << editor->document()->rootFrame()->childFrames().size() << " blocks "
-        << editor->document()->blockCount() << " pagesize " << editor->document()->pageSize().width() << "\n";
     reportLayout(editor, watch);
     editor->setFocus();
     QCoreApplication::processEvents();
@@ -328,7 +325,7 @@ Figures runChild(const QStringList &arguments)
 void print(const QString &name, const Figures &figures)
 {
     out << name << ':';
-    for (const char *step : {"open", "layout", "focus", "key", "paste", "save"}) {
+    for (const char *step : {"open", "layout", "unfinished", "focus", "key", "paste", "save"}) {
         const auto found = figures.steps.constFind(QLatin1String(step));
         if (found != figures.steps.cend())
             out << ' ' << step << ' ' << qRound(found->first * 1000) << " ms (stall " << qRound(found->second * 1000)

@@ -180,6 +180,9 @@ private Q_SLOTS:
                 = ImportFrm ? ImportFrm->findChild<QProgressDialog *>(QStringLiteral("ImportProgressDialog")) : nullptr;
             if (progress && cancelledAt < 0 && progress->value() >= 250) {
                 cancelledAt = progress->value();
+                const QString folder = QStringLiteral(IMPORT_SCREENSHOT_DIR);
+                if (QDir().mkpath(folder))
+                    progress->grab().save(folder + QStringLiteral("/import-progress-diary.png"));
                 progress->cancel();
             }
         });

@@ -322,6 +322,10 @@ private Q_SLOTS:
                 = ImportFrm ? ImportFrm->findChild<QProgressDialog *>(QStringLiteral("ImportProgressDialog")) : nullptr;
             if (progress && cancelledAt < 0 && progress->value() >= cancelAt) {
                 cancelledAt = progress->value();
+                // The window as the user sees it, kept for a look.
+                const QString folder = QStringLiteral(IMPORT_SCREENSHOT_DIR);
+                if (QDir().mkpath(folder))
+                    progress->grab().save(folder + QStringLiteral("/import-progress-%1.png").arg(extension.mid(1)));
                 progress->cancel();
             }
         });
