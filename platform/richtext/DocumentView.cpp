@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace richtext {
 
@@ -59,8 +61,28 @@ void DocumentView::setRichDocument(const RichDocument &document)
     // rest to its layout timer.
     setTextCursor(QTextCursor());
     m_document->setRichDocument(document);
+    setLineWrapMode(fitsWrapped() ? WidgetWidth : NoWrap);
     setTextCursor(QTextCursor(m_document));
     viewport()->update();
+}
+
+bool DocumentView::fitsWrapped() const
+{
+    // The toolkit's layout counts in 26.6 fixed point: a document laid out
+    // taller than about 33 million pixels overflows it, and its layout never
+    // ends. A text that would wrap that tall (tens of megabytes in a narrow
+    // window) is shown unwrapped instead, a line a paragraph, and its layout
+    // ends. The estimate takes the first paragraph's font for all of them.
+    constexpr qreal HeightLimit = 30'000'000;
+    const QFontMetricsF metrics(m_document->begin().charFormat().font());
+    const qreal lineHeight = metrics.lineSpacing() * 1.3;
+    const qreal perLine = std::max(1.0, std::max(100, viewport()->width()) / std::max(1.0, metrics.averageCharWidth()));
+    if (m_document->characterCount() / perLine * lineHeight < HeightLimit)
+        return true;
+    qreal height = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        height += std::ceil(std::max(1, block.length() - 1) / perLine) * lineHeight;
+    return height < HeightLimit;
 }
 
 RichDocument DocumentView::richDocument() const

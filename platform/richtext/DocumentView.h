@@ -114,6 +114,9 @@ protected:
     virtual bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers);
 
 private:
+    // Whether the document, wrapped at the view's width, stays within the
+    // height the layout can count.
+    [[nodiscard]] bool fitsWrapped() const;
     void paintSearchMarks(QPainter &painter, const QRectF &clip) const;
     // Moves the marks along with an edit, as cursors would move.
     void followEdit(int from, int removed, int added);

@@ -39,6 +39,7 @@ private:
     void markPhantom();
     void joinList(const Item &marker);
     const QTextCharFormat &textFormat(int textStyle, const QString &tag);
+    const QTextBlockFormat &paragraphFormat(int paraStyle);
 
     TextDocument *m_document;
     QTextCursor m_cursor;
@@ -49,7 +50,16 @@ private:
     bool m_afterFrame = false;
     QHash<QPair<int, int>, QTextList *> m_lists;
     QHash<QPair<int, QString>, QTextCharFormat> m_formats;
+    QHash<int, QTextBlockFormat> m_blockFormats;
 };
+
+const QTextBlockFormat &DocumentBuilder::paragraphFormat(int paraStyle)
+{
+    auto found = m_blockFormats.find(paraStyle);
+    if (found == m_blockFormats.end())
+        found = m_blockFormats.insert(paraStyle, m_document->blockFormat(paraStyle));
+    return *found;
+}
 
 const QTextCharFormat &DocumentBuilder::textFormat(int textStyle, const QString &tag)
 {
@@ -70,11 +80,40 @@ static bool isFloating(const Item &item)
     return item.isPicture() && (item.vAlign == VAlign::Left || item.vAlign == VAlign::Right);
 }
 
+// A paragraph of one text item and nothing else, of the style of the one
+// before it: such paragraphs are written together.
+static bool continuesRun(const Item &item, const Item &head)
+{
+    return item.kind == ItemKind::Text && item.newParagraph && !item.pageBreakBefore && item.paraStyle == head.paraStyle
+        && item.textStyle == head.textStyle && item.tag == head.tag;
+}
+
 void DocumentBuilder::buildPart(const QList<Item> &items)
 {
     qsizetype first = 0;
     for (qsizetype i = 1; i <= items.size(); ++i) {
         if (i == items.size() || items.at(i).newParagraph || standsAlone(items.at(i)) || standsAlone(items.at(i - 1))) {
+            // Plain paragraphs that follow a plain one of the same style go
+            // in with one insertion, as plain text does, not one each.
+            const Item &head = items.at(first);
+            qsizetype end = i;
+            if (i - first == 1 && continuesRun(head, head) && !m_fresh && !m_continueFirst)
+                while (end < items.size() && continuesRun(items.at(end), head)
+                       && (end + 1 == items.size() || items.at(end + 1).newParagraph || standsAlone(items.at(end + 1))))
+                    ++end;
+            if (end > i) {
+                QString text = head.text;
+                for (qsizetype j = first + 1; j < end; ++j) {
+                    text += QChar::ParagraphSeparator;
+                    text += items.at(j).text;
+                }
+                const QTextCharFormat &format = textFormat(head.textStyle, head.tag);
+                startBlock(paragraphFormat(head.paraStyle), format);
+                m_cursor.insertText(text, format);
+                first = end;
+                i = end;
+                continue;
+            }
             paragraph(items, first, i);
             first = i;
         }
@@ -131,7 +170,7 @@ void DocumentBuilder::paragraph(const QList<Item> &items, qsizetype first, qsize
         if (isFloating(items.at(i)))
             floatingPicture(items.at(i));
     }
-    QTextBlockFormat format = m_document->blockFormat(head.paraStyle);
+    QTextBlockFormat format = paragraphFormat(head.paraStyle);
     if (head.pageBreakBefore)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     int blockStyle = 0;

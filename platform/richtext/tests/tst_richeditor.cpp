@@ -47,6 +47,7 @@ private Q_SLOTS:
     void searchAndMarks();
     void searchMarksFollowEdits();
     void readOnlyAndSpelling();
+    void openingLaysOutOnlyTheFirstScreen();
     void resizingPicturesBetweenPositionsReadsOnlyThatRange();
     void viewerFollowsLinksWithAPlainClick();
 
@@ -747,6 +748,23 @@ void TestRichEditor::resizingPicturesBetweenPositionsReadsOnlyThatRange()
                                         return std::nullopt;
                                     });
     QCOMPARE(asked, 1);
+}
+
+void TestRichEditor::openingLaysOutOnlyTheFirstScreen()
+{
+    // A long document: the first screen is laid out when it is set, the rest
+    // comes from the layout's timer while the window answers.
+    RichDocument document;
+    for (int i = 0; i < 20000; ++i)
+        document.addText(QStringLiteral("paragraph %1 of a long entry with words enough to fill a line").arg(i));
+    m_editor->moveCursor(QTextCursor::End);
+    m_editor->setRichDocument(document);
+    QTextDocument *text = m_editor->document();
+    QVERIFY(text->firstBlock().layout()->lineCount() > 0);
+    QCOMPARE(text->lastBlock().layout()->lineCount(), 0);
+    QCOMPARE(m_editor->textCursor().position(), 0);
+    QCOMPARE(m_editor->lineWrapMode(), QTextEdit::WidgetWidth);
+    QTRY_VERIFY_WITH_TIMEOUT(text->lastBlock().layout()->lineCount() > 0, 30000);
 }
 
 void TestRichEditor::readOnlyAndSpelling()
