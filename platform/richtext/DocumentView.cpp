@@ -73,11 +73,15 @@ bool DocumentView::fitsWrapped() const
     // ends. A text that would wrap that tall (tens of megabytes in a narrow
     // window) is shown unwrapped instead, a line a paragraph, and its layout
     // ends. The estimate takes the first paragraph's font for all of them.
-    constexpr qreal HeightLimit = 30'000'000;
+    // The estimate errs on the tall side: lines break at words, and spacing
+    // and fonts vary.
+    constexpr qreal HeightLimit = 25'000'000;
     const QFontMetricsF metrics(m_document->begin().charFormat().font());
     const qreal lineHeight = metrics.lineSpacing() * 1.3;
-    const qreal perLine = std::max(1.0, std::max(100, viewport()->width()) / std::max(1.0, metrics.averageCharWidth()));
-    if (m_document->characterCount() / perLine * lineHeight < HeightLimit)
+    const qreal perLine
+        = std::max(1.0, 0.85 * std::max(100, viewport()->width()) / std::max(1.0, metrics.averageCharWidth()));
+    // At most one line more per paragraph than its characters fill.
+    if ((m_document->characterCount() / perLine + m_document->blockCount()) * lineHeight < HeightLimit)
         return true;
     qreal height = 0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
