@@ -10,6 +10,7 @@
 // QTextEdit::setPlainText and shown, with its focus round trip.
 //
 //   bench_longentry [size in MB ...]     (text sizes; default 1 5 10 50)
+//   bench_longentry --make <diary> <bytes>  (a diary whose last entry is that long)
 //
 // Every case runs in a process of its own, so that each peak is its own.
 // The diary and the settings live in a temporary folder of their own.
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
@@ -201,7 +203,7 @@ bool createDiary(const QString &path)
 
 // The real entry editor page: the entry is stored first, then opened from
 // the diary and edited.
-int runProgram(qsizetype bytes, bool rich)
+int runProgram(qsizetype bytes, bool rich, const QString &keep = {})
 {
     QTemporaryDir folder;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
@@ -209,7 +211,7 @@ int runProgram(qsizetype bytes, bool rich)
     options->FormCreate();
     settings::Options().saveConfirmation = false;
     InstallDatabaseUi();
-    const QString path = folder.filePath(QStringLiteral("bench-longentry.qlrn"));
+    const QString path = keep.isEmpty() ? folder.filePath(QStringLiteral("bench-longentry.qlrn")) : keep;
     if (!createDiary(path)) {
         out << "the diary could not be created\n";
         return 1;
@@ -243,6 +245,14 @@ int runProgram(qsizetype bytes, bool rich)
         }
     }
     const QString id = window->CurrentEntryID;
+    if (!keep.isEmpty()) {
+        // The diary is kept, its long entry the last one stored.
+        editor->setModified(false);
+        delete window;
+        delete dm;
+        delete options;
+        return 0;
+    }
     LoadEntry(QString(), QDate(2001, 1, 1));
     QCoreApplication::processEvents();
 
@@ -345,6 +355,8 @@ int main(int argc, char **argv)
         return runPeer(arguments.at(1).toLongLong());
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--text"))
         return runProgram(arguments.at(1).toLongLong(), false);
+    if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--make"))
+        return runProgram(arguments.at(2).toLongLong(), false, QFileInfo(arguments.at(1)).absoluteFilePath());
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--rich"))
         return runProgram(arguments.at(1).toLongLong(), true);
 
