@@ -28,6 +28,8 @@
 #include "records/OpenEntry.h"
 #include "settings/OptionsForm.h"
 
+#include "bench/BenchText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -51,31 +53,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-// Lines of ordinary words, about 70 characters each.
-QString plainText(qsizetype bytes)
-{
-    static const QStringList words
-        = {QStringLiteral("diary"),   QStringLiteral("morning"), QStringLiteral("walked"), QStringLiteral("river"),
-           QStringLiteral("through"), QStringLiteral("the"),     QStringLiteral("quiet"),  QStringLiteral("town"),
-           QStringLiteral("and"),     QStringLiteral("thought"), QStringLiteral("about"),  QStringLiteral("letters")};
-    QString text;
-    text.reserve(bytes + 100);
-    qsizetype word = 0;
-    int line = 0;
-    while (text.size() < bytes) {
-        const QString &next = words.at(word++ % words.size());
-        text += next;
-        line += int(next.size()) + 1;
-        if (line > 70) {
-            text += QLatin1Char('\n');
-            line = 0;
-        } else {
-            text += QLatin1Char(' ');
-        }
-    }
-    return text;
-}
 
 long peakKilobytes()
 {
@@ -163,7 +140,7 @@ void sendKey(QWidget *to, int key, const QString &text)
 // The bare widget: setPlainText and the first paint, then the focus round trip.
 int runPeer(qsizetype bytes)
 {
-    const QString text = plainText(bytes);
+    const QString text = bench::plainText(bytes);
     QWidget window;
     auto *other = new QTextEdit(&window);
     auto *edit = new QTextEdit(&window);
@@ -235,7 +212,7 @@ int runProgram(qsizetype bytes, bool rich, const QString &keep = {})
         if (rich)
             document = richtext::bench::document(int(bytes / 400));
         else
-            document = richtext::PlainText::read(plainText(bytes).toUtf8());
+            document = richtext::PlainText::read(bench::plainText(bytes).toUtf8());
         editor->setRichDocument(document);
         editor->setModified(true);
         window->entryEditorChanged();

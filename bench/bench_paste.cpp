@@ -17,6 +17,8 @@
 #include "records/DiaryView.h"
 #include "settings/OptionsForm.h"
 
+#include "bench/BenchText.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
@@ -35,31 +37,6 @@ QTextStream out(stdout);
 
 const int PictureCount = 20;
 const int NarrowestPicture = 1200;
-
-// Lines of ordinary words, about 70 characters each.
-QString plainText(int bytes)
-{
-    static const QStringList words
-        = {QStringLiteral("diary"),   QStringLiteral("morning"), QStringLiteral("walked"), QStringLiteral("river"),
-           QStringLiteral("through"), QStringLiteral("the"),     QStringLiteral("quiet"),  QStringLiteral("town"),
-           QStringLiteral("and"),     QStringLiteral("thought"), QStringLiteral("about"),  QStringLiteral("letters")};
-    QString text;
-    text.reserve(bytes + 100);
-    int word = 0;
-    int line = 0;
-    while (text.size() < bytes) {
-        const QString &next = words.at(word++ % words.size());
-        text += next;
-        line += int(next.size()) + 1;
-        if (line > 70) {
-            text += QLatin1Char('\n');
-            line = 0;
-        } else {
-            text += QLatin1Char(' ');
-        }
-    }
-    return text;
-}
 
 QString pictureSource(int index)
 {
@@ -83,7 +60,8 @@ QString htmlText(int bytes)
         pictures << QStringLiteral("<p><img src=\"%1\"></p>\n").arg(pictureSource(i));
         pictureBytes += pictures.last().size();
     }
-    const QStringList lines = plainText(int(std::max<qsizetype>(bytes - pictureBytes, 1000))).split(QLatin1Char('\n'));
+    const QStringList lines
+        = bench::plainText(int(std::max<qsizetype>(bytes - pictureBytes, 1000))).split(QLatin1Char('\n'));
     QString html = QStringLiteral("<html><body>\n");
     const qsizetype step = std::max<qsizetype>(1, lines.size() / PictureCount);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -168,7 +146,7 @@ int main(int argc, char **argv)
         << " runs, command to painted editor\n";
     for (const bool html : {false, true}) {
         for (const int size : std::as_const(sizes)) {
-            const QString content = html ? htmlText(size * 1024) : plainText(size * 1024);
+            const QString content = html ? htmlText(size * 1024) : bench::plainText(size * 1024);
             auto *data = new QMimeData;
             if (html)
                 data->setHtml(content);

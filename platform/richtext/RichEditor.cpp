@@ -529,6 +529,46 @@ void RichEditor::setItemVAlign(const ItemPosition &position, VAlign vAlign)
     viewport()->update();
 }
 
+namespace {
+
+// A picture of the document and the range that holds it.
+struct PlacedPicture
+{
+    Item item;
+    int start = 0;
+    int end = 0;
+};
+
+// Gives each picture the displayed size that `size` returns for it (none
+// leaves it as it is), as one undo step; whether any changed.
+bool applyPictureSizes(TextDocument *document, QList<PlacedPicture> &pictures,
+                       const std::function<std::optional<QSize>(const Item &)> &size)
+{
+    bool changed = false;
+    QTextCursor cursor(document);
+    for (PlacedPicture &placed : pictures) {
+        Item &picture = placed.item;
+        if (!picture.isPicture())
+            continue;
+        const std::optional<QSize> shown = size(picture);
+        if (!shown)
+            continue;
+        if (!changed)
+            cursor.beginEditBlock();
+        changed = true;
+        picture.width = shown->width();
+        picture.height = shown->height();
+        cursor.setPosition(placed.start);
+        cursor.setPosition(placed.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(document->pictureFormat(picture));
+    }
+    if (changed)
+        cursor.endEditBlock();
+    return changed;
+}
+
+} // namespace
+
 bool RichEditor::resizePictures(const QList<CellStep> &cells, int first, int last,
                                 const std::function<std::optional<QSize>(const Item &)> &size)
 {
@@ -539,25 +579,11 @@ bool RichEditor::resizePictures(const QList<CellStep> &cells, int first, int las
         if (at < 0)
             return;
         auto [items, spans] = document->partItems(at);
-        QTextCursor cursor(document);
-        for (qsizetype i = qMax(0, first); i <= last && i < items.size(); ++i) {
-            Item &picture = items[i];
-            if (!picture.isPicture())
-                continue;
-            const std::optional<QSize> shown = size(picture);
-            if (!shown)
-                continue;
-            if (!changed)
-                cursor.beginEditBlock();
-            changed = true;
-            picture.width = shown->width();
-            picture.height = shown->height();
-            cursor.setPosition(spans.at(i).start);
-            cursor.setPosition(spans.at(i).end, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(document->pictureFormat(picture));
-        }
-        if (changed)
-            cursor.endEditBlock();
+        QList<PlacedPicture> pictures;
+        for (qsizetype i = qMax(0, first); i <= last && i < items.size(); ++i)
+            if (items.at(i).isPicture())
+                pictures.append({items.at(i), spans.at(i).start, spans.at(i).end});
+        changed = applyPictureSizes(document, pictures, size);
     });
     return changed;
 }
@@ -575,7 +601,7 @@ bool RichEditor::resizePicturesBetween(int from, int to, const std::function<std
         const QTextTableCell cell = table ? table->cellAt(from) : QTextTableCell();
         // The pictures first, the changes after: a new format splits and
         // joins the fragments being walked.
-        QList<std::pair<int, QTextImageFormat>> pictures;
+        QList<PlacedPicture> pictures;
         for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
              block = block.next()) {
             if (document->frameAt(block.position()) != part || (table && table->cellAt(block.position()) != cell))
@@ -584,31 +610,14 @@ bool RichEditor::resizePicturesBetween(int from, int to, const std::function<std
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.charFormat().isImageFormat())
                     continue;
+                const Item picture = document->pictureItem(fragment.charFormat().toImageFormat());
                 const int first = std::max(from, fragment.position());
                 const int last = std::min(to, fragment.position() + fragment.length());
                 for (int at = first; at < last; ++at)
-                    pictures.append({at, fragment.charFormat().toImageFormat()});
+                    pictures.append({picture, at, at + 1});
             }
         }
-        QTextCursor cursor(document);
-        for (const auto &[at, format] : std::as_const(pictures)) {
-            Item picture = document->pictureItem(format);
-            if (!picture.isPicture())
-                continue;
-            const std::optional<QSize> shown = size(picture);
-            if (!shown)
-                continue;
-            if (!changed)
-                cursor.beginEditBlock();
-            changed = true;
-            picture.width = shown->width();
-            picture.height = shown->height();
-            cursor.setPosition(at);
-            cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(document->pictureFormat(picture));
-        }
-        if (changed)
-            cursor.endEditBlock();
+        changed = applyPictureSizes(document, pictures, size);
     });
     return changed;
 }
