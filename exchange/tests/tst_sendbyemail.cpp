@@ -66,6 +66,7 @@ class TestSendByEmail : public QObject
 private:
     std::unique_ptr<RecordsTestEnv> m;
     std::unique_ptr<SmtpTestServer> server;
+    QTemporaryDir m_ownTemp;
     QTemporaryDir certs;
     QString cert;
     QString key;
@@ -137,6 +138,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // A temporary folder of this test's own: the mail folders it looks
+        // for are named alike in every test that sends, and tests run side
+        // by side.
+        QVERIFY(m_ownTemp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_ownTemp.path()));
         QVERIFY(certs.isValid());
         QVERIFY(SmtpTestServer::makeCertificate(certs.path(), QStringLiteral("IP:127.0.0.1"), &cert, &key));
         m = std::make_unique<RecordsTestEnv>();
