@@ -77,9 +77,9 @@ void RichEditor::changeDocumentLayout(const DocumentLayout &layout)
 
 void RichEditor::updateCurrentTextStyle()
 {
-    // A document being replaced moves the caret along with what is built;
-    // the caret goes to the start when it is done.
-    if (isLoading())
+    // While a document is built the editor has no caret; it gets one at the
+    // start when the document is done, and this runs again then.
+    if (textCursor().isNull())
         return;
     // Text typed after a picture or a check box must not become another one.
     // With a selection the typing format is the selection's own, and setting

@@ -307,6 +307,14 @@ void TestRichEditor::layoutChangeIsOneUndoStep()
 
 void TestRichEditor::currentTextStyleFollowsTheCaret()
 {
+    // A document set into the editor tells the style at its start once.
+    RichDocument bold(sampleDocument().styles());
+    bold.addText(QStringLiteral("bold first"), BoldRed);
+    QSignalSpy loaded(m_editor.get(), &RichEditor::currentTextStyleChanged);
+    m_editor->setRichDocument(bold);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.last().first().toInt(), int(BoldRed));
+
     RichDocument document(sampleDocument().styles());
     document.addText(QStringLiteral("Arial ten"), 0);
     document.addText(QStringLiteral("Times fourteen"), BoldRed, 0, false);
