@@ -29,6 +29,7 @@
 #include "settings/OptionsForm.h"
 
 #include "bench/BenchText.h"
+#include "bench/BenchWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,43 +170,17 @@ int runPeer(qsizetype bytes)
     return 0;
 }
 
-bool createDiary(const QString &path)
-{
-    TDatabasesDM dm;
-    dm.DataModuleCreate();
-    TDiaryView view;
-    dm.Host = &view;
-    return dm.CreateDatabase(QString(), QString(), path, false);
-}
-
 // The real entry editor page: the entry is stored first, then opened from
 // the diary and edited.
 int runProgram(qsizetype bytes, bool rich, const QString &keep = {})
 {
     QTemporaryDir folder;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    auto *options = new TOptionsFrm;
-    options->FormCreate();
-    settings::Options().saveConfirmation = false;
-    InstallDatabaseUi();
-    const QString path = keep.isEmpty() ? folder.filePath(QStringLiteral("bench-longentry.qlrn")) : keep;
-    if (!createDiary(path)) {
-        out << "the diary could not be created\n";
+    const bench::MainWindowOnDiary diary(
+        keep.isEmpty() ? folder.filePath(QStringLiteral("bench-longentry.qlrn")) : keep, out);
+    if (!diary.ok())
         return 1;
-    }
-    auto *dm = new TDatabasesDM;
-    dm->DataModuleCreate();
-    auto *window = new TMainFrm;
-    window->FormCreate(path);
-    new TRichTextActionsDM;
-    window->resize(1200, 900);
-    window->show();
-    QApplication::setActiveWindow(window);
-    QCoreApplication::processEvents();
-    if (!dm->connection.diary.isConnected()) {
-        out << "the diary did not open\n";
-        return 1;
-    }
+    TMainFrm *window = diary.window;
     richtext::RichEditor *editor = window->EntryEditorPage->entryRichEditor;
     {
         richtext::RichDocument document;
@@ -225,9 +200,6 @@ int runProgram(qsizetype bytes, bool rich, const QString &keep = {})
     if (!keep.isEmpty()) {
         // The diary is kept, its long entry the last one stored.
         editor->setModified(false);
-        delete window;
-        delete dm;
-        delete options;
         return 0;
     }
     LoadEntry(QString(), QDate(2001, 1, 1));
@@ -277,9 +249,6 @@ int runProgram(qsizetype bytes, bool rich, const QString &keep = {})
     out << "peak " << peakKilobytes() << '\n';
     out.flush();
     editor->setModified(false);
-    delete window;
-    delete dm;
-    delete options;
     return 0;
 }
 

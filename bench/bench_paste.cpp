@@ -18,6 +18,7 @@
 #include "settings/OptionsForm.h"
 
 #include "bench/BenchText.h"
+#include "bench/BenchWindow.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -95,15 +96,6 @@ std::pair<int, int> fittedPictures(const richtext::RichEditor &editor, int width
     return {count, fitted};
 }
 
-bool createDiary(const QString &path)
-{
-    TDatabasesDM dm;
-    dm.DataModuleCreate();
-    TDiaryView view;
-    dm.Host = &view;
-    return dm.CreateDatabase(QString(), QString(), path, false);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,27 +110,10 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = {50, 200, 1024};
 
-    auto *options = new TOptionsFrm;
-    options->FormCreate();
-    settings::Options().saveConfirmation = false;
-    InstallDatabaseUi();
-    const QString path = folder.filePath(QStringLiteral("bench-paste.qlrn"));
-    if (!createDiary(path)) {
-        out << "the diary could not be created\n";
+    const bench::MainWindowOnDiary diary(folder.filePath(QStringLiteral("bench-paste.qlrn")), out);
+    if (!diary.ok())
         return 1;
-    }
-    auto *dm = new TDatabasesDM;
-    dm->DataModuleCreate();
-    auto *window = new TMainFrm;
-    window->FormCreate(path);
-    new TRichTextActionsDM;
-    window->resize(1200, 900);
-    window->show();
-    QCoreApplication::processEvents();
-    if (!dm->connection.diary.isConnected()) {
-        out << "the diary did not open\n";
-        return 1;
-    }
+    TMainFrm *window = diary.window;
     richtext::RichEditor *editor = window->EntryEditorPage->entryRichEditor;
     QAction *paste = RichTextActionsDM->Action(QStringLiteral("rvActionPaste1"));
 
@@ -178,8 +153,5 @@ int main(int argc, char **argv)
     }
     editor->setRichDocument(richtext::RichDocument());
     editor->setModified(false);
-    delete window;
-    delete dm;
-    delete options;
     return 0;
 }
