@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window of the editor benchmarks, on a new diary: the options
-// form, the database module and the editing actions as the program makes
-// them, the window 1200 × 900 and shown.
+// The main window of the editor benchmarks, on a new diary or on one made
+// before: the options form, the database module and the editing actions as
+// the program makes them, the window 1200 × 900 and shown.
 
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
@@ -19,15 +19,16 @@ namespace bench {
 class MainWindowOnDiary
 {
 public:
-    // Creates the diary at the path and opens the window on it; ok() says
-    // whether both went well (the reason has gone to `out`).
-    MainWindowOnDiary(const QString &path, QTextStream &out)
+    // Creates the diary at the path (unless `create` is false: it is there)
+    // and opens the window on it; ok() says whether both went well (the
+    // reason has gone to `out`).
+    MainWindowOnDiary(const QString &path, QTextStream &out, bool create = true)
     {
         options = new TOptionsFrm;
         options->FormCreate();
         settings::Options().saveConfirmation = false;
         InstallDatabaseUi();
-        {
+        if (create) {
             TDatabasesDM creator;
             creator.DataModuleCreate();
             TDiaryView view;

@@ -12,8 +12,9 @@
 //   bench_longentry [size in MB ...]     (text sizes; default 1 5 10 50)
 //   bench_longentry --make <diary> <bytes>  (a diary whose last entry is that long)
 //
-// Every case runs in a process of its own, so that each peak is its own.
-// The diary and the settings live in a temporary folder of their own.
+// Every case runs in processes of its own: one stores the entry, the next
+// opens, edits and saves it, so that its peak is that of those steps. The
+// diary and the settings live in a temporary folder of their own.
 
 #include "database/Databases.h"
 #include "database/ui/InstallDatabaseUi.h"
@@ -170,38 +171,42 @@ int runPeer(qsizetype bytes)
     return 0;
 }
 
-// The real entry editor page: the entry is stored first, then opened from
-// the diary and edited.
-int runProgram(qsizetype bytes, bool rich, const QString &keep = {})
+// Stores an entry of that many bytes in a new diary at the path, with the
+// real entry editor page; prints its ID.
+int storeEntry(const QString &diaryPath, qsizetype bytes, bool rich)
 {
-    QTemporaryDir folder;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    const bench::MainWindowOnDiary diary(
-        keep.isEmpty() ? folder.filePath(QStringLiteral("bench-longentry.qlrn")) : keep, out);
+    const bench::MainWindowOnDiary diary(QFileInfo(diaryPath).absoluteFilePath(), out);
     if (!diary.ok())
         return 1;
     TMainFrm *window = diary.window;
     richtext::RichEditor *editor = window->EntryEditorPage->entryRichEditor;
-    {
-        richtext::RichDocument document;
-        if (rich)
-            document = richtext::bench::document(int(bytes / 400));
-        else
-            document = richtext::PlainText::read(bench::plainText(bytes).toUtf8());
-        editor->setRichDocument(document);
-        editor->setModified(true);
-        window->entryEditorChanged();
-        if (!SaveCurrentEntry(QString(), false, true)) {
-            out << "the entry could not be stored\n";
-            return 1;
-        }
+    richtext::RichDocument document;
+    if (rich)
+        document = richtext::bench::document(int(bytes / 400));
+    else
+        document = richtext::PlainText::read(bench::plainText(bytes).toUtf8());
+    editor->setRichDocument(document);
+    editor->setModified(true);
+    window->entryEditorChanged();
+    if (!SaveCurrentEntry(QString(), false, true)) {
+        out << "the entry could not be stored\n";
+        return 1;
     }
-    const QString id = window->CurrentEntryID;
-    if (!keep.isEmpty()) {
-        // The diary is kept, its long entry the last one stored.
-        editor->setModified(false);
-        return 0;
-    }
+    editor->setModified(false);
+    out << "id " << window->CurrentEntryID << '\n';
+    return 0;
+}
+
+// The real entry editor page on the diary that storeEntry made, in a process
+// of its own, so that its peak is that of opening, editing and saving: the
+// entry is opened from the diary and edited.
+int runProgram(const QString &diaryPath, const QString &id)
+{
+    const bench::MainWindowOnDiary diary(QFileInfo(diaryPath).absoluteFilePath(), out, false);
+    if (!diary.ok())
+        return 1;
+    TMainFrm *window = diary.window;
+    richtext::RichEditor *editor = window->EntryEditorPage->entryRichEditor;
     LoadEntry(QString(), QDate(2001, 1, 1));
     QCoreApplication::processEvents();
 
@@ -278,6 +283,27 @@ Figures runChild(const QStringList &arguments)
     return figures;
 }
 
+// One process stores the entry in a diary of its own, the next one opens
+// and edits it.
+Figures runStored(const QString &bytes, bool rich)
+{
+    QTemporaryDir folder;
+    const QString diaryPath = folder.filePath(QStringLiteral("bench-longentry.qlrn"));
+    // Both processes keep their settings beside the diary.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    QProcess store;
+    store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    store.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--store"), diaryPath, bytes, rich ? QStringLiteral("rich") : QStringLiteral("text")});
+    store.waitForFinished(-1);
+    const QString stored = QString::fromUtf8(store.readAllStandardOutput()).trimmed();
+    if (!stored.startsWith(QLatin1String("id "))) {
+        out << "  " << stored << '\n';
+        return {};
+    }
+    return runChild({QStringLiteral("--open"), diaryPath, stored.mid(3)});
+}
+
 void print(const QString &name, const Figures &figures)
 {
     out << name << ':';
@@ -299,12 +325,15 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--peer"))
         return runPeer(arguments.at(1).toLongLong());
-    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--text"))
-        return runProgram(arguments.at(1).toLongLong(), false);
-    if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--make"))
-        return runProgram(arguments.at(2).toLongLong(), false, QFileInfo(arguments.at(1)).absoluteFilePath());
-    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--rich"))
-        return runProgram(arguments.at(1).toLongLong(), true);
+    if (arguments.size() == 4 && arguments.at(0) == QLatin1String("--store"))
+        return storeEntry(arguments.at(1), arguments.at(2).toLongLong(), arguments.at(3) == QLatin1String("rich"));
+    if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--open"))
+        return runProgram(arguments.at(1), arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--make")) {
+        const QTemporaryDir settings;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.filePath(QStringLiteral("config"))));
+        return storeEntry(arguments.at(1), arguments.at(2).toLongLong(), false);
+    }
 
     QList<int> sizes;
     for (const QString &argument : arguments)
@@ -314,10 +343,10 @@ int main(int argc, char **argv)
     out << "long entries in the entry editor, times in ms (longest main-loop stall in brackets)\n";
     for (const int size : std::as_const(sizes)) {
         const QString bytes = QString::number(qsizetype(size) * 1024 * 1024);
-        print(QStringLiteral("%1 MB text, entry editor").arg(size), runChild({QStringLiteral("--text"), bytes}));
+        print(QStringLiteral("%1 MB text, entry editor").arg(size), runStored(bytes, false));
         print(QStringLiteral("%1 MB text, bare QTextEdit").arg(size), runChild({QStringLiteral("--peer"), bytes}));
     }
     print(QStringLiteral("5 MB with tables and 50 pictures, entry editor"),
-          runChild({QStringLiteral("--rich"), QString::number(5 * 1024 * 1024)}));
+          runStored(QString::number(5 * 1024 * 1024), true));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/richtext/Rtf.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/RunBeside.h"
 #include "records/RecordQueries.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
@@ -22,17 +23,13 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QThreadPool>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTableWidget>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
 
 namespace {
 
@@ -289,58 +286,13 @@ bool TImportFrm::LoadRtfFile(const QString &path)
     });
 }
 
-namespace {
-
-// Runs the reading on the thread pool and, every 50 ms until it is done,
-// calls `waiting`, which may throw to stop waiting. A reading left so
-// finishes on its own and its document is dropped.
-richtext::RichDocument readBeside(std::function<richtext::RichDocument()> read, const std::function<void()> &waiting)
-{
-    struct Reading
-    {
-        std::mutex lock;
-        std::condition_variable finished;
-        bool done = false;
-        richtext::RichDocument document;
-        std::exception_ptr error;
-    };
-    auto reading = std::make_shared<Reading>();
-    QThreadPool::globalInstance()->start([reading, read = std::move(read)] {
-        richtext::RichDocument document;
-        std::exception_ptr error;
-        try {
-            document = read();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> guard(reading->lock);
-        reading->document = std::move(document);
-        reading->error = error;
-        reading->done = true;
-        reading->finished.notify_all();
-    });
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> guard(reading->lock);
-            if (reading->finished.wait_for(guard, std::chrono::milliseconds(50), [&] { return reading->done; })) {
-                if (reading->error)
-                    std::rethrow_exception(reading->error);
-                return std::move(reading->document);
-            }
-        }
-        waiting();
-    }
-}
-
-} // namespace
-
 bool TImportFrm::LoadHtmlFile(const QString &path)
 {
     return loadFile(path, [this, &path](const QByteArray &bytes) {
         // The toolkit's HTML reader has no steps to report: it runs beside
         // the window, which keeps the progress moving and Cancel answering.
         int permille = ReadDone;
-        richtext::RichDocument document = readBeside(
+        richtext::RichDocument document = vcl::RunBeside<richtext::RichDocument>(
             [bytes, folder = QFileInfo(path).absolutePath()] {
                 return richtext::Html::read(DecodeHtmlFile(bytes), folder);
             },

@@ -14,8 +14,11 @@
 
 #include <QCoreApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace {
+
+constexpr int EndRetryMs = 50;
 
 void endSession()
 {
@@ -51,6 +54,15 @@ void TMainFrm::armEndingWatchdog()
 
 void TMainFrm::EndSession()
 {
+    // A long save lets the loop run, and a signal may be taken up meanwhile:
+    // the session ends once that save is done. The watchdog armed now holds
+    // the limit if the save gets stuck.
+    if (EntrySaveRunning()) {
+        if (!m_endingWatchdog)
+            armEndingWatchdog();
+        QTimer::singleShot(EndRetryMs, this, [this] { EndSession(); });
+        return;
+    }
     armEndingWatchdog();
     // Nobody is there to answer: the entry is kept as it stands, and a
     // failed save must not hold the program back.

@@ -11,8 +11,11 @@
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/vcl/BusyProgress.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageShowing.h"
 #include "platform/vcl/ProgramDir.h"
+#include "platform/vcl/RunBeside.h"
 #include "records/AccessLists.h"
 #include "records/AttachmentLists.h"
 #include "records/DiaryView.h"
@@ -32,11 +35,34 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalBlocker>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 using namespace richtext;
 
 namespace {
+
+// A save is running; see SaveEntry.
+bool savingEntry = false;
+
+// A blob of the current row of a query whose blobs are deferred.
+QByteArray deferredBlob(fb::Statement &query, const QString &field)
+{
+    QByteArray bytes;
+    query.readBlob(field, [&bytes](const char *data, qsizetype length) { bytes.append(data, length); });
+    return bytes;
+}
+
+QString deferredText(fb::Statement &query, const QString &field)
+{
+    return QString::fromUtf8(deferredBlob(query, field));
+}
 
 fb::Transaction &readTransaction(fb::Transaction *read)
 {
@@ -161,13 +187,18 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
                             QStringLiteral("Select ID, Owner_ID, Modified, Users, Title, Diary_Date, Category, "
                                            "Has_Multimedia, Has_Attachment, Diary_Data from Diary where ID = :ID"));
         query.setParam(QStringLiteral("ID"), rowId);
+        // The stream is read into a buffer of this function's own, which goes
+        // before the document is built from it: a long entry would be held
+        // twice more at once otherwise.
+        query.setBlobsDeferred(true);
         query.open();
         if (query.next()) {
             found = true;
-            const QByteArray data = query.value(9).toByteArray();
+            QByteArray data = deferredBlob(query, QStringLiteral("Diary_Data"));
             if (!data.isEmpty()) {
+                std::optional<RichDocument> document;
                 try {
-                    editor.setRichDocument(NativeStream::load(data));
+                    document = NativeStream::load(std::exchange(data, {}));
                 } catch (const vcl::Exception &error) {
                     // The stored text stays as it is: the entry is shown
                     // empty and read-only, so no save can replace it.
@@ -176,15 +207,17 @@ void LoadEntry(const QString &id, const QDate &date, fb::Transaction *read)
                         QStringLiteral("The text of this entry cannot be read: %1").arg(error.message()),
                         vcl::MsgIcon::Warning);
                 }
+                if (document)
+                    editor.setRichDocument(*document);
             }
             view.CurrentEntryID = QString::number(query.value(0).toLongLong());
             view.CurrentEntryOwnerID = QString::number(query.value(1).toLongLong());
             view.IsNewEntry = false;
             view.EntryModifiedTime = wholeMilliseconds(query.value(2).toDateTime());
             view.modifiedLabel->setText(ModifiedLine(view.EntryModifiedTime));
-            view.EntryCategories = ReadMarkerList(query.value(6).toString());
+            view.EntryCategories = ReadMarkerList(deferredText(query, QStringLiteral("Category")));
             view.EntryDate = query.value(5).toDateTime();
-            const QString users = query.value(3).toString();
+            const QString users = deferredText(query, QStringLiteral("Users"));
             view.EntryUsers = loadedUsers(users);
             setAccessCombo(view.EntryUsers, IsRestrictedList(users));
             hasMultimedia = query.value(7).toBool();
@@ -357,33 +390,93 @@ QString saveEntrySql(bool insert, bool withTitle, bool withReadStamp)
 }
 
 // The document as the row keeps it; both stay empty for an empty document.
+// The text is kept as UTF-8, as the engine takes it.
 struct StoredDocument
 {
     QByteArray data;
-    QString text;
+    QByteArray text;
 };
 
-// The document, prepared before the write: unused styles go, pictures become
-// JPEG and the editor shows what is stored.
-StoredDocument prepareDocument(RichEditor &editor)
+// Entries of more characters than this are saved with the event loop kept
+// running and, when that takes a while, a progress window.
+constexpr int LongEntryCharacters = 1'000'000;
+// The stored bytes go to the engine in pieces of this size.
+constexpr qint64 StoreChunk = 1024 * 1024;
+
+StoredDocument storedDocument(const RichDocument &document)
 {
-    // One reading of the document for the whole save.
-    RichDocument document = editor.deleteUnusedStyles();
     StoredDocument stored;
-    if (DocumentHasContent(document)) {
-        if (ConvertPicturesToJpeg(document)) {
-            // The editor shows what is stored; the caret stays where it was.
-            const ItemPosition caret = editor.caret();
-            const bool modified = editor.isModified();
-            editor.setRichDocument(document);
-            editor.setModified(modified);
-            editor.setCaret(caret);
-        }
-        stored.data = NativeStream::save(document);
-        stored.text = PlainText::text(document);
-    }
+    stored.data = NativeStream::save(document);
+    stored.text = PlainText::text(document).toUtf8();
     return stored;
 }
+
+// The document, prepared before the write: unused styles go, pictures become
+// JPEG and the editor shows what is stored. With `progress` the reading
+// pauses for the loop, and the stored form is made beside the window.
+StoredDocument prepareDocument(RichEditor &editor, vcl::BusyProgress *progress)
+{
+    std::function<void(double)> pause;
+    if (progress) {
+        progress->stage(0.45);
+        pause = [progress](double done) { progress->step(done); };
+    }
+    // One reading of the document for the whole save.
+    RichDocument document = editor.deleteUnusedStyles(pause);
+    if (!DocumentHasContent(document))
+        return {};
+    if (ConvertPicturesToJpeg(document)) {
+        // The editor shows what is stored; the caret stays where it was.
+        const ItemPosition caret = editor.caret();
+        const bool modified = editor.isModified();
+        editor.setRichDocument(document);
+        editor.setModified(modified);
+        editor.setCaret(caret);
+    }
+    if (!progress)
+        return storedDocument(document);
+    progress->stage(0.75);
+    double creeping = 0;
+    // The document moves to the work: a copy of its items would be one more
+    // of a long entry's size.
+    return vcl::RunBeside<StoredDocument>([document = std::move(document)] { return storedDocument(document); },
+                                          [&] {
+                                              // Creeps towards the end of the stage without reaching it.
+                                              creeping += (1 - creeping) * 0.05;
+                                              progress->step(creeping);
+                                          });
+}
+
+// Bytes handed to the engine a piece at a time; what was taken can be asked
+// from another thread.
+class CountingSource final : public QIODevice
+{
+public:
+    explicit CountingSource(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    [[nodiscard]] qint64 taken() const { return m_taken; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = m_taken;
+        const qint64 length = std::min({maxSize, qint64(m_bytes.size()) - at, StoreChunk});
+        if (length <= 0)
+            return 0;
+        std::memcpy(data, m_bytes.constData() + at, size_t(length));
+        m_taken = at + length;
+        return length;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray &m_bytes;
+    std::atomic<qint64> m_taken = 0;
+};
 
 // What one save of the open entry writes besides the entry's own fields.
 struct EntryWrite
@@ -397,6 +490,7 @@ struct EntryWrite
     bool hasAttachment = false;
     bool hasMultimedia = false;
     qint64 sortNo = 0;
+    vcl::BusyProgress *progress = nullptr;
 };
 
 enum class WriteResult { Written, Conflict, Failed };
@@ -411,7 +505,17 @@ void setReadStamp(fb::Statement &command, const QDateTime &read)
     command.setParam(QStringLiteral("Read_To"), read.addMSecs(1));
 }
 
-void setEntryParams(fb::Statement &command, const EntryWrite &write)
+// The sources of the two texts when they are streamed; they live as long
+// as the command that reads them.
+struct StreamedTexts
+{
+    std::optional<CountingSource> data;
+    std::optional<CountingSource> text;
+
+    [[nodiscard]] qint64 taken() const { return (data ? data->taken() : 0) + (text ? text->taken() : 0); }
+};
+
+void setEntryParams(fb::Statement &command, const EntryWrite &write, StreamedTexts &streamed)
 {
     const TDiaryView &view = *DiaryView;
     command.setParam(QStringLiteral("Users"), WriteMarkerList(QLatin1Char('u'), view.EntryUsers));
@@ -426,9 +530,14 @@ void setEntryParams(fb::Statement &command, const EntryWrite &write)
     if (write.document.data.isEmpty()) {
         command.setNull(QStringLiteral("Diary_Data"));
         command.setNull(QStringLiteral("Diary_Text"));
+    } else if (write.progress) {
+        streamed.data.emplace(write.document.data);
+        streamed.text.emplace(write.document.text);
+        command.setBlobParam(QStringLiteral("Diary_Data"), &*streamed.data);
+        command.setBlobParam(QStringLiteral("Diary_Text"), &*streamed.text);
     } else {
         command.setParam(QStringLiteral("Diary_Data"), write.document.data);
-        command.setParam(QStringLiteral("Diary_Text"), write.document.text);
+        command.setParam(QStringLiteral("Diary_Text"), QString::fromUtf8(write.document.text));
     }
 }
 
@@ -448,6 +557,23 @@ void setInsertParams(fb::Statement &command, const EntryWrite &write)
     command.setParam(QStringLiteral("Type"), int(RecordType::Entry));
 }
 
+// Runs a step of the engine's: beside the window for a long entry, whose
+// bytes then go to the engine on the pool's thread while the loop runs and
+// the progress follows `done` (0 to 1 of the step); in place for the others.
+void engineStep(const EntryWrite &write, const std::function<void()> &step, const std::function<double()> &done)
+{
+    if (!write.progress) {
+        step();
+        return;
+    }
+    vcl::RunBeside<bool>(
+        [&step] {
+            step();
+            return true;
+        },
+        [&] { write.progress->step(done()); });
+}
+
 // Writes the open entry's row in one transaction. Conflict, rolled back, when
 // the row is no longer as it was read; Failed, rolled back, when the write
 // fails. `newId` is the ID of an inserted row.
@@ -455,27 +581,41 @@ WriteResult writeEntry(const EntryWrite &write, qint64 &newId)
 {
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
+    if (write.progress)
+        write.progress->stage(0.95);
     try {
         transaction.start();
         fb::Statement command(transaction,
                               saveEntrySql(write.insert, !write.title.isEmpty(), view.EntryModifiedTime.isValid()));
-        setEntryParams(command, write);
-        if (write.insert) {
+        StreamedTexts streamed;
+        setEntryParams(command, write, streamed);
+        if (write.insert)
             setInsertParams(command, write);
-            command.execute();
-            newId = command.value(0).toLongLong();
-        } else {
+        else {
             command.setParam(QStringLiteral("ID"), view.CurrentEntryID.toLongLong());
             setReadStamp(command, view.EntryModifiedTime);
-            command.execute();
-            if (command.rowsAffected() == 0) {
-                transaction.rollback();
-                return WriteResult::Conflict;
-            }
+        }
+        const double bytes = double(std::max<qsizetype>(1, write.document.data.size() + write.document.text.size()));
+        engineStep(
+            write, [&command] { command.execute(); }, [&] { return double(streamed.taken()) / bytes; });
+        if (write.insert) {
+            newId = command.value(0).toLongLong();
+        } else if (command.rowsAffected() == 0) {
+            transaction.rollback();
+            return WriteResult::Conflict;
         }
         if (view.EntryUsers.size() != 1 && isFolderRow(view.CurrentEntryOwnerID))
             ExtendAncestorUsers(view.CurrentEntryOwnerID.toLongLong(), view.EntryUsers);
-        transaction.commit();
+        if (write.progress)
+            write.progress->stage(1);
+        // The commit writes the pages of the new text to disk.
+        double creeping = 0;
+        engineStep(
+            write, [&transaction] { transaction.commit(); },
+            [&creeping] {
+                // Creeps towards the end without reaching it.
+                return creeping += (1 - creeping) * 0.1;
+            });
     } catch (const vcl::Exception &) {
         if (transaction.isActive())
             transaction.rollback();
@@ -579,19 +719,42 @@ void removeFilteredEntry(TDiaryView &view)
 
 } // namespace
 
+bool EntrySaveRunning()
+{
+    return savingEntry;
+}
+
 bool SaveEntry(const QString &title, bool showMessages)
 {
+    // A long save lets the loop run; what it runs cannot start another.
+    if (savingEntry)
+        return false;
+    savingEntry = true;
+    const auto saved = qScopeGuard([] { savingEntry = false; });
     TDiaryView &view = *DiaryView;
     RichEditor &editor = *view.entryEditor;
     view.AutoSaveTimer.stop();
+    std::optional<vcl::GuardedMessageShowing> showing;
+    std::optional<vcl::BusyProgress> progress;
+    if (editor.textDocument()->characterCount() > LongEntryCharacters) {
+        // Nothing that waits for a free window (reminders, backups) starts
+        // meanwhile, as while a prompt is up.
+        showing.emplace();
+        progress.emplace(GetLanguageString(QStringLiteral("Records"), QStringLiteral("Saving entry"),
+                                           QStringLiteral("Saving the entry...")),
+                         editor.window());
+    }
     EntryWrite write;
     write.title = title;
     write.saveTime = wholeMilliseconds(QDateTime::currentDateTime());
     write.currentUser = DatabasesDM->rights.CurrentUserID.toLongLong();
-    write.document = prepareDocument(editor);
+    write.progress = progress ? &*progress : nullptr;
+    write.document = prepareDocument(editor, write.progress);
 
     qint64 newId = 0;
     const WriteResult result = writeEntryResolvingConflicts(view, write, showMessages, newId);
+    progress.reset();
+    showing.reset();
     if (result != WriteResult::Written) {
         if (showMessages && result == WriteResult::Failed)
             ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);

@@ -28,8 +28,12 @@ bool SaveCurrentEntry(const QString &title, bool ask, bool showMessages);
 QString ModifiedLine(const QDateTime &time);
 // On a server diary: true when the save may go ahead (possibly as a new record).
 bool CheckNetworkConflicts(bool showMessages);
-// Inserts or updates the open entry's row in one transaction.
+// Inserts or updates the open entry's row in one transaction. A long entry
+// is saved with the event loop kept running (input waits) and a progress
+// window; a save asked for meanwhile stores nothing and gives false.
 bool SaveEntry(const QString &title, bool showMessages);
+// True while SaveEntry runs.
+bool EntrySaveRunning();
 // Stores a new, still empty entry of that day with that title in the current folder.
 bool CreateNewEntry(const QDate &date, const QString &title);
 

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -118,6 +119,35 @@ private Q_SLOTS:
         start();
         pickDay(day);
         QCOMPARE(editorText(), text);
+    }
+
+    // A signal taken up while a long save lets the loop run ends the program
+    // once that save is done: it is neither cut short nor started twice.
+    void signalDuringALongSaveEndsAfterIt()
+    {
+        start();
+        const QDate day = QDate::currentDate().addDays(-3);
+        pickDay(day);
+        QString text;
+        for (int line = 0; text.size() < 4'000'000; ++line)
+            text += QStringLiteral("Line %1 of a long entry that is being saved.\n").arg(line);
+        text.chop(1);
+        window->entryEditor->textCursor().insertText(text);
+        QVERIFY(EntryHasUnsavedChanges());
+        bool duringSave = false;
+        QTimer::singleShot(0, window.get(), [&duringSave] {
+            duringSave = EntrySaveRunning();
+            ::raise(SIGTERM);
+        });
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        QVERIFY(duringSave);
+        QTRY_VERIFY_WITH_TIMEOUT(!env->dm->connection.diary.isConnected(), 5000);
+        QVERIFY(vcl::Application()->terminated());
+
+        stop();
+        start();
+        pickDay(day);
+        QCOMPARE(window->entryEditor->toPlainText(), text);
     }
 
     // A save that does not finish holds the end for five seconds at most: the

@@ -94,11 +94,11 @@ RichDocument DocumentView::richDocument() const
     return m_document->toRichDocument();
 }
 
-RichDocument DocumentView::deleteUnusedStyles()
+RichDocument DocumentView::deleteUnusedStyles(const std::function<void(double done)> &pause)
 {
     const bool modified = m_document->isModified();
     const int position = textCursor().position();
-    RichDocument document = richDocument();
+    RichDocument document = m_document->toRichDocument(pause);
     const auto counts = [](const RichDocument &d) {
         return std::tuple(d.styles().textStyles.count(), d.styles().paraStyles.count(), d.styles().listStyles.count());
     };

@@ -41,8 +41,9 @@ public:
     [[nodiscard]] RichDocument selectionDocument() const;
     // Drops the text, paragraph and list styles that no item uses, keeping
     // the standard ones; the modified flag and the caret stay, undo is
-    // cleared. Gives the document as it is then.
-    RichDocument deleteUnusedStyles();
+    // cleared. Gives the document as it is then. A long read calls `pause`
+    // as TextDocument::toRichDocument does.
+    RichDocument deleteUnusedStyles(const std::function<void(double done)> &pause = {});
     [[nodiscard]] DocumentLayout documentLayout() const { return m_document->properties(); }
     // Background colour, picture and margins; not undoable.
     void setDocumentLayout(const DocumentLayout &layout);

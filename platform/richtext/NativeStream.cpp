@@ -4,6 +4,8 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QBuffer>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QCoreApplication>
 #include <QHash>
@@ -69,9 +71,13 @@ public:
         : m_progress(progress)
     {}
 
-    QCborValue document(const RichDocument &document);
+    // Writes the document's stream to `out`. The items are written one at a
+    // time as they are made, never held as one tree: a long document's tree
+    // would be several times the size of its stream.
+    void write(const RichDocument &document, QByteArray &out);
 
 private:
+    void collectPictures(const QList<Item> &items);
     QCborArray textStyles(const TextStyles &styles);
     QCborArray paraStyles(const ParaStyles &styles);
     QCborArray listStyles(const ListStyles &styles);
@@ -83,10 +89,9 @@ private:
     QHash<QString, int> m_pictureIndex;
     QCborArray m_pictures;
     const NativeStream::SaveProgress &m_progress;
-    const QList<Item> *m_topItems = nullptr;
 };
 
-QCborValue Writer::document(const RichDocument &document)
+void Writer::write(const RichDocument &document, QByteArray &out)
 {
     QCborMap styles;
     styles.insert(key("text"), textStyles(document.styles().textStyles));
@@ -101,15 +106,47 @@ QCborValue Writer::document(const RichDocument &document)
     putInt(layoutMap, "bgStyle", int(layout.backgroundStyle), 0);
     if (!layout.backgroundPicture.isNull())
         layoutMap.insert(key("bgPicture"), picture(layout.backgroundPicture));
+    // The pictures come before the items in the stream: they are numbered
+    // first, in the order the items name them.
+    collectPictures(document.items());
 
-    m_topItems = &document.items();
-    const QCborArray itemArray = items(document.items());
-    QCborMap root;
-    root.insert(key("styles"), styles);
-    root.insert(key("layout"), layoutMap);
-    root.insert(key("pictures"), m_pictures);
-    root.insert(key("items"), itemArray);
-    return root;
+    // Appended to what `out` holds already (the header).
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+    QCborStreamWriter stream(&buffer);
+    stream.startMap(4);
+    stream.append(key("styles"));
+    QCborValue(styles).toCbor(stream);
+    stream.append(key("layout"));
+    QCborValue(layoutMap).toCbor(stream);
+    stream.append(key("pictures"));
+    QCborValue(m_pictures).toCbor(stream);
+    stream.append(key("items"));
+    const QList<Item> &items = document.items();
+    stream.startArray(quint64(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QCborValue(item(items.at(i), i == 0)).toCbor(stream);
+        if (m_progress && (i + 1) % NativeStream::SaveStep == 0)
+            m_progress(i + 1, items.size());
+    }
+    stream.endArray();
+    stream.endMap();
+}
+
+void Writer::collectPictures(const QList<Item> &items)
+{
+    for (const Item &item : items) {
+        if (item.isPicture() && !item.picture.isNull())
+            picture(item.picture);
+        if (const Table *table = item.table()) {
+            for (int r = 0; r < table->rowCount(); ++r) {
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    if (const TableCell *cell = table->cell(r, c))
+                        collectPictures(cell->items);
+                }
+            }
+        }
+    }
 }
 
 QCborArray Writer::textStyles(const TextStyles &styles)
@@ -217,12 +254,8 @@ int Writer::picture(const Picture &picture)
 QCborArray Writer::items(const QList<Item> &items)
 {
     QCborArray array;
-    const bool top = &items == m_topItems && m_progress;
-    for (int i = 0; i < items.size(); ++i) {
+    for (int i = 0; i < items.size(); ++i)
         array.append(item(items.at(i), i == 0));
-        if (top && (i + 1) % NativeStream::SaveStep == 0)
-            m_progress(i + 1, items.size());
-    }
     return array;
 }
 
@@ -702,7 +735,7 @@ QByteArray NativeStream::save(const RichDocument &document, const SaveProgress &
     Writer writer(progress);
     QByteArray bytes = Magic;
     bytes.append(char(Version >> 8)).append(char(Version & 0xFF));
-    bytes.append(writer.document(document).toCbor());
+    writer.write(document, bytes);
     return bytes;
 }
 
@@ -721,7 +754,10 @@ RichDocument NativeStream::load(const QByteArray &bytes)
     if (version == 0 || version > Version)
         throw FormatError(tr("The document stream has version %1, which this program cannot read.").arg(version));
     QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(bytes.mid(HeaderSize), &error);
+    // The stream is parsed where it lies: a copy of a long entry's stream
+    // would be one more of its size at the peak of the open.
+    const QCborValue root = QCborValue::fromCbor(
+        QByteArray::fromRawData(bytes.constData() + HeaderSize, bytes.size() - HeaderSize), &error);
     if (error.error != QCborError::NoError)
         damaged(error.errorString());
     return Reader().document(root);

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <functional>
 #include <utility>
 
 class QPainter;
@@ -105,7 +106,9 @@ public:
     // Replaces everything, styles included, and clears the undo history.
     void setRichDocument(const RichDocument &document);
     // Styles that formats do not name (pasted text) are found or added.
-    [[nodiscard]] RichDocument toRichDocument();
+    // A long read calls `pause` now and then with the share read so far
+    // (0 to 1), which may let the event loop run but must change nothing.
+    [[nodiscard]] RichDocument toRichDocument(const std::function<void(double done)> &pause = {});
     // Inserts a document at the cursor as one undoable step; its styles are
     // merged into this document's tables.
     void insertRichDocument(QTextCursor &cursor, const RichDocument &document);

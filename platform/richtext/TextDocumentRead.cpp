@@ -1,6 +1,7 @@
 #include "platform/richtext/TableFormats.h"
 #include "platform/richtext/TextDocument.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -24,6 +25,15 @@ public:
     Item tableOf(QTextTable *table) { return this->table(table); }
     [[nodiscard]] Item pictureOf(const QTextImageFormat &format) const { return picture(format); }
     [[nodiscard]] const QList<ItemSpan> &spans() const { return m_spans; }
+    // Called with the share read so far, now and then, at most every
+    // PauseEveryMs; the document must stay as it is meanwhile.
+    void setPause(std::function<void(double done)> pause)
+    {
+        m_pause = std::move(pause);
+        m_sincePause.start();
+    }
+
+    static constexpr int PauseEveryMs = 30;
 
 private:
     struct Child
@@ -39,12 +49,29 @@ private:
     Item picture(const QTextImageFormat &format) const;
     Item listMarker(const QTextList *list);
     void add(QList<Item> &out, Item item, int start, int end, int blockNumber, QTextTable *table = nullptr);
+    void paused(const QTextBlock &block);
 
     TextDocument *m_document;
     bool m_shallow;
     QList<ItemSpan> m_spans;
     QList<std::pair<Item, ItemSpan>> m_floats;
+    std::function<void(double done)> m_pause;
+    QElapsedTimer m_sincePause;
+    int m_untilClock = 0;
 };
+
+void DocumentReader::paused(const QTextBlock &block)
+{
+    // The clock is read every few hundred paragraphs only.
+    constexpr int ParagraphsBetweenClocks = 256;
+    if (!m_pause || ++m_untilClock < ParagraphsBetweenClocks)
+        return;
+    m_untilClock = 0;
+    if (m_sincePause.elapsed() < PauseEveryMs)
+        return;
+    m_pause(double(block.position()) / std::max(1, m_document->characterCount()));
+    m_sincePause.restart();
+}
 
 void DocumentReader::add(QList<Item> &out, Item item, int start, int end, int blockNumber, QTextTable *table)
 {
@@ -203,6 +230,7 @@ Item DocumentReader::listMarker(const QTextList *list)
 
 void DocumentReader::paragraph(const QTextBlock &block, QList<Item> &out)
 {
+    paused(block);
     const QTextBlockFormat format = block.blockFormat();
     const int blockNumber = block.blockNumber();
     const int paraStyle = format.boolProperty(TextProperty::LineMarker)
@@ -352,9 +380,11 @@ Item DocumentReader::table(QTextTable *table)
     return item;
 }
 
-RichDocument TextDocument::toRichDocument()
+RichDocument TextDocument::toRichDocument(const std::function<void(double done)> &pause)
 {
     DocumentReader reader(this, false);
+    if (pause)
+        reader.setPause(pause);
     QList<Item> items = reader.part(rootFrame()->begin(), rootFrame()->end());
     RichDocument document(m_styles);
     document.layout() = m_layout;

@@ -135,6 +135,44 @@ private Q_SLOTS:
                  QStringLiteral("Kept"));
     }
 
+    // A long entry is saved with the event loop running (painting, timers)
+    // and stored whole; a save that something run meanwhile asks for stores
+    // nothing, and the first one ends as it would have.
+    void aLongEntryIsSavedWithTheLoopRunning()
+    {
+        QString text;
+        for (int line = 0; text.size() < 3'000'000; ++line)
+            text += QStringLiteral("Line %1 of a long entry, with words: \u00e9t\u00e9, \u65e5\u8a18, and more.\n")
+                        .arg(line);
+        text.chop(1);
+        typeNewEntry(10, text);
+        int ticks = 0;
+        bool runningAtTick = false;
+        bool nestedSaved = true;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (++ticks == 1) {
+                runningAtTick = EntrySaveRunning();
+                nestedSaved = SaveEntry(QString(), false);
+            }
+        });
+        timer.start();
+        QVERIFY(SaveCurrentEntry(QString(), false, true));
+        timer.stop();
+        QVERIFY(!EntrySaveRunning());
+        QVERIFY2(ticks > 0, "the loop did not run during the save");
+        QVERIFY(runningAtTick);
+        QVERIFY(!nestedSaved);
+        QVERIFY(!EntryHasUnsavedChanges());
+        const QString id = m->view.CurrentEntryID;
+        QCOMPARE(m->scalar(QStringLiteral("Select count(*) from Diary where Type = 1")).toInt(), 1);
+        QCOMPARE(storedText(id).trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), text);
+        LoadEntry(QString(), Day);
+        LoadEntry(id, {});
+        QCOMPARE(editor().toPlainText(), text);
+    }
+
     void ancestorsAdmitTheEntrysUsers_data()
     {
         QTest::addColumn<QStringList>("entryUsers");

@@ -3,6 +3,7 @@
 #include "platform/richtext/Error.h"
 #include "platform/richtext/NativeStream.h"
 
+#include <QCborValue>
 #include <QFile>
 #include <QTest>
 
@@ -34,6 +35,12 @@ void TestNativeStream::roundTripIsByteIdentical()
     QCOMPARE(loaded.styles(), sample.styles());
     QCOMPARE(loaded.layout(), sample.layout());
     QCOMPARE(NativeStream::save(loaded), bytes);
+    // Written item by item, the stream is the one the document's whole tree
+    // gives: readers of either kind take it as before.
+    constexpr qsizetype Header = 10;
+    const QCborValue tree = QCborValue::fromCbor(bytes.mid(Header));
+    QVERIFY(tree.isMap());
+    QCOMPARE(tree.toCbor(), bytes.mid(Header));
 }
 
 void TestNativeStream::sameDocumentSameBytes()
