@@ -5,7 +5,10 @@
 #include "platform/richtext/Html.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/vcl/MessageShowing.h"
+#include "platform/vcl/RunBeside.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -111,20 +114,43 @@ QString IdListPlaceholders(qsizetype count)
 
 namespace {
 
-QByteArray entryBytes(const fb::Statement &query, ExportFileFormat format, const QString &folder)
+QByteArray convertedEntry(const QByteArray &data, const QString &text, const QString &title, const QDateTime &date,
+                          ExportFileFormat format, const QString &folder)
 {
-    const QDateTime date = query.value(QStringLiteral("Diary_Date")).toDateTime();
     switch (format) {
     case ExportFileFormat::Rtf:
-        return RtfExportBytes(query.value(QStringLiteral("Diary_Data")).toByteArray());
+        return RtfExportBytes(data);
     case ExportFileFormat::Html:
-        return HtmlExportBytes(query.value(QStringLiteral("Diary_Data")).toByteArray(),
-                               query.value(QStringLiteral("Title")).toString(), date, folder,
-                               QDir(folder).filePath(QStringLiteral("Images")));
+        return HtmlExportBytes(data, title, date, folder, QDir(folder).filePath(QStringLiteral("Images")));
     case ExportFileFormat::Text:
         break;
     }
-    return TextExportBytes(query.value(QStringLiteral("Diary_Text")).toString());
+    return TextExportBytes(text);
+}
+
+// Entries whose stored form is longer than this are converted on a thread
+// of the pool while the window keeps painting.
+constexpr qsizetype LongEntryBytes = 1024 * 1024;
+
+QByteArray entryBytes(const fb::Statement &query, ExportFileFormat format, const QString &folder)
+{
+    const QDateTime date = query.value(QStringLiteral("Diary_Date")).toDateTime();
+    QByteArray data;
+    QString text;
+    QString title;
+    if (format == ExportFileFormat::Text) {
+        text = query.value(QStringLiteral("Diary_Text")).toString();
+    } else {
+        data = query.value(QStringLiteral("Diary_Data")).toByteArray();
+        title = query.value(QStringLiteral("Title")).toString();
+    }
+    if (data.size() + text.size() * 2 <= LongEntryBytes)
+        return convertedEntry(data, text, title, date, format, folder);
+    // Nothing that waits for a free window starts meanwhile; input waits.
+    const vcl::GuardedMessageShowing showing;
+    return vcl::RunBeside<QByteArray>(
+        [data, text, title, date, format, folder] { return convertedEntry(data, text, title, date, format, folder); },
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 } // namespace

@@ -23,7 +23,9 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -132,6 +134,43 @@ private Q_SLOTS:
         QCOMPARE(c.pictures, QList<QSize>{QSize(8, 6)});
         if (format == 1)
             QCOMPARE(QDir(out->filePath(QStringLiteral("Images"))).entryList(QDir::Files), QStringList{"img1.png"});
+    }
+
+    // A long entry is converted with the event loop running (painting,
+    // timers), and its file holds all of it.
+    void aLongEntryIsWrittenWithTheLoopRunning_data() { formatsReadBack_data(); }
+    void aLongEntryIsWrittenWithTheLoopRunning()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, extension);
+        richtext::RichDocument document;
+        QStringList lines;
+        for (int line = 0; line < 40'000; ++line)
+            lines.append(QStringLiteral("Line %1 of an entry that is long enough to be converted aside").arg(line));
+        for (const QString &line : std::as_const(lines))
+            document.addText(line, 0, 0, true);
+        m->add({40, 0, 0, QStringLiteral("long")});
+        m->add({41, 40, 1, QStringLiteral("long entry"), {}, false, {}, {}, day(6, 1)});
+        StoreDocument(m->dm.connection.diary, 41, document, lines.join(QLatin1Char('\n')));
+        const auto removed = qScopeGuard([this] { m->exec(QStringLiteral("DELETE from Diary where ID IN (40, 41)")); });
+        m->reload(QStringLiteral("41"));
+        open(format, out->path());
+        form->selectedRecordsRadioButton->click();
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start();
+        QCOMPARE(run(), Success);
+        timer.stop();
+        // The text needs no conversion worth a pause.
+        if (format != 2)
+            QVERIFY2(ticks > 0, "the loop did not run during the export");
+        const QString file = out->filePath(QStringLiteral("2020-06-01") + extension);
+        const richtext::RichDocument back = format == 0 ? richtext::Rtf::read(readAll(file))
+            : format == 1                               ? richtext::Html::readFile(file)
+                                                        : richtext::PlainText::read(readAll(file));
+        QCOMPARE(contentsOf(back).texts, lines);
     }
 
     // Entries of one day share the date with "(n)" added; a file already
