@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder admin/: diary administration: backup, restore, the database
+// manager (here), the copy and optimise windows, the Users Manager with its
+// account dialog and the users selection (admin); the conversion window of
+// old-format diaries (admin_convert, which uses exchange).
+
 #include "shell/DialogForms.h"
 
 #include <QString>

@@ -190,7 +190,8 @@ void ShowDamagedSettingsFiles()
             text += QLatin1Char(' ')
                 + GetMessageString(QStringLiteral("Settings message3"),
                                    QStringLiteral("The list of diaries was in it: choose the diary to open in the "
-                                                  "Database Manager."));
+                                                  "Database Manager, and for a diary kept elsewhere use \"Add\" "
+                                                  "there to list it again."));
         DatabaseUi().HideSplashScreen();
         DatabaseUi().ShowMessage(text, vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
     }

@@ -22,3 +22,13 @@ inline const QString BlockedSaveText = QStringLiteral(
 inline const QString BlockedDeleteKey = QStringLiteral("Database message4");
 inline const QString BlockedDeleteText = QStringLiteral(
     "Cannot delete entry. Database has been blocked by another user. Please retry this operation in few seconds.");
+
+// The engine keeps a diary's path in its monitoring tables
+// (MON$ATTACHMENTS.MON$ATTACHMENT_NAME, VARCHAR(255)), which the program reads
+// to see who works on the diary: a longer path fails there with "string right
+// truncation ... expected length 255". Such a path is refused before the
+// engine sees it.
+inline constexpr int MaxDiaryPathLength = 255;
+
+// False, after telling the user why, when the engine cannot take the path.
+[[nodiscard]] bool DiaryPathFits(const QString &path);

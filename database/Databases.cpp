@@ -52,6 +52,23 @@ void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIco
     DatabaseUi().ShowMessage(GetMessageString(key, english), icon, vcl::MsgButtons::Ok);
 }
 
+bool DiaryPathFits(const QString &path)
+{
+    if (path.size() <= MaxDiaryPathLength)
+        return true;
+    DatabaseUi().HideSplashScreen();
+    DatabaseUi().ShowMessage(
+        GetMessageString(QStringLiteral("Database message34"),
+                         QStringLiteral("The path of the diary \"%1\" is %2 characters long, and the database engine "
+                                        "takes paths of at most %3 characters. Move the diary to a folder with a "
+                                        "shorter path or give it a shorter name, then open it from there."))
+            .arg(path)
+            .arg(path.size())
+            .arg(MaxDiaryPathLength),
+        vcl::MsgIcon::Error, vcl::MsgButtons::Ok);
+    return false;
+}
+
 ValidationResult ParseValidationOutput(const QStringList &lines)
 {
     ValidationResult result;
@@ -184,7 +201,7 @@ QString TDatabasesDM::settingLanguageName(const char *english) const
 bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server, const QString &path,
                                   bool withDefaultCategories)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !DiaryPathFits(path))
         return false;
     // A server makes its diary at the path on its own file system, which
     // need not be this computer's; a local one is built aside and moved into

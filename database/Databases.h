@@ -1,5 +1,13 @@
 #pragma once
 
+// The folder database/: the data module TDatabasesDM and its parts
+// DiaryConnection (connections and transactions), LoginRights,
+// CategoriesCache and UserAccounts (a server diary's accounts: the only
+// writer of the engine's user-management statements, the USERS rows, the
+// attachments it lists and ends): open, create, upgrade, validate and
+// encrypt a diary, server events. Its dialogs live in database/ui/
+// (database_ui).
+
 #include "database/CategoriesCache.h"
 #include "database/DatabaseHost.h"
 #include "database/DatabaseList.h"

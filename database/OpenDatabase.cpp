@@ -109,7 +109,7 @@ struct TDatabasesDM::OpenAttempt
 
 void TDatabasesDM::OpenDatabase(TDatabaseObject *db, bool startWithEmptyKey, bool showLogin, bool showManagerButton)
 {
-    if (!db)
+    if (!db || !DiaryPathFits(db->Database))
         return;
     OpenAttempt open;
     if (IsOldFormatEntry(*db)) {

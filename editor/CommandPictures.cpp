@@ -124,6 +124,7 @@ const CommandIcon commandIcons[] = {
     {"dxBarButtonPlennic", "applications-office"},
     // Diary, records and the program
     {"dxBarButtonSave", "document-save"},
+    {"dxBarButtonPrint", "document-print"},
     {"dxBarButtonPrintPreview", "document-print-preview"},
     {"dxBarButtonNew", "document-new"},
     {"dxBarButtonNewFolder", "folder-new"},

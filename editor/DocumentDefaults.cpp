@@ -102,12 +102,18 @@ Picture LoadBackgroundBitmap(const QString &file)
 {
     QFile input(file);
     const QByteArray bytes = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
-    const Picture bitmap = bytes.isEmpty() ? Picture() : BackgroundBitmap(Picture::fromData(bytes));
+    const Picture picture = bytes.isEmpty() ? Picture() : Picture::fromData(bytes);
+    // A picture that does not decode would become a blank page: it is
+    // refused with its reason.
+    const QString reason = bytes.isEmpty() ? QString() : picture.problem();
+    const Picture bitmap = reason.isEmpty() ? BackgroundBitmap(picture) : Picture();
     if (bitmap.isNull()) {
+        QString text = QStringLiteral("Cannot load the background picture \"%1\".").arg(QDir::toNativeSeparators(file));
+        if (!reason.isEmpty())
+            text += QLatin1Char(' ') + reason;
         const vcl::GuardedMessageShowing showing;
         if (auto *app = vcl::Application())
-            app->showException(
-                QStringLiteral("Cannot load the background picture \"%1\".").arg(QDir::toNativeSeparators(file)));
+            app->showException(text);
     }
     return bitmap;
 }

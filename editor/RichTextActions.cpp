@@ -21,6 +21,7 @@
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
 #include "platform/spell/SpellChecker.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
 #include "settings/DialogSettings.h"
@@ -628,6 +629,14 @@ void TRichTextActionsDM::BindEditor(RichEditor *editor, const TEditorWindowContr
                       << connect(editor, &RichEditor::jumped, this,
                                  [editor](const QString &target, const richtext::ItemPosition &item) {
                                      HandleEditorJump(editor, target, item);
+                                 })
+                      // What the editor could not do in a handler of its own
+                      // (a pasted picture it cannot show) is told as an error.
+                      << connect(editor, &RichEditor::errorOccurred, this,
+                                 [](const QString &message) {
+                                     const vcl::GuardedMessageShowing showing;
+                                     if (auto *app = vcl::Application())
+                                         app->showException(message);
                                  })
                       << connect(editor, &QObject::destroyed, this, &TRichTextActionsDM::unbind);
     if (!controls.SpellOnFocusOnly && SpellChecker && SpellChecker->CheckAsYouType)

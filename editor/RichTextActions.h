@@ -1,5 +1,15 @@
 #pragma once
 
+// The folder editor/: the editing actions and what every rich-text window
+// shares: the ruler (Ruler), the ribbon group (RibbonGroup), the commands'
+// pictures and their icon theme, Breeze or under a dark skin Breeze Dark
+// (CommandPictures), the routing of an editor's keys to the word-end
+// handling (EditorKeys), and the editor dialogs (one unit each,
+// ParagraphForm ... BackgroundForm), each registered as its action's opener
+// by an InstallXxxDialog(module) in the module's constructor and run by
+// RunEditorDialog, their colour boxes sharing TDialogColorMenus
+// (EditorDialogs).
+
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/Styles.h"
 #include "platform/vcl/Color.h"

@@ -557,11 +557,12 @@ void TSymbolFrm::RestoreSymbolSettings()
 {
     const settings::SymbolSettings saved = LoadSymbolSettings(SettingsInRegistry());
     SavedFontName = saved.FontName;
+    SavedCharsetName = saved.CharsetName;
     SavedCharsetIndex = saved.CharsetIndex;
     SavedBlockIndex = saved.BlockIndex;
     SavedColumn = saved.Symbol_C;
     SavedRow = saved.Symbol_R;
-    if (SavedFontName.isEmpty() || SavedCharsetIndex < 0) {
+    if (SavedFontName.isEmpty() || (SavedCharsetName.isEmpty() && SavedCharsetIndex < 0)) {
         SelectSymbolFont(183, QStringLiteral("Symbol"), richtext::SymbolCharset);
         return;
     }
@@ -570,8 +571,10 @@ void TSymbolFrm::RestoreSymbolSettings()
     if (font < 0)
         font = fontComboBox->findText(DefaultFontName);
     fontComboBox->setCurrentIndex(font);
-    if (SavedCharsetIndex < charsetComboBox->count())
-        charsetComboBox->setCurrentIndex(SavedCharsetIndex);
+    // A set the font no longer offers leaves the one its list chose.
+    const int charset = SavedCharsetName.isEmpty() ? SavedCharsetIndex : charsetComboBox->findText(SavedCharsetName);
+    if (charset >= 0 && charset < charsetComboBox->count())
+        charsetComboBox->setCurrentIndex(charset);
     if (SavedBlockIndex >= 0 && SavedBlockIndex < blockComboBox->count() && !blockComboBox->isHidden())
         blockComboBox->setCurrentIndex(SavedBlockIndex);
     if (SavedColumn >= 0 && SavedRow >= 0)
@@ -747,7 +750,7 @@ void TSymbolFrm::insertSymbol()
     editor->applyTextStyle(remembered);
     editor->endUndoGroup();
     SaveSymbolSettings(SettingsInRegistry(),
-                       {FontName, charsetComboBox->currentIndex(),
+                       {FontName, charsetComboBox->currentText(), -1,
                         blockComboBox->isHidden() ? -1 : blockComboBox->currentIndex(), dg->Col(), dg->Row()});
     accept();
 }

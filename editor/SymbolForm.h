@@ -124,6 +124,7 @@ public:
     TZoomPanel *ZoomPanel = nullptr;
     QPointer<richtext::RichEditor> TargetEditor;
     QString SavedFontName;
+    QString SavedCharsetName;
     int SavedCharsetIndex = -1;
     int SavedBlockIndex = -1;
     int SavedColumn = -1;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The folder exchange/: export, import, mail, the cloud copies and the
+// entry-link pass after a copy between diaries (here).
+
 #include "exchange/IdMap.h"
 
 #include <QByteArray>

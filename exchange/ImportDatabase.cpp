@@ -6,6 +6,8 @@
 #include "exchange/IdMap.h"
 #include "exchange/ImportForm.h"
 #include "platform/fb/Fb.h"
+#include "platform/richtext/NativeStream.h"
+#include "platform/richtext/RichDocument.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/MarkerList.h"
 #include "records/RecordQueries.h"
@@ -30,8 +32,38 @@ struct DiaryImportCancelled
 
 using diarycopy::AttachmentInsert;
 using diarycopy::CategoryInsert;
-using diarycopy::EntryInsert;
-using diarycopy::FolderInsert;
+
+// The copy's rows take the IDs reserved for them.
+QString withReservedId(const QString &insert)
+{
+    QString statement = insert;
+    statement.replace(QStringLiteral("NEXT VALUE FOR G_DIARY_ID"), QStringLiteral(":ID"));
+    return statement;
+}
+
+const QString FolderInsert = withReservedId(diarycopy::FolderInsert);
+const QString EntryInsert = withReservedId(diarycopy::EntryInsert);
+
+// A record that came into the source after the reservation (the source is
+// attached by this program alone, so only a damaged read gives one) takes
+// the generator's next value.
+QVariant reservedId(const IdMap &reserved, const QString &oldId)
+{
+    const std::optional<qint64> id = reserved.Find(oldId);
+    return id ? QVariant(*id) : QVariant();
+}
+
+// The document of a source entry with its entry links naming the copies.
+QVariant remappedDocument(const QVariant &source, const IdMap &reserved)
+{
+    const QByteArray data = source.toByteArray();
+    if (!MayHoldEntryLinks(data))
+        return source;
+    richtext::RichDocument document = richtext::NativeStream::load(data);
+    if (!RemapDocumentLinks(document, reserved))
+        return source;
+    return richtext::NativeStream::save(document);
+}
 
 DiaryConnection &connection()
 {
@@ -143,10 +175,11 @@ void TImportFrm::ImportDiaryDatabase()
         const auto closeProgress = qScopeGuard([this] { endFileProgress(); });
         ImportCategoriesFromDatabase(categoryMap);
         DatabasesDM->LoadCategories();
+        const IdMap reserved = ReserveRecordIds();
         bool cancelled = false;
         try {
-            ImportTreeFromDatabase(QStringLiteral("0"), QStringLiteral("0"), categoryMap, recordMap);
-            ImportTreeFromDatabase(QStringLiteral("-1"), QStringLiteral("-1"), categoryMap, recordMap);
+            ImportTreeFromDatabase(QStringLiteral("0"), QStringLiteral("0"), categoryMap, reserved, recordMap);
+            ImportTreeFromDatabase(QStringLiteral("-1"), QStringLiteral("-1"), categoryMap, reserved, recordMap);
         } catch (const DiaryImportCancelled &) {
             cancelled = true;
         }
@@ -156,9 +189,10 @@ void TImportFrm::ImportDiaryDatabase()
         } else {
             SetResultState(row, true);
         }
-        // The links among what was copied point at the copies either way.
+        // The links among what was copied point at the copies either way;
+        // those to records left out lose their links.
         row = AddResultRow(AnalysingHyperlinksText);
-        RemapCopiedLinks(recordMap);
+        UnlinkUncopiedRecords(recordMap);
     } catch (const vcl::Exception &e) {
         SetResultState(row, false);
         rollbackIfActive(c.diaryTransaction);
@@ -215,8 +249,39 @@ void TImportFrm::ImportCategoriesFromDatabase(IdMap &categoryMap)
     }
 }
 
+IdMap TImportFrm::ReserveRecordIds()
+{
+    DiaryConnection &c = connection();
+    QList<qint64> sourceIds;
+    {
+        fb::Statement source(c.otherDiaryReadTransaction, QStringLiteral("Select ID from Diary order by ID"));
+        source.open();
+        while (source.next())
+            sourceIds.append(source.value(0).toLongLong());
+    }
+    IdMap reserved;
+    if (sourceIds.isEmpty())
+        return reserved;
+    // A generator step is outside every transaction: the range stays taken
+    // whatever becomes of the copy.
+    const bool started = !c.commonTransaction.isActive();
+    if (started)
+        c.commonTransaction.start();
+    fb::Statement step(c.commonTransaction,
+                       QStringLiteral("Select GEN_ID(G_DIARY_ID, %1) from RDB$DATABASE").arg(sourceIds.size()));
+    step.open();
+    const qint64 last = step.next() ? step.value(0).toLongLong() : 0;
+    step.close();
+    if (started)
+        c.commonTransaction.commit();
+    qint64 next = last - sourceIds.size() + 1;
+    for (const qint64 id : std::as_const(sourceIds))
+        reserved.Add(QString::number(id), next++);
+    return reserved;
+}
+
 void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QString &newParentId,
-                                        const IdMap &categoryMap, IdMap &recordMap)
+                                        const IdMap &categoryMap, const IdMap &reserved, IdMap &recordMap)
 {
     DiaryConnection &c = connection();
     const qlonglong user = DatabasesDM->rights.CurrentUserID.toLongLong();
@@ -233,6 +298,7 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
         if (source.value(QStringLiteral("Type")).toInt() == 0) {
             c.diaryTransaction.start();
             fb::Statement insert(c.diaryTransaction, FolderInsert);
+            insert.setParam(QStringLiteral("ID"), reservedId(reserved, oldId));
             insert.setParam(QStringLiteral("Owner_ID"), newParentId.toLongLong());
             insert.setParam(QStringLiteral("Created"), source.value(QStringLiteral("Created")));
             insert.setParam(QStringLiteral("Modified"), source.value(QStringLiteral("Modified")));
@@ -260,6 +326,7 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
         c.diaryTransaction.start();
         c.attachmentsTransaction.start();
         fb::Statement insert(c.diaryTransaction, EntryInsert);
+        insert.setParam(QStringLiteral("ID"), reservedId(reserved, oldId));
         insert.setParam(QStringLiteral("Owner_ID"), newParentId.toLongLong());
         insert.setParam(QStringLiteral("Users"), QVariant());
         insert.setParam(QStringLiteral("Created"), source.value(QStringLiteral("Created")));
@@ -275,7 +342,8 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
         insert.setParam(QStringLiteral("Has_Attachment"), hasAttachment);
         insert.setParam(QStringLiteral("Has_Multimedia"), hasMultimedia);
         insert.setParam(QStringLiteral("Title"), source.value(QStringLiteral("Title")));
-        insert.setParam(QStringLiteral("Diary_Data"), source.value(QStringLiteral("Diary_Data")));
+        insert.setParam(QStringLiteral("Diary_Data"),
+                        remappedDocument(source.value(QStringLiteral("Diary_Data")), reserved));
         insert.setParam(QStringLiteral("Diary_Text"), source.value(QStringLiteral("Diary_Text")));
         insert.setParam(QStringLiteral("Diary_Date"), source.value(QStringLiteral("Diary_Date")));
         insert.setParam(QStringLiteral("Category"),
@@ -296,7 +364,7 @@ void TImportFrm::ImportTreeFromDatabase(const QString &oldParentId, const QStrin
     }
     source.close();
     for (const auto &[oldId, newId] : std::as_const(folders))
-        ImportTreeFromDatabase(oldId, QString::number(newId), categoryMap, recordMap);
+        ImportTreeFromDatabase(oldId, QString::number(newId), categoryMap, reserved, recordMap);
 }
 
 void TImportFrm::ImportAttachmentsFromDatabase(const QString &oldOwnerId, qint64 newOwnerId)
@@ -321,6 +389,14 @@ void TImportFrm::ImportAttachmentsFromDatabase(const QString &oldOwnerId, qint64
         insert.execute();
     }
     source.close();
+}
+
+void TImportFrm::UnlinkUncopiedRecords(const IdMap &recordMap)
+{
+    IdMap copies;
+    for (const auto &[oldId, newId] : recordMap.Pairs())
+        copies.Add(QString::number(newId), newId);
+    RemapCopiedLinks(copies);
 }
 
 void TImportFrm::RemapCopiedLinks(const IdMap &recordMap)

@@ -31,6 +31,8 @@
 #include <cstring>
 #include <exception>
 
+#include <langinfo.h>
+
 namespace {
 
 struct DatePart
@@ -154,8 +156,15 @@ QString DecodeHtmlFile(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+QByteArray LocaleCodeset()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset ? QByteArray(codeset) : QByteArray();
+}
+
 richtext::RichDocument ReadTextFile(const QByteArray &bytes,
-                                    const std::function<void(qsizetype done, qsizetype total)> &progress)
+                                    const std::function<void(qsizetype done, qsizetype total)> &progress,
+                                    const QByteArray &localeCodeset, QString *assumed)
 {
     bool hasBom = false;
     (void)decodeWithBom(bytes.first(std::min<qsizetype>(bytes.size(), 3)), hasBom);
@@ -164,6 +173,29 @@ richtext::RichDocument ReadTextFile(const QByteArray &bytes,
     // A sequence broken off at the end makes the text no UTF-8.
     if (bytes.isValidUtf8())
         return richtext::PlainText::read(QByteArrayLiteral("\xef\xbb\xbf") + bytes, progress);
+    // An 8-bit text of this computer is most likely in its locale's code
+    // page; a UTF-8 or plain ASCII locale names none, and the Windows
+    // code page of Western Europe is taken, saying so.
+    const QByteArray codeset = localeCodeset.toUpper();
+    const bool eightBit = !codeset.isEmpty() && codeset != "UTF-8" && codeset != "UTF8" && codeset != "ANSI_X3.4-1968"
+        && codeset != "ASCII" && codeset != "US-ASCII";
+    if (eightBit) {
+        QStringDecoder decoder(localeCodeset.constData());
+        if (decoder.isValid()) {
+            const QString text = decoder.decode(bytes);
+            if (!decoder.hasError()) {
+                if (assumed)
+                    *assumed
+                        = GetMessageString(QStringLiteral("Import message10"),
+                                           QStringLiteral("Not UTF-8: read in the code page of this computer, %1."))
+                              .arg(QString::fromLatin1(localeCodeset));
+                return richtext::PlainText::read(QByteArrayLiteral("\xef\xbb\xbf") + text.toUtf8(), progress);
+            }
+        }
+    }
+    if (assumed)
+        *assumed = GetMessageString(QStringLiteral("Import message11"),
+                                    QStringLiteral("Not UTF-8: read as Windows-1252 (Western European)."));
     return richtext::PlainText::read(bytes, progress);
 }
 
@@ -235,10 +267,13 @@ bool TImportFrm::loadFile(const QString &path,
                           const std::function<richtext::RichDocument(const QByteArray &bytes)> &read)
 {
     LoadedDocument = richtext::RichDocument();
+    m_failReason.clear();
     try {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_failReason = file.errorString();
             return false;
+        }
         // Read in chunks into one buffer: the window stays alive meanwhile.
         QByteArray bytes;
         const qint64 size = file.size();
@@ -248,13 +283,16 @@ bool TImportFrm::loadFile(const QString &path,
             bytes.resize(qsizetype(at + ImportChunk));
             const qint64 got = file.read(bytes.data() + at, ImportChunk);
             bytes.resize(qsizetype(at + std::max<qint64>(got, 0)));
-            if (got < 0)
+            if (got < 0) {
+                m_failReason = file.errorString();
                 return false;
+            }
             if (got == 0)
                 break;
             // A file that grew past the limit while it was read.
             if (bytes.size() > MaxFileSize) {
                 warnTooLarge(QFileInfo(path).fileName());
+                m_failReason = tooLargeReason();
                 return false;
             }
             if (!fileStep(permilleOf(bytes.size(), size, 0, ReadDone)))
@@ -267,9 +305,14 @@ bool TImportFrm::loadFile(const QString &path,
         return fileStep(ConvertDone);
     } catch (const ImportCancelled &) {
         return false;
-    } catch (const vcl::Exception &) {
+    } catch (const vcl::Exception &error) {
+        m_failReason = error.message();
         return false;
-    } catch (const std::exception &) {
+    } catch (const std::bad_alloc &) {
+        m_failReason = tooLargeReason();
+        return false;
+    } catch (const std::exception &error) {
+        m_failReason = QString::fromLocal8Bit(error.what());
         return false;
     }
 }
@@ -310,10 +353,13 @@ bool TImportFrm::LoadHtmlFile(const QString &path)
 bool TImportFrm::LoadTextFile(const QString &path)
 {
     return loadFile(path, [this](const QByteArray &bytes) {
-        return ReadTextFile(bytes, [this](qsizetype done, qsizetype total) {
-            if (!fileStep(permilleOf(done, total, ReadDone, ConvertDone)))
-                throw ImportCancelled();
-        });
+        return ReadTextFile(
+            bytes,
+            [this](qsizetype done, qsizetype total) {
+                if (!fileStep(permilleOf(done, total, ReadDone, ConvertDone)))
+                    throw ImportCancelled();
+            },
+            LocaleCodeset(), &m_readNote);
     });
 }
 
@@ -327,6 +373,13 @@ const QString ImportedEntryInsert = QStringLiteral(
     ":Category) RETURNING ID");
 
 } // namespace
+
+QString TImportFrm::tooLargeReason()
+{
+    return GetMessageString(QStringLiteral("Import message9"),
+                            QStringLiteral("The file is too large: a file must "
+                                           "be smaller than 2 GB."));
+}
 
 void TImportFrm::warnTooLarge(const QString &name)
 {
@@ -400,9 +453,10 @@ bool TImportFrm::storeEntry(const QString &name, const QDate &date, bool inRecyc
         return true;
     } catch (const ImportCancelled &) {
         return false;
-    } catch (const vcl::Exception &) {
+    } catch (const vcl::Exception &error) {
         if (connection.diaryTransaction.isActive())
             connection.diaryTransaction.rollback();
+        m_failReason = error.message();
         return false;
     }
 }
@@ -426,9 +480,15 @@ void TImportFrm::ImportFiles(bool inRecycleBin)
         const qint64 size = QFileInfo(path).size();
         const int row = AddResultRow(name);
         bool success = false;
-        if (date.isValid() && size > MaxFileSize) {
+        m_failReason.clear();
+        m_readNote.clear();
+        if (!date.isValid()) {
+            m_failReason = GetMessageString(QStringLiteral("Import message8"),
+                                            QStringLiteral("The file name gives no date in the chosen format."));
+        } else if (size > MaxFileSize) {
             warnTooLarge(name);
-        } else if (date.isValid()) {
+            m_failReason = tooLargeReason();
+        } else {
             startFileProgress(name, size);
             success = format == RtfFiles ? LoadRtfFile(path)
                 : format == HtmlFiles    ? LoadHtmlFile(path)
@@ -444,7 +504,7 @@ void TImportFrm::ImportFiles(bool inRecycleBin)
             m_failedItems << name;
             break;
         }
-        SetResultState(row, success);
+        SetResultState(row, success, success ? m_readNote : m_failReason);
         StepProgress();
     }
 }

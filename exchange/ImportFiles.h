@@ -29,12 +29,20 @@ inline const QDate NoDateMarker{};
 // The text of an HTML file: by its byte-order mark, else by the charset its
 // head declares, else UTF-8.
 [[nodiscard]] QString DecodeHtmlFile(const QByteArray &bytes);
+// The character set of the user's locale (nl_langinfo), as "UTF-8",
+// "KOI8-R", "ISO-8859-5" or "ANSI_X3.4-1968" (the C locale's ASCII).
+[[nodiscard]] QByteArray LocaleCodeset();
+
 // A text file as paragraphs, one per line: by its byte-order mark, else as
-// UTF-8 when it is valid UTF-8, else as code page 1252. A long text reports
-// its progress as the rich-text reader does.
+// UTF-8 when it is valid UTF-8, else in the locale's 8-bit code page
+// (localeCodeset) when the locale has one, else as code page 1252. When the
+// text was read in a code page, `assumed` gets a note for the user naming it.
+// A long text reports its progress as the rich-text reader does.
 [[nodiscard]] richtext::RichDocument ReadTextFile(const QByteArray &bytes,
                                                   const std::function<void(qsizetype done, qsizetype total)> &progress
-                                                  = {});
+                                                  = {},
+                                                  const QByteArray &localeCodeset = LocaleCodeset(),
+                                                  QString *assumed = nullptr);
 
 // The largest file imported as one entry. The entry editor addresses the
 // characters of its document with 32-bit positions, and a file gives a

@@ -201,7 +201,7 @@ void TImportFrm::createControls()
     progressBar = Named(new QProgressBar(resultsTabSheet), "cxProgressBar1");
     progressBar->setTextVisible(false);
     resultsLabel = new QLabel(resultsTabSheet);
-    tvResults = Named(new QTableWidget(0, 2, resultsTabSheet), "tvResults");
+    tvResults = Named(new QTableWidget(0, 3, resultsTabSheet), "tvResults");
     tvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvResults->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -213,7 +213,8 @@ void TImportFrm::createControls()
     tvResults->horizontalHeader()->setSectionsMovable(false);
     tvResults->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tvResults->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    tvResults->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("State")});
+    tvResults->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    tvResults->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("State"), QStringLiteral("Reason")});
     tvResults->setItemDelegate(new ResultCellDelegate(tvResults));
     for (QWidget *w : std::initializer_list<QWidget *>{progressLabel, progressBar, resultsLabel, tvResults})
         results->addWidget(w);
@@ -301,7 +302,8 @@ void TImportFrm::ApplyLanguage()
                                       text("Import and Export", "Format1", "Text files") + QStringLiteral(" (*.TXT)"));
     sourceFormatComboBox->setItemText(3, text("Import and Export", "Format6", "Quillora databases"));
     sourceFormatComboBox->setCurrentIndex(format);
-    tvResults->setHorizontalHeaderLabels({text("Toolbars", "Title", "Title"), text("Databases", "State", "State")});
+    tvResults->setHorizontalHeaderLabels(
+        {text("Toolbars", "Title", "Title"), text("Databases", "State", "State"), text("Common", "Reason", "Reason")});
 }
 
 void TImportFrm::ActivateFirstPage()
@@ -461,17 +463,24 @@ int TImportFrm::AddResultRow(const QString &title)
     tvResults->insertRow(row);
     tvResults->setItem(row, 0, new QTableWidgetItem(title));
     tvResults->setItem(row, 1, new QTableWidgetItem());
+    tvResults->setItem(row, 2, new QTableWidgetItem());
     tvResults->setCurrentCell(row, 0);
     tvResults->scrollToItem(tvResults->item(row, 0));
     tvResults->repaint();
     return row;
 }
 
-void TImportFrm::SetResultState(int row, bool done)
+void TImportFrm::SetResultState(int row, bool done, const QString &reason)
 {
     if (row < 0 || row >= tvResults->rowCount())
         return;
     tvResults->item(row, 1)->setText(done ? DoneText : FailedText);
+    const QString &shown = reason;
+    for (int column = 0; column < tvResults->columnCount(); ++column)
+        if (QTableWidgetItem *cell = tvResults->item(row, column))
+            cell->setToolTip(shown);
+    if (QTableWidgetItem *cell = tvResults->item(row, 2))
+        cell->setText(shown);
     if (!done)
         m_failedItems << tvResults->item(row, 0)->text();
     tvResults->repaint();

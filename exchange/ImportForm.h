@@ -74,12 +74,24 @@ public:
     [[nodiscard]] bool OpenSourceDatabase(const QString &path);
     void ImportDiaryDatabase();
     void ImportCategoriesFromDatabase(IdMap &categoryMap);
+    // The IDs the copied records will have, taken from the receiving diary's
+    // generator before the first row is written: every document is stored
+    // with its links already naming the copies, so an import stopped at any
+    // point (killed, or ended by an error) leaves no link that names an
+    // unrelated record. A reserved ID whose record was not copied names no
+    // row, ever: the generator has passed it.
+    [[nodiscard]] IdMap ReserveRecordIds();
+    // `reserved` gives the ID of each record and rewrites the links of its
+    // document; `recordMap` notes the records copied.
     void ImportTreeFromDatabase(const QString &oldParentId, const QString &newParentId, const IdMap &categoryMap,
-                                IdMap &recordMap);
+                                const IdMap &reserved, IdMap &recordMap);
     void ImportAttachmentsFromDatabase(const QString &oldOwnerId, qint64 newOwnerId);
     // The entry-link pass over the copied records, with its results row; an
     // entry whose rewritten document could not be stored gets a row of its own.
     void RemapCopiedLinks(const IdMap &recordMap);
+    // The same over documents whose links already name the copies: a link to
+    // a record that was not copied (a reserved ID left unused) becomes text.
+    void UnlinkUncopiedRecords(const IdMap &recordMap);
     // Diaries of the old format are opened and copied by the old-format
     // reader; until one is installed such a file is refused with a message.
     [[nodiscard]] bool OpenOldDatabase(const QString &path);
@@ -89,7 +101,10 @@ public:
 
     // A results row; its index.
     int AddResultRow(const QString &title);
-    void SetResultState(int row, bool done);
+    // A failed row's reason goes in its third column, in the reader's words
+    // (a file too large, nested too deeply, damaged); a row done may carry a
+    // note there (the code page a text was read in).
+    void SetResultState(int row, bool done, const QString &reason = {});
     void StepProgress();
     // The titles of the rows that failed in this run.
     [[nodiscard]] const QStringList &FailedItems() const { return m_failedItems; }
@@ -160,6 +175,7 @@ private:
     // not stored (too large, an error, or cancelled).
     bool storeEntry(const QString &name, const QDate &date, bool inRecycleBin, qint64 sortNo);
     void warnTooLarge(const QString &name);
+    [[nodiscard]] static QString tooLargeReason();
     // The progress window of one file, shown when it takes a while;
     // fileStep() sets its position (per mille of the file's work), lets the
     // windows repaint and gives false, marking the run cancelled, once
@@ -173,6 +189,10 @@ private:
     [[nodiscard]] bool recordStep();
 
     QStringList m_failedItems;
+    // Why the last file could not be read or stored; empty for a cancel.
+    QString m_failReason;
+    // What the reader assumed about the last file, for its row.
+    QString m_readNote;
     std::unique_ptr<QProgressDialog> m_fileProgress;
     bool m_cancelled = false;
     int m_recordsDone = 0;

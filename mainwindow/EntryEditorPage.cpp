@@ -645,171 +645,259 @@ QLabel *wrappedLabel(QWidget *parent, const char *text)
 
 } // namespace
 
+namespace {
+
+// The switches of the two dialogs: each box is named after the setting that
+// stores its switch; its caption is the spell checker's own text.
+struct SwitchRow
+{
+    const char *name;
+    const char *caption;
+    bool &(*value)(spell::SpellChecker &checker);
+};
+
+const SwitchRow CapitalSwitches[] = {
+    {"CorrectInitialCaps", "Correct TWo INitial CApitals",
+     [](spell::SpellChecker &c) -> bool & { return c.AutoCorrect.CorrectInitialCaps; }},
+    {"CorrectSentenceCaps", "Capitalize first letter of sentences",
+     [](spell::SpellChecker &c) -> bool & { return c.AutoCorrect.CorrectSentenceCaps; }},
+    {"CorrectCapsLock", "Correct accidental usage of cAPS LOCK key",
+     [](spell::SpellChecker &c) -> bool & { return c.AutoCorrect.CorrectCapsLock; }},
+};
+const SwitchRow SuggestionSwitches[] = {
+    {"AutomaticallyUseSuggestions", "Automatically use suggestions from the spelling checker",
+     [](spell::SpellChecker &c) -> bool & { return c.AutoCorrect.AutomaticallyUseSuggestions; }},
+};
+const SwitchRow TypingSwitches[] = {
+    {"ReplaceTextAsYouType", "Replace text as you type",
+     [](spell::SpellChecker &c) -> bool & { return c.AutoCorrect.ReplaceTextAsYouType; }},
+};
+const SwitchRow GeneralSwitches[] = {
+    {"IgnoreUpperCaseWords", "Ignore words in UPPERCASE",
+     [](spell::SpellChecker &c) -> bool & { return c.Options.IgnoreUpperCaseWords; }},
+    {"IgnoreWordsWithNumbers", "Ignore words with numbers",
+     [](spell::SpellChecker &c) -> bool & { return c.Options.IgnoreWordsWithNumbers; }},
+    {"IgnoreMixedCaseWords", "Ignore words in MiXeDcASe",
+     [](spell::SpellChecker &c) -> bool & { return c.Options.IgnoreMixedCaseWords; }},
+    {"IgnoreUrls", "Ignore web sites", [](spell::SpellChecker &c) -> bool & { return c.Options.IgnoreUrls; }},
+    {"IgnoreEmails", "Ignore e-mails", [](spell::SpellChecker &c) -> bool & { return c.Options.IgnoreEmails; }},
+    {"IgnoreRepeatedWords", "Ignore repeated words",
+     [](spell::SpellChecker &c) -> bool & { return c.Options.IgnoreRepeatedWords; }},
+};
+
+// What a dialog page is built from, and what it keeps of the boxes.
+struct OptionsPage
+{
+    QDialog &dialog;
+    QVBoxLayout *form;
+    spell::SpellChecker &checker;
+    QList<QPair<QCheckBox *, bool *>> boxes;
+
+    template<std::size_t N> void addSwitches(QLayout *into, const SwitchRow (&rows)[N])
+    {
+        for (const SwitchRow &row : rows) {
+            bool &value = row.value(checker);
+            auto *box = new QCheckBox(ComponentText(QLatin1String(row.caption)), &dialog);
+            box->setObjectName(QLatin1String(row.name));
+            box->setChecked(value);
+            into->addWidget(box);
+            boxes.append({box, &value});
+        }
+    }
+};
+
+// The replacement list with its two boxes and buttons; what OK stores of it.
+std::function<void()> addReplacements(OptionsPage &page, QVBoxLayout *typing)
+{
+    QDialog &dialog = page.dialog;
+    auto *replacing = new QGridLayout;
+    auto *typedEdit = new QLineEdit(&dialog);
+    typedEdit->setObjectName(QStringLiteral("replaceEdit"));
+    auto *withEdit = new QLineEdit(&dialog);
+    withEdit->setObjectName(QStringLiteral("withEdit"));
+    auto *typedLabel = new QLabel(ComponentText(QStringLiteral("&Replace:")), &dialog);
+    typedLabel->setBuddy(typedEdit);
+    auto *withLabel = new QLabel(ComponentText(QStringLiteral("&With:")), &dialog);
+    withLabel->setBuddy(withEdit);
+    auto *list = new QTreeWidget(&dialog);
+    list->setObjectName(QStringLiteral("replacementList"));
+    list->setColumnCount(2);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    for (const auto &[typed, replacement] : page.checker.AutoCorrect.Replacements)
+        list->addTopLevelItem(new QTreeWidgetItem({typed, replacement}));
+    auto *replace = textButton(&dialog, "replaceButton", "Repl&ace");
+    auto *remove = textButton(&dialog, "deleteButton", "&Delete|autocorrect");
+    replacing->addWidget(typedLabel, 0, 0);
+    replacing->addWidget(withLabel, 0, 1);
+    replacing->addWidget(typedEdit, 1, 0);
+    replacing->addWidget(withEdit, 1, 1);
+    replacing->addWidget(list, 2, 0, 1, 2);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(replace);
+    row->addWidget(remove);
+    replacing->addLayout(row, 3, 0, 1, 2);
+    typing->addLayout(replacing);
+    auto findTyped = [list](const QString &typed) -> QTreeWidgetItem * {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == typed)
+                return list->topLevelItem(i);
+        return nullptr;
+    };
+    QObject::connect(list, &QTreeWidget::currentItemChanged, &dialog, [typedEdit, withEdit](QTreeWidgetItem *item) {
+        if (item) {
+            typedEdit->setText(item->text(0));
+            withEdit->setText(item->text(1));
+        }
+    });
+    QObject::connect(replace, &QPushButton::clicked, &dialog, [=] {
+        const QString typed = typedEdit->text().trimmed();
+        if (typed.isEmpty())
+            return;
+        QTreeWidgetItem *item = findTyped(typed);
+        if (!item)
+            list->addTopLevelItem(new QTreeWidgetItem({typed, withEdit->text()}));
+        else if (item->text(1) != withEdit->text()
+                 && vcl::MessageBox::show(
+                        ComponentText(QStringLiteral("Spelling message6")).replace(QLatin1String("%s"), typed),
+                        vcl::MsgIcon::Question, vcl::MsgButtons::YesNo)
+                     == vcl::MsgResult::Yes)
+            item->setText(1, withEdit->text());
+    });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [=] {
+        delete findTyped(typedEdit->text().trimmed());
+        typedEdit->clear();
+        withEdit->clear();
+    });
+    spell::SpellChecker &c = page.checker;
+    return [&c, list] {
+        c.AutoCorrect.Replacements.clear();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            c.AutoCorrect.Replacements.append({list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1)});
+    };
+}
+
+// The AutoCorrect Options: the switches, the exceptions, the replacement list.
+std::function<void()> buildAutoCorrectPage(OptionsPage &page)
+{
+    QDialog &dialog = page.dialog;
+    spell::SpellChecker &c = page.checker;
+    auto *capitals = new QVBoxLayout;
+    page.addSwitches(capitals, CapitalSwitches);
+    auto *exceptions = textButton(&dialog, "exceptionsButton", "&Exceptions...");
+    capitals->addWidget(exceptions, 0, Qt::AlignRight);
+    page.form->addWidget(group(&dialog, "Capitalize", capitals));
+    page.addSwitches(page.form, SuggestionSwitches);
+    auto *typing = new QVBoxLayout;
+    page.addSwitches(typing, TypingSwitches);
+    const std::function<void()> storeReplacements = addReplacements(page, typing);
+    page.form->addLayout(typing);
+    auto abbreviations = std::make_shared<QStringList>(c.AutoCorrect.FirstLetterExceptions);
+    auto initialCaps = std::make_shared<QStringList>(c.AutoCorrect.InitialCapsExceptions);
+    QObject::connect(exceptions, &QPushButton::clicked, &dialog,
+                     [&dialog, abbreviations, initialCaps] { editExceptions(&dialog, *abbreviations, *initialCaps); });
+    return [&c, storeReplacements, abbreviations, initialCaps] {
+        storeReplacements();
+        c.AutoCorrect.FirstLetterExceptions = *abbreviations;
+        c.AutoCorrect.InitialCapsExceptions = *initialCaps;
+        SaveDictionaries(SettingsInRegistry(), c);
+    };
+}
+
+// The languages of the installed dictionaries; the chosen one's are used.
+std::function<void()> addDictionaryLanguage(OptionsPage &page)
+{
+    QDialog &dialog = page.dialog;
+    spell::SpellChecker &c = page.checker;
+    auto *international = new QGridLayout;
+    international->addWidget(wrappedLabel(&dialog, "Choose which dictionaries to use when checking your spelling."), 0,
+                             0, 1, 2);
+    auto *language = new QComboBox(&dialog);
+    language->setObjectName(QStringLiteral("languageCombo"));
+    for (const spell::Dictionary &item : c.dictionaries()) {
+        if (item.Kind != spell::DictionaryKind::Hunspell || language->findData(item.Language) >= 0)
+            continue;
+        QString name = QString::number(item.Language);
+        for (const spell::LanguageName &known : spell::LanguageNames)
+            if (known.lcid == item.Language)
+                name = QString::fromUtf8(known.name);
+        language->addItem(name, item.Language);
+        if (item.Enabled && language->currentIndex() < 0)
+            language->setCurrentIndex(language->count() - 1);
+    }
+    auto *languageLabel = new QLabel(ComponentText(QStringLiteral("&Language:")), &dialog);
+    languageLabel->setBuddy(language);
+    international->addWidget(languageLabel, 1, 0);
+    international->addWidget(language, 1, 1);
+    page.form->addWidget(group(&dialog, "International dictionaries", international));
+    const int chosen = language->currentIndex();
+    return [&c, language, chosen] {
+        if (language->currentIndex() == chosen)
+            return;
+        // The list is stored with the new choice and loaded again from there.
+        QList<spell::Dictionary> list = c.dictionaries();
+        c.clearDictionaries();
+        for (const spell::Dictionary &item : list)
+            if (item.Kind == spell::DictionaryKind::Hunspell)
+                (void)c.loadDictionary(c.addHunspellDictionary(item.GrammarFile, item.DictionaryFile, item.Language,
+                                                               item.Language == language->currentData().toInt()));
+            else
+                (void)c.loadDictionary(c.addUserDictionary(item.DictionaryFile, item.Enabled));
+        SaveDictionaries(SettingsInRegistry(), c);
+    };
+}
+
+// The Spelling Options: the switches, the custom dictionary, the language.
+std::function<void()> buildSpellingPage(OptionsPage &page)
+{
+    QDialog &dialog = page.dialog;
+    spell::SpellChecker &c = page.checker;
+    auto *general = new QVBoxLayout;
+    page.addSwitches(general, GeneralSwitches);
+    page.form->addWidget(group(&dialog, "General options", general));
+    auto *custom = new QHBoxLayout;
+    custom->addWidget(wrappedLabel(&dialog, "Add, change or remove words from your custom dictionary."), 1);
+    auto *edit = textButton(&dialog, "editDictionaryButton", "Edit...");
+    custom->addWidget(edit);
+    page.form->addWidget(group(&dialog, "Edit custom dictionary", custom));
+    QObject::connect(edit, &QPushButton::clicked, &dialog, [&dialog, &c] { editCustomDictionary(&dialog, c); });
+    return addDictionaryLanguage(page);
+}
+
+// The two dialogs: their names, captions and the step that builds each.
+struct OptionsDialogRow
+{
+    const char *objectName;
+    const char *caption;
+    std::function<void()> (*build)(OptionsPage &page);
+    // Apply stores the choices and leaves the dialog open.
+    bool hasApply;
+};
+
+const OptionsDialogRow OptionsDialogs[] = {
+    {"SpellingOptionsDialog", "Spelling Options", buildSpellingPage, true},
+    {"AutoCorrectOptionsDialog", "AutoCorrect Options", buildAutoCorrectPage, false},
+};
+
+} // namespace
+
 // The Spelling Options (the switches, the custom dictionary and the
 // dictionaries' language) or the AutoCorrect Options (the switches, the
 // replacement list and the exceptions), saved on OK.
 void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
 {
+    const OptionsDialogRow &row = OptionsDialogs[autocorrect ? 1 : 0];
     QDialog dialog(window());
-    dialog.setObjectName(autocorrect ? QStringLiteral("AutoCorrectOptionsDialog")
-                                     : QStringLiteral("SpellingOptionsDialog"));
-    dialog.setWindowTitle(
-        ComponentText(autocorrect ? QStringLiteral("AutoCorrect Options") : QStringLiteral("Spelling Options")));
-    auto *form = new QVBoxLayout(&dialog);
-    QList<QPair<QCheckBox *, bool *>> boxes;
-    // Each box is named after the setting that stores its switch; its caption
-    // is the spell checker's own text.
-    auto add = [&](QLayout *into, const char *name, const char *caption, bool &value) {
-        auto *box = new QCheckBox(ComponentText(QLatin1String(caption)), &dialog);
-        box->setObjectName(QLatin1String(name));
-        box->setChecked(value);
-        into->addWidget(box);
-        boxes.append({box, &value});
-    };
+    dialog.setObjectName(QLatin1String(row.objectName));
+    dialog.setWindowTitle(ComponentText(QLatin1String(row.caption)));
     spell::SpellChecker &c = *entrySpellChecker;
-    std::function<void()> apply;
-    if (autocorrect) {
-        auto *capitals = new QVBoxLayout;
-        add(capitals, "CorrectInitialCaps", "Correct TWo INitial CApitals", c.AutoCorrect.CorrectInitialCaps);
-        add(capitals, "CorrectSentenceCaps", "Capitalize first letter of sentences", c.AutoCorrect.CorrectSentenceCaps);
-        add(capitals, "CorrectCapsLock", "Correct accidental usage of cAPS LOCK key", c.AutoCorrect.CorrectCapsLock);
-        auto *exceptions = textButton(&dialog, "exceptionsButton", "&Exceptions...");
-        capitals->addWidget(exceptions, 0, Qt::AlignRight);
-        form->addWidget(group(&dialog, "Capitalize", capitals));
-        auto *replacing = new QGridLayout;
-        add(form, "AutomaticallyUseSuggestions", "Automatically use suggestions from the spelling checker",
-            c.AutoCorrect.AutomaticallyUseSuggestions);
-        auto *typing = new QVBoxLayout;
-        add(typing, "ReplaceTextAsYouType", "Replace text as you type", c.AutoCorrect.ReplaceTextAsYouType);
-        auto *typedEdit = new QLineEdit(&dialog);
-        typedEdit->setObjectName(QStringLiteral("replaceEdit"));
-        auto *withEdit = new QLineEdit(&dialog);
-        withEdit->setObjectName(QStringLiteral("withEdit"));
-        auto *typedLabel = new QLabel(ComponentText(QStringLiteral("&Replace:")), &dialog);
-        typedLabel->setBuddy(typedEdit);
-        auto *withLabel = new QLabel(ComponentText(QStringLiteral("&With:")), &dialog);
-        withLabel->setBuddy(withEdit);
-        auto *list = new QTreeWidget(&dialog);
-        list->setObjectName(QStringLiteral("replacementList"));
-        list->setColumnCount(2);
-        list->setHeaderHidden(true);
-        list->setRootIsDecorated(false);
-        for (const auto &[typed, replacement] : c.AutoCorrect.Replacements)
-            list->addTopLevelItem(new QTreeWidgetItem({typed, replacement}));
-        auto *replace = textButton(&dialog, "replaceButton", "Repl&ace");
-        auto *remove = textButton(&dialog, "deleteButton", "&Delete|autocorrect");
-        replacing->addWidget(typedLabel, 0, 0);
-        replacing->addWidget(withLabel, 0, 1);
-        replacing->addWidget(typedEdit, 1, 0);
-        replacing->addWidget(withEdit, 1, 1);
-        replacing->addWidget(list, 2, 0, 1, 2);
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(replace);
-        row->addWidget(remove);
-        replacing->addLayout(row, 3, 0, 1, 2);
-        typing->addLayout(replacing);
-        form->addLayout(typing);
-        auto findTyped = [list](const QString &typed) -> QTreeWidgetItem * {
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                if (list->topLevelItem(i)->text(0) == typed)
-                    return list->topLevelItem(i);
-            return nullptr;
-        };
-        connect(list, &QTreeWidget::currentItemChanged, &dialog, [typedEdit, withEdit](QTreeWidgetItem *item) {
-            if (item) {
-                typedEdit->setText(item->text(0));
-                withEdit->setText(item->text(1));
-            }
-        });
-        connect(replace, &QPushButton::clicked, &dialog, [=] {
-            const QString typed = typedEdit->text().trimmed();
-            if (typed.isEmpty())
-                return;
-            QTreeWidgetItem *item = findTyped(typed);
-            if (!item)
-                list->addTopLevelItem(new QTreeWidgetItem({typed, withEdit->text()}));
-            else if (item->text(1) != withEdit->text()
-                     && vcl::MessageBox::show(
-                            ComponentText(QStringLiteral("Spelling message6")).replace(QLatin1String("%s"), typed),
-                            vcl::MsgIcon::Question, vcl::MsgButtons::YesNo)
-                         == vcl::MsgResult::Yes)
-                item->setText(1, withEdit->text());
-        });
-        connect(remove, &QPushButton::clicked, &dialog, [=] {
-            delete findTyped(typedEdit->text().trimmed());
-            typedEdit->clear();
-            withEdit->clear();
-        });
-        auto abbreviations = std::make_shared<QStringList>(c.AutoCorrect.FirstLetterExceptions);
-        auto initialCaps = std::make_shared<QStringList>(c.AutoCorrect.InitialCapsExceptions);
-        connect(exceptions, &QPushButton::clicked, &dialog,
-                [&dialog, abbreviations, initialCaps] { editExceptions(&dialog, *abbreviations, *initialCaps); });
-        apply = [&c, list, abbreviations, initialCaps] {
-            c.AutoCorrect.Replacements.clear();
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                c.AutoCorrect.Replacements.append({list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1)});
-            c.AutoCorrect.FirstLetterExceptions = *abbreviations;
-            c.AutoCorrect.InitialCapsExceptions = *initialCaps;
-            SaveDictionaries(SettingsInRegistry(), c);
-        };
-    } else {
-        auto *general = new QVBoxLayout;
-        add(general, "IgnoreUpperCaseWords", "Ignore words in UPPERCASE", c.Options.IgnoreUpperCaseWords);
-        add(general, "IgnoreWordsWithNumbers", "Ignore words with numbers", c.Options.IgnoreWordsWithNumbers);
-        add(general, "IgnoreMixedCaseWords", "Ignore words in MiXeDcASe", c.Options.IgnoreMixedCaseWords);
-        add(general, "IgnoreUrls", "Ignore web sites", c.Options.IgnoreUrls);
-        add(general, "IgnoreEmails", "Ignore e-mails", c.Options.IgnoreEmails);
-        add(general, "IgnoreRepeatedWords", "Ignore repeated words", c.Options.IgnoreRepeatedWords);
-        form->addWidget(group(&dialog, "General options", general));
-        auto *custom = new QHBoxLayout;
-        custom->addWidget(wrappedLabel(&dialog, "Add, change or remove words from your custom dictionary."), 1);
-        auto *edit = textButton(&dialog, "editDictionaryButton", "Edit...");
-        custom->addWidget(edit);
-        form->addWidget(group(&dialog, "Edit custom dictionary", custom));
-        connect(edit, &QPushButton::clicked, &dialog, [&dialog, &c] { editCustomDictionary(&dialog, c); });
-        // The languages of the installed dictionaries; the chosen one's are used.
-        auto *international = new QGridLayout;
-        international->addWidget(wrappedLabel(&dialog, "Choose which dictionaries to use when checking your spelling."),
-                                 0, 0, 1, 2);
-        auto *language = new QComboBox(&dialog);
-        language->setObjectName(QStringLiteral("languageCombo"));
-        for (const spell::Dictionary &item : c.dictionaries()) {
-            if (item.Kind != spell::DictionaryKind::Hunspell || language->findData(item.Language) >= 0)
-                continue;
-            QString name = QString::number(item.Language);
-            for (const spell::LanguageName &known : spell::LanguageNames)
-                if (known.lcid == item.Language)
-                    name = QString::fromUtf8(known.name);
-            language->addItem(name, item.Language);
-            if (item.Enabled && language->currentIndex() < 0)
-                language->setCurrentIndex(language->count() - 1);
-        }
-        auto *languageLabel = new QLabel(ComponentText(QStringLiteral("&Language:")), &dialog);
-        languageLabel->setBuddy(language);
-        international->addWidget(languageLabel, 1, 0);
-        international->addWidget(language, 1, 1);
-        form->addWidget(group(&dialog, "International dictionaries", international));
-        const int chosen = language->currentIndex();
-        apply = [&c, language, chosen] {
-            if (language->currentIndex() == chosen)
-                return;
-            // The list is stored with the new choice and loaded again from there.
-            QList<spell::Dictionary> list = c.dictionaries();
-            c.clearDictionaries();
-            for (const spell::Dictionary &item : list)
-                if (item.Kind == spell::DictionaryKind::Hunspell)
-                    (void)c.loadDictionary(c.addHunspellDictionary(item.GrammarFile, item.DictionaryFile, item.Language,
-                                                                   item.Language == language->currentData().toInt()));
-                else
-                    (void)c.loadDictionary(c.addUserDictionary(item.DictionaryFile, item.Enabled));
-            SaveDictionaries(SettingsInRegistry(), c);
-        };
-    }
+    OptionsPage page{dialog, new QVBoxLayout(&dialog), c, {}};
+    const std::function<void()> apply = row.build(page);
     QDialogButtonBox *buttons = okCancel(&dialog);
-    form->addWidget(buttons);
+    page.form->addWidget(buttons);
     auto applyAll = [&] {
-        for (const auto &[box, value] : boxes)
+        for (const auto &[box, value] : page.boxes)
             *value = box->isChecked();
         apply();
         SaveAutoCorrectOptions(SettingsInRegistry(), c);
@@ -817,7 +905,7 @@ void TEntryEditorPage::spellingOptionsDialog(bool autocorrect)
         if (!autocorrect && c.CheckAsYouType)
             c.refreshEditors();
     };
-    if (!autocorrect) {
+    if (row.hasApply) {
         QPushButton *applyButton = buttons->addButton(QDialogButtonBox::Apply);
         applyButton->setText(ComponentText(QStringLiteral("&Apply")));
         connect(applyButton, &QPushButton::clicked, &dialog, applyAll);

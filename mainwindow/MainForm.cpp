@@ -45,6 +45,7 @@
 #include "settings/DialogSettings.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
 #include "settings/ProgramOptions.h"
 #include "settings/SmallGroups.h"
 #include "shell/ColorSchemeForm.h"
@@ -382,12 +383,19 @@ TMainFrm::~TMainFrm()
     AttachmentsPage = nullptr;
     if (FullScreenVideoFrm)
         delete FullScreenVideoFrm;
+    // The page's choices are taken while its boxes are there: the save
+    // below writes them.
+    if (VoicePage && SettingsLoaded && !EndSettingsSaved)
+        VoicePage->FillSettings();
     // The graphs let go of their video windows while the panels are there.
     delete VoicePage;
     VoicePage = nullptr;
     // Removing the editor's spelling marks as it goes is no change of the entry.
     entryEditor->disconnect(this);
-    SaveRunSettings();
+    if (!EndSettingsSaved) {
+        const settings::SettingsWriteBatch batch;
+        SaveRunSettings();
+    }
     if (settings::mainWindowSettingsSource() == this)
         settings::SetMainWindowSettingsSource(nullptr);
     if (DatabasesDM && DatabasesDM->Host == this)
@@ -640,6 +648,7 @@ void TMainFrm::closeEvent(QCloseEvent *event)
     if (IsPlaying || IsPaused || IsRecording)
         StopMultimedia();
     if (SettingsLoaded) {
+        const settings::SettingsWriteBatch batch;
         SaveToolbarsLayout(this, SettingsInRegistry());
         SaveRunSettings();
     }
@@ -649,6 +658,8 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // What the run leaves is stored: the end of the window does not store it again.
+    EndSettingsSaved = SettingsLoaded;
     // The Minimize-to-tray command outside tray mode only hides the window.
     if (Tray->HideCommandRunning())
         return;

@@ -1,5 +1,19 @@
 #pragma once
 
+// The folder mainwindow/: TMainFrm with its tray (MainTray), timers
+// (MainTimers) and style switch (StyleSwitcher); the ribbon's display options
+// (RibbonDisplay: tabs and commands, tabs only, or auto-hidden behind a strip
+// at the window's top, kept in the ribbon's part of the stored bar layout,
+// the minimized state in MinimizedRibbon); its pages (AttachmentsPage, and
+// VoicePage with its recorder and players and the full-screen player
+// FullScreenVideoForm); the database, transfer and tool commands with the one
+// table of the checks each runs before its window opens (DiaryCommands); its
+// small entry dialogs; the update check (UpdateCheck, UpdateCheckerForm); the
+// menus, toolbars, ribbon tabs and groups, application menu, quick-access
+// toolbar and pop-ups laid out from tables of action names, one QAction per
+// command wherever it stands (BarLayout); the window's translation as a
+// table of steps (MainTranslation).
+
 #include "admin/CopyDatabaseForm.h"
 #include "records/DiaryView.h"
 #include "records/RecoveryCopy.h"
@@ -237,6 +251,9 @@ public:
     bool TrayTransition = false;
     // The window and tree settings were loaded, so closing and destruction save them.
     bool SettingsLoaded = false;
+    // Exit or the session end stored what the run leaves; the window's end
+    // does not store it again.
+    bool EndSettingsSaved = false;
 
     // The window's remembered state: what the store holds is applied at
     // creation and at the first showing, and saved when the window closes

@@ -27,6 +27,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const char *const Toolbars = "Toolbars";
@@ -314,6 +317,243 @@ QObject *TMainFrm::TranslationTarget(const QString &name) const
     return findChild<QObject *>(name);
 }
 
+namespace {
+
+// The steps of the translation, in their order. Each takes the window and
+// the loaded language file.
+using TranslationStep = void (*)(TMainFrm &w, const LanguageStrings &file);
+
+// 3. The words of the recordings' details.
+void translateDetailTexts(TMainFrm &w, const LanguageStrings &file)
+{
+    w.FileTypeText = read(file, Common, QStringLiteral("File type"), w.FileTypeText);
+    w.AudioDiaryText = read(file, Common, "Audio diary");
+    w.VideoDiaryText = read(file, Common, "Video diary");
+    w.SizeLabelText = AddColon(read(file, EditorToolbars, "Size"));
+    w.DateLabelText = AddColon(read(file, EditorToolbars, "Date"));
+}
+
+// 4. The captions of the menus and bar items, by the caption table.
+void translateCaptions(TMainFrm &w, const LanguageStrings &file)
+{
+    w.DeletedItemsCaption = read(file, Common, "Deleted Items");
+    for (const CaptionRow &row : CaptionRows) {
+        for (const QString &name : QString::fromUtf8(row.targets).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (QObject *target = w.TranslationTarget(name))
+                setCaption(target, translated(file, row, designedCaption(target)));
+        }
+    }
+    // Export keeps its own access key, as "&Export..." has, unless the translation names one.
+    QString exportCaption = AddEllipsis(read(file, Toolbars, "Export"));
+    if (!exportCaption.contains(QLatin1Char('&')))
+        exportCaption.prepend(QLatin1Char('&'));
+    w.dxBarButtonExport->setText(exportCaption);
+}
+
+// The Google Drive and OneDrive commands follow the Dropbox wording.
+void translateCloudCommands(TMainFrm &w, const LanguageStrings &file)
+{
+    const struct
+    {
+        const char *verb;
+        const char *english;
+        bool ellipsis;
+    } clouds[] = {{"Save", "Save to Dropbox", true},
+                  {"Load", "Load from Dropbox", true},
+                  {"Remove", "Remove from Dropbox", false}};
+    const std::pair<const char *, const char *> services[]
+        = {{"GoogleDrive", "Google Drive"}, {"OneDrive", "OneDrive"}};
+    for (const auto &cloud : clouds) {
+        const QString dropbox = read(file, Toolbars, cloud.english);
+        for (const auto &[service, serviceName] : services) {
+            QString text
+                = QString::fromUtf8(cloud.english).replace(QStringLiteral("Dropbox"), QLatin1String(serviceName));
+            if (dropbox.contains(QLatin1String("Dropbox"))) {
+                text = dropbox;
+                text.replace(text.indexOf(QLatin1String("Dropbox")), 7, QLatin1String(serviceName));
+            }
+            if (QAction *command
+                = w.Command(QStringLiteral("dxBarButton") + QLatin1String(cloud.verb) + QLatin1String(service)))
+                command->setText(cloud.ellipsis ? AddEllipsis(text) : text);
+        }
+    }
+}
+
+// The captions that name the product or the recycle bin, the template
+// commands and the access box (by position, keeping its selection).
+void translateNamedCaptions(TMainFrm &w, const LanguageStrings &file)
+{
+    const QString product = QStringLiteral("Quillora");
+    auto placed = [](const char *key, const char *english, const QString &word) {
+        return withPlaceholder(GetLanguageString(QLatin1String(Toolbars), QLatin1String(key), QLatin1String(english)),
+                               word);
+    };
+    w.dxBarButtonHomepage->setText(placed("Visit Homepage", "Visit %s Homepage", product));
+    w.dxBarButtonAbout->setText(placed("About", "About %s", product));
+    if (QObject *largeAbout = w.TranslationTarget(QStringLiteral("dxBarLargeButtonAbout")))
+        setCaption(largeAbout, w.dxBarButtonAbout->text());
+    w.dxBarButtonOpenDiary->setText(placed("Open Program", "Open %s", product));
+    if (QAction *empty = w.Command(QStringLiteral("dxBarButtonEmptyDeleted")))
+        empty->setText(placed("Empty Folder", "Empty \"%s\" Folder", w.DeletedItemsCaption));
+    TranslateTemplateCommands(w);
+    const QSignalBlocker blocker(w.accessComboBox);
+    const int selected = w.accessComboBox->currentIndex();
+    const char *access[] = {"Private", "Public", "Selected Users"};
+    for (int i = 0; i < w.accessComboBox->count() && i < 3; ++i)
+        w.accessComboBox->setItemText(i, read(file, Toolbars, access[i]));
+    w.accessComboBox->setCurrentIndex(selected);
+}
+
+// The hints of the hint table.
+void translateHints(TMainFrm &w, const LanguageStrings &file)
+{
+    for (const CaptionRow &row : HintRows)
+        if (QObject *target = w.TranslationTarget(QString::fromUtf8(row.targets))) {
+            const QString hint = read(file, row.section, row.key);
+            if (auto *action = qobject_cast<QAction *>(target))
+                action->setToolTip(hint);
+            else if (auto *menu = qobject_cast<QMenu *>(target))
+                menu->menuAction()->setToolTip(hint);
+            else if (auto *widget = qobject_cast<QWidget *>(target))
+                widget->setToolTip(hint);
+        }
+}
+
+// The ribbon: its tabs, its application button, its groups and the ruler.
+void translateRibbon(TMainFrm &w, const LanguageStrings &file)
+{
+    QTabWidget *ribbon = w.WindowBars->ribbonTabWidget;
+    auto ribbonText = [&file](const QString &name) -> std::optional<QString> {
+        for (const RibbonRow &row : RibbonRows)
+            if (name == QLatin1String(row.name) || name == QLatin1String(row.designed))
+                return read(file, row.section, row.key) + QLatin1String(row.suffix);
+        return std::nullopt;
+    };
+    for (int i = 0; i < ribbon->count(); ++i)
+        if (const std::optional<QString> text = ribbonText(ribbon->widget(i)->objectName()))
+            ribbon->setTabText(i, *text);
+    w.WindowBars->applicationButton->setText(read(file, Toolbars, "File"));
+    for (RibbonGroup *group : w.WindowBars->RibbonGroups()) {
+        if (const std::optional<QString> text = ribbonText(group->objectName())) {
+            group->titleLabel()->setText(*text);
+            // The group's dialog button tells which group it opens.
+            if (group->findChild<QToolButton *>(group->objectName() + QStringLiteral("CaptionButton")))
+                group->SetLauncherHint(*text);
+        }
+    }
+    TranslateRulerHints(w.EntryEditorPage->entryRuler->Hints);
+}
+
+// 5. The main menu's access keys; 6. the bars' and the ribbon's own texts.
+void translateBarTexts(TMainFrm &w, const LanguageStrings &)
+{
+    AssignMenuAccelerators(w.menuBar()->actions());
+    TranslateBarTexts();
+    w.dxBarButtonCustomize->setText(ComponentText(QStringLiteral("&Customize...")));
+    w.WindowBars->TranslateRibbonMenus();
+}
+
+// 7. The classic bars and the command categories.
+void translateClassicBars(TMainFrm &w, const LanguageStrings &file)
+{
+    const struct
+    {
+        const char *bar;
+        const char *section;
+        const char *key;
+    } bars[] = {{"dxBarManagerMainBarStandard", Toolbars, "Standard"},
+                {"dxBarManagerMainBarRecords", Toolbars, "Records"},
+                {"dxBarManagerMainBarFormat", EditorToolbars, "Format"}};
+    for (QToolBar *bar : std::as_const(w.WindowBars->Bars))
+        for (const auto &row : bars)
+            if (bar->objectName() == QLatin1String(row.bar))
+                bar->setWindowTitle(read(file, row.section, row.key));
+    w.WindowBars->TranslateCategories(file);
+}
+
+// 8. The other kept texts.
+void translateKeptTexts(TMainFrm &w, const LanguageStrings &file)
+{
+    w.NavigationPanel->TodayText = AddColon(read(file, Toolbars, "Today"));
+    w.NewFolderText = read(file, Common, "New Folder");
+    w.ModifiedText = AddColon(read(file, Common, "Modified"));
+    w.AttachmentsText = read(file, Common, "Attachments");
+    w.MultimediaDiaryText = read(file, Common, "Multimedia Diary");
+    w.RecordingText = read(file, Common, "Recording");
+    w.FileLabelText = AddColon(read(file, Toolbars, "File"));
+    w.PleaseWaitText = AddEllipsis(read(file, "Backup and Restore", "Please wait"));
+    w.DiaryCaption = read(file, Common, "Diary");
+}
+
+// 9. The tree's root and recycle bin, the panel's caption after them; 10.
+// the line above the editor.
+void translateTree(TMainFrm &w, const LanguageStrings &)
+{
+    if (w.dxTreeDiary->TopCount() > 0) {
+        w.dxTreeDiary->Tag = 1;
+        TDiaryTreeNode *root = w.dxTreeDiary->TopItem(0);
+        root->Caption = w.DiaryCaption;
+        w.dxTreeDiary->NodeChanged(root);
+        TDiaryTreeNode *deleted = FindTreeNodeById(QStringLiteral("-1"));
+        if (deleted) {
+            deleted->Caption = w.DeletedItemsCaption;
+            w.dxTreeDiary->NodeChanged(deleted);
+        }
+        w.dxTreeDiary->Tag = 0;
+        if (w.dxTreeDiary->FocusedNode() == root)
+            w.NavigationPanel->ShowCaption(root->Caption);
+        else if (deleted && w.dxTreeDiary->SelectedNodes().contains(deleted))
+            w.NavigationPanel->ShowCaption(deleted->Caption);
+    }
+    w.NavigationPanel->captionPaintBox->update();
+    w.modifiedLabel->setText(w.CurrentEntryID.isEmpty() ? w.ModifiedText : ModifiedLine(w.EntryModifiedTime));
+}
+
+// 11. The hints of the category strip and the page buttons; 12. the page
+// buttons' hints with their counts and the painted parts; 13. the
+// attachments and the voice/video page.
+void translatePages(TMainFrm &w, const LanguageStrings &file)
+{
+    // The strip paints its hint while the entry has no category.
+    w.CategoriesImage->Hint = read(file, Common, "Click here to add a category");
+    w.CategoriesImage->setToolTip(w.CategoriesImage->Hint);
+    w.PBTextButton->Hint = read(file, Toolbars, "General");
+    w.PBTextButton->setToolTip(w.PBTextButton->Hint);
+    w.EntryDisplayChanged();
+    w.NavigationPanel->todayPaintBox->update();
+    w.PaintEntryCategories();
+    for (QWidget *page : {w.PBTextButton, w.PBAttachmentsButton, w.PBVoiceButton})
+        page->update();
+    if (w.VoicePage)
+        w.VoicePage->ApplyLanguage();
+}
+
+// 14. The calendar's and the spell checker's texts.
+void translateCalendarAndSpelling(TMainFrm &w, const LanguageStrings &file)
+{
+    TranslateCalendarTexts();
+    if (auto *today = w.navigatorCalendar->findChild<QToolButton *>(QStringLiteral("cxDateNavigator1TodayButton")))
+        today->setText(ComponentText(QStringLiteral("Today")));
+    for (const char *name : {"dxBarButtonAddDictionary", "dxBarLargeButtonAddDictionary"})
+        if (QObject *target = w.TranslationTarget(QLatin1String(name)))
+            setCaption(target, AddEllipsis(read(file, Spelling, "Add Dictionary")));
+    if (QObject *autoCorrect = w.TranslationTarget(QStringLiteral("dxBarButtonAutoCorrect")))
+        setCaption(autoCorrect, read(file, Spelling, QStringLiteral("AutoCorrect"), QStringLiteral("Autocorrection")));
+    if (QObject *options = w.TranslationTarget(QStringLiteral("dxBarButtonAutoCorrectOptions")))
+        setCaption(options,
+                   AddEllipsis(read(file, Spelling, QStringLiteral("AutoCorrect Options"),
+                                    QStringLiteral("Autocorrection Options"))));
+    TranslateSpellingTexts();
+}
+
+const TranslationStep TranslationSteps[] = {
+    translateDetailTexts, translateCaptions, translateCloudCommands, translateNamedCaptions,
+    translateHints,       translateRibbon,   translateBarTexts,      translateClassicBars,
+    translateKeptTexts,   translateTree,     translatePages,         translateCalendarAndSpelling,
+};
+
+} // namespace
+
 void TMainFrm::ApplyLanguage()
 {
     // 1. The kept texts in English.
@@ -341,193 +581,6 @@ void TMainFrm::ApplyLanguage()
             page->update();
         return;
     }
-    const LanguageStrings &file = *language;
-    // 3.
-    FileTypeText = read(file, Common, QStringLiteral("File type"), FileTypeText);
-    AudioDiaryText = read(file, Common, "Audio diary");
-    VideoDiaryText = read(file, Common, "Video diary");
-    SizeLabelText = AddColon(read(file, EditorToolbars, "Size"));
-    DateLabelText = AddColon(read(file, EditorToolbars, "Date"));
-
-    // 4. Captions of the menus, the bar items and the ribbon.
-    DeletedItemsCaption = read(file, Common, "Deleted Items");
-    for (const CaptionRow &row : CaptionRows) {
-        for (const QString &name : QString::fromUtf8(row.targets).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            QObject *target = TranslationTarget(name);
-            if (!target)
-                continue;
-            setCaption(target, translated(file, row, designedCaption(target)));
-        }
-    }
-    // Export keeps its own access key, as "&Export..." has, unless the translation names one.
-    QString exportCaption = AddEllipsis(read(file, Toolbars, "Export"));
-    if (!exportCaption.contains(QLatin1Char('&')))
-        exportCaption.prepend(QLatin1Char('&'));
-    dxBarButtonExport->setText(exportCaption);
-    // The Google Drive and OneDrive commands follow the Dropbox wording.
-    const struct
-    {
-        const char *verb;
-        const char *english;
-        bool ellipsis;
-    } clouds[] = {{"Save", "Save to Dropbox", true},
-                  {"Load", "Load from Dropbox", true},
-                  {"Remove", "Remove from Dropbox", false}};
-    for (const auto &cloud : clouds) {
-        const QString dropbox = read(file, Toolbars, cloud.english);
-        for (const char *service : {"GoogleDrive", "OneDrive"}) {
-            const QString serviceName = QLatin1String(service) == QLatin1String("GoogleDrive")
-                ? QStringLiteral("Google Drive")
-                : QStringLiteral("OneDrive");
-            QString text = QString::fromUtf8(cloud.english).replace(QStringLiteral("Dropbox"), serviceName);
-            if (dropbox.contains(QLatin1String("Dropbox"))) {
-                text = dropbox;
-                text.replace(text.indexOf(QLatin1String("Dropbox")), 7, serviceName);
-            }
-            if (QAction *command
-                = Command(QStringLiteral("dxBarButton") + QLatin1String(cloud.verb) + QLatin1String(service)))
-                command->setText(cloud.ellipsis ? AddEllipsis(text) : text);
-        }
-    }
-    // The captions that name the product or the recycle bin.
-    const QString product = QStringLiteral("Quillora");
-    dxBarButtonHomepage->setText(
-        withPlaceholder(GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Visit Homepage"),
-                                          QStringLiteral("Visit %s Homepage")),
-                        product));
-    dxBarButtonAbout->setText(withPlaceholder(
-        GetLanguageString(QLatin1String(Toolbars), QStringLiteral("About"), QStringLiteral("About %s")), product));
-    if (QObject *largeAbout = TranslationTarget(QStringLiteral("dxBarLargeButtonAbout")))
-        setCaption(largeAbout, dxBarButtonAbout->text());
-    dxBarButtonOpenDiary->setText(withPlaceholder(
-        GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Open Program"), QStringLiteral("Open %s")),
-        product));
-    if (QAction *empty = Command(QStringLiteral("dxBarButtonEmptyDeleted")))
-        empty->setText(withPlaceholder(GetLanguageString(QLatin1String(Toolbars), QStringLiteral("Empty Folder"),
-                                                         QStringLiteral("Empty \"%s\" Folder")),
-                                       DeletedItemsCaption));
-    TranslateTemplateCommands(*this);
-    // The access box by position, keeping its selection.
-    {
-        const QSignalBlocker blocker(accessComboBox);
-        const int selected = accessComboBox->currentIndex();
-        const char *access[] = {"Private", "Public", "Selected Users"};
-        for (int i = 0; i < accessComboBox->count() && i < 3; ++i)
-            accessComboBox->setItemText(i, read(file, Toolbars, access[i]));
-        accessComboBox->setCurrentIndex(selected);
-    }
-    for (const CaptionRow &row : HintRows)
-        if (QObject *target = TranslationTarget(QString::fromUtf8(row.targets))) {
-            const QString hint = read(file, row.section, row.key);
-            if (auto *action = qobject_cast<QAction *>(target))
-                action->setToolTip(hint);
-            else if (auto *menu = qobject_cast<QMenu *>(target))
-                menu->menuAction()->setToolTip(hint);
-            else if (auto *widget = qobject_cast<QWidget *>(target))
-                widget->setToolTip(hint);
-        }
-    // The ribbon: its tabs, its application button and its groups.
-    QTabWidget *ribbon = WindowBars->ribbonTabWidget;
-    auto ribbonText = [&file](const QString &name) -> std::optional<QString> {
-        for (const RibbonRow &row : RibbonRows)
-            if (name == QLatin1String(row.name) || name == QLatin1String(row.designed))
-                return read(file, row.section, row.key) + QLatin1String(row.suffix);
-        return std::nullopt;
-    };
-    for (int i = 0; i < ribbon->count(); ++i)
-        if (const std::optional<QString> text = ribbonText(ribbon->widget(i)->objectName()))
-            ribbon->setTabText(i, *text);
-    WindowBars->applicationButton->setText(read(file, Toolbars, "File"));
-    for (RibbonGroup *group : WindowBars->RibbonGroups()) {
-        if (const std::optional<QString> text = ribbonText(group->objectName())) {
-            group->titleLabel()->setText(*text);
-            // The group's dialog button tells which group it opens.
-            if (group->findChild<QToolButton *>(group->objectName() + QStringLiteral("CaptionButton")))
-                group->SetLauncherHint(*text);
-        }
-    }
-    TranslateRulerHints(EntryEditorPage->entryRuler->Hints);
-
-    // 5. The main menu's access keys.
-    AssignMenuAccelerators(menuBar()->actions());
-
-    // 6. The bars' and the ribbon's own texts.
-    TranslateBarTexts();
-    dxBarButtonCustomize->setText(ComponentText(QStringLiteral("&Customize...")));
-    WindowBars->TranslateRibbonMenus();
-
-    // 7. The classic bars.
-    for (QToolBar *bar : std::as_const(WindowBars->Bars)) {
-        const QString name = bar->objectName();
-        if (name == QLatin1String("dxBarManagerMainBarStandard"))
-            bar->setWindowTitle(read(file, Toolbars, "Standard"));
-        else if (name == QLatin1String("dxBarManagerMainBarRecords"))
-            bar->setWindowTitle(read(file, Toolbars, "Records"));
-        else if (name == QLatin1String("dxBarManagerMainBarFormat"))
-            bar->setWindowTitle(read(file, EditorToolbars, "Format"));
-    }
-    WindowBars->TranslateCategories(file);
-
-    // 8. The other kept texts.
-    NavigationPanel->TodayText = AddColon(read(file, Toolbars, "Today"));
-    NewFolderText = read(file, Common, "New Folder");
-    ModifiedText = AddColon(read(file, Common, "Modified"));
-    AttachmentsText = read(file, Common, "Attachments");
-    MultimediaDiaryText = read(file, Common, "Multimedia Diary");
-    RecordingText = read(file, Common, "Recording");
-    FileLabelText = AddColon(read(file, Toolbars, "File"));
-    PleaseWaitText = AddEllipsis(read(file, "Backup and Restore", "Please wait"));
-    DiaryCaption = read(file, Common, "Diary");
-
-    // 9. The tree's root and recycle bin; the panel's caption follows.
-    if (dxTreeDiary->TopCount() > 0) {
-        dxTreeDiary->Tag = 1;
-        TDiaryTreeNode *root = dxTreeDiary->TopItem(0);
-        root->Caption = DiaryCaption;
-        dxTreeDiary->NodeChanged(root);
-        TDiaryTreeNode *deleted = FindTreeNodeById(QStringLiteral("-1"));
-        if (deleted) {
-            deleted->Caption = DeletedItemsCaption;
-            dxTreeDiary->NodeChanged(deleted);
-        }
-        dxTreeDiary->Tag = 0;
-        if (dxTreeDiary->FocusedNode() == root)
-            NavigationPanel->ShowCaption(root->Caption);
-        else if (deleted && dxTreeDiary->SelectedNodes().contains(deleted))
-            NavigationPanel->ShowCaption(deleted->Caption);
-    }
-    NavigationPanel->captionPaintBox->update();
-
-    // 10. The line above the editor.
-    modifiedLabel->setText(CurrentEntryID.isEmpty() ? ModifiedText : ModifiedLine(EntryModifiedTime));
-
-    // 11. The hints of the category strip and the page buttons.
-    CategoriesImage->setToolTip(read(file, Common, "Click here to add a category"));
-    PBTextButton->Hint = read(file, Toolbars, "General");
-    PBTextButton->setToolTip(PBTextButton->Hint);
-    // 12. The page buttons' hints with their counts, and the painted parts.
-    EntryDisplayChanged();
-    NavigationPanel->todayPaintBox->update();
-    PaintEntryCategories();
-    for (QWidget *page : {PBTextButton, PBAttachmentsButton, PBVoiceButton})
-        page->update();
-
-    // 13. The attachments and the voice/video page.
-    if (VoicePage)
-        VoicePage->ApplyLanguage();
-
-    // 14. The calendar's and the spell checker's texts.
-    TranslateCalendarTexts();
-    if (auto *today = navigatorCalendar->findChild<QToolButton *>(QStringLiteral("cxDateNavigator1TodayButton")))
-        today->setText(ComponentText(QStringLiteral("Today")));
-    for (const char *name : {"dxBarButtonAddDictionary", "dxBarLargeButtonAddDictionary"})
-        if (QObject *target = TranslationTarget(QLatin1String(name)))
-            setCaption(target, AddEllipsis(read(file, Spelling, "Add Dictionary")));
-    if (QObject *autoCorrect = TranslationTarget(QStringLiteral("dxBarButtonAutoCorrect")))
-        setCaption(autoCorrect, read(file, Spelling, QStringLiteral("AutoCorrect"), QStringLiteral("Autocorrection")));
-    if (QObject *options = TranslationTarget(QStringLiteral("dxBarButtonAutoCorrectOptions")))
-        setCaption(options,
-                   AddEllipsis(read(file, Spelling, QStringLiteral("AutoCorrect Options"),
-                                    QStringLiteral("Autocorrection Options"))));
-    TranslateSpellingTexts();
+    for (const TranslationStep step : TranslationSteps)
+        step(*this, *language);
 }

@@ -11,6 +11,7 @@
 #include "records/OpenEntry.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Registry_functions.h"
+#include "settings/SettingsGroup.h"
 
 #include <QCoreApplication>
 #include <QSessionManager>
@@ -22,10 +23,16 @@ constexpr int EndRetryMs = 50;
 
 void endSession()
 {
-    if (MainFrm)
+    if (MainFrm) {
         MainFrm->EndSession();
-    else if (auto *app = vcl::Application())
+        return;
+    }
+    // Before the window: a message of the start may be up (a damaged
+    // settings file told). It and every later loop end now, so the start
+    // runs through without waiting for anyone and the program ends.
+    if (auto *app = vcl::Application())
         app->terminate();
+    QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -72,9 +79,13 @@ void TMainFrm::EndSession()
         m_endingWatchdog->ForgetCopy();
     if (IsPlaying || IsPaused || IsRecording)
         StopMultimedia();
+    // Everything the run leaves, the voice page's choices among it, each
+    // store file written once; the end of the window stores nothing again.
     if (SettingsLoaded) {
+        const settings::SettingsWriteBatch batch;
         SaveToolbarsLayout(this, SettingsInRegistry());
-        SaveSessionSettings(SettingsInRegistry());
+        SaveRunSettings();
+        EndSettingsSaved = true;
     }
     if (DatabasesDM) {
         DatabasesDM->StopServerEvents();

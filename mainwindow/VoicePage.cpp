@@ -718,6 +718,15 @@ void TVoicePage::PlayMultimedia()
             showCodecNotice(missing);
         return;
     }
+    // A video note whose picture cannot be decoded opens as sound alone: it is
+    // not played over an empty panel, and the notice says so.
+    if (video && VideoPlayer->AudioOnly) {
+        VideoPlayer.reset();
+        if (missing.isEmpty())
+            missing = missingElement({QStringLiteral("vp8dec")});
+        showCodecNotice(missing.isEmpty() ? QStringLiteral("vp8dec") : missing);
+        return;
+    }
     VideoPlayer->OnMissingElement = [this](const QString &element) {
         StopMultimedia();
         showCodecNotice(element);
@@ -980,9 +989,12 @@ void TVoicePage::BtnDeleteClick()
     QListWidgetItem *item = selectedItem();
     if (!item || m_window.IsDataReadOnly())
         return;
-    (void)DeleteAttachments(m_window.CurrentEntryID, item->data(RecordingIdRole).toString(), AttachmentType::Audio);
+    const bool deleted
+        = DeleteAttachments(m_window.CurrentEntryID, item->data(RecordingIdRole).toString(), AttachmentType::Audio);
+    // The list moves its current row to the deleted item's neighbour; the
+    // selection the user had went with the item, so the first one is taken.
     QListWidget *list = m_window.recordingsListView;
-    if (!selectedItem() && list->count() > 0)
+    if ((deleted || !selectedItem()) && list->count() > 0)
         list->setCurrentRow(0);
     UpdateMultimediaButtons();
 }

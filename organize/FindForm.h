@@ -1,5 +1,8 @@
 #pragma once
 
+// The folder organize/: categories, favorites, stickers and the Find window
+// (its search without widgets in organize_data, EntrySearch).
+
 #include "organize/EntrySearch.h"
 
 #include <QAbstractTableModel>

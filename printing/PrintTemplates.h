@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder printing/: the template placeholders without widgets
+// (printing_templates), the templates file and editor (printing) with the
+// ribbon and ruler that the template editor and the report window build
+// alike (EditorWindowParts), and the report window, page preview and page
+// setup (printing_ui).
+
 #include <QString>
 
 namespace jet {

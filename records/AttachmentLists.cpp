@@ -177,13 +177,14 @@ public:
         painter->restore();
     }
 
-    // A row is as wide as the list, so that the sizes stand in one column.
+    // A row is as wide as the list, so that the sizes stand in one column at
+    // its right edge; a long name is cut short instead of pushing them out.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize hint = QStyledItemDelegate::sizeHint(option, index);
         hint.rwidth() += sizeColumnWidth(option.fontMetrics);
         if (const auto *list = qobject_cast<const QAbstractItemView *>(option.widget))
-            hint.setWidth(std::max(hint.width(), list->viewport()->width()));
+            hint.setWidth(list->viewport()->width());
         return hint;
     }
 };
@@ -207,6 +208,7 @@ void PrepareRecordingsList(QListWidget *list)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setItemDelegate(new RecordingItemDelegate(list));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The selection stays visible while the list has no focus.
     QPalette colors = list->palette();
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})

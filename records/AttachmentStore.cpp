@@ -74,6 +74,26 @@ void warn(const QString &key, const QString &text)
     ShowDatabaseMessage(key, text, vcl::MsgIcon::Warning);
 }
 
+const QString StoreFailedKey = QStringLiteral("Attachments message3");
+const QString StoreFailedText = QStringLiteral("The diary could not store the change: %1");
+
+// A change the engine refused: a row another user holds is told as blocked;
+// any other cause (a full disk, a lost connection, a rule of the diary) by
+// the engine's own words, since "blocked" would send the user to wait for
+// nobody. Damage is the data module's to report and offer to mend.
+void warnStoreFailed(const QString &blockedKey, const QString &blockedText, const fb::Error &error)
+{
+    const bool held = error.hasCode(fb::gds::lock_conflict) || error.hasCode(fb::gds::deadlock)
+        || error.hasCode(fb::gds::update_conflict);
+    if (held || fb::IsDamageError(error) || error.message().trimmed().isEmpty()) {
+        warn(blockedKey, blockedText);
+        return;
+    }
+    const vcl::GuardedMessageShowing showing;
+    vcl::MessageBox::show(GetMessageString(StoreFailedKey, StoreFailedText).arg(error.message().trimmed()),
+                          vcl::MsgIcon::Warning);
+}
+
 // The application's standard error box with the error's own text.
 void showError(const QString &text)
 {
@@ -448,9 +468,11 @@ std::optional<StoredRow> storeRow(AttachmentListRow &row, QFile &file, const QBy
                                   const std::function<void()> &beforeMessage = {})
 {
     StoringReader content(file, row.name, row.size);
+    std::optional<fb::Error> failure;
     try {
         return insertAttachment(row, content, thumbnail);
-    } catch (const fb::Error &) {
+    } catch (const fb::Error &error) {
+        failure = error;
         rollback(DatabasesDM->connection.attachmentsTransaction);
         rollback(DatabasesDM->connection.diaryTransaction);
     }
@@ -463,6 +485,8 @@ std::optional<StoredRow> storeRow(AttachmentListRow &row, QFile &file, const QBy
         showError(content.errorString());
     else if (content.tooLarge())
         warnTooLarge();
+    else if (failure)
+        warnStoreFailed(BlockedSaveKey, BlockedSaveText, *failure);
     else
         warn(BlockedSaveKey, BlockedSaveText);
     return std::nullopt;
@@ -914,10 +938,10 @@ bool DeleteAttachments(const QString &entryId, const QString &attachmentId, Atta
         command.execute();
         flags = UpdateAttachmentFlags(write, entryId, type);
         write.commit();
-    } catch (const fb::Error &) {
+    } catch (const fb::Error &error) {
         rollback(dm.connection.diaryTransaction);
         rollback(write);
-        warn(BlockedDeleteKey, BlockedDeleteText);
+        warnStoreFailed(BlockedDeleteKey, BlockedDeleteText, error);
         return false;
     }
     TDiaryView &view = *DiaryView;
@@ -997,10 +1021,10 @@ bool EditAttachmentInfo(const QString &attachmentId, const QString &name, const 
             entry.execute();
         }
         write.commit();
-    } catch (const fb::Error &) {
+    } catch (const fb::Error &error) {
         rollback(write);
         rollback(dm.connection.diaryTransaction);
-        warn(BlockedSaveKey, BlockedSaveText);
+        warnStoreFailed(BlockedSaveKey, BlockedSaveText, error);
         return false;
     }
     if (managerHooks().changeRow)

@@ -1,5 +1,11 @@
 #pragma once
 
+// The folder records/: the rows of a diary: tree, entries, folders, recycle
+// bin, record clipboard, access lists, attachments and recordings (a
+// recording in progress lives in the Recording folder inside the run's
+// private attachment folder, out of reach of its emptying), and the notice of
+// a missing program or media element (ProgramForm).
+
 #include "database/DatabaseHost.h"
 #include "editor/DatabaseEntryLinkForm.h"
 #include "records/DiaryTree.h"

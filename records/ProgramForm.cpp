@@ -1,6 +1,7 @@
 #include "records/ProgramForm.h"
 
 #include "editor/Hyperlinks.h"
+#include "platform/media/Media.h"
 #include "platform/vcl/Application.h"
 #include "shell/ColorScheme.h"
 #include "shell/DialogForms.h"
@@ -135,16 +136,70 @@ void TProgramFrm::ApplyLanguage()
     fitTexts();
 }
 
+namespace {
+
+// The codec notice's first line and its title by what the missing element
+// does: a notice that named a sound decoder a "video codec" would send the
+// user looking for the wrong thing. A missing decoder or file reader means
+// the note is not played at all (the player stops), and the line says so.
+struct CodecNoticeText
+{
+    media::ElementRole role;
+    const char *key;
+    const char *english;
+    bool video;
+};
+
+const CodecNoticeText CodecNoticeTexts[] = {
+    {media::ElementRole::VideoEncoder, "Codec window text1",
+     "Cannot find %s. This video codec is necessary for video compression. You can download it on the Internet.", true},
+    {media::ElementRole::VideoDecoder, "Codec window text3",
+     "Cannot find %s. This video decoder is necessary to play video notes, so the note is not played. You can "
+     "download it on the Internet.",
+     true},
+    {media::ElementRole::AudioEncoder, "Codec window text4",
+     "Cannot find %s. This audio encoder is necessary to record sound. You can download it on the Internet.", false},
+    {media::ElementRole::AudioDecoder, "Codec window text5",
+     "Cannot find %s. This audio decoder is necessary to play sound, so the note is not played. You can download "
+     "it on the Internet.",
+     false},
+    {media::ElementRole::Muxer, "Codec window text6",
+     "Cannot find %s. This element is necessary to write recordings into their files. You can download it on the "
+     "Internet.",
+     true},
+    {media::ElementRole::Demuxer, "Codec window text7",
+     "Cannot find %s. This element is necessary to read recordings from their files, so the note is not played. "
+     "You can download it on the Internet.",
+     true},
+};
+
+const CodecNoticeText &codecNoticeText(const QString &element)
+{
+    const media::ElementRole role = media::RoleOfElement(element);
+    for (const CodecNoticeText &text : CodecNoticeTexts)
+        if (text.role == role)
+            return text;
+    return CodecNoticeTexts[0];
+}
+
+} // namespace
+
 void TProgramFrm::SetNoticeTexts()
 {
     // The element is named first; what the user installs is its package.
     const QString package = PackageName.isEmpty() ? CodecName : PackageName;
-    setWindowTitle(GetMessageString(QStringLiteral("Multimedia message4"), QStringLiteral("Video codec not found")));
-    messageLabel->setText(spliceFirst(
-        noticeText(QStringLiteral("Codec window text1"),
-                   QStringLiteral("Cannot find %s. This video codec is necessary for video compression. You can "
-                                  "download it on the Internet.")),
-        QStringLiteral("%s"), CodecName));
+    const CodecNoticeText &text = codecNoticeText(CodecName);
+    QString title;
+    if (text.video) {
+        title = GetMessageString(QStringLiteral("Multimedia message4"), QStringLiteral("Video codec not found"));
+    } else {
+        title = GetMessageString(QStringLiteral("Multimedia message3"), QStringLiteral("Audio codec not found."));
+        if (title.endsWith(QLatin1Char('.')))
+            title.chop(1);
+    }
+    setWindowTitle(title);
+    messageLabel->setText(
+        spliceFirst(noticeText(QLatin1String(text.key), QLatin1String(text.english)), QStringLiteral("%s"), CodecName));
     linkLabel->setText(
         spliceFirst(noticeText(QStringLiteral("Run Program window text2"), QStringLiteral("Click here to download %s")),
                     QStringLiteral("%s"), package));

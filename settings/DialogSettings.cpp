@@ -90,7 +90,13 @@ void SaveSymbolSettings(bool UseRegistry, const settings::SymbolSettings &symbol
 {
     SettingsGroup group(UseRegistry, QStringLiteral("Symbol"));
     group.writeString(QStringLiteral("FontName"), symbol.FontName);
-    group.writeInteger(QStringLiteral("CharsetIndex"), symbol.CharsetIndex);
+    if (symbol.CharsetName.isEmpty()) {
+        group.deleteValue(QStringLiteral("CharsetName"));
+        group.writeInteger(QStringLiteral("CharsetIndex"), symbol.CharsetIndex);
+    } else {
+        group.writeString(QStringLiteral("CharsetName"), symbol.CharsetName);
+        group.deleteValue(QStringLiteral("CharsetIndex"));
+    }
     group.writeInteger(QStringLiteral("BlockIndex"), symbol.BlockIndex);
     group.writeInteger(QStringLiteral("Symbol_C"), symbol.Symbol_C);
     group.writeInteger(QStringLiteral("Symbol_R"), symbol.Symbol_R);
@@ -101,6 +107,7 @@ settings::SymbolSettings LoadSymbolSettings(bool UseRegistry)
     const SettingsGroup group(UseRegistry, QStringLiteral("Symbol"));
     settings::SymbolSettings symbol;
     symbol.FontName = group.readString(QStringLiteral("FontName"));
+    symbol.CharsetName = group.readString(QStringLiteral("CharsetName"));
     symbol.CharsetIndex = group.readInteger(QStringLiteral("CharsetIndex"), -1);
     symbol.BlockIndex = group.readInteger(QStringLiteral("BlockIndex"), -1);
     symbol.Symbol_C = group.readInteger(QStringLiteral("Symbol_C"), -1);

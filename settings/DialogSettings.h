@@ -14,12 +14,16 @@ class QObject;
 
 namespace settings {
 
-// The last state of the Symbol dialog; -1 (an empty font name) means nothing
-// stored. The font is kept by its name: an index into the list of installed
-// fonts would name another font once fonts are added or removed.
+// The last state of the Symbol dialog; -1 (an empty name) means nothing
+// stored. The font and its character set are kept by their names: an index
+// into the list of installed fonts, or into the character sets a font offers,
+// would name another one once fonts are added or removed. CharsetIndex, the
+// set's place in the list, is what settings written before the name was kept
+// hold; it is written only when no name is given.
 struct SymbolSettings
 {
     QString FontName;
+    QString CharsetName;
     int CharsetIndex = -1;
     int BlockIndex = -1;
     int Symbol_C = -1;

@@ -240,6 +240,14 @@ void ProgramOptions::restoreDefaults()
             std::visit([&](auto member) { this->*member = defaults.*member; }, key.member);
 }
 
+void ProgramOptions::restoreKeptDefaults()
+{
+    const ProgramOptions defaults;
+    for (const OptionKey &key : OptionKeys())
+        if (key.has(OptionKey::KeptByDefaultCommand))
+            std::visit([&](auto member) { this->*member = defaults.*member; }, key.member);
+}
+
 void ReadOptions(const SettingsGroup &group, ProgramOptions &options)
 {
     for (const OptionKey &key : OptionKeys())

@@ -80,6 +80,9 @@ struct ProgramOptions
     // The options dialog's Default command: every option back to its default
     // but those the command leaves alone (see OptionKey::KeptByDefaultCommand).
     void restoreDefaults();
+    // The defaults of the options that command leaves alone; with it, the
+    // whole catalogue's defaults, which the first start stores.
+    void restoreKeptDefaults();
 
     bool operator==(const ProgramOptions &) const = default;
 };

@@ -70,9 +70,10 @@ void InitFirstRunSettings()
     reg::Registry registry;
     if (registry.keyExists(rootPath(QStringLiteral("MainForm"))))
         return;
+    // The Default command leaves some options as they are; a first start
+    // has nothing to keep and stores the catalogue's defaults of them too.
     OptionsFrm->restoreDefaults();
-    settings::Options().showTips = true;
-    settings::Options().commonCategoriesOrder = true;
+    settings::Options().restoreKeptDefaults();
     SaveOptions(true);
 
     const QString earlier = QString::fromLatin1(EarlierVersionsKey) + QLatin1String("\\Databases");

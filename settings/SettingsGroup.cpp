@@ -29,6 +29,23 @@ std::optional<double> parseDecimal(QString text)
 }
 } // namespace
 
+SettingsWriteBatch::SettingsWriteBatch()
+{
+    reg::Registry::holdWrites();
+    vcl::IniFile::holdWrites();
+}
+
+SettingsWriteBatch::~SettingsWriteBatch()
+{
+    for (void (*release)() : {&reg::Registry::releaseWrites, &vcl::IniFile::releaseWrites}) {
+        try {
+            release();
+        } catch (const vcl::Exception &error) {
+            qWarning("%s", qUtf8Printable(error.message()));
+        }
+    }
+}
+
 bool PortableIniExists()
 {
     return QFileInfo::exists(vcl::ProgramPath(QString::fromLatin1(MainIniFile)));

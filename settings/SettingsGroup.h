@@ -1,5 +1,10 @@
 #pragma once
 
+// The folder settings/: the settings store and its groups, the program
+// options and the command table of the shortcut editor (library settings);
+// the Options dialog, the keyboard-shortcut editor and the window, menu and
+// bar settings (settings_ui).
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -30,6 +35,20 @@ inline constexpr const char *SpellCheckIniFile = "SpellCheck.ini";
 [[nodiscard]] bool StoreDamagedThisRun(bool useRegistry);
 // The file that holds the mode's main store: the registry file or "diary.ini".
 [[nodiscard]] QString StoreFilePath(bool useRegistry);
+
+// The saves of the end of a run: from its making to its end every write of
+// both stores (the registry file, the INI files beside the executable) stays
+// in memory, and each changed file is written once when it ends; a value
+// written again as it was changes nothing. A failed write is reported as a
+// warning on the log, as the registry's own late writes are.
+class SettingsWriteBatch final
+{
+public:
+    SettingsWriteBatch();
+    ~SettingsWriteBatch();
+    SettingsWriteBatch(const SettingsWriteBatch &) = delete;
+    SettingsWriteBatch &operator=(const SettingsWriteBatch &) = delete;
+};
 
 // One group of settings in the store of a mode: in registry mode a subkey of
 // the root (opened with creation allowed, as every loader and saver does), in

@@ -1,5 +1,18 @@
 #pragma once
 
+// The folder shell/: start-up, language texts and the built-in texts the
+// language file replaces (ComponentTexts: the spell-check and autocorrect
+// dialogs, the calendar, the bars), file helpers, the update check's engine
+// MyUpdater, the maker's web and mail addresses (WebSite, from the CMake
+// cache variables QUILLORA_WEB_SITE, QUILLORA_SUPPORT_MAIL and the newsletter
+// addresses, compiled into WebSite.cpp alone) (library shell); the splash,
+// the hidden panels form, the second-start receiver, drawing, colour schemes
+// and their dialog, the Language menu, the tip of the day, the About and
+// newsletter dialogs with their link labels (LinkLabels), and the modeless
+// customization of a window's classic toolbars (BarCustomizeForm, kept in
+// the ribbon's part of the stored bar layout, restored before the window's
+// own state) (shell_ui).
+
 #include <QDateTime>
 #include <QString>
 

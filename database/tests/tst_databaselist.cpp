@@ -243,6 +243,60 @@ private Q_SLOTS:
         QCOMPARE(env.dm->DatabaseList.size(), 2);
     }
 
+    // The engine keeps a diary's path in a field of 255 characters: a longer
+    // path is refused, when a diary is made there or opened from there, with
+    // a message that says so, before the engine fails on it with its own
+    // words ("string right truncation").
+    void longDiaryPaths_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("255: the longest taken") << 255;
+        QTest::newRow("256") << 256;
+        QTest::newRow("259") << 259;
+        QTest::newRow("300") << 300;
+    }
+    void longDiaryPaths()
+    {
+        QFETCH(int, length);
+        DiaryTestEnv env;
+        const QString shortPath = env.path(QStringLiteral("d.qlrn"));
+        QVERIFY(env.dm->CreateDatabase(QString(), QString(), shortPath, false));
+        // Folders of 100 characters, then a file name that makes up the length asked.
+        QString folder = QFileInfo(shortPath).absolutePath();
+        while (length - folder.size() > 120)
+            folder += u'/' + QString(100, u'x');
+        const qsizetype nameLength = length - folder.size() - 1 - 5;
+        QVERIFY(nameLength > 0);
+        const QString longPath = folder + u'/' + QString(nameLength, u'd') + QStringLiteral(".qlrn");
+        QCOMPARE(longPath.size(), length);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::rename(shortPath, longPath));
+
+        TDatabaseObject diary;
+        diary.Protocol = QStringLiteral("Local");
+        diary.Database = longPath;
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        const int shown = vcl::MessageBox::shownCount();
+        env.dm->OpenDatabase(&diary, true, false, false);
+        const bool fits = length <= 255;
+        QCOMPARE(env.dm->connection.diary.isConnected(), fits);
+        if (fits) {
+            QCOMPARE(vcl::MessageBox::shownCount(), shown);
+            return;
+        }
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        const QString text = vcl::MessageBox::lastText();
+        QVERIFY2(text.contains(QStringLiteral("at most 255 characters")) && text.contains(QString::number(length))
+                     && !text.contains(QStringLiteral("truncation")),
+                 qPrintable(text));
+        // No diary is made there either.
+        const QString made = folder + u'/' + QString(nameLength, u'n') + QStringLiteral(".qlrn");
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!env.dm->CreateDatabase(QString(), QString(), made, false));
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("at most 255 characters")));
+        QVERIFY(!QFile::exists(made));
+    }
+
     void damagedStoreLetsTheUserChoose_data()
     {
         QTest::addColumn<bool>("portable");
@@ -302,6 +356,11 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
         QVERIFY2(vcl::MessageBox::lastText().contains(QLatin1Char('"') + store + QLatin1Char('"'))
                      && vcl::MessageBox::lastText().contains(QLatin1Char('"') + keptPath + QLatin1Char('"')),
+                 qPrintable(vcl::MessageBox::lastText()));
+        // The Database Manager then opens on an empty list: the message says
+        // how a diary kept elsewhere comes back.
+        QVERIFY2(vcl::MessageBox::lastText().contains(QStringLiteral("Database Manager"))
+                     && vcl::MessageBox::lastText().contains(QStringLiteral("\"Add\"")),
                  qPrintable(vcl::MessageBox::lastText()));
         QVERIFY(env.dm->DatabaseList.isEmpty());
 

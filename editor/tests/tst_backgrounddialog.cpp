@@ -1,4 +1,5 @@
 #include "editor/BackgroundForm.h"
+#include "editor/DocumentDefaults.h"
 #include "editor/EditorDialogs.h"
 #include "editor/RichTextActions.h"
 #include "platform/richtext/tests/SampleDocument.h"
@@ -237,6 +238,25 @@ private Q_SLOTS:
         QCOMPARE(m_editor->richDocument(), before);
         QVERIFY(!m_editor->isModified());
         QVERIFY(!m_editor->document()->isUndoAvailable());
+    }
+
+    // A camera's 8000 x 8000 photo becomes the background with its pixels,
+    // not a blank page; a picture that cannot be read is refused with why.
+    void largeAndBrokenBackgroundFiles()
+    {
+        writeFile(QStringLiteral("photo.png"), pictureBytes(filled({8000, 8000}, Qt::darkCyan), "png"));
+        const int shown = vcl::MessageBox::shownCount();
+        const Picture photo = LoadBackgroundBitmap(m_profile->filePath(QStringLiteral("photo.png")));
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QCOMPARE(photo.size(), QSize(8000, 8000));
+        QCOMPARE(photo.image().pixelColor(4000, 4000), QColor(Qt::darkCyan));
+
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(LoadBackgroundBitmap(m_profile->filePath(QStringLiteral("broken.png"))).isNull());
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        const QString text = vcl::MessageBox::lastText();
+        QVERIFY2(text.contains(QStringLiteral("broken.png")) && text.contains(QStringLiteral("cannot be read")),
+                 qPrintable(text));
     }
 
     // Cancel and Esc after any change leave the document, its styles, the

@@ -307,7 +307,8 @@ private Q_SLOTS:
         QCOMPARE(saved.BlockIndex, 1);
         QCOMPARE(saved.Symbol_C, 3);
         QCOMPARE(saved.Symbol_R, 0);
-        QVERIFY(saved.CharsetIndex >= 0);
+        QCOMPARE(saved.CharsetName, QStringLiteral("Unicode"));
+        QCOMPARE(saved.CharsetIndex, -1);
     }
 
     // Cancel and Esc leave the document, its styles and the stored choices.
@@ -320,7 +321,7 @@ private Q_SLOTS:
     void symbolCancel()
     {
         QFETCH(bool, escape);
-        const settings::SymbolSettings stored{QStringLiteral("Default"), 0, -1, 4, 2};
+        const settings::SymbolSettings stored{QStringLiteral("Default"), QStringLiteral("Unicode"), -1, -1, 4, 2};
         SaveSymbolSettings(SettingsInRegistry(), stored);
         const StyleSheet styles = m_editor->styles();
         runSymbol([escape](TSymbolFrm &d) {
@@ -358,7 +359,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(QString, shown);
-        SaveSymbolSettings(SettingsInRegistry(), {stored, 0, -1, 6, 1});
+        SaveSymbolSettings(SettingsInRegistry(), {stored, QString(), 0, -1, 6, 1});
         runSymbol([&](TSymbolFrm &d) {
             QCOMPARE(d.fontComboBox->currentText(), shown);
             QCOMPARE(d.FontName, shown);
@@ -370,6 +371,61 @@ private Q_SLOTS:
         QCOMPARE(settings::SettingsGroup(SettingsInRegistry(), QStringLiteral("Symbol"))
                      .readString(QStringLiteral("FontName")),
                  shown);
+    }
+
+    // The character set is stored by its name, so a font that is gone, or
+    // one whose list of sets differs, still opens on the set chosen; a set the
+    // font does not offer leaves the one its list chose ("Unicode"). An older
+    // store that holds only the set's place in the list is still read.
+    void storedCharset_data()
+    {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("charsetName");
+        QTest::addColumn<int>("charsetIndex");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("block");
+        QTest::newRow("font gone, Unicode") << "No Such Font Family 7"
+                                            << "Unicode" << -1 << "Unicode"
+                                            << "Basic Latin";
+        QTest::newRow("Default, Unicode") << "Default"
+                                          << "Unicode" << -1 << "Unicode"
+                                          << "Basic Latin";
+        QTest::newRow("set not offered") << "Default"
+                                         << "No Such Script" << -1 << "Unicode"
+                                         << "Basic Latin";
+        QTest::newRow("older store, by place") << "Default" << QString() << 0 << QString() << QString();
+    }
+    void storedCharset()
+    {
+        QFETCH(QString, font);
+        QFETCH(QString, charsetName);
+        QFETCH(int, charsetIndex);
+        QFETCH(QString, shown);
+        QFETCH(QString, block);
+        {
+            settings::SettingsGroup group(SettingsInRegistry(), QStringLiteral("Symbol"));
+            group.clear();
+            group.writeString(QStringLiteral("FontName"), font);
+            if (!charsetName.isEmpty())
+                group.writeString(QStringLiteral("CharsetName"), charsetName);
+            if (charsetIndex >= 0)
+                group.writeInteger(QStringLiteral("CharsetIndex"), charsetIndex);
+            group.writeInteger(QStringLiteral("BlockIndex"), 1);
+            group.writeInteger(QStringLiteral("Symbol_C"), 2);
+            group.writeInteger(QStringLiteral("Symbol_R"), 0);
+        }
+        runSymbol([&](TSymbolFrm &d) {
+            if (shown.isEmpty()) {
+                QCOMPARE(d.charsetComboBox->currentIndex(), charsetIndex);
+            } else {
+                QCOMPARE(d.charsetComboBox->currentText(), shown);
+                QCOMPARE(d.blockComboBox->currentText(), block);
+            }
+            d.okButton->click();
+        });
+        const settings::SymbolSettings saved = LoadSymbolSettings(SettingsInRegistry());
+        QVERIFY(!saved.CharsetName.isEmpty());
+        QCOMPARE(saved.CharsetIndex, -1);
     }
 
     // OK without a change inserts a one-pixel line in the window text's

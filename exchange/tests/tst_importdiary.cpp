@@ -270,6 +270,71 @@ private Q_SLOTS:
         QVERIFY(!env->dm->connection.otherDiary.isConnected());
     }
 
+    // An import that stops part way without its closing pass (the process
+    // killed, or a record the engine refuses) leaves no link that names an
+    // unrelated record: every document is stored with its links naming the
+    // copies. Here the receiving diary holds records with the source's IDs,
+    // which links that kept the source's IDs would name.
+    void stoppedImportLeavesNoWrongLink_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("stopped after the linking entry") << "e201" << QStringList{"Trips", "e200"};
+        QTest::newRow("stopped before the recycle bin")
+            << "Recycled" << QStringList{"Trips", "e200", "e201", "e202", "Sub", "e210", "e211"};
+        QTest::newRow("whole copy") << QString()
+                                    << QStringList{"Trips", "e200", "e201", "e202", "Sub", "e210", "e211", "Recycled"};
+    }
+    void stoppedImportLeavesNoWrongLink()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QStringList, copied);
+        makeSource(true);
+        fb::Connection &db = env->dm->connection.diary;
+        InsertRecord(db, {211, 0, 1, QStringLiteral("Unrelated 211")});
+        InsertRecord(db, {220, 0, 1, QStringLiteral("Unrelated 220")});
+        if (!refused.isEmpty()) {
+            fb::Connection ddl;
+            ddl.open(env->dm->connection.LocalParams(m_destination->Database));
+            Exec(ddl, QStringLiteral("CREATE EXCEPTION E_STOP 'stopped here'"));
+            Exec(ddl,
+                 QStringLiteral("CREATE TRIGGER DIARY_STOP FOR DIARY BEFORE INSERT AS BEGIN IF (NEW.TITLE = "
+                                "'%1') THEN EXCEPTION E_STOP; END")
+                     .arg(refused));
+            ddl.close();
+        }
+        ImportFrm = new TImportFrm(window.get());
+        ImportFrm->sourceFormatComboBox->setCurrentIndex(TImportFrm::DiaryFile);
+        ImportFrm->pathButtonEdit->setText(m_source);
+        ImportFrm->pathEdited();
+        (void)answerBoxes([] { ImportFrm->runImport(); });
+        for (const char *title : {"Trips", "e200", "e201", "e202", "Sub", "e210", "e211", "Recycled"})
+            QCOMPARE(scalar(QStringLiteral("Select COUNT(*) from Diary where Title = '%1'").arg(QLatin1String(title)))
+                         .toInt(),
+                     copied.contains(QLatin1String(title)) ? 1 : 0);
+
+        // Each link names its own target's copy, the root, or no record at all.
+        const QHash<QString, QString> targets{{QStringLiteral("to sub"), QStringLiteral("e211")},
+                                              {QStringLiteral("to the bin"), QStringLiteral("Recycled")}};
+        const QStringList links = tagsOf(scalar("Select Diary_Data from Diary where Title = 'e200'").toByteArray());
+        QCOMPARE(links.size(), 4);
+        for (const QString &link : links) {
+            const QString text = link.section(QLatin1Char('='), 0, 0);
+            const QString tag = link.section(QLatin1Char('='), 1);
+            if (tag.isEmpty() || tag == QLatin1String("ZedovAR-0"))
+                continue;
+            QVERIFY2(tag.startsWith(QLatin1String("ZedovAR-")), qPrintable(link));
+            const QVariant named
+                = scalar(QStringLiteral("Select Title from Diary where ID = %1").arg(tag.mid(8).toLongLong()));
+            QVERIFY2(named.isNull() || named.toString() == targets.value(text),
+                     qPrintable(link + u" names " + named.toString()));
+            // A copied target is linked, not left as text.
+            if (copied.contains(targets.value(text)))
+                QVERIFY2(!named.isNull(), qPrintable(link));
+        }
+        QVERIFY(!links.contains(QStringLiteral("to nowhere=ZedovAR-999")));
+    }
+
     // The prompt comes back until the key fits: cancelled, nothing happens;
     // a wrong key shows the wrong-password state on the second prompt.
     void encryptedSource()

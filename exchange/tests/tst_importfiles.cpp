@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -153,6 +154,32 @@ private Q_SLOTS:
         QCOMPARE(window->dxTreeDiary->FocusedNode()->Data.ID, 10);
     }
 
+    // A refused file names its reason in the results, in the reader's words:
+    // nested too deeply, damaged, no date in its name; the files that came
+    // in have none.
+    void refusedFilesNameTheirReasons()
+    {
+        writeFile(QStringLiteral("2021-03-07.rtf"),
+                  QByteArrayLiteral("{\\rtf1 ") + QByteArray(5000, '{') + QByteArray(5001, '}'));
+        writeFile(QStringLiteral("2021-03-08.rtf"), QByteArrayLiteral("this is no RTF"));
+        writeFile(QStringLiteral("2021-03-09.rtf"), QByteArrayLiteral("{\\rtf1 cut short"));
+        writeFile(QStringLiteral("2021-02-30.rtf"), rtfWithLink());
+        writeFile(QStringLiteral("2021-03-10.rtf"), rtfWithLink());
+        (void)runImport(TImportFrm::RtfFiles, QStringLiteral("Notes"));
+        QStringList reasons;
+        for (int row = 0; row < ImportFrm->tvResults->rowCount(); ++row)
+            reasons << ImportFrm->tvResults->item(row, 0)->text() + QLatin1Char('|')
+                    + ImportFrm->tvResults->item(row, 2)->text();
+        QCOMPARE(reasons,
+                 (QStringList{QStringLiteral("2021-02-30.rtf|The file name gives no date in the chosen format."),
+                              QStringLiteral("2021-03-07.rtf|The RTF file nests its groups too deeply."),
+                              QStringLiteral("2021-03-08.rtf|This is not an RTF file."),
+                              QStringLiteral("2021-03-09.rtf|The RTF file is broken off: 1 groups are not closed."),
+                              QStringLiteral("2021-03-10.rtf|")}));
+        QCOMPARE(ImportFrm->tvResults->item(1, 1)->toolTip(),
+                 QStringLiteral("The RTF file nests its groups too deeply."));
+    }
+
     // HTML in UTF-8 without any mark, with a byte-order mark, and in another
     // code page named by its meta charset: the text arrives in Unicode.
     void htmlEncodings()
@@ -218,6 +245,50 @@ private Q_SLOTS:
         }
     }
 
+    // Deleted and struck-out text keeps its line through it, and a picture
+    // given one side of its size keeps its proportions (the picture is 40 x 20).
+    void htmlStrikeAndPictureSize_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("strike");
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("del") << "<del>The text</del>" << true << QSize();
+        QTest::newRow("s") << "<s>The text</s>" << true << QSize();
+        QTest::newRow("strike") << "<strike>The text</strike>" << true << QSize();
+        QTest::newRow("line-through") << "<span style=\"text-decoration: line-through\">The text</span>" << true
+                                      << QSize();
+        QTest::newRow("plain") << "The text" << false << QSize();
+        QTest::newRow("img, width only") << "The text<img src=\"pic.png\" width=\"100\">" << false << QSize(100, 50);
+        QTest::newRow("img, height only") << "The text<img src=\"pic.png\" height=\"40\">" << false << QSize(80, 40);
+        QTest::newRow("img, both sides") << "The text<img src=\"pic.png\" width=\"30\" height=\"30\">" << false
+                                         << QSize(30, 30);
+        QTest::newRow("img, no size") << "The text<img src=\"pic.png\">" << false << QSize(0, 0);
+    }
+    void htmlStrikeAndPictureSize()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, strike);
+        QFETCH(QSize, picture);
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(m_folder->filePath(QStringLiteral("pic.png"))));
+        writeFile(QStringLiteral("2021-03-07.htm"),
+                  QStringLiteral("<html><body><p>%1</p></body></html>").arg(body).toUtf8());
+        QCOMPARE(runImport(TImportFrm::HtmlFiles, QStringLiteral("Diary")),
+                 QStringLiteral("Operation completed successfully."));
+        const richtext::RichDocument stored = richtext::NativeStream::load(
+            Scalar(env->dm->connection.diary,
+                   QStringLiteral("Select Diary_Data from Diary where Owner_ID = 0 and Title is null and Type = 1"))
+                .toByteArray());
+        QCOMPARE(styleOf(stored, QStringLiteral("The text")).strikeOut, strike);
+        QList<QSize> sizes;
+        stored.visitItems([&](const richtext::Item &item) {
+            if (item.isPicture())
+                sizes.append(QSize(item.width, item.height));
+        });
+        QCOMPARE(sizes, picture.isValid() ? QList<QSize>{picture} : QList<QSize>{});
+    }
+
     // Text files into a folder of "Deleted Items": UTF-8 without a mark, code
     // page 1252, and an empty file, which gives an entry without document.
     void textIntoDeletedItems()
@@ -235,6 +306,11 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).text, Greek + QStringLiteral("\r\nsecond line"));
         QCOMPARE(rows.at(1).date, QDate(1995, 5, 3));
         QCOMPARE(rows.at(1).text, QStringLiteral("café"));
+        // The run's locale (C.UTF-8) names no 8-bit code page: the row says
+        // which one the text was taken in; a UTF-8 text gets no note.
+        QCOMPARE(ImportFrm->tvResults->item(1, 2)->text(),
+                 QStringLiteral("Not UTF-8: read as Windows-1252 (Western European)."));
+        QCOMPARE(ImportFrm->tvResults->item(0, 2)->text(), QString());
         QVERIFY(!rows.at(2).hasData);
         QVERIFY(rows.at(2).text.isNull());
         for (const ImportedRow &row : rows)
@@ -243,6 +319,42 @@ private Q_SLOTS:
                         QStringLiteral("Select COUNT(*) from Diary where Owner_ID = 20 and Deleted_By = 1"))
                      .toInt(),
                  3);
+    }
+
+    // 8-bit text without a mark that is no UTF-8: in the locale's code page
+    // when the locale has one, else as Windows-1252; the note names the one
+    // taken. UTF-8 and marked texts get no note.
+    void textCodePages_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("note");
+        QStringEncoder koi8("KOI8-R");
+        QStringEncoder latin5("ISO-8859-5");
+        QTest::newRow("KOI8-R locale") << QByteArray(koi8.encode(Cyrillic)) << QByteArray("KOI8-R") << Cyrillic
+                                       << "Not UTF-8: read in the code page of this computer, KOI8-R.";
+        QTest::newRow("ISO-8859-5 locale")
+            << QByteArray(latin5.encode(Cyrillic)) << QByteArray("ISO-8859-5") << Cyrillic
+            << "Not UTF-8: read in the code page of this computer, ISO-8859-5.";
+        QTest::newRow("UTF-8 locale") << QByteArray("caf\xe9") << QByteArray("UTF-8") << QStringLiteral("café")
+                                      << "Not UTF-8: read as Windows-1252 (Western European).";
+        QTest::newRow("C locale") << QByteArray("caf\xe9") << QByteArray("ANSI_X3.4-1968") << QStringLiteral("café")
+                                  << "Not UTF-8: read as Windows-1252 (Western European).";
+        QTest::newRow("UTF-8 text") << Cyrillic.toUtf8() << QByteArray("KOI8-R") << Cyrillic << QString();
+        QTest::newRow("marked text") << QByteArray("\xef\xbb\xbf") + Greek.toUtf8() << QByteArray("KOI8-R") << Greek
+                                     << QString();
+    }
+    void textCodePages()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, note);
+        QString assumed;
+        const richtext::RichDocument document = ReadTextFile(bytes, {}, locale, &assumed);
+        QCOMPARE(document.items().value(0).text, text);
+        QCOMPARE(assumed, note);
     }
 
     // A text of several MB goes into one entry whole, one paragraph a line,

@@ -9,6 +9,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/richtext/TextDocument.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QSplitter>
 #include <QToolButton>
@@ -270,6 +272,80 @@ private Q_SLOTS:
                 // The last word typed, which is the repeat in a row of repeats.
                 QCOMPARE(editor->misspelledWordAt(int(typed.size()) - 2), expected);
         }
+    }
+
+    // Enter right after a horizontal line keeps the line: a line just
+    // inserted and one of a stored entry, with either Enter key and with the
+    // line at the end or before text. What is typed then stands after it.
+    void horizontalLineKeys_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("textAfter");
+        QTest::addColumn<int>("key");
+        for (const bool stored : {false, true})
+            for (const bool textAfter : {false, true})
+                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 line%2, %3")
+                                                 .arg(stored ? u"stored" : u"new", textAfter ? u" before text" : u"",
+                                                      key == Qt::Key_Return ? u"Return" : u"keypad Enter")))
+                        << stored << textAfter << key;
+    }
+    void horizontalLineKeys()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, textAfter);
+        QFETCH(int, key);
+        startRun();
+        showWindow();
+        RichEditor *editor = MainFrm->EntryEditorPage->entryRichEditor;
+        editor->clear();
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("before"));
+        if (textAfter) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QStringLiteral("later"));
+            QTextCursor up = editor->textCursor();
+            up.movePosition(QTextCursor::PreviousBlock);
+            up.movePosition(QTextCursor::EndOfBlock);
+            editor->setTextCursor(up);
+        }
+        editor->insertLine(QColor(), 1);
+        auto lines = [editor] {
+            int count = 0;
+            const richtext::RichDocument document = editor->richDocument();
+            for (const richtext::Item &item : document.items())
+                count += item.kind == richtext::ItemKind::Break ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(lines(), 1);
+        if (stored) {
+            // As a stored entry comes back: its document, the caret set after the line.
+            const richtext::RichDocument document = editor->richDocument();
+            editor->setRichDocument(document);
+            QCOMPARE(lines(), 1);
+            QTextCursor after(editor->document());
+            for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+                if (block.blockFormat().boolProperty(richtext::TextProperty::LineMarker)) {
+                    after.setPosition(block.position());
+                    after.movePosition(QTextCursor::EndOfBlock);
+                }
+            editor->setTextCursor(after);
+        }
+        QTest::keyClick(editor, Qt::Key(key));
+        QCOMPARE(lines(), 1);
+        QTest::keyClicks(editor, QStringLiteral("after"));
+        QCOMPARE(lines(), 1);
+        QStringList order;
+        const richtext::RichDocument written = editor->richDocument();
+        for (const richtext::Item &item : written.items())
+            if (item.kind == richtext::ItemKind::Break)
+                order << QStringLiteral("<line>");
+            else if (item.isText() && !item.text.isEmpty())
+                order << item.text;
+        QStringList expected{QStringLiteral("before"), QStringLiteral("<line>"), QStringLiteral("after")};
+        if (textAfter)
+            expected << QStringLiteral("later");
+        QCOMPARE(order, expected);
     }
 
     // The Custom Dictionary window of the Spelling Options: a script of

@@ -1,10 +1,12 @@
 #include "editor/RibbonGroup.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainWindowPainting.h"
 #include "mainwindow/NavigationPanel.h"
 #include "mainwindow/RibbonDisplay.h"
 #include "mainwindow/VoicePage.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/widgets/DrawGrid.h"
+#include "platform/widgets/PictureBox.h"
 #include "records/TreeLoading.h"
 #include "shell/ComponentTexts.h"
 #include "shell/Helpers.h"
@@ -102,6 +104,8 @@ private Q_SLOTS:
             {"combo:0", u"Privé"_qs},
             {"combo:current", u"Utilisateurs choisis"_qs},
             {"modified", u"Modifié:"_qs},
+            // The strip of an entry without categories paints its hint.
+            {"strip", u"Cliquez ici pour ajouter une catégorie"_qs},
             {"today", u"Aujourd'hui:"_qs},
             {"calendar", u"Aujourd'hui"_qs},
             {"text:Toolbar message2", u"Réinitialiser « %s » ?\r\nVraiment ?"_qs},
@@ -178,7 +182,14 @@ private Q_SLOTS:
             actual = name == u"current" ? window.accessComboBox->currentText() : window.accessComboBox->itemText(0);
         else if (kind == u"modified")
             actual = window.modifiedLabel->text();
-        else if (kind == u"today")
+        else if (kind == u"strip") {
+            const QImage strip = window.CategoriesImage->Picture();
+            QVERIFY(strip == ::PaintEntryCategories(strip.size(), {}, expected, window.CategoriesImage->font()));
+            QVERIFY(strip
+                    != ::PaintEntryCategories(strip.size(), {}, QStringLiteral("Click here to add a category"),
+                                              window.CategoriesImage->font()));
+            actual = window.CategoriesImage->Hint;
+        } else if (kind == u"today")
             actual = window.NavigationPanel->TodayText;
         else if (kind == u"calendar")
             actual = window.navigatorCalendar->findChild<QToolButton *>(QStringLiteral("cxDateNavigator1TodayButton"))

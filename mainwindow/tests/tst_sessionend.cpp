@@ -265,6 +265,28 @@ private Q_SLOTS:
         endsWithinFiveSeconds(program);
     }
 
+    // While the message of a damaged settings file is up at start (before
+    // the window exists), the signal ends the program too.
+    void programAtTheDamagedSettingsMessageExitsOnSigterm()
+    {
+        TestProfile profile(TestProfile::ProgramFolder::Bin);
+        const QString folder = profile.configDir() + QStringLiteral("/Quillora");
+        QVERIFY(QDir().mkpath(folder));
+        QFile store(folder + QStringLiteral("/registry.json"));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("{\"format\":1,\"keys\":[{\"name\":\"Soft");
+        store.close();
+        QProcess program;
+        startProgram(profile, program);
+        QVERIFY(program.waitForStarted());
+        // The damaged file is kept aside as the message is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(folder).entryList({QStringLiteral("registry (damaged *")}, QDir::Files).isEmpty(), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(program.state(), QProcess::Running);
+        endsWithinFiveSeconds(program);
+    }
+
 private:
     // The program copied into the profile's program folder, so that folder is its own.
     static void startProgram(const TestProfile &profile, QProcess &program)

@@ -21,7 +21,9 @@
 #include "settings/ProgramOptions.h"
 #include "tests/support/RecordRows.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -309,6 +311,81 @@ private Q_SLOTS:
         QVERIFY2(message.startsWith(QStringLiteral("Cannot find ") + element), qPrintable(message));
         QVERIFY2(message.endsWith(media::PackageOfElement(element)), qPrintable(message));
         QCOMPARE(page().positionBar->maximum(), 100);
+    }
+
+    // A long name is cut short: every row stays as wide as the list, so the
+    // sizes stand in view at its right edge.
+    void longNamesKeepTheSizesInView()
+    {
+        openWindow();
+        QListWidget *list = m_window->recordingsListView;
+        list->addItem(NewRecordingItem(1, 1, QStringLiteral("Short"), 1000));
+        list->addItem(NewRecordingItem(2, 0, QStringLiteral("Thirteen char"), 2000));
+        list->addItem(
+            NewRecordingItem(3, 1, QStringLiteral("A recording with a name much longer than the list is wide"), 3000));
+        list->doItemsLayout();
+        QApplication::processEvents();
+        const int width = list->viewport()->width();
+        QVERIFY(width > 0);
+        for (int row = 0; row < list->count(); ++row) {
+            const QRect rect = list->visualItemRect(list->item(row));
+            QVERIFY2(
+                rect.left() >= 0 && rect.right() < width,
+                qPrintable(
+                    QStringLiteral("row %1: %2..%3 of %4").arg(row).arg(rect.left()).arg(rect.right()).arg(width)));
+        }
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // After Delete the first recording is selected, not the deleted one's
+    // neighbour; a refused confirmation keeps the selection.
+    void deleteSelectsTheFirst()
+    {
+        openWindow();
+        for (int i = 0; i < 3; ++i)
+            record(0, 300);
+        QListWidget *list = m_window->recordingsListView;
+        QCOMPARE(list->count(), 3);
+        const QString first = list->item(0)->data(RecordingIdRole).toString();
+        list->setCurrentRow(1);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        page().BtnDelete->click();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->currentRow(), 1);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        page().BtnDelete->click();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->data(RecordingIdRole).toString(), first);
+    }
+
+    // A video note whose picture decoder is missing is not played as sound
+    // over an empty panel: the notice names the decoder and says the note is
+    // not played, and nothing plays after it.
+    void videoWithoutItsDecoderIsNotPlayed()
+    {
+        openWindow();
+        record(1, 1500);
+        media::SetUnavailableElementsForTesting({QStringLiteral("vp8dec")});
+        QString message;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&message] {
+            if (!ProgramFrm || !ProgramFrm->isVisible())
+                return;
+            message = ProgramFrm->windowTitle() + QLatin1Char('|') + ProgramFrm->messageLabel->text();
+            ProgramFrm->okButton->click();
+        });
+        answer.start(20);
+        page().BtnPlay->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 10000);
+        answer.stop();
+        QVERIFY2(message.startsWith(QStringLiteral("Video codec not found|Cannot find vp8dec.")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("the note is not played")), qPrintable(message));
+        QTest::qWait(500);
+        QVERIFY(!m_window->IsPlaying);
+        QVERIFY(!page().VideoPlayer);
+        QVERIFY(page().VideoDrawPanel->Borders());
     }
 
     // A changed entry is stored before the recording starts: Yes stores it

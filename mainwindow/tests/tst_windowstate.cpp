@@ -6,6 +6,7 @@
 #include "database/ui/InstallDatabaseUi.h"
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/VoicePage.h"
 #include "mainwindow/WindowLife.h"
 #include "mainwindow/WindowStyle.h"
 #include "platform/registry/Registry.h"
@@ -13,6 +14,7 @@
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/ProgramDir.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
@@ -24,11 +26,16 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 class TestWindowState : public QObject
 {
@@ -261,7 +268,103 @@ private Q_SLOTS:
         QVERIFY(vcl::Application()->terminated());
     }
 
+    // A session end (and a termination signal, which takes the same road)
+    // keeps the voice page's choices as they stand, as Exit does.
+    void mediaChoicesSurviveASessionEnd()
+    {
+        startRun();
+        MainFrm->PBTextButtonClick(MainFrm->PBVoiceButton);
+        MainFrm->VoicePage->volumeBar->setValue(37);
+        QCOMPARE(MainFrm->VoicePage->volumeBar->value(), 37);
+        MainFrm->EndSession();
+        endRun();
+        const settings::MultimediaSettings stored = LoadMultimediaSettings(true, settings::MultimediaSettings{});
+        QCOMPARE(stored.SoundVolume, 37);
+    }
+
+    // Ending the run, by Exit or by the session's end (a termination
+    // signal takes that road), writes each settings file at most once: the
+    // groups go together, and what the end of the window would store again
+    // is not stored twice.
+    void oneWriteOfEachStoreAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<bool>("sessionEnd");
+        QTest::newRow("registry, Exit") << false << false;
+        QTest::newRow("registry, session end") << false << true;
+        QTest::newRow("portable, Exit") << true << false;
+        QTest::newRow("portable, session end") << true << true;
+    }
+    void oneWriteOfEachStoreAtTheEnd()
+    {
+        QFETCH(bool, portable);
+        QFETCH(bool, sessionEnd);
+        if (portable) {
+            QFile ini(vcl::ProgramPath(QStringLiteral("diary.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+        }
+        startRun();
+        QCOMPARE(SettingsInRegistry(), !portable);
+        MainFrm->PBTextButtonClick(MainFrm->PBVoiceButton);
+        MainFrm->VoicePage->volumeBar->setValue(41);
+        const QStringList folders{QFileInfo(reg::Registry::storeFilePath()).absolutePath(),
+                                  QFileInfo(vcl::ProgramPath(QStringLiteral("diary.ini"))).absolutePath()};
+        FileWrites writes(folders);
+        if (sessionEnd)
+            MainFrm->EndSession();
+        else
+            MainFrm->close();
+        endRun();
+        const QHash<QString, int> counts = writes.counts();
+        for (const char *name : {"registry.json", "diary.ini", "SpellCheck.ini", "toolbars.ini"})
+            QVERIFY2(counts.value(QLatin1String(name)) <= 1,
+                     qPrintable(QStringLiteral("%1 written %2 times")
+                                    .arg(QLatin1String(name))
+                                    .arg(counts.value(QLatin1String(name)))));
+        // The changed volume is there, so the main store was written once.
+        const QString store = portable ? QStringLiteral("diary.ini") : QStringLiteral("registry.json");
+        QCOMPARE(counts.value(store), 1);
+        QCOMPARE(LoadMultimediaSettings(!portable, settings::MultimediaSettings{}).SoundVolume, 41);
+    }
+
 private:
+    // Counts the files written whole (renamed into place or closed after a
+    // write) in some folders, by name, from its making on.
+    class FileWrites
+    {
+    public:
+        explicit FileWrites(const QStringList &folders)
+            : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        {
+            for (const QString &folder : folders)
+                inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        }
+        ~FileWrites() { ::close(m_fd); }
+        FileWrites(const FileWrites &) = delete;
+        FileWrites &operator=(const FileWrites &) = delete;
+
+        QHash<QString, int> counts()
+        {
+            alignas(inotify_event) char buffer[16384];
+            for (;;) {
+                const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                    if (event->len > 0)
+                        ++m_counts[QFile::decodeName(event->name)];
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+            return m_counts;
+        }
+
+    private:
+        int m_fd;
+        QHash<QString, int> m_counts;
+    };
+
     // The forms as the program creates them, then the first showing.
     void startRun()
     {

@@ -317,6 +317,13 @@ private Q_SLOTS:
             QVERIFY2(button->toolButtonStyle() != Qt::ToolButtonTextOnly, command);
         }
         QVERIFY(!m_window->dxBarButtonSave->icon().isNull());
+        // Print shows its picture in File and on the quick-access toolbar.
+        QVERIFY(m_window->dxBarSubItemFile->actions().contains(m_window->dxBarButtonPrint));
+        QVERIFY(!m_window->dxBarButtonPrint->icon().isNull());
+        auto *quickPrint
+            = qobject_cast<QToolButton *>(bars->quickAccessToolBar->widgetForAction(m_window->dxBarButtonPrint));
+        QVERIFY(quickPrint);
+        QVERIFY(!quickPrint->icon().isNull());
 
         (new TOptionsFrm)->FormCreate();
         for (const bool off : {true, false}) {

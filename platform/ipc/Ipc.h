@@ -1,5 +1,9 @@
 #pragma once
 
+// The folder platform/ipc: the second start. One frame per connection;
+// silent connections are dropped after 2 s, and an accept short of
+// descriptors drops the oldest silent one and never stops the listening.
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>

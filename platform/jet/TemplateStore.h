@@ -1,5 +1,9 @@
 #pragma once
 
+// The folder platform/jet: the print-templates file on SQLite (here); in
+// platform_jet_old the read-only reader of old-format diaries on libmdb; in
+// jet/tests the Jet 4 writer of its fixtures.
+
 #include "platform/vcl/Exception.h"
 
 #include <QByteArray>

@@ -122,6 +122,27 @@ QString PackageOfElement(const QString &factoryName)
     return row == std::end(Packages) ? QString() : QString::fromLatin1(row->package);
 }
 
+ElementRole RoleOfElement(const QString &factoryName)
+{
+    const QString name = factoryName.toLower();
+    const bool demuxer = name.contains(QLatin1String("demux")) || name == QLatin1String("wavparse");
+    if (demuxer)
+        return ElementRole::Demuxer;
+    if (name.contains(QLatin1String("mux")) || name == QLatin1String("wavenc"))
+        return ElementRole::Muxer;
+    const bool encoder = name.endsWith(QLatin1String("enc")) || name.startsWith(QLatin1String("avenc_"));
+    const bool decoder = name.endsWith(QLatin1String("dec")) || name.startsWith(QLatin1String("avdec_"));
+    if (!encoder && !decoder)
+        return ElementRole::Other;
+    static const char *const SoundCodecs[] = {"opus", "vorbis", "gsm", "flac",  "mp3",  "mpg123", "aac",  "ac3",
+                                              "amr",  "wma",    "pcm", "speex", "alaw", "mulaw",  "lame", "adpcm"};
+    const bool sound = std::any_of(std::begin(SoundCodecs), std::end(SoundCodecs),
+                                   [&](const char *codec) { return name.contains(QLatin1String(codec)); });
+    if (encoder)
+        return sound ? ElementRole::AudioEncoder : ElementRole::VideoEncoder;
+    return sound ? ElementRole::AudioDecoder : ElementRole::VideoDecoder;
+}
+
 QRect FitVideo(int videoWidth, int videoHeight, int panelWidth, int panelHeight)
 {
     if (videoWidth <= 0 || videoHeight <= 0 || panelWidth <= 0 || panelHeight <= 0) {

@@ -32,6 +32,25 @@ void SetSoundOutputForTesting(const QString &description);
 // The Debian package that ships an element factory; empty when unknown.
 [[nodiscard]] QString PackageOfElement(const QString &factoryName);
 
+// What an element factory does, for a notice that names a missing one.
+enum class ElementRole {
+    VideoEncoder,
+    VideoDecoder,
+    AudioEncoder,
+    AudioDecoder,
+    // Writes the recording's file (webmmux, oggmux).
+    Muxer,
+    // Reads a recording's file (matroskademux, oggdemux).
+    Demuxer,
+    Other,
+};
+
+// The role of an element factory, from its name: installed or not, a factory
+// of this program's graphs and the decoders of the files it plays are known;
+// for another one the name's usual endings ("enc", "dec", "mux", "demux")
+// tell, and the codec's name whether it is a sound codec.
+[[nodiscard]] ElementRole RoleOfElement(const QString &factoryName);
+
 // Where a video of videoWidth x videoHeight goes inside a panel of
 // panelWidth x panelHeight: as large as fits with its proportions, centred.
 // An unknown video size (0 or less) takes the whole panel.

@@ -278,6 +278,10 @@ bool applyChange(Key &root, const Change &change)
                                            [&](const Value &v) { return sameName(v.name, change.value.name); });
         if (existing == key.values.end()) {
             key.values.append(change.value);
+        } else if (existing->kind == change.value.kind && existing->dword == change.value.dword
+                   && existing->text == change.value.text && existing->bytes == change.value.bytes) {
+            // The value it has already: nothing to write.
+            return false;
         } else {
             const QString name = existing->name;
             *existing = change.value;
@@ -431,11 +435,15 @@ void keepDamagedFile(Store &store)
     }
 }
 
+// Held by Registry::holdWrites(): the changes stay pending until the last
+// hold ends. Only changed under storeMutex().
+int g_holdDepth = 0;
+
 // Writes the changes of this process that are not in the file yet, laid over
 // the file as it is now. The caller holds storeMutex().
 void writePending()
 {
-    if (currentStore().pending.empty())
+    if (g_holdDepth > 0 || currentStore().pending.empty())
         return;
     const StoreWriteLock fileLock;
     save(currentStore());
@@ -510,6 +518,19 @@ void Registry::flushAll()
 {
     const QMutexLocker lock(&storeMutex());
     writePending();
+}
+
+void Registry::holdWrites()
+{
+    const QMutexLocker lock(&storeMutex());
+    ++g_holdDepth;
+}
+
+void Registry::releaseWrites()
+{
+    const QMutexLocker lock(&storeMutex());
+    if (g_holdDepth > 0 && --g_holdDepth == 0)
+        writePending();
 }
 
 bool Registry::openKey(const QString &key, bool canCreate)

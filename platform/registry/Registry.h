@@ -74,6 +74,12 @@ public:
     // Writes every change of the process not yet in the file, whichever
     // object made it; throws RegistryError when the file cannot be written.
     static void flushAll();
+    // Between the two every change of the process stays in memory (seen at
+    // once by every object of the process) and the file is written once, when
+    // the last hold is released; a write of the same value is no change.
+    // Holds nest. releaseWrites throws RegistryError like flushAll.
+    static void holdWrites();
+    static void releaseWrites();
 
     // The store file: $XDG_CONFIG_HOME (or ~/.config) /Quillora/registry.json.
     [[nodiscard]] static QString storeFilePath();

@@ -472,6 +472,9 @@ QString headingStyleSheet(double bodySize)
     }
     // Qt gives the smallest heading no margins of its own: those of h5.
     sheet += QStringLiteral("h6 { margin-top: 12px; margin-bottom: 4px; }\n");
+    // Deleted and struck-out text as a browser shows it: Qt's reader knows
+    // only <s>.
+    sheet += QStringLiteral("s, del, strike { text-decoration: line-through; }\n");
     return sheet;
 }
 

@@ -3,14 +3,25 @@
 #include "platform/richtext/Metafile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
 
+#include <mutex>
 #include <optional>
 
 namespace richtext {
+
+void AllowDocumentPictures()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QImageReader::allocationLimit() < PictureAllocationLimitMB)
+            QImageReader::setAllocationLimit(PictureAllocationLimitMB);
+    });
+}
 
 struct Picture::Data
 {
@@ -107,6 +118,7 @@ QSize Picture::size() const
         } else if (d->image) {
             d->size = d->image->size();
         } else {
+            AllowDocumentPictures();
             QBuffer buffer(&d->bytes);
             QImageReader reader(&buffer, d->format);
             d->size = reader.size();
@@ -123,12 +135,36 @@ QImage Picture::image() const
         if (d->format == "wmf" || d->format == "emf") {
             d->image = metafileBitmap(d->bytes);
         } else {
+            AllowDocumentPictures();
             QImage image;
             image.loadFromData(d->bytes, d->format.isEmpty() ? nullptr : d->format.constData());
             d->image = image;
         }
     }
     return *d->image;
+}
+
+QString Picture::problem() const
+{
+    if (isNull() || d->format == "wmf" || d->format == "emf" || !image().isNull())
+        return {};
+    const QSize pixels = size();
+    const qint64 bytes = qint64(qMax(0, pixels.width())) * qMax(0, pixels.height()) * 4;
+    if (bytes > qint64(PictureAllocationLimitMB) * 1024 * 1024)
+        return QCoreApplication::translate("richtext::Picture",
+                                           "The picture is %1 x %2 pixels; a document holds pictures of at most %3 "
+                                           "million pixels.")
+            .arg(pixels.width())
+            .arg(pixels.height())
+            .arg(qint64(PictureAllocationLimitMB) * 1024 * 1024 / 4 / 1000000);
+    AllowDocumentPictures();
+    QBuffer buffer(&d->bytes);
+    QImageReader reader(&buffer, d->format);
+    if (!reader.read().isNull())
+        return {};
+    const QString reason = reader.errorString();
+    return QCoreApplication::translate("richtext::Picture", "The picture cannot be read: %1")
+        .arg(reason.isEmpty() ? QCoreApplication::translate("richtext::Picture", "its data are damaged") : reason);
 }
 
 QString Picture::key() const

@@ -1056,31 +1056,56 @@ void RichEditor::insertFromMimeData(const QMimeData *source)
     });
 }
 
+// A pasted picture that cannot be decoded would stand as an empty frame:
+// the paste goes on (nothing of the text is lost) and the user is told why.
+void RichEditor::reportPictureProblems(const RichDocument &document)
+{
+    QString problem;
+    document.visitItems([&problem](const Item &item) {
+        if (problem.isEmpty() && item.isPicture())
+            problem = item.picture.problem();
+    });
+    if (!problem.isEmpty())
+        Q_EMIT errorOccurred(tr("A picture of the pasted text cannot be shown. %1").arg(problem));
+}
+
 void RichEditor::insertMime(const QMimeData *source, std::optional<PasteFormat> format)
 {
+    // The clipboard's pictures are decoded with the documents' limit.
+    AllowDocumentPictures();
     const QString native = QString::fromLatin1(NativeMimeType);
     auto wants = [&](PasteFormat candidate, bool present) { return present && (!format || *format == candidate); };
     if (wants(PasteFormat::Native, source->hasFormat(native))) {
-        insertDocument(NativeStream::load(source->data(native)));
+        const RichDocument document = NativeStream::load(source->data(native));
+        insertDocument(document);
+        reportPictureProblems(document);
         return;
     }
     const bool hasRtf = source->hasFormat(RtfMime) || source->hasFormat(RtfMimeAlternative);
     if (wants(PasteFormat::Rtf, hasRtf)) {
         RtfReadOptions options = rtfReadOptions();
         options.importPicture = m_pictureImport;
-        insertDocument(Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative), options));
+        const RichDocument document
+            = Rtf::read(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfMimeAlternative), options);
+        insertDocument(document);
+        reportPictureProblems(document);
         return;
     }
     if (wants(PasteFormat::Html, source->hasHtml())) {
         RichDocument html = Html::read(source->html(), {}, m_pictureImport);
         readLinkTargets(html);
         insertDocument(html);
+        reportPictureProblems(html);
         return;
     }
     if (wants(PasteFormat::Bitmap, source->hasImage())) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
         if (!image.isNull()) {
             insertPicture(Picture::fromImage(image));
+            return;
+        }
+        if (format) {
+            Q_EMIT errorOccurred(tr("The pasted picture cannot be read."));
             return;
         }
     }
@@ -1107,6 +1132,23 @@ void RichEditor::dropEvent(QDropEvent *event)
 
 void RichEditor::keyPressEvent(QKeyEvent *event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) && !isReadOnly()
+        && !textCursor().hasSelection() && textCursor().blockFormat().boolProperty(TextProperty::LineMarker)) {
+        // A line is a paragraph of its own: Enter on it opens an ordinary
+        // paragraph of the line's style after it and leaves the line as it is.
+        guarded([&] {
+            QTextCursor cursor = textCursor();
+            const int paraStyle = cursor.blockFormat().intProperty(TextProperty::ParaStyleNo);
+            cursor.beginEditBlock();
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.insertBlock(textDocument()->blockFormat(paraStyle), cursor.charFormat());
+            cursor.endEditBlock();
+            setTextCursor(cursor);
+        });
+        event->accept();
+        return;
+    }
     guarded([&] { DocumentView::keyPressEvent(event); });
 }
 

@@ -166,6 +166,8 @@ protected:
     bool clickObject(int position, const QTextCharFormat &format, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    // Tells, through errorOccurred, why a picture of pasted text cannot be shown.
+    void reportPictureProblems(const RichDocument &document);
     // Applies the change to the cell model of every selected cell, as one undo step.
     void editSelectedCells(const std::function<void(TableCell &)> &change);
 

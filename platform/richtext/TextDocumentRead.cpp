@@ -141,6 +141,21 @@ void DocumentReader::floatingFrame(QTextFrame *frame)
     }
 }
 
+// A picture given only one side of its size (an HTML <img> with a width
+// alone) is shown with the other side that keeps its proportions.
+static void keepProportions(Item &item)
+{
+    if ((item.width > 0) == (item.height > 0))
+        return;
+    const QSize natural = item.picture.size();
+    if (natural.width() <= 0 || natural.height() <= 0)
+        return;
+    if (item.width > 0)
+        item.height = qMax(1, int(qint64(item.width) * natural.height() / natural.width()));
+    else
+        item.width = qMax(1, int(qint64(item.height) * natural.width() / natural.height()));
+}
+
 Item DocumentReader::picture(const QTextImageFormat &format) const
 {
     Item item;
@@ -170,6 +185,8 @@ Item DocumentReader::picture(const QTextImageFormat &format) const
     }
     if (item.picture.isNull())
         item.picture = Picture::placeholder(QSize(qRound(format.width()), qRound(format.height())));
+    else if (!format.hasProperty(TextProperty::PictureVAlign))
+        keepProportions(item);
     item.tag = m_document->tagOf(format);
     item.name = format.stringProperty(TextProperty::ItemName);
     return item;

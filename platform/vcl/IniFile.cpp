@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace vcl {
@@ -266,6 +268,40 @@ private:
     bool &m_held;
 };
 
+// The files whose writes are held (IniFile::holdWrites): their content as
+// the process has changed it, written once when the last hold ends.
+struct HeldWrites
+{
+    QMutex mutex;
+    int depth = 0;
+    std::map<QString, Content> files;
+};
+
+HeldWrites &heldWrites()
+{
+    static HeldWrites held;
+    return held;
+}
+
+std::optional<Content> heldContent(const QString &path)
+{
+    HeldWrites &held = heldWrites();
+    const QMutexLocker lock(&held.mutex);
+    const auto found = held.files.find(path);
+    return found == held.files.end() ? std::nullopt : std::optional<Content>(found->second);
+}
+
+// Keeps the content instead of writing it; false when no hold is on.
+bool holdContent(const QString &path, const Content &content)
+{
+    HeldWrites &held = heldWrites();
+    const QMutexLocker lock(&held.mutex);
+    if (held.depth == 0)
+        return false;
+    held.files[path] = content;
+    return true;
+}
+
 struct IniFile::Data
 {
     QString path;
@@ -280,6 +316,13 @@ struct IniFile::Data
 
     void load()
     {
+        if (std::optional<Content> held = heldContent(path)) {
+            stamp = stampOf(path);
+            content = std::move(*held);
+            encoding = IniEncoding::Utf8Bom;
+            damaged = false;
+            return;
+        }
         stamp = stampOf(path);
         content = {};
         encoding = IniEncoding::Ansi;
@@ -326,7 +369,9 @@ struct IniFile::Data
     // as every profile call does.
     void refresh()
     {
-        if (!(stampOf(path) == stamp))
+        if (std::optional<Content> held = heldContent(path))
+            content = std::move(*held);
+        else if (!(stampOf(path) == stamp))
             load();
     }
 
@@ -359,6 +404,11 @@ struct IniFile::Data
             throw Exception(
                 QStringLiteral("Cannot write the settings file \"%1\": the damaged file cannot be moved aside.")
                     .arg(path));
+        if (holdContent(path, next)) {
+            content = std::move(next);
+            encoding = IniEncoding::Utf8Bom;
+            return;
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
             || file.write(serialize(next)) < 0 || !file.commit())
@@ -480,6 +530,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         s = &next.sections.last();
     }
     if (Line *line = findEntry(s->lines, key)) {
+        // The value it has already: the file stays as it is.
+        if (line->value == value)
+            return;
         line->value = value;
         line->text = line->key + u'=' + value;
     } else {
@@ -566,6 +619,40 @@ std::optional<int> IniFile::parseInteger(const QString &text)
     // Hexadecimal values wrap into the 32 bits, so $FFFFFFFF is -1.
     const auto bits = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
     return static_cast<int>(static_cast<std::int32_t>(bits));
+}
+
+void IniFile::holdWrites()
+{
+    HeldWrites &held = heldWrites();
+    const QMutexLocker lock(&held.mutex);
+    ++held.depth;
+}
+
+void IniFile::releaseWrites()
+{
+    std::map<QString, Content> files;
+    {
+        HeldWrites &held = heldWrites();
+        const QMutexLocker lock(&held.mutex);
+        if (held.depth == 0 || --held.depth > 0)
+            return;
+        files.swap(held.files);
+    }
+    QStringList failed;
+    for (auto &[path, content] : files) {
+        IniFile file(path);
+        // Nothing changed after all: the file is not written.
+        if (serialize(file.d->content) == serialize(content) && file.d->encoding == IniEncoding::Utf8Bom)
+            continue;
+        try {
+            const auto lock = file.d->lockForWrite();
+            file.d->save(std::move(content));
+        } catch (const Exception &error) {
+            failed << error.message();
+        }
+    }
+    if (!failed.isEmpty())
+        throw Exception(failed.join(u'\n'));
 }
 
 } // namespace vcl

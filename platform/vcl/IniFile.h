@@ -65,6 +65,14 @@ public:
     void deleteKey(const QString &section, const QString &key);
     void eraseSection(const QString &section);
 
+    // Between the two the writes of the process to any INI file are kept in
+    // memory (every IniFile of the process reads them) and each changed file
+    // is written once, when the last hold ends; a file whose content came
+    // back to what it holds is not written. Holds nest. releaseWrites throws
+    // vcl::Exception naming the files that could not be written.
+    static void holdWrites();
+    static void releaseWrites();
+
     // The integer rule of readInteger: optional blanks and sign, decimal digits or
     // hexadecimal after "$" or "0x", the whole text, within 32 bits.
     [[nodiscard]] static std::optional<int> parseInteger(const QString &text);

@@ -475,6 +475,37 @@ private Q_SLOTS:
         QCOMPARE(entryValue(QStringLiteral("Has_Attachment")).toBool(), true);
     }
 
+    // A store the engine refuses for another cause than a held row says the
+    // engine's reason: a recording, a file and a delete alike.
+    void refusedStoreGivesTheEnginesReason()
+    {
+        insertAttachment(100, 2, QStringLiteral("a.txt"), "a");
+        setFlags(true, false);
+        m->exec(QStringLiteral("CREATE EXCEPTION E_NO_ROOM 'No room left for attachments'"));
+        m->exec(QStringLiteral("CREATE TRIGGER T_NO_ROOM FOR ATTACHMENTS BEFORE INSERT OR DELETE AS BEGIN "
+                               "EXCEPTION E_NO_ROOM; END"));
+        openEntry();
+        const QString recording = RecordingFolder() + QStringLiteral("/tmp.ogg");
+        writeFile(recording, "OggS....");
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!AddRecordingAttachment(false, recording));
+        QVERIFY2(vcl::MessageBox::lastText().contains(QStringLiteral("No room left for attachments")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(!vcl::MessageBox::lastText().contains(BlockedSaveText));
+        QVERIFY(QFile::exists(recording));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!AddAttachmentFile(makeFile(QStringLiteral("b.txt"), "b")));
+        QVERIFY2(vcl::MessageBox::lastText().contains(QStringLiteral("No room left for attachments")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        QVERIFY(!DeleteAttachments(QString::number(Entry), QStringLiteral("100"), AttachmentType::File));
+        QVERIFY2(vcl::MessageBox::lastText().contains(QStringLiteral("No room left for attachments")),
+                 qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(!vcl::MessageBox::lastText().contains(BlockedDeleteText));
+        QCOMPARE(count(), 1);
+    }
+
     void deleteIsOneTransaction()
     {
         insertAttachment(100, 2, QStringLiteral("a.txt"), "a");

@@ -99,6 +99,40 @@ private Q_SLOTS:
                "the Internet."
             << "Click here to download x264enc"
             << "Please restart Quillora after you download and install x264enc.";
+        // The notice names what the element does: no sound element is called
+        // a video codec, and a missing decoder says the note is not played.
+        QTest::newRow("voice encoder")
+            << "opusenc"
+            << "gstreamer1.0-plugins-base"
+            << "Audio codec not found"
+            << "Cannot find opusenc. This audio encoder is necessary to record sound. You can download it on the "
+               "Internet."
+            << "Click here to download gstreamer1.0-plugins-base"
+            << "Please restart Quillora after you download and install gstreamer1.0-plugins-base.";
+        QTest::newRow("sound decoder")
+            << "opusdec"
+            << "gstreamer1.0-plugins-base"
+            << "Audio codec not found"
+            << "Cannot find opusdec. This audio decoder is necessary to play sound, so the note is not played. You "
+               "can download it on the Internet."
+            << "Click here to download gstreamer1.0-plugins-base"
+            << "Please restart Quillora after you download and install gstreamer1.0-plugins-base.";
+        QTest::newRow("video decoder")
+            << "vp8dec"
+            << "gstreamer1.0-plugins-good"
+            << "Video codec not found"
+            << "Cannot find vp8dec. This video decoder is necessary to play video notes, so the note is not played. "
+               "You can download it on the Internet."
+            << "Click here to download gstreamer1.0-plugins-good"
+            << "Please restart Quillora after you download and install gstreamer1.0-plugins-good.";
+        QTest::newRow("file writer")
+            << "webmmux"
+            << "gstreamer1.0-plugins-good"
+            << "Video codec not found"
+            << "Cannot find webmmux. This element is necessary to write recordings into their files. You can "
+               "download it on the Internet."
+            << "Click here to download gstreamer1.0-plugins-good"
+            << "Please restart Quillora after you download and install gstreamer1.0-plugins-good.";
     }
     void englishTexts()
     {
@@ -129,9 +163,9 @@ private Q_SLOTS:
         QCOMPARE(program.message, QStringLiteral("Kann Plennic nicht finden."));
         QCOMPARE(program.link, QStringLiteral("Click here to download Plennic"));
         const Shown codec = show(QStringLiteral("Quillora"), QStringLiteral("https://example.org/get"),
-                                 QStringLiteral("opusenc"), QStringLiteral("gstreamer1.0-plugins-base"));
+                                 QStringLiteral("vp8enc"), QStringLiteral("gstreamer1.0-plugins-base"));
         QCOMPARE(codec.title, QStringLiteral("Videocodec fehlt"));
-        QCOMPARE(codec.message, QStringLiteral("opusenc fehlt."));
+        QCOMPARE(codec.message, QStringLiteral("vp8enc fehlt."));
         QCOMPARE(codec.link, QStringLiteral("Click here to download gstreamer1.0-plugins-base"));
         QCOMPARE(codec.hint, QStringLiteral("Bitte gstreamer1.0-plugins-base installieren."));
     }

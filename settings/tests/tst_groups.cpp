@@ -402,15 +402,16 @@ private Q_SLOTS:
         QCOMPARE(LoadDefaultTableType(useRegistry), 0);
         writeRaw(useRegistry, QStringLiteral("Symbol"), QStringLiteral("CharsetIndex"), QStringLiteral("x"));
         SettingsGroup(useRegistry, QStringLiteral("Symbol")).writeInteger(QStringLiteral("BlockIndex"), 4);
-        QCOMPARE(LoadSymbolSettings(useRegistry), (SymbolSettings{QString(), -1, 4, -1, -1}));
-        // The font goes by its name, not by its place in the font list.
-        const SymbolSettings symbol{QStringLiteral("Liberation Serif"), 1, -1, 7, 9};
+        QCOMPARE(LoadSymbolSettings(useRegistry), (SymbolSettings{QString(), QString(), -1, 4, -1, -1}));
+        // The font and its character set go by their names, not by their
+        // places in the lists; a stored place of an older run is dropped.
+        const SymbolSettings symbol{QStringLiteral("Liberation Serif"), QStringLiteral("Greek"), -1, -1, 7, 9};
         SaveSymbolSettings(useRegistry, symbol);
         QCOMPARE(LoadSymbolSettings(useRegistry), symbol);
         QCOMPARE(SettingsGroup(useRegistry, QStringLiteral("Symbol")).readString(QStringLiteral("FontName")),
                  QStringLiteral("Liberation Serif"));
         QCOMPARE(namesOf(useRegistry, QStringLiteral("Symbol")),
-                 (QStringList{"CharsetIndex", "BlockIndex", "FontName", "Symbol_C", "Symbol_R"}));
+                 (QStringList{"BlockIndex", "FontName", "CharsetName", "Symbol_C", "Symbol_R"}));
         SaveDefaultTableType(useRegistry, 2);
         QCOMPARE(LoadDefaultTableType(useRegistry), 2);
     }

@@ -8,6 +8,7 @@
 #include "settings/DialogSettings.h"
 #include "settings/OptionsForm.h"
 #include "settings/PrintSettings.h"
+#include "settings/ProgramOptions.h"
 #include "settings/Registry_functions.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SmallGroups.h"
@@ -77,6 +78,18 @@ private Q_SLOTS:
         QCOMPARE(registry.readInteger(QStringLiteral("ShowTips")), 1);
         QCOMPARE(registry.readInteger(QStringLiteral("CommonCategoriesOrder")), 1);
         QCOMPARE(registry.readInteger(QStringLiteral("PTop")), 5);
+        QCOMPARE(registry.readInteger(QStringLiteral("AutoCheckUpdates")), 1);
+        // The options the Default command leaves alone are stored with the
+        // catalogue's defaults too, whatever the dialog's boxes held before.
+        {
+            settings::ProgramOptions stored;
+            settings::ReadOptions(settings::SettingsGroup(true, QStringLiteral("Options")), stored);
+            const settings::ProgramOptions defaults;
+            for (const settings::OptionKey &key : settings::OptionKeys())
+                if (key.has(settings::OptionKey::KeptByDefaultCommand))
+                    std::visit([&](auto member) { QVERIFY2(stored.*member == defaults.*member, key.name); },
+                               key.member);
+        }
         QCOMPARE(registry.readString(QStringLiteral("TextEditorFont")), QStringLiteral("Tahoma,8,0000,-16777208,1"));
         QVERIFY(!registry.valueExists(QStringLiteral("ProgramTrayNotifications")));
         QVERIFY(registry.openKey(QString::fromLatin1(settings::RegistryRoot) + QStringLiteral("\\Databases"), false));

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void fitVideo();
     void packageOfElement_data();
     void packageOfElement();
+    void roleOfElement_data();
+    void roleOfElement();
     void neededElement_data();
     void neededElement();
     void linearVolume_data();
@@ -96,6 +98,34 @@ void TestMedia::packageOfElement()
     QFETCH(QString, factory);
     QFETCH(QString, package);
     QCOMPARE(media::PackageOfElement(factory), package);
+}
+
+void TestMedia::roleOfElement_data()
+{
+    using R = media::ElementRole;
+    QTest::addColumn<QString>("factory");
+    QTest::addColumn<R>("role");
+    QTest::newRow("VP8 encoder") << u"vp8enc"_s << R::VideoEncoder;
+    QTest::newRow("VP8 decoder") << u"vp8dec"_s << R::VideoDecoder;
+    QTest::newRow("libav MPEG-4 decoder") << u"avdec_mpeg4"_s << R::VideoDecoder;
+    QTest::newRow("JPEG decoder") << u"jpegdec"_s << R::VideoDecoder;
+    QTest::newRow("Opus encoder") << u"opusenc"_s << R::AudioEncoder;
+    QTest::newRow("Opus decoder") << u"opusdec"_s << R::AudioDecoder;
+    QTest::newRow("Vorbis decoder") << u"vorbisdec"_s << R::AudioDecoder;
+    QTest::newRow("GSM encoder") << u"gsmenc"_s << R::AudioEncoder;
+    QTest::newRow("libav AAC decoder") << u"avdec_aac"_s << R::AudioDecoder;
+    QTest::newRow("WebM muxer") << u"webmmux"_s << R::Muxer;
+    QTest::newRow("Ogg muxer") << u"oggmux"_s << R::Muxer;
+    QTest::newRow("Matroska demuxer") << u"matroskademux"_s << R::Demuxer;
+    QTest::newRow("WAV reader") << u"wavparse"_s << R::Demuxer;
+    QTest::newRow("camera") << u"v4l2src"_s << R::Other;
+}
+
+void TestMedia::roleOfElement()
+{
+    QFETCH(QString, factory);
+    QFETCH(media::ElementRole, role);
+    QCOMPARE(media::RoleOfElement(factory), role);
 }
 
 void TestMedia::neededElement_data()

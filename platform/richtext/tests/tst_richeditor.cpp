@@ -5,6 +5,7 @@
 #include "platform/richtext/DocumentViewer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void pasteHandlerAndBrokenData();
     void pastedPicturesKeepTheirDisplaySize_data();
     void pastedPicturesKeepTheirDisplaySize();
+    void largePastedPictures_data();
+    void largePastedPictures();
     void tableCommands();
     void searchAndMarks();
     void searchMarksFollowEdits();
@@ -538,6 +541,64 @@ void TestRichEditor::pastedPicturesKeepTheirDisplaySize()
     // Stored and loaded again, it keeps that size.
     m_editor->setRichDocument(NativeStream::load(NativeStream::save(m_editor->richDocument())));
     QCOMPARE(shownSize(), shown);
+}
+
+void TestRichEditor::largePastedPictures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("RTF, 8000 x 8000") << "rtf";
+    QTest::newRow("diary format, 8000 x 8000") << "native";
+    QTest::newRow("RTF, damaged") << "damaged";
+}
+
+// A camera's 8000 x 8000 photo, pasted, is shown with its pixels, not as an
+// empty frame; a picture that cannot be read says why.
+void TestRichEditor::largePastedPictures()
+{
+    QFETCH(QString, kind);
+    QByteArray png;
+    {
+        QImage image(8000, 8000, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG", 9));
+    }
+    if (kind == u"damaged")
+        png = png.left(png.size() / 2);
+    auto *data = new QMimeData;
+    if (kind == u"native") {
+        RichDocument document;
+        Item item;
+        item.kind = ItemKind::Picture;
+        item.picture = Picture::fromData(png);
+        document.addItem(item);
+        data->setData(QString::fromLatin1(DocumentView::NativeMimeType), NativeStream::save(document));
+    } else
+        data->setData(QStringLiteral("text/rtf"), "{\\rtf1{\\pict\\pngblip\\picw8000\\pich8000 " + png.toHex() + "}}");
+    QApplication::clipboard()->setMimeData(data);
+    m_editor->setRichDocument(RichDocument());
+    QSignalSpy errors(m_editor.get(), &DocumentView::errorOccurred);
+    QVERIFY(m_editor->pasteAs(kind == u"native" ? PasteFormat::Native : PasteFormat::Rtf));
+    QImage shown;
+    int pictures = 0;
+    m_editor->richDocument().visitItems([&](const Item &item) {
+        if (item.isPicture()) {
+            ++pictures;
+            shown = item.picture.image();
+        }
+    });
+    QCOMPARE(pictures, 1);
+    if (kind == u"damaged") {
+        QVERIFY(shown.isNull());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("cannot be read")),
+                 qPrintable(errors.first().first().toString()));
+        return;
+    }
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(shown.size(), QSize(8000, 8000));
+    QCOMPARE(shown.pixelColor(4000, 4000), QColor(Qt::darkCyan));
 }
 
 void TestRichEditor::clipboardFormats()
