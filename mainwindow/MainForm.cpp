@@ -451,7 +451,10 @@ void TMainFrm::ConnectDataModule()
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
     // The kept text of an encrypted diary is offered once the open is over.
-    connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, [this] { OfferRecoveryCopiesWhenIdle(this, 50); });
+    connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, [this] {
+        if (HasSealedRecoveryCopies())
+            OfferRecoveryCopiesWhenIdle(this, 50);
+    });
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)

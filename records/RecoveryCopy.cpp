@@ -184,6 +184,12 @@ bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error)
         && (copy.rtfPath.isEmpty() || writePrivateFile(copy.rtfPath, copy.rtfBytes, error));
 }
 
+bool HasSealedRecoveryCopies()
+{
+    return !diaryPassword().isEmpty()
+        && !QDir(RecoveryFolder()).entryList({QStringLiteral("*") + SealedSuffix}, QDir::Files).isEmpty();
+}
+
 void OfferRecoveryCopies()
 {
     const QString password = diaryPassword();

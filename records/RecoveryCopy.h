@@ -40,6 +40,9 @@ struct RecoveryCopy
 // keeps it for the next open. A copy of another diary or password is not
 // touched. Runs after an encrypted diary was opened with its password.
 void OfferRecoveryCopies();
+// Whether the open diary has a password and the folder holds a sealed copy
+// (of this diary or another): only then is there anything to offer.
+[[nodiscard]] bool HasSealedRecoveryCopies();
 
 // The folder of the recovery copies.
 [[nodiscard]] QString RecoveryFolder();
