@@ -138,6 +138,10 @@ function(quillora_test name)
   if(ARG_LABEL MATCHES "^(db|server)$")
     add_dependencies(${name} fbclient_root)
   endif()
+  # A diary opened with its check on is checked by the helper process.
+  if(ARG_LABEL MATCHES "^(db|server|gui)$")
+    add_dependencies(${name} DiaryHelper)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # Tests on diary files wait for the disk; on a busy machine the file tests
   # need several times their usual minute. One test function with many rows

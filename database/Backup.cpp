@@ -29,6 +29,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -211,7 +212,15 @@ bool TDatabasesDM::BackupDatabase(const QString &file)
         return false;
     QFile::remove(file);
     const fb::ConnectionParams params = connection.diaryParams;
-    fb::Services(serviceParamsFor(params)).backup(params.database, file);
+    {
+        // The engine makes the backup with the process's file mask: a
+        // backup holds the diary's text, and is its owner's alone.
+        const mode_t savedMask = ::umask(077);
+        const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+        fb::Services(serviceParamsFor(params)).backup(params.database, file);
+    }
+    if (params.protocol == fb::Protocol::Local && QFileInfo::exists(file) && !RestrictToOwner(file))
+        throw vcl::Exception(QStringLiteral("Cannot make the backup %1 private to its owner.").arg(file));
     return QFileInfo::exists(file);
 }
 
@@ -257,17 +266,10 @@ bool TDatabasesDM::PackDatabase()
     {
         WaitCursor wait;
         try {
-            // The engine's backup of an encrypted diary is plain text: it
-            // stays in a private folder and goes as soon as it is restored.
-            const RestoreFolder folder(connection.diaryParams.database);
-            m_packBackup = folder.path() + QLatin1Char('/') + QFileInfo(connection.diaryParams.database).fileName()
-                + QStringLiteral(".tmp");
-            FileStep(QStringLiteral("pack.backup"));
-            if (BackupDatabase(m_packBackup)) {
-                QCoreApplication::processEvents();
-                ok = RestoreDatabase(m_packBackup);
-                QCoreApplication::processEvents();
-            }
+            if (!CryptKey.isEmpty() && connection.diaryParams.protocol == fb::Protocol::Local)
+                ok = packEncrypted();
+            else
+                ok = packByBackup();
         } catch (const vcl::Exception &e) {
             showError(e.message());
         }
@@ -278,6 +280,60 @@ bool TDatabasesDM::PackDatabase()
                             vcl::MsgIcon::Error);
     ClearTempFiles();
     return ok;
+}
+
+bool TDatabasesDM::packByBackup()
+{
+    // The engine's backup is plain text: it stays in a private folder and
+    // goes as soon as it is restored.
+    const RestoreFolder folder(connection.diaryParams.database);
+    m_packBackup = folder.path() + QLatin1Char('/') + QFileInfo(connection.diaryParams.database).fileName()
+        + QStringLiteral(".tmp");
+    FileStep(QStringLiteral("pack.backup"));
+    if (!BackupDatabase(m_packBackup))
+        return false;
+    QCoreApplication::processEvents();
+    const bool ok = RestoreDatabase(m_packBackup);
+    QCoreApplication::processEvents();
+    return ok;
+}
+
+bool TDatabasesDM::packEncrypted()
+{
+    if (!CheckExclusiveAccess(true, false))
+        return false;
+    RestoreWork work;
+    work.source = connection.diaryParams.database;
+    work.shown = connection.diaryParams.database;
+    return replaceDiary(work, [this](RestoreWork &w) { copyIntoEncryptedFile(w); });
+}
+
+void TDatabasesDM::copyIntoEncryptedFile(RestoreWork &work)
+{
+    FileStep(QStringLiteral("pack.create"));
+    if (!CreateDatabase(QString(), QString(), work.newFile, false))
+        throw vcl::Exception(QStringLiteral("Cannot create the packed copy of %1.").arg(work.shown));
+    // The main connection is the one the engine encrypts through: it takes
+    // the new file, the second one the diary.
+    disconnectMain();
+    const auto giveBack = qScopeGuard([this, &work] {
+        disconnectMain();
+        if (connection.otherDiaryReadTransaction.isActive())
+            connection.otherDiaryReadTransaction.commit();
+        connection.otherDiary.close();
+        connection.diaryParams = work.params;
+        CryptKey = work.key;
+        HandCryptKeyToClient(work.key);
+    });
+    HandCryptKeyToClient(work.key);
+    connection.otherDiary.open(work.params);
+    connection.diaryParams = connection.LocalParams(work.newFile);
+    connection.diary.open(connection.diaryParams);
+    connection.readTransaction.start();
+    connection.otherDiaryReadTransaction.start();
+    // The empty file is encrypted before the first row goes into it.
+    EncryptRebuiltDatabase(*this, work.key, {});
+    CopyDatabaseContent({});
 }
 
 bool TDatabasesDM::replaceDiary(RestoreWork &work, const std::function<void(RestoreWork &work)> &makeFile)

@@ -337,22 +337,19 @@ void TDatabasesDM::RepairGenerators()
 ValidationResult TDatabasesDM::checkDiaryFile(const fb::ConnectionParams &params, const QString &key)
 {
     // The engine's validation service attaches without the client's key, so
-    // an encrypted diary is checked through the keyed attachment just made.
-    if (!key.isEmpty() && ReadCryptProgress(connection).encrypted()) {
-        const ValidationResult result = CheckTablesByReading(connection.diary);
-        disconnectMain();
-        return result;
-    }
+    // an encrypted diary is checked by reading it through a keyed attachment.
+    // Either runs in the helper process: damage can make the engine hang or
+    // end its process, and the program must not go with it.
+    const bool byReading = !key.isEmpty() && ReadCryptProgress(connection).encrypted();
     disconnectMain();
-    fb::ServiceParams service;
-    service.userName = params.userName;
-    service.password = params.password;
-    if (params.protocol == fb::Protocol::TCPIP) {
-        service.protocol = fb::Protocol::TCPIP;
-        service.server = params.server;
-        service.port = params.port;
-    }
-    return ParseValidationOutput(fb::Services(service).validate(params.database));
+    if (byReading)
+        return CheckDiaryInHelper(params, key, true);
+    // The service passes some damage that the reading meets (an index root
+    // page, measured): a diary it finds sound is read as well.
+    const ValidationResult validated = CheckDiaryInHelper(params, key, false);
+    if (!validated.finished || validated.errors != 0 || validated.warnings != 0)
+        return validated;
+    return CheckDiaryInHelper(params, key, true);
 }
 
 bool TDatabasesDM::ValidateDatabase(const QString &key, bool damageSeen)

@@ -239,6 +239,12 @@ private:
     bool reopenUntouched(RestoreWork &work);
     void encryptRestored(RestoreWork &work);
     [[nodiscard]] bool swapRestored(RestoreWork &work);
+    // The pack of an encrypted local diary: a fresh file beside it,
+    // encrypted while still empty, takes a copy of every table and then the
+    // diary's place, so that no page of it is ever written in the clear.
+    [[nodiscard]] bool packEncrypted();
+    [[nodiscard]] bool packByBackup();
+    void copyIntoEncryptedFile(RestoreWork &work);
     // The working backup of a pack, deleted as soon as it is restored.
     QString m_packBackup;
     void showDatabaseButton(const TDatabaseObject &db);
@@ -289,6 +295,37 @@ struct ValidationResult
 // cannot read counts as damaged, an index whose walk fails or does not give
 // the keys of the rows read makes its table one of damagedIndexes.
 [[nodiscard]] ValidationResult CheckTablesByReading(fb::Connection &connection);
+// The tables of a diary, in the order they are checked.
+[[nodiscard]] const QStringList &DiaryTables();
+enum class TableState { Sound, DamagedRows, DamagedIndex };
+// One table of CheckTablesByReading. After DamagedRows the engine serves the
+// attachment no more. With anyErrorIsDamage (the helper process) any engine
+// error of the index walk counts as a damaged index and ends the walk at
+// once, without attaching afresh.
+[[nodiscard]] TableState CheckTableByReading(fb::Connection &connection, const QString &table, bool anyErrorIsDamage);
+// The check of a local diary file in the helper process DiaryHelper: with
+// byReading every table is read through a keyed attachment (an encrypted
+// diary), else the engine's validation service runs. A helper that meets
+// damage ends at once (the engine hangs closing an attachment after some
+// damage) and the next one goes on with the tables left; a helper that gives
+// no word within the time limit, or dies, is killed and the table it was
+// reading counts as damaged. Throws vcl::Exception when no helper can start.
+[[nodiscard]] ValidationResult CheckDiaryInHelper(const fb::ConnectionParams &params, const QString &key,
+                                                  bool byReading);
+
+// The limits of the helper process that reads an old-format file: its
+// time, its address space and what it may write (0: from the file's size).
+struct OldReaderLimits
+{
+    qint64 timeMs = 120000;
+    qint64 memoryBytes = 0;
+    qint64 outputBytes = 0;
+};
+[[nodiscard]] OldReaderLimits &OldFormatReaderLimits();
+// Reads the whole old-format file in the helper process DiaryHelper while
+// holding its lock; a helper that goes beyond its limits or dies gives the
+// error Damaged. Throws jet::OldFormatError as jet::OpenOldFormatFile does.
+[[nodiscard]] std::unique_ptr<jet::OldFormatSource> OpenOldFormatFileInHelper(const QString &path);
 
 // The automatic backup is due once the interval has passed since the day of
 // the last one.

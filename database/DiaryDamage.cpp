@@ -112,8 +112,11 @@ void attachAfresh(fb::Connection &connection, const fb::ConnectionParams &params
 
 // Walks the indexes of a table whose rows were all read and compares the
 // keys each gives with those of the rows; false when one is damaged.
+// In a helper process (`alone`) the first damage ends the walk, and any
+// engine error of it counts as damage: the helper ends without letting go of
+// the attachment.
 bool indexesSound(fb::Connection &connection, const fb::ConnectionParams &params, const QString &table,
-                  const QList<TableIndex> &indexes, QList<QStringList> rowKeys)
+                  const QList<TableIndex> &indexes, QList<QStringList> rowKeys, bool alone)
 {
     bool sound = true;
     for (qsizetype i = 0; i < indexes.size(); ++i) {
@@ -127,6 +130,8 @@ bool indexesSound(fb::Connection &connection, const fb::ConnectionParams &params
             if (keys != rowKeys.at(i))
                 sound = false;
         } catch (const fb::Error &error) {
+            if (alone)
+                return false;
             // Anything else is a fault of the walk itself and no damage.
             if (!fb::IsDamageError(error))
                 throw;
@@ -139,30 +144,46 @@ bool indexesSound(fb::Connection &connection, const fb::ConnectionParams &params
 
 } // namespace
 
+const QStringList &DiaryTables()
+{
+    static const QStringList tables{QStringLiteral("ATTACHMENTS"),    QStringLiteral("CATEGORIES"),
+                                    QStringLiteral("DIARY"),          QStringLiteral("FAVORITES"),
+                                    QStringLiteral("SELECTED_ITEMS"), QStringLiteral("STICKERS"),
+                                    QStringLiteral("USERS")};
+    return tables;
+}
+
+TableState CheckTableByReading(fb::Connection &connection, const QString &table, bool anyErrorIsDamage)
+{
+    const fb::ConnectionParams params = connection.params();
+    QList<TableIndex> indexes;
+    QList<QStringList> rowKeys;
+    try {
+        fb::Transaction read(connection, fb::TransactionKind::ReadCommittedReadOnly);
+        read.start();
+        indexes = activeIndexes(read, table);
+        rowKeys = readRows(read, table, indexes);
+        read.commit();
+    } catch (const fb::Error &) {
+        return TableState::DamagedRows;
+    }
+    return indexesSound(connection, params, table, indexes, std::move(rowKeys), anyErrorIsDamage)
+        ? TableState::Sound
+        : TableState::DamagedIndex;
+}
+
 ValidationResult CheckTablesByReading(fb::Connection &connection)
 {
     const fb::ConnectionParams params = connection.params();
-    static const char *const tables[]
-        = {"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"};
     ValidationResult result;
     result.finished = true;
-    for (const char *name : tables) {
-        const QString table = QLatin1String(name);
-        QList<TableIndex> indexes;
-        QList<QStringList> rowKeys;
-        try {
-            fb::Transaction read(connection, fb::TransactionKind::ReadCommittedReadOnly);
-            read.start();
-            indexes = activeIndexes(read, table);
-            rowKeys = readRows(read, table, indexes);
-            read.commit();
-        } catch (const fb::Error &) {
+    for (const QString &table : DiaryTables()) {
+        const TableState state = CheckTableByReading(connection, table, false);
+        if (state == TableState::DamagedRows) {
             result.damagedTables.append(table);
             ++result.errors;
             attachAfresh(connection, params);
-            continue;
-        }
-        if (!indexesSound(connection, params, table, indexes, std::move(rowKeys))) {
+        } else if (state == TableState::DamagedIndex) {
             result.damagedIndexes.append(table);
             ++result.errors;
         }

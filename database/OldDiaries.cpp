@@ -54,7 +54,7 @@ bool TDatabasesDM::OpenOldDatabase(const QString &path)
         return false;
     }
     try {
-        OldDatabase = jet::OpenOldFormatFile(path);
+        OldDatabase = OpenOldFormatFileInHelper(path);
     } catch (const jet::OldFormatError &error) {
         if (error.kind() != jet::OldFormatError::Kind::InUse)
             throw;

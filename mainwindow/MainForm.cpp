@@ -65,12 +65,15 @@
 
 #include "records/AttachmentsManagerForm.h"
 #include "records/Navigation.h"
+#include "records/RecoveryCopy.h"
 #include "records/OpenEntry.h"
 #include "mainwindow/SaveConfirmationForm.h"
 #include "records/WelcomeContent.h"
 #include "records/TreeLoading.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -93,6 +96,22 @@
 #include <memory>
 
 TMainFrm *MainFrm = nullptr;
+
+// Offers the sealed recovery copies of the open diary once no prompt or
+// other step is under way, trying again for a while.
+static void OfferRecoveryCopiesWhenIdle(QObject *owner, int triesLeft)
+{
+    QTimer::singleShot(200, owner, [owner, triesLeft] {
+        if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
+            return;
+        if (vcl::MessageShowing || QApplication::activeModalWidget()) {
+            if (triesLeft > 0)
+                OfferRecoveryCopiesWhenIdle(owner, triesLeft - 1);
+            return;
+        }
+        OfferRecoveryCopies();
+    });
+}
 
 namespace {
 QAction *command(QObject *parent, const char *name, const QString &caption)
@@ -439,6 +458,11 @@ void TMainFrm::ConnectDataModule()
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
+    // The kept text of an encrypted diary is offered once the open is over.
+    connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, [this] {
+        if (HasSealedRecoveryCopies())
+            OfferRecoveryCopiesWhenIdle(this, 50);
+    });
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)

@@ -123,9 +123,10 @@ bool processAlive(qint64 pid)
     return state != 'Z' && state != 'X';
 }
 
-// Removes the files of the folder open at fd; links go themselves, never
-// what they point to. A folder inside is left, and with it the folder.
-void removeEntries(int fd)
+// Removes the entries of the folder open at fd; links go themselves, never
+// what they point to. The folders inside (the one of the recordings) are
+// emptied and removed as well, down to `depth` levels.
+void removeEntries(int fd, int depth = 1)
 {
     const int listing = ::dup(fd);
     DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -135,8 +136,16 @@ void removeEntries(int fd)
         return;
     }
     while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            ::unlinkat(fd, entry->d_name, 0);
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (::unlinkat(fd, entry->d_name, 0) == 0 || depth <= 0)
+            continue;
+        const int inner = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0)
+            continue;
+        removeEntries(inner, depth - 1);
+        ::close(inner);
+        ::unlinkat(fd, entry->d_name, AT_REMOVEDIR);
     }
     ::closedir(dir);
 }
@@ -296,7 +305,15 @@ void RemoveAttachmentFolder()
     QString &folder = folderOfRun();
     if (folder.isEmpty())
         return;
-    EmptyAttachmentFolder();
+    ownersOfNames().clear();
+    // The folder goes whole, the recordings' folder inside it too.
+    if (isPrivateFolder(folder)) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            removeEntries(fd);
+            ::close(fd);
+        }
+    }
     ::rmdir(QFile::encodeName(folder).constData());
     releaseLock();
     folder.clear();

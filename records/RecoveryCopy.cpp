@@ -1,15 +1,20 @@
 #include "records/RecoveryCopy.h"
 
+#include "database/Databases.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/secrets/KeyedSeal.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/MessageBox.h"
 #include "records/DiaryView.h"
 #include "records/OpenEntry.h"
+#include "shell/Localization_functions.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -20,14 +25,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
-QString recoveryFolder()
+const QString SealedSuffix = QStringLiteral(".qlrc");
+
+// A sealed copy is no larger than an entry a diary takes.
+constexpr qint64 MostSealedBytes = 512 * 1024 * 1024;
+
+// The password of the open diary, empty for a plain one.
+QString diaryPassword()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath();
-    return base + QStringLiteral("/Recovery");
+    return DatabasesDM ? DatabasesDM->CryptKey : QString();
+}
+
+// The key of the recovery copies of a diary: derived from its password's
+// bytes as the key holder gets them (UTF-16LE), for this purpose alone.
+QByteArray recoveryKey(const QString &password)
+{
+    QByteArray bytes(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
+    QByteArray key = secrets::DeriveKeyFromPassword(bytes, QByteArrayLiteral("recovery copies"));
+    bytes.fill('\0');
+    return key;
+}
+
+// What binds a sealed copy to its diary: the server and the file.
+QByteArray diaryContext()
+{
+    if (!DatabasesDM)
+        return {};
+    const fb::ConnectionParams &params = DatabasesDM->connection.diaryParams;
+    const QString file = params.server.isEmpty() ? QFileInfo(params.database).absoluteFilePath() : params.database;
+    return QByteArrayLiteral("Quillora recovery copy\n") + params.server.toUtf8() + '\n' + file.toUtf8();
 }
 
 QString errnoText(int error)
@@ -95,25 +125,47 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString &err
 
 } // namespace
 
+QString RecoveryFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return base + QStringLiteral("/Recovery");
+}
+
 RecoveryCopy PrepareRecoveryCopy()
 {
     RecoveryCopy copy;
-    if (!DiaryView || !EntryHasUnsavedChanges())
+    // A change of the title or the category alone leaves no text to keep.
+    if (!DiaryView || !EntryHasUnsavedChanges() || !DiaryView->entryEditor->isModified())
         return copy;
     const TDiaryView &view = *DiaryView;
-    copy.folder = recoveryFolder();
+    copy.folder = RecoveryFolder();
     const QString stem = copy.folder + QLatin1Char('/')
         + (view.CurrentEntryID.isEmpty() ? QStringLiteral("new-entry") : QStringLiteral("entry-") + view.CurrentEntryID)
         + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString name = stem;
-    for (int n = 2; QFile::exists(name + QStringLiteral(".rvf")) || QFile::exists(name + QStringLiteral(".rtf")); ++n)
+    for (int n = 2; QFile::exists(name + QStringLiteral(".rvf")) || QFile::exists(name + QStringLiteral(".rtf"))
+         || QFile::exists(name + SealedSuffix);
+         ++n)
         name = stem + QLatin1Char('-') + QString::number(n);
-    copy.nativePath = name + QStringLiteral(".rvf");
-    copy.rtfPath = name + QStringLiteral(".rtf");
+    const QString password = diaryPassword();
+    copy.sealed = !password.isEmpty();
+    copy.nativePath = name + (copy.sealed ? SealedSuffix : QStringLiteral(".rvf"));
+    if (!copy.sealed)
+        copy.rtfPath = name + QStringLiteral(".rtf");
     try {
         const richtext::RichDocument document = view.entryEditor->richDocument();
         copy.nativeBytes = richtext::NativeStream::save(document);
-        copy.rtfBytes = richtext::Rtf::write(document);
+        if (copy.sealed) {
+            QByteArray plain = std::exchange(copy.nativeBytes, {});
+            copy.nativeBytes = secrets::SealWithKey(plain, recoveryKey(password), diaryContext());
+            plain.fill('\0');
+            if (copy.nativeBytes.isEmpty())
+                copy.error = QStringLiteral("the text cannot be encrypted");
+        } else {
+            copy.rtfBytes = richtext::Rtf::write(document);
+        }
     } catch (const vcl::Exception &e) {
         copy.error = e.message();
     } catch (const std::exception &e) {
@@ -129,7 +181,60 @@ bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error)
         return false;
     }
     return makeFolder(copy.folder, error) && writePrivateFile(copy.nativePath, copy.nativeBytes, error)
-        && writePrivateFile(copy.rtfPath, copy.rtfBytes, error);
+        && (copy.rtfPath.isEmpty() || writePrivateFile(copy.rtfPath, copy.rtfBytes, error));
+}
+
+bool HasSealedRecoveryCopies()
+{
+    return !diaryPassword().isEmpty()
+        && !QDir(RecoveryFolder()).entryList({QStringLiteral("*") + SealedSuffix}, QDir::Files).isEmpty();
+}
+
+void OfferRecoveryCopies()
+{
+    const QString password = diaryPassword();
+    if (!DiaryView || password.isEmpty())
+        return;
+    QDir folder(RecoveryFolder());
+    QFileInfoList files
+        = folder.entryInfoList({QStringLiteral("*") + SealedSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    if (files.isEmpty())
+        return;
+    const QByteArray key = recoveryKey(password);
+    const QByteArray context = diaryContext();
+    for (const QFileInfo &info : std::as_const(files)) {
+        if (info.isSymLink() || info.size() > MostSealedBytes)
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray plain = secrets::OpenWithKey(file.readAll(), key, context).value_or(QByteArray());
+        file.close();
+        if (plain.isEmpty())
+            continue;
+        richtext::RichDocument document;
+        try {
+            document = richtext::NativeStream::load(plain);
+        } catch (const vcl::Exception &) {
+            continue;
+        } catch (const std::exception &) {
+            continue;
+        }
+        plain.fill('\0');
+        const QString text
+            = GetMessageString(QStringLiteral("Recovery message4"),
+                               QStringLiteral("Text of an entry of this diary that could not be saved on %s was "
+                                              "kept encrypted. Store it in the diary as a new entry?"))
+                  .replace(QStringLiteral("%s"), info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        if (vcl::MessageBox::show(text, vcl::MsgIcon::Question, vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
+            continue;
+        LoadEntry(QString(), QDate::currentDate());
+        DiaryView->entryEditor->setRichDocument(document);
+        DiaryView->entryEditor->setModified(true);
+        if (SaveCurrentEntry(GetMessageString(QStringLiteral("Recovery message5"), QStringLiteral("Recovered text")),
+                             false, true))
+            QFile::remove(info.filePath());
+    }
 }
 
 EndingWatchdog::EndingWatchdog(RecoveryCopy copy, std::chrono::milliseconds limit, std::function<void()> end)

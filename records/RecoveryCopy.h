@@ -14,21 +14,38 @@ class QTimer;
 
 // The unsaved text of the open entry, made ready to be written to the
 // "Recovery" folder: the names are chosen and the document serialised
-// beforehand, so that writing it needs nothing of the main thread.
+// beforehand, so that writing it needs nothing of the main thread. The text
+// of an encrypted diary is sealed (AES-256-GCM under a key derived from the
+// diary's password, bound to the diary) into one ".qlrc" file and has no
+// RTF copy; a plain diary's text goes to a ".rvf" and an ".rtf" file.
 struct RecoveryCopy
 {
     QString folder;
-    QString nativePath; // the native document stream (".rvf")
-    QString rtfPath;
+    QString nativePath; // the native document stream (".rvf"), or the sealed copy (".qlrc")
+    QString rtfPath;    // empty for a sealed copy
     QByteArray nativeBytes;
     QByteArray rtfBytes;
     QString error; // why the document could not be serialised; empty when it was
+    bool sealed = false;
 
     [[nodiscard]] bool isEmpty() const { return nativePath.isEmpty(); }
 };
 
-// The copy of the open entry when it has unsaved changes (else an empty one).
+// The copy of the open entry when its text has unsaved changes (else an
+// empty one).
 [[nodiscard]] RecoveryCopy PrepareRecoveryCopy();
+
+// The sealed copies of the open diary, in the order they were written, each
+// offered once: Yes stores its text as a new entry and removes the copy, No
+// keeps it for the next open. A copy of another diary or password is not
+// touched. Runs after an encrypted diary was opened with its password.
+void OfferRecoveryCopies();
+// Whether the open diary has a password and the folder holds a sealed copy
+// (of this diary or another): only then is there anything to offer.
+[[nodiscard]] bool HasSealedRecoveryCopies();
+
+// The folder of the recovery copies.
+[[nodiscard]] QString RecoveryFolder();
 
 // Writes both files, each readable by its owner only and put in place whole
 // (written under a temporary name, flushed to disk, then renamed). Safe on any

@@ -120,6 +120,11 @@ QString TDiaryView::WriteRecoveryFile()
                                 QStringLiteral("The unsaved text of the open entry could not be written to %s: %r."))
             .replace(QStringLiteral("%s"), copy.nativePath)
             .replace(QStringLiteral("%r"), error);
+    if (copy.sealed)
+        return GetMessageString(QStringLiteral("Recovery message3"),
+                                QStringLiteral("The unsaved text of the open entry was kept encrypted in %s; it is "
+                                               "offered when this diary is next opened with its password."))
+            .replace(QStringLiteral("%s"), copy.nativePath);
     return GetMessageString(QStringLiteral("Recovery message1"),
                             QStringLiteral("The unsaved text of the open entry was written to %s (as RTF: %r)."))
         .replace(QStringLiteral("%s"), copy.nativePath)

@@ -18,12 +18,26 @@ const QString English = QStringLiteral("English");
 
 QPointer<QMenu> g_languageMenu;
 
-void showMissingLanguageWarning(const QString &path)
+void showLanguageWarning(const QString &text)
 {
     HideSplashScreen();
     vcl::MessageShowing = true;
-    vcl::MessageBox::show(QStringLiteral("Cannot find the ") + path + QStringLiteral(" file."), vcl::MsgIcon::Warning);
+    vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
     vcl::MessageShowing = false;
+}
+
+QString missingLanguageText(const QString &path)
+{
+    return QStringLiteral("Cannot find the ") + path + QStringLiteral(" file.");
+}
+
+// Why the file of a language that exists could not be loaded.
+QString unloadedLanguageText(const QString &name, const QString &path, LanguageStrings::Status status)
+{
+    const QString reason = status == LanguageStrings::Status::Malformed
+        ? QStringLiteral("The language file %1 is damaged.")
+        : QStringLiteral("Cannot read the language file %1.");
+    return reason.arg(path) + QStringLiteral(" The language \"%1\" could not be loaded.").arg(name);
 }
 
 void checkLanguageItems(const QString &name)
@@ -35,21 +49,40 @@ void checkLanguageItems(const QString &name)
         item->setChecked(item->text() == name);
 }
 
-// Loads the language of name; a file that does not serve (missing but not
-// English, unreadable, malformed) is reported and English is taken in its
-// place. Returns the name of the language now loaded.
-QString loadLanguageOrEnglish(const QString &name, bool reportMissing)
+void loadEnglish()
 {
-    const QString path = LanguageFilePath(name);
-    const bool missing = !QFileInfo::exists(path);
-    if (!(missing && name != English && reportMissing) && LoadLanguageFile(path))
-        return name;
-    showMissingLanguageWarning(path);
     if (!LoadLanguageFile(LanguageFilePath(English))) {
         // The English file itself does not serve: every text keeps its built-in English.
         LoadLanguageFile(QString());
     }
-    return English;
+}
+
+// What came of loading a language.
+enum class LanguageLoad {
+    Loaded,
+    // Its file is missing: English took its place.
+    Missing,
+    // Its file exists but is damaged or unreadable: it was reported, and
+    // English took its place when nothing was loaded yet.
+    Refused,
+};
+
+// Loads the language of name; a file that does not serve is reported.
+LanguageLoad loadLanguage(const QString &name)
+{
+    const QString path = LanguageFilePath(name);
+    const bool missing = !QFileInfo::exists(path);
+    if (missing && name != English) {
+        showLanguageWarning(missingLanguageText(path));
+        loadEnglish();
+        return LanguageLoad::Missing;
+    }
+    if (LoadLanguageFile(path))
+        return LanguageLoad::Loaded;
+    showLanguageWarning(unloadedLanguageText(name, path, LanguageStrings::read(path).status()));
+    if (!LanguageFile())
+        loadEnglish();
+    return LanguageLoad::Refused;
 }
 
 } // namespace
@@ -75,10 +108,13 @@ void FillLanguageMenu(QMenu *languageMenu, bool load)
     if (name.isEmpty())
         name = English;
     if (load) {
-        const QString loaded = loadLanguageOrEnglish(name, true);
-        if (loaded != name)
-            SaveLanguage(loaded, SettingsInRegistry());
-        name = loaded;
+        // A missing file is replaced by English for good; a damaged one
+        // keeps the choice, so that the repaired file is taken next time.
+        const LanguageLoad result = loadLanguage(name);
+        if (result == LanguageLoad::Missing)
+            SaveLanguage(English, SettingsInRegistry());
+        if (result != LanguageLoad::Loaded)
+            name = English;
         SetLanguageName(name);
     }
     checkLanguageItems(name);
@@ -86,10 +122,23 @@ void FillLanguageMenu(QMenu *languageMenu, bool load)
 
 void LanguageItemClick(const QString &name)
 {
-    const QString loaded = loadLanguageOrEnglish(name, true);
-    checkLanguageItems(loaded);
-    SaveLanguage(loaded, SettingsInRegistry());
-    SetLanguageName(loaded);
+    const QString before = LanguageName().isEmpty() ? English : LanguageName();
+    switch (loadLanguage(name)) {
+    case LanguageLoad::Loaded:
+        checkLanguageItems(name);
+        SaveLanguage(name, SettingsInRegistry());
+        SetLanguageName(name);
+        break;
+    case LanguageLoad::Missing:
+        checkLanguageItems(English);
+        SaveLanguage(English, SettingsInRegistry());
+        SetLanguageName(English);
+        break;
+    case LanguageLoad::Refused:
+        // The language loaded before stays, and so does the stored choice.
+        checkLanguageItems(before);
+        break;
+    }
 }
 
 void AssignMenuAccelerators(const QList<QAction *> &links)

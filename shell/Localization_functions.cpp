@@ -45,6 +45,38 @@ bool textFitsEncoding(const QByteArray &bytes)
     return !bytes.contains('\0');
 }
 
+// The text of the file as its byte-order mark says (Windows-1252 without
+// one, whose control characters are those of ASCII).
+QString decodedText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8)(QByteArrayView(bytes).sliced(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE)(QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE)(QByteArrayView(bytes).sliced(2));
+    return QString::fromLatin1(bytes);
+}
+
+// A language file is lines of text: no control character but the blanks
+// and line ends, and no line longer than the limit.
+bool isLanguageText(const QString &text)
+{
+    qsizetype lineLength = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == u'\n') {
+            lineLength = 0;
+            continue;
+        }
+        if (u < 0x20 && u != u'\t' && u != u'\f' && u != u'\v' && u != 0x1A)
+            return false;
+        if (++lineLength > LanguageStrings::MaxLineChars)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 LanguageStrings LanguageStrings::read(const QString &path)
@@ -57,12 +89,16 @@ LanguageStrings LanguageStrings::read(const QString &path)
         strings.m_status = Status::Unreadable;
         return strings;
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > MaxFileBytes) {
+        strings.m_status = Status::Malformed;
+        return strings;
+    }
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         strings.m_status = Status::Unreadable;
         return strings;
     }
-    if (!textFitsEncoding(bytes)) {
+    if (bytes.size() > MaxFileBytes || !textFitsEncoding(bytes) || !isLanguageText(decodedText(bytes))) {
         strings.m_status = Status::Malformed;
         return strings;
     }
@@ -72,7 +108,7 @@ LanguageStrings LanguageStrings::read(const QString &path)
         QHash<QString, QString> &values = strings.m_sections[section.toCaseFolded()];
         const auto entries = ini.readSectionValues(section);
         for (const auto &[key, value] : entries)
-            values.insert(key.toCaseFolded(), value);
+            values.insert(key.toCaseFolded(), value.size() > MaxValueChars ? value.left(MaxValueChars) : value);
     }
     strings.m_status = Status::Loaded;
     return strings;

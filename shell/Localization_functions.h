@@ -18,9 +18,18 @@ public:
     enum class Status { Loaded, Missing, Unreadable, Malformed };
 
     // A missing file gives an empty object with the status Missing; a file
-    // that cannot be read or whose text does not fit its encoding gives an
-    // empty object with the status Unreadable or Malformed.
+    // that cannot be read gives an empty object with the status Unreadable;
+    // one that is damaged (its text does not fit its encoding, holds control
+    // characters, a line longer than MaxLineChars, or the file is longer
+    // than MaxFileBytes) an empty object with the status Malformed. A value
+    // longer than MaxValueChars is cut to that length.
     [[nodiscard]] static LanguageStrings read(const QString &path);
+
+    // A whole translation is some hundred kilobytes, its longest text (a tip)
+    // a few thousand characters.
+    static constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype MaxLineChars = 32 * 1024;
+    static constexpr qsizetype MaxValueChars = 8 * 1024;
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] bool contains(const QString &section, const QString &key) const;

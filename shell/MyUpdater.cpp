@@ -53,6 +53,17 @@ bool toBoolean(const QString &text)
     return number != 0;
 }
 
+// The text cut to at most `most` characters, never inside a surrogate pair.
+QString bounded(QString text, qsizetype most)
+{
+    if (text.size() <= most)
+        return text;
+    text.truncate(most);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
+}
+
 QString elementText(QXmlStreamReader *element)
 {
     return element->readElementText(QXmlStreamReader::SkipChildElements).trimmed();
@@ -70,11 +81,11 @@ void readChild(TMyVersionInfo &info, QXmlStreamReader *element)
 {
     const QStringView name = element->name();
     if (name == u"Title")
-        info.Title = elementText(element);
+        info.Title = bounded(elementText(element), MaxVersionTitleChars);
     else if (name == u"VersionNumber")
         info.VersionNumber = toInteger(elementText(element));
     else if (name == u"VersionText")
-        info.VersionText = elementText(element);
+        info.VersionText = bounded(elementText(element), MaxVersionTitleChars);
     else if (name == u"ShowNote")
         info.ShowNote = toBoolean(elementText(element));
     else if (name == u"Note")
@@ -108,8 +119,8 @@ bool ReadLanguageInfo(TLanguageInfo &item, QXmlStreamReader *element)
     if (!element || !element->isStartElement())
         return false;
     const QXmlStreamAttributes attributes = element->attributes();
-    item.Language = attributes.value(QLatin1String("language")).toString();
-    item.Value = attributes.value(QLatin1String("value")).toString();
+    item.Language = bounded(attributes.value(QLatin1String("language")).toString(), MaxLanguageNameChars);
+    item.Value = bounded(attributes.value(QLatin1String("value")).toString(), MaxLanguageValueChars);
     return true;
 }
 
@@ -193,6 +204,7 @@ void TMyUpdater::DownloadVersionInfo(QByteArray &stream, int &status)
     request.contentType = "application/atom+xml";
     request.connectTimeoutMs = ConnectTimeoutMs;
     request.totalTimeoutMs = TotalTimeoutMs;
+    request.maxBodyBytes = MaxVersionDocumentBytes;
     if (UseProxy && !ProxyAddress.isEmpty()) {
         request.proxy.host = ProxyAddress;
         if (ProxyPort > 0)

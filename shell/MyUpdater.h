@@ -75,6 +75,14 @@ bool ParseVersionInfo(TMyVersionInfo &info, QXmlStreamReader *element);
 // A whole document: well-formed XML whose root ParseVersionInfo accepts.
 bool ParseVersionInfoDocument(TMyVersionInfo &info, const QByteArray &document);
 
+// A version document is small: a longer answer is a failed check.
+inline constexpr qint64 MaxVersionDocumentBytes = 1024 * 1024;
+// The longest texts taken from it: the title and version text, a language
+// name, and a value (an address or a note).
+inline constexpr qsizetype MaxVersionTitleChars = 100;
+inline constexpr qsizetype MaxLanguageNameChars = 64;
+inline constexpr qsizetype MaxLanguageValueChars = 2048;
+
 // The time limits of every update request, in milliseconds.
 struct UpdateTimeLimits
 {

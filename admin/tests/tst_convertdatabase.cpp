@@ -6,6 +6,7 @@
 #include "editor/RichTextActions.h"
 #include "mainwindow/MainForm.h"
 #include "platform/fb/Fb.h"
+#include "platform/jet/OldFormatSource.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "records/TreeLoading.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -158,6 +160,51 @@ private Q_SLOTS:
         QCOMPARE(readAll(old), before);
         QVERIFY(!m_env->dm->connection.diary.isConnected());
         QVERIFY(!m_env->dm->OldDatabase);
+    }
+
+    // The reader runs apart, under limits of time, memory and output: one
+    // that goes beyond them gives the damaged-file message, builds nothing
+    // and leaves the open diary as it was.
+    void readerBeyondItsLimitsBuildsNothing_data()
+    {
+        QTest::addColumn<qint64>("timeMs");
+        QTest::addColumn<qint64>("memoryBytes");
+        QTest::addColumn<qint64>("outputBytes");
+        QTest::newRow("time") << qint64(1) << qint64(0) << qint64(0);
+        QTest::newRow("memory") << qint64(120000) << qint64(16 * 1024 * 1024) << qint64(0);
+        QTest::newRow("output") << qint64(120000) << qint64(0) << qint64(1000);
+    }
+
+    void readerBeyondItsLimitsBuildsNothing()
+    {
+        QFETCH(qint64, timeMs);
+        QFETCH(qint64, memoryBytes);
+        QFETCH(qint64, outputBytes);
+        TDatabasesDM &dm = *m_env->dm;
+        QVERIFY(m_env->openNewDiary(QStringLiteral("open.qlrn"), nullptr));
+        QVERIFY(dm.connection.diary.isConnected());
+        const fb::ConnectionParams openParams = dm.connection.diaryParams;
+        const QString old = copyFixture(QStringLiteral("newer-many.qlrv"), QStringLiteral("Family.qlrv"));
+        OldFormatReaderLimits() = {timeMs, memoryBytes, outputBytes};
+        const auto restoreLimits = qScopeGuard([] { OldFormatReaderLimits() = {}; });
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        TDatabaseObject db;
+        db.Database = old;
+        QVERIFY(!dm.ConvertOldDatabase(&db));
+        const QString shown = (m_messages.mid(1) << vcl::MessageBox::lastText()).join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(QStringLiteral("is damaged or is not a diary of the older format")), qPrintable(shown));
+        QVERIFY2(shown.contains(old), qPrintable(shown));
+        QVERIFY(db.Protocol.isEmpty());
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("Family.qlrv")});
+        QVERIFY(!dm.OldDatabase);
+        QVERIFY(dm.connection.diary.isConnected());
+        QCOMPARE(dm.connection.diaryParams.database, openParams.database);
+
+        // Within the limits the same file converts.
+        OldFormatReaderLimits() = {};
+        QVERIFY(dm.OpenOldDatabase(old));
+        QVERIFY(dm.OldDatabase->hasTable(QStringLiteral("Diary")));
+        dm.CloseOldDatabase();
     }
 
     // An entry whose rewritten links cannot be stored is named as the tree

@@ -126,7 +126,10 @@ private Q_SLOTS:
         QCOMPARE(modeOf(m_path), 0600);
     }
 
-    void packEncryptsAnEncryptedDiaryAgain()
+    // The pack of an encrypted diary takes no engine backup (which is plain
+    // text): it copies the diary into a fresh file encrypted while still
+    // empty, in a folder of the owner's, and no file ever holds its text.
+    void packOfAnEncryptedDiaryWritesNothingInTheClear()
     {
         TDatabasesDM &dm = *m_env->dm;
         dm.EncryptDatabase(Password, nullptr, dm.CryptTimer);
@@ -149,9 +152,13 @@ private Q_SLOTS:
         });
         QVERIFY(dm.PackDatabase());
         SetFileStepHook({});
-        QVERIFY(steps.contains(QStringLiteral("restore.encrypt")));
-        QVERIFY(steps.indexOf(QStringLiteral("restore.encrypt")) < steps.indexOf(QStringLiteral("restore.replace")));
-        QVERIFY(plainBackupSeen);
+        QVERIFY2(!steps.contains(QStringLiteral("pack.backup")), qPrintable(steps.join(u' ')));
+        QVERIFY(steps.contains(QStringLiteral("rebuild.encrypt")));
+        QVERIFY(steps.indexOf(QStringLiteral("rebuild.encrypt"))
+                < steps.indexOf(QStringLiteral("rebuild.copied.Diary")));
+        QVERIFY(steps.indexOf(QStringLiteral("rebuild.copied.Diary"))
+                < steps.indexOf(QStringLiteral("restore.replace")));
+        QVERIFY(!plainBackupSeen);
         QVERIFY(!modes.isEmpty());
         for (int mode : std::as_const(modes))
             QCOMPARE(mode, 0700);

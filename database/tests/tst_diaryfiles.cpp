@@ -24,7 +24,7 @@
 
 namespace {
 
-enum class Operation { Create, Rebuild, Copy, EncryptedRebuild };
+enum class Operation { Create, Rebuild, Copy, EncryptedRebuild, Pack, EncryptedPack };
 
 // The text of every entry, and the password of the encrypted diary.
 const QByteArray Marker = QByteArrayLiteral("QuilloraKnownText-3141");
@@ -107,6 +107,23 @@ quint32 categoriesDataPage(TDatabasesDM &dm, const QString &path)
     return FirstDataPage(path, page);
 }
 
+// Protects the diary by the password; the diary stays closed.
+void encryptDiary(TDatabasesDM &dm, const QString &path)
+{
+    TDatabaseObject db;
+    db.Protocol = QStringLiteral("Local");
+    db.Database = path;
+    dm.OpenDatabase(&db, true, true, false);
+    if (!dm.connection.diary.isConnected())
+        throw vcl::Exception(QStringLiteral("cannot open ") + path);
+    dm.EncryptDatabase(Key, nullptr, dm.CryptTimer);
+    QElapsedTimer waited;
+    waited.start();
+    while (dm.CryptTimer->isActive() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    dm.ConnectWithParams(nullptr, {}, {});
+}
+
 // Protects the diary by the password, then damages its categories (whose
 // page is found while the file is still plain); the diary stays closed.
 void encryptAndDamageCategories(TDatabasesDM &dm, const QString &path)
@@ -168,6 +185,25 @@ void runOperation(TDatabasesDM &dm, Operation operation, const QString &path, co
         db.Database = path;
         dm.OpenDatabase(&db, !encrypted, true, false);
         dm.ConnectWithParams(nullptr, {}, {});
+        break;
+    }
+    case Operation::Pack:
+    case Operation::EncryptedPack: {
+        const bool encrypted = operation == Operation::EncryptedPack;
+        dm.CryptKey = encrypted ? Key : QString();
+        HandCryptKeyToClient(dm.CryptKey);
+        auto *db = new TDatabaseObject;
+        db->Protocol = QStringLiteral("Local");
+        db->Database = path;
+        dm.DatabaseList.append(db);
+        dm.OpenDatabase(db, !encrypted, true, false);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        (void)dm.PackDatabase();
+        vcl::MessageBox::clearNextAnswer();
+        dm.ConnectWithParams(nullptr, {}, {});
+        dm.DatabaseList.removeAll(db);
+        delete db;
         break;
     }
     case Operation::Copy: {
@@ -250,12 +286,18 @@ private Q_SLOTS:
         const QStringList encryptedRebuild
             = {"rebuild.create",       "rebuild.copy", "rebuild.encrypt", "rebuild.copied.Diary",
                "rebuild.copied.Users", "rebuild.keep", "rebuild.sync",    "rebuild.replace"};
+        const QStringList swap = {"restore.check", "restore.detach", "restore.sync", "restore.keep", "restore.replace"};
+        const QStringList pack = QStringList{"pack.backup", "restore.service"} + swap;
+        // The pack of an encrypted diary copies it into a fresh file that is
+        // encrypted while still empty, as the rebuild does.
+        const QStringList encryptedPack = QStringList{"pack.create",     "create.engine",        "create.replace",
+                                                      "rebuild.encrypt", "rebuild.copied.Diary", "rebuild.copied.Users"}
+            + swap;
         const std::pair<Operation, const QStringList *> operations[]
-            = {{Operation::Create, &create},
-               {Operation::Rebuild, &rebuild},
-               {Operation::Copy, &copy},
-               {Operation::EncryptedRebuild, &encryptedRebuild}};
-        const char *names[] = {"create", "rebuild", "copy", "encrypted rebuild"};
+            = {{Operation::Create, &create}, {Operation::Rebuild, &rebuild},
+               {Operation::Copy, &copy},     {Operation::EncryptedRebuild, &encryptedRebuild},
+               {Operation::Pack, &pack},     {Operation::EncryptedPack, &encryptedPack}};
+        const char *names[] = {"create", "rebuild", "copy", "encrypted rebuild", "pack", "encrypted pack"};
         for (const auto &[operation, steps] : operations)
             for (const QString &step : *steps)
                 for (const bool kill : {false, true})
@@ -278,8 +320,20 @@ private Q_SLOTS:
             damageCategories(dm, m_path);
         if (operation == Operation::EncryptedRebuild)
             encryptAndDamageCategories(dm, m_path);
+        const bool encrypted = operation == Operation::EncryptedRebuild || operation == Operation::EncryptedPack;
+        if (operation == Operation::EncryptedPack)
+            encryptDiary(dm, m_path);
         const QStringList before
             = QDir(m_env->path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // No step of the work on an encrypted diary writes its text in the clear.
+        QStringList plainAt;
+        const auto lookForText = [&](const QString &at) {
+            if (!encrypted)
+                return;
+            const QStringList holding = filesHolding(m_env->path(QString()), Marker);
+            if (!holding.isEmpty())
+                plainAt.append(at + QStringLiteral(": ") + holding.join(u' '));
+        };
 
         if (kill) {
             QProcess child;
@@ -297,6 +351,7 @@ private Q_SLOTS:
             QStringList reached;
             SetFileStepHook([&](const QString &at) {
                 reached.append(at);
+                lookForText(at);
                 if (at == step)
                     throw vcl::Exception(QStringLiteral("stopped at ") + at);
             });
@@ -304,15 +359,16 @@ private Q_SLOTS:
             SetFileStepHook({});
             QVERIFY2(reached.contains(step), qPrintable(reached.join(u' ')));
             QVERIFY(!dm.connection.diary.isConnected());
+            QVERIFY2(plainAt.isEmpty(), qPrintable(plainAt.join(u'\n')));
         }
-        HandCryptKeyToClient(operation == Operation::EncryptedRebuild ? Key : QString());
+        HandCryptKeyToClient(encrypted ? Key : QString());
         QCOMPARE(entries(dm, m_path), qint64(OldEntries));
 
         // The next start: the working files go, the diary is opened and its
         // rebuild declined; nothing is left beside it but the diary, its kept
         // original and the files that were there before.
         ClearTempFiles();
-        dm.CryptKey = operation == Operation::EncryptedRebuild ? Key : QString();
+        dm.CryptKey = encrypted ? Key : QString();
         vcl::MessageBox::clearNextAnswer();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
         TDatabaseObject db;
@@ -321,7 +377,7 @@ private Q_SLOTS:
         dm.OpenDatabase(&db, dm.CryptKey.isEmpty(), true, false);
         dm.ConnectWithParams(nullptr, {}, {});
         vcl::MessageBox::clearNextAnswer();
-        if (operation == Operation::EncryptedRebuild) {
+        if (encrypted) {
             const QStringList holding = filesHolding(m_env->path(QString()), Marker);
             QVERIFY2(holding.isEmpty(), qPrintable(holding.join(u' ')));
         }
@@ -345,6 +401,8 @@ private Q_SLOTS:
         QTest::newRow("rebuild") << Operation::Rebuild << qint64(OldEntries);
         QTest::newRow("copy") << Operation::Copy << qint64(3);
         QTest::newRow("encrypted rebuild") << Operation::EncryptedRebuild << qint64(OldEntries);
+        QTest::newRow("pack") << Operation::Pack << qint64(OldEntries);
+        QTest::newRow("encrypted pack") << Operation::EncryptedPack << qint64(OldEntries);
     }
 
     void completedReplacementIsPrivate()
@@ -361,12 +419,34 @@ private Q_SLOTS:
             damageCategories(dm, m_path);
         if (operation == Operation::EncryptedRebuild)
             encryptAndDamageCategories(dm, m_path);
+        const bool encrypted = operation == Operation::EncryptedRebuild || operation == Operation::EncryptedPack;
+        if (operation == Operation::EncryptedPack)
+            encryptDiary(dm, m_path);
         ::chmod(QFile::encodeName(m_path).constData(), 0660);
+        // Every file made on the way is its owner's alone; nothing of an
+        // encrypted diary's text is ever in the clear.
+        QStringList faults;
+        SetFileStepHook([&](const QString &at) {
+            QDirIterator it(m_env->path(QString()), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                // The engine makes a new diary group-readable; the next step restricts it.
+                if (at != QLatin1String("create.restrict") && !file.endsWith(QStringLiteral(".lock"))
+                    && fileMode(file) != 0600 && file != m_path)
+                    faults.append(QStringLiteral("%1: %2 %3").arg(at, file).arg(fileMode(file), 0, 8));
+            }
+            if (encrypted && !filesHolding(m_env->path(QString()), Marker).isEmpty())
+                faults.append(at + QStringLiteral(": text in the clear"));
+        });
         runOperation(dm, operation, m_path, source);
-        HandCryptKeyToClient(operation == Operation::EncryptedRebuild ? Key : QString());
+        SetFileStepHook({});
+        HandCryptKeyToClient(encrypted ? Key : QString());
         QCOMPARE(entries(dm, m_path), expected);
         QCOMPARE(fileMode(m_path), mode_t(0600));
-        if (operation == Operation::EncryptedRebuild) {
+        if (operation == Operation::Pack || operation == Operation::EncryptedPack)
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        if (encrypted) {
             const QStringList holding = filesHolding(m_env->path(QString()), Marker);
             QVERIFY2(holding.isEmpty(), qPrintable(holding.join(u' ')));
         }

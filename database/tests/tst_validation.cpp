@@ -11,6 +11,7 @@
 #include "settings/ProgramOptions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +45,23 @@ int pointerPage(fb::Connection &connection, const QString &table)
                                      "and r.rdb$relation_name = '%1'")
                           .arg(table))
                    .toLongLong());
+}
+
+// The pages of the file whose type byte is the given one.
+QList<quint32> pagesOfType(const QString &path, char type)
+{
+    constexpr qint64 PageSize = 16384;
+    QList<quint32> pages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return pages;
+    for (qint64 page = 1; page * PageSize < file.size(); ++page) {
+        if (!file.seek(page * PageSize))
+            break;
+        if (file.read(1) == QByteArray(1, type))
+            pages.append(quint32(page));
+    }
+    return pages;
 }
 
 } // namespace
@@ -409,6 +427,76 @@ private Q_SLOTS:
         fb::Connection &c = m_env->dm->connection.diary;
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from diary")).toLongLong(), qint64(2500));
         QCOMPARE(Scalar(c, QStringLiteral("select count(*) from categories")).toLongLong(), qint64(0));
+    }
+
+    // Damage of the pages the engine meets first (an entry's text on blob
+    // pages of its own, the diary table's pointer page, its index root),
+    // plain and encrypted: the check neither hangs nor shows the engine's
+    // text, and the open ends in the damaged message or the rebuild offer
+    // within a bounded time.
+    void damagedPagesEndInTheMessage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("encrypted");
+        for (const char *page : {"blob", "pointer", "index root"})
+            for (const bool encrypted : {false, true})
+                QTest::addRow("%s page, %s", page, encrypted ? "encrypted" : "plain")
+                    << QString::fromLatin1(page) << encrypted;
+    }
+
+    void damagedPagesEndInTheMessage()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, encrypted);
+        TDatabasesDM &dm = *m_env->dm;
+        quint32 damaged = 0;
+        try {
+            fb::Connection c;
+            c.open(dm.connection.LocalParams(m_path));
+            // An entry whose text needs pages of its own.
+            Exec(c,
+                 QStringLiteral("execute block as declare t blob sub_type text = ''; declare i int = 0; begin "
+                                "while (i < 10) do begin t = t || rpad('', 8000, 'long text '); i = i + 1; end "
+                                "insert into diary (id, owner_id, \"TYPE\", title, diary_text, users) values "
+                                "(next value for g_diary_id, 0, 1, 'Long', :t, 'u1;'); end"));
+            if (page == QLatin1String("pointer"))
+                damaged = quint32(m_diaryPage);
+            else if (page == QLatin1String("index root"))
+                damaged = quint32(Scalar(c,
+                                         QStringLiteral("select p.rdb$page_number from rdb$pages p join "
+                                                        "rdb$relations r on r.rdb$relation_id = p.rdb$relation_id "
+                                                        "where p.rdb$page_type = 6 and r.rdb$relation_name = "
+                                                        "'DIARY'"))
+                                      .toLongLong());
+        } catch (const vcl::Exception &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        if (encrypted)
+            encrypt();
+        // A blob page is overwritten right behind its page header, its own
+        // head (the length of what it holds) with it.
+        if (page == QLatin1String("blob")) {
+            const QList<quint32> pages = pagesOfType(m_path, 8);
+            QVERIFY(!pages.isEmpty());
+            for (const quint32 blobPage : pages)
+                QVERIFY(DamageIndexPage(m_path, blobPage));
+        } else {
+            QVERIFY(damaged > 0);
+            QVERIFY(DamagePage(m_path, damaged));
+        }
+
+        // The rebuild offer is declined.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        QElapsedTimer clock;
+        clock.start();
+        open(!encrypted);
+        const QString text = vcl::MessageBox::lastText();
+        QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(vcl::MessageBox::shownCount() > m_shownBefore, "no message");
+        QVERIFY2(text.startsWith(QStringLiteral("Database file is damaged."))
+                     || text.startsWith(QStringLiteral("Database file requires optimization.")),
+                 qPrintable(text));
+        QVERIFY(!dm.connection.diary.isConnected());
     }
 
     // A statement that meets damage later, from an event of the running

@@ -9,7 +9,9 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "platform/vcl/TerminationSignals.h"
+#include "platform/vcl/MessageBox.h"
 #include "records/OpenEntry.h"
+#include "records/RecoveryCopy.h"
 #include "settings/OptionsForm.h"
 #include "settings/ProgramOptions.h"
 #include "tests/support/TestProfile.h"
@@ -215,6 +217,69 @@ private Q_SLOTS:
                   + files.at(files.at(0).suffix() == QStringLiteral("rtf") ? 0 : 1).fileName());
         QVERIFY(rtf.open(QIODevice::ReadOnly));
         QVERIFY(rtf.readAll().contains(text.toLatin1()));
+    }
+
+    // The unsaved text of an encrypted diary is kept sealed for that diary
+    // alone: no plain copy, nothing of the text readable in the file. When
+    // the diary is opened again with its password the copy is offered and
+    // stored as a new entry; another password is never offered it.
+    void encryptedDiaryKeepsItsRecoveryCopySealed()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env->path(QStringLiteral("data"))));
+        const auto restoreDataHome = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        start();
+        TDatabasesDM &dm = *env->dm;
+        const QString key = QStringLiteral("sealed recovery");
+        dm.EncryptDatabase(key, nullptr, dm.CryptTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!dm.CryptTimer->isActive(), 30000);
+        QCOMPARE(dm.CryptKey, key);
+
+        const QString text = QStringLiteral("SealedRecoveryWords");
+        pickDay(QDate::currentDate().addDays(-3));
+        window->entryEditor->setFocus();
+        QTest::keyClicks(window->entryEditor, text);
+        QVERIFY(EntryHasUnsavedChanges());
+        const QString recovery = RecoveryFolder();
+        QDir(recovery).removeRecursively();
+        const QString notice = window->WriteRecoveryFile();
+        QVERIFY2(notice.contains(QStringLiteral("kept encrypted")), qPrintable(notice));
+
+        const QFileInfoList files = QDir(recovery).entryInfoList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString sealed = files.first().filePath();
+        QVERIFY(sealed.endsWith(QStringLiteral(".qlrc")));
+        QCOMPARE(files.first().permissions()
+                     & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        {
+            QFile file(sealed);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(!bytes.contains(text.toLatin1()));
+            QVERIFY(!bytes.contains(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
+        }
+
+        // The text typed is dropped, as after a lost connection.
+        window->entryEditor->setModified(false);
+        window->SetSaveEnabled(false);
+
+        // Another password (another diary's) is not offered the copy.
+        const int shown = vcl::MessageBox::shownCount();
+        dm.CryptKey = QStringLiteral("another password");
+        OfferRecoveryCopies();
+        dm.CryptKey = key;
+        QCOMPARE(vcl::MessageBox::shownCount(), shown);
+        QVERIFY(QFileInfo::exists(sealed));
+
+        // Opened again with its password: the copy is offered and stored.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Yes);
+        dm.OpenDatabase(dm.DatabaseList.constFirst(), false, false, false);
+        QVERIFY(dm.connection.diary.isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(sealed), 20000);
+        QCOMPARE(vcl::MessageBox::shownCount(), shown + 1);
+        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("kept encrypted")));
+        QVERIFY2(editorText().contains(text), qPrintable(editorText()));
+        QVERIFY(!EntryHasUnsavedChanges());
     }
 
     // The program itself, started on a fresh profile, ends on SIGTERM within

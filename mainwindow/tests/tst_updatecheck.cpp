@@ -273,6 +273,23 @@ private Q_SLOTS:
         QCOMPARE(settings::Options().notRemindVersion, 7777);
     }
 
+    // A new version whose text is near the document's limit reaches the
+    // window's label and message cut short.
+    void longVersionTextIsShownBounded()
+    {
+        m_server.answer(200,
+                        versionDocument(8002, QByteArray(900 * 1024, 'v'), links("https://quillora.org/download")));
+        m_window->dxBarButtonCheckUpdates->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(UpdateCheckerFrm, 30000);
+        TUpdateCheckerFrm *window = UpdateCheckerFrm;
+        const QString latest = window->findChild<QLabel *>(QStringLiteral("Label3"))->text();
+        QVERIFY2(latest.size() <= 2 * MaxVersionTitleChars + 1, qPrintable(QString::number(latest.size())));
+        QVERIFY(latest.startsWith(QStringLiteral("Quillora vvv")));
+        QVERIFY2(viewerText(window).size() < 4000, qPrintable(QString::number(viewerText(window).size())));
+        window->okButton->click();
+        QVERIFY(!UpdateCheckerFrm);
+    }
+
     void failedManualCheckWarns_data()
     {
         QTest::addColumn<int>("status");
@@ -282,6 +299,8 @@ private Q_SLOTS:
         QTest::newRow("empty body") << 200 << QByteArray() << QStringLiteral("Cannot load versions information.");
         QTest::newRow("malformed") << 200 << QByteArray("<VersionInfo><Title>Quillora")
                                    << QStringLiteral("Cannot load versions information.");
+        QTest::newRow("beyond the document's limit") << 200 << versionDocument(8002, QByteArray(3 * 1024 * 1024, 'v'))
+                                                     << QStringLiteral("The answer is longer than 1048576 bytes.");
     }
 
     void failedManualCheckWarns()

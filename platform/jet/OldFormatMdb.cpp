@@ -5,11 +5,13 @@
 #include "platform/jet/OldFormatSource.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -126,7 +128,8 @@ bool isLongValue(int type)
 class MdbOldFormatSource final : public OldFormatSource
 {
 public:
-    explicit MdbOldFormatSource(const QString &path);
+    // Without `locking` the caller holds the file's lock.
+    MdbOldFormatSource(const QString &path, bool locking);
     ~MdbOldFormatSource() override;
 
     MdbOldFormatSource(const MdbOldFormatSource &) = delete;
@@ -138,7 +141,7 @@ public:
 
 private:
     void release();
-    void lock();
+    void lock(bool locking);
     void map();
     void checkHeader();
     void readCatalog();
@@ -158,11 +161,11 @@ private:
     std::map<QString, OldTable> m_tables;
 };
 
-MdbOldFormatSource::MdbOldFormatSource(const QString &path)
+MdbOldFormatSource::MdbOldFormatSource(const QString &path, bool locking)
     : m_path(QFileInfo(path).absoluteFilePath())
 {
     try {
-        lock();
+        lock(locking);
         map();
         checkHeader();
         m_mdb = mdb_open_buffer(m_data, m_size, MDB_NOFLAGS);
@@ -196,7 +199,7 @@ void MdbOldFormatSource::release()
     }
 }
 
-void MdbOldFormatSource::lock()
+void MdbOldFormatSource::lock(bool locking)
 {
     const QByteArray name = QFile::encodeName(m_path);
     m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -212,7 +215,7 @@ void MdbOldFormatSource::lock()
     {};
     if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
         fail(Kind::Unreadable, QStringLiteral("%1 is not a file.").arg(shown(m_path)));
-    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (locking && flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK)
             fail(Kind::InUse, QStringLiteral("The file %1 is in use by another program.").arg(shown(m_path)));
@@ -228,6 +231,9 @@ void MdbOldFormatSource::map()
     if (m_size == 0)
         damaged(m_path, QStringLiteral("the file is empty"));
     m_data = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
+    // Out of address space is a limit of the process, not of the file.
+    if (m_data == MAP_FAILED && errno == ENOMEM)
+        throw std::bad_alloc();
     if (m_data == MAP_FAILED) {
         fail(Kind::Unreadable,
              QStringLiteral("The file %1 cannot be read: %2.")
@@ -454,7 +460,47 @@ std::unique_ptr<OldFormatSource> OpenOldFormatFile(const QString &path)
 {
     if (path.isEmpty())
         throw OldFormatError(Kind::NotFound, QStringLiteral("No file was named."));
-    return std::make_unique<MdbOldFormatSource>(path);
+    return std::make_unique<MdbOldFormatSource>(path, true);
+}
+
+std::unique_ptr<OldFormatSource> OpenOldFormatFileUnlocked(const QString &path)
+{
+    if (path.isEmpty())
+        throw OldFormatError(Kind::NotFound, QStringLiteral("No file was named."));
+    return std::make_unique<MdbOldFormatSource>(path, false);
+}
+
+int LockOldFormatFile(const QString &path)
+{
+    if (path.isEmpty())
+        throw OldFormatError(Kind::NotFound, QStringLiteral("No file was named."));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray name = QFile::encodeName(absolute);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            fail(Kind::NotFound, QStringLiteral("The file %1 does not exist.").arg(shown(absolute)));
+        fail(Kind::Unreadable,
+             QStringLiteral("The file %1 cannot be opened: %2.")
+                 .arg(shown(absolute), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    struct stat info
+    {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fail(Kind::Unreadable, QStringLiteral("%1 is not a file.").arg(shown(absolute)));
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            fail(Kind::InUse, QStringLiteral("The file %1 is in use by another program.").arg(shown(absolute)));
+        fail(Kind::Unreadable,
+             QStringLiteral("The file %1 cannot be locked: %2.")
+                 .arg(shown(absolute), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return fd;
 }
 
 } // namespace jet

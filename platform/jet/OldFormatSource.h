@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDataStream>
+
 #include <memory>
 #include <variant>
 #include <vector>
@@ -84,6 +86,9 @@ public:
     [[nodiscard]] QByteArray toBytes() const;
 
     friend bool operator==(const OldValue &, const OldValue &) = default;
+    // The value as the helper process hands it over.
+    friend QDataStream &operator<<(QDataStream &out, const OldValue &value);
+    friend QDataStream &operator>>(QDataStream &in, OldValue &value);
 
 private:
     std::variant<std::monostate, QString, qint64, QDateTime, QByteArray> m_value;
@@ -128,6 +133,20 @@ public:
 // is destroyed, so a second open of the same file fails with InUse. A missing
 // file gives NotFound, anything that is no old-format database Damaged.
 [[nodiscard]] std::unique_ptr<OldFormatSource> OpenOldFormatFile(const QString &path);
+
+// The reading in a helper process: the program holds the file's lock
+// (LockOldFormatFile, which fails as OpenOldFormatFile does), the helper
+// opens the file without it (OpenOldFormatFileUnlocked) and writes every
+// user table with WriteOldFormatTables; the program makes a source of what
+// came with ReadOldFormatTables, which throws Damaged when it is not whole
+// and the error the helper met when it wrote one (WriteOldFormatError).
+// The lock is a descriptor that the source closes when it goes.
+[[nodiscard]] int LockOldFormatFile(const QString &path);
+[[nodiscard]] std::unique_ptr<OldFormatSource> OpenOldFormatFileUnlocked(const QString &path);
+void WriteOldFormatTables(OldFormatSource &source, QDataStream &out);
+void WriteOldFormatError(const OldFormatError &error, QDataStream &out);
+[[nodiscard]] std::unique_ptr<OldFormatSource> ReadOldFormatTables(const QString &path, int lock,
+                                                                   const QByteArray &written);
 
 // One condition of a filter: the column equals one of the values. A column of
 // integers compares numbers (a value that is no number matches nothing); any

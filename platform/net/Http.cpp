@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/Curl.h"
 
+#include <QDeadlineTimer>
 #include <QUrl>
 
 #include <memory>
@@ -17,13 +18,40 @@ struct Transfer
     QByteArray body;
     // The status line of the last response header block.
     QByteArray statusLine;
+    qint64 maxBodyBytes = 0;
+    bool tooLarge = false;
+    // When the whole request must have ended.
+    QDeadlineTimer deadline;
+    bool pastDeadline = false;
 };
 
 size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
-    transfer->body.append(data, qsizetype(size * count));
+    const qint64 bytes = qint64(size * count);
+    if (transfer->maxBodyBytes > 0 && transfer->body.size() + bytes > transfer->maxBodyBytes) {
+        // Returning less than was given ends the transfer.
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, qsizetype(bytes));
     return size * count;
+}
+
+// Called by libcurl at least once a second: the total limit holds also
+// while a step of its own runs long.
+int checkDeadline(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *transfer = static_cast<Transfer *>(user);
+    if (!transfer->deadline.hasExpired())
+        return 0;
+    transfer->pastDeadline = true;
+    return 1;
+}
+
+QString boundedError(const QString &text)
+{
+    return text.size() > MaxErrorChars ? text.left(MaxErrorChars) + QStringLiteral("...") : text;
 }
 
 size_t readHeader(char *data, size_t size, size_t count, void *user)
@@ -31,7 +59,7 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     auto *transfer = static_cast<Transfer *>(user);
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/"))
-        transfer->statusLine = line;
+        transfer->statusLine = line.left(MaxErrorChars);
     return size * count;
 }
 
@@ -58,6 +86,8 @@ HttpResponse HttpGet(const HttpRequest &request)
     CURL *c = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Transfer transfer;
+    transfer.maxBodyBytes = request.maxBodyBytes;
+    transfer.deadline = QDeadlineTimer(qMax(1, request.totalTimeoutMs));
     const QByteArray encodedUrl = url.toEncoded();
     curl_easy_setopt(c, CURLOPT_URL, encodedUrl.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -75,6 +105,11 @@ HttpResponse HttpGet(const HttpRequest &request)
     const QByteArray caFile = request.caFile.toLocal8Bit();
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    if (request.maxBodyBytes > 0)
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkDeadline);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
@@ -109,9 +144,14 @@ HttpResponse HttpGet(const HttpRequest &request)
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);
     response.body = std::move(transfer.body);
-    if (code != CURLE_OK) {
-        response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
-        response.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)).trimmed();
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        response.tooLarge = true;
+        response.body.clear();
+        response.error = QStringLiteral("The answer is longer than %1 bytes.").arg(request.maxBodyBytes);
+    } else if (code != CURLE_OK) {
+        response.timedOut = code == CURLE_OPERATION_TIMEDOUT || transfer.pastDeadline;
+        response.error
+            = boundedError(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)).trimmed());
     } else if (response.status < 200 || response.status > 299) {
         response.error = QString::fromUtf8(transfer.statusLine);
     }

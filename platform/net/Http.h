@@ -32,7 +32,11 @@ struct HttpRequest
     // A PEM file of the roots to trust instead of the system's own.
     QString caFile;
     int connectTimeoutMs = 15000;
+    // The whole request, from the start to the last byte of the body.
     int totalTimeoutMs = 30000;
+    // A body longer than this ends the transfer as a failure (`tooLarge`);
+    // 0 takes any length.
+    qint64 maxBodyBytes = 0;
 };
 
 struct HttpResponse
@@ -45,7 +49,12 @@ struct HttpResponse
     QString error;
     // A limit ran out before the response was complete.
     bool timedOut = false;
+    // The body was longer than the request allows; what came is dropped.
+    bool tooLarge = false;
 };
+
+// The longest error text a response carries (a status line can be long).
+inline constexpr qsizetype MaxErrorChars = 300;
 
 [[nodiscard]] HttpResponse HttpGet(const HttpRequest &request);
 

@@ -37,6 +37,18 @@ QString ProgramPath(const QString &name)
     return ProgramDir() + QLatin1Char('/') + name;
 }
 
+QString HelperProgramPath()
+{
+    const QString name = QStringLiteral("/DiaryHelper");
+    const QString beside = QFileInfo(ProgramFile()).absolutePath() + name;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString built = qEnvironmentVariable("QUILLORA_BIN_DIR");
+    if (!built.isEmpty() && QFileInfo(built + name).isExecutable())
+        return built + name;
+    return {};
+}
+
 bool MakePrivateFolder(const QString &path)
 {
     const QString absolute = QDir(path).absolutePath();

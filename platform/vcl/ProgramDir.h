@@ -12,6 +12,11 @@ namespace vcl {
 // The full path of the running executable.
 [[nodiscard]] QString ProgramFile();
 
+// The helper process "DiaryHelper" beside the running executable (the real
+// one, not a folder set for tests), else in $QUILLORA_BIN_DIR, where the
+// tests' programs find it; empty when there is none.
+[[nodiscard]] QString HelperProgramPath();
+
 // Makes the folder with mode 0700 whatever the umask (missing parents as
 // usual), and tightens an existing folder of this user to 0700. False when
 // the path is not a folder of this user afterwards.

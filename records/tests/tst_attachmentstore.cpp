@@ -154,6 +154,11 @@ int holdAttachmentFolder()
     if (!opened.open(QIODevice::WriteOnly) || opened.write("plain copy") != 10)
         return 1;
     opened.close();
+    // A recording under way: its file in the recordings' folder.
+    QFile recording(RecordingFolder() + QStringLiteral("/tmp.webm"));
+    if (!recording.open(QIODevice::WriteOnly) || recording.write("\x1A\x45\xDF\xA3 camera") != 11)
+        return 1;
+    recording.close();
     std::printf("%s\n", QFile::encodeName(AttachmentFolder()).constData());
     std::fflush(stdout);
     while (std::getchar() != EOF) {}
@@ -976,7 +981,8 @@ private Q_SLOTS:
     }
 
     // The folder of a run that was killed is removed at the next start,
-    // with the plain copies in it; a live run's folder stays.
+    // with the plain copies and the recording in it; a live run's folder
+    // stays, and goes whole, its recordings' folder too, at its own end.
     void foldersOfEndedRunsAreRemoved()
     {
         QProcess killed;
@@ -985,6 +991,7 @@ private Q_SLOTS:
         const QString liveFolder = startHolder(live);
         QVERIFY(QFileInfo::exists(killedFolder + QStringLiteral("/opened.txt")));
         QVERIFY(QFileInfo::exists(liveFolder + QStringLiteral("/opened.txt")));
+        QVERIFY(QFileInfo::exists(killedFolder + QStringLiteral("/Recording/tmp.webm")));
         killed.kill();
         QVERIFY(killed.waitForFinished());
         QCOMPARE(killed.exitStatus(), QProcess::CrashExit);

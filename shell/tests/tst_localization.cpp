@@ -37,6 +37,12 @@ QByteArray utf16(const QString &text, bool bigEndian)
     return bytes;
 }
 
+// A language file whose one line is 20 MB long.
+QByteArray TwentyMegabyteLine()
+{
+    return "\xEF\xBB\xBF[Toolbars]\r\nFile=" + QByteArray(20 * 1024 * 1024, 'F') + "\r\n";
+}
+
 } // namespace
 
 class TestLocalization : public QObject
@@ -191,6 +197,21 @@ private Q_SLOTS:
         QTest::newRow("utf-16 without its mark")
             << QByteArray("[\0T\0]\0", 6) << false << LanguageStrings::Status::Malformed;
         QTest::newRow("a folder") << QByteArray() << true << LanguageStrings::Status::Unreadable;
+        QTest::newRow("a control character on one line")
+            << QByteArray("[Toolbars]\r\nEdit=Edition\r\nFile=Fi\x01chier\r\n") << false
+            << LanguageStrings::Status::Malformed;
+        QTest::newRow("a control character in utf-16")
+            << utf16(QStringLiteral("[Toolbars]\r\nFile=F\x02"), false) << false << LanguageStrings::Status::Malformed;
+        QTest::newRow("a line beyond the limit")
+            << QByteArray("[Toolbars]\r\nFile=" + QByteArray(LanguageStrings::MaxLineChars, 'F')) << false
+            << LanguageStrings::Status::Malformed;
+        QTest::newRow("a line of 20 MB") << TwentyMegabyteLine() << false << LanguageStrings::Status::Malformed;
+        QTest::newRow("a file beyond the limit")
+            << QByteArray("[Toolbars]\r\n").repeated(int(LanguageStrings::MaxFileBytes / 12 + 1)) << false
+            << LanguageStrings::Status::Malformed;
+        QTest::newRow("a line within the limit")
+            << QByteArray("[Toolbars]\r\nFile=" + QByteArray(LanguageStrings::MaxLineChars - 5, 'F')) << false
+            << LanguageStrings::Status::Loaded;
     }
     void damagedFilesAreRefused()
     {
@@ -203,6 +224,53 @@ private Q_SLOTS:
         else
             writeFile(path, bytes);
         QCOMPARE(LanguageStrings::read(path).status(), status);
+    }
+
+    // A value longer than the limit is cut to it: no caption or message
+    // takes more.
+    void longValuesAreCut()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("x.qlrk"));
+        writeFile(path, "[Tip of the Day]\r\nTip1=" + QByteArray(LanguageStrings::MaxValueChars + 900, 't') + "\r\n");
+        const LanguageStrings strings = LanguageStrings::read(path);
+        QCOMPARE(strings.status(), LanguageStrings::Status::Loaded);
+        QCOMPARE(strings.value(QStringLiteral("Tip of the Day"), QStringLiteral("Tip1"), QString()).size(),
+                 LanguageStrings::MaxValueChars);
+    }
+
+    // Choosing a language whose file is damaged names the file as damaged;
+    // the language in use stays, checked, and the stored choice is kept.
+    void choosingADamagedLanguageKeepsTheOneInUse()
+    {
+        const QString folder = vcl::ProgramPath(QStringLiteral("Language"));
+        QDir().mkpath(folder);
+        for (const char *name : {"English.qlrk", "French.qlrk", "Broken.qlrk"})
+            QVERIFY(QFile::copy(DataDir + QStringLiteral("/Language/") + QLatin1String(name),
+                                folder + QLatin1Char('/') + QLatin1String(name)));
+        SaveLanguage(QStringLiteral("French"), true);
+        QMenu menu;
+        menu.setObjectName(QStringLiteral("dxBarSubItemLanguage"));
+        FillLanguageMenu(&menu, true);
+        QCOMPARE(LanguageName(), QStringLiteral("French"));
+
+        const int shownBefore = vcl::MessageBox::shownCount();
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        for (QAction *item : menu.actions())
+            if (item->text() == QLatin1String("Broken"))
+                item->trigger();
+        QCOMPARE(vcl::MessageBox::shownCount(), shownBefore + 1);
+        QCOMPARE(vcl::MessageBox::lastText(),
+                 QStringLiteral("The language file %1/Broken.qlrk is damaged. The "
+                                "language \"Broken\" could not be loaded.")
+                     .arg(folder));
+        QCOMPARE(LanguageName(), QStringLiteral("French"));
+        QCOMPARE(LoadLanguage(true), QStringLiteral("French"));
+        QCOMPARE(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("File")), QStringLiteral("Fichier"));
+        QStringList checked;
+        for (QAction *item : menu.actions())
+            if (item->isChecked())
+                checked.append(item->text());
+        QCOMPARE(checked, QStringList{QStringLiteral("French")});
     }
 
     void lookupWithAndWithoutAFile()
@@ -232,36 +300,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedAfter");
         QTest::addColumn<QString>("checked");
         QTest::addColumn<QString>("fileCaption");
+        QTest::addColumn<QString>("warning");
+        const QString missing = QStringLiteral("Cannot find the %1 file.");
+        const QString damaged
+            = QStringLiteral("The language file %1 is damaged. The language \"Broken\" could not be loaded.");
 
         const QStringList both{"English.qlrk", "French.qlrk"};
         QTest::newRow("no language files") << QStringList() << "" << true << 0 << ""
                                            << ""
-                                           << "File";
+                                           << "File" << QString();
         QTest::newRow("empty name takes English") << both << "" << true << 0 << ""
                                                   << "English"
-                                                  << "File";
+                                                  << "File" << QString();
         QTest::newRow("stored language") << both << "French" << true << 0 << "French"
                                          << "French"
-                                         << "Fichier";
+                                         << "Fichier" << QString();
         QTest::newRow("stored file missing") << both << "Klingon" << true << 1 << "English"
                                              << "English"
-                                             << "File";
+                                             << "File" << missing;
         QTest::newRow("stored file missing, menu only") << both << "Klingon" << false << 0 << "Klingon"
                                                         << ""
-                                                        << "";
+                                                        << "" << QString();
+        // A file that exists but does not serve is named for what it is;
+        // English is used and the choice stays stored for the repaired file.
         // A folder stands in for a file that cannot be read: the test runs as any user.
         QTest::newRow("stored file unreadable")
-            << QStringList{"English.qlrk", "Klingon.qlrk/"} << "Klingon" << true << 1 << "English"
+            << QStringList{"English.qlrk", "Klingon.qlrk/"} << "Klingon" << true << 1 << "Klingon"
             << "English"
-            << "File";
+            << "File"
+            << QStringLiteral("Cannot read the language file %1. The language \"Klingon\" could not be loaded.");
         QTest::newRow("stored file malformed")
-            << QStringList{"English.qlrk", "Broken.qlrk"} << "Broken" << true << 1 << "English"
+            << QStringList{"English.qlrk", "Broken.qlrk"} << "Broken" << true << 1 << "Broken"
             << "English"
-            << "File";
+            << "File" << damaged;
         QTest::newRow("English malformed too")
-            << QStringList{"Broken.qlrk", "English.qlrk=Broken.qlrk"} << "Broken" << true << 1 << "English"
+            << QStringList{"Broken.qlrk", "English.qlrk=Broken.qlrk"} << "Broken" << true << 1 << "Broken"
             << "English"
-            << "File";
+            << "File" << damaged;
+        QTest::newRow("control characters on one line")
+            << QStringList{"English.qlrk", "Broken.qlrk=Control.qlrk"} << "Broken" << true << 1 << "Broken"
+            << "English"
+            << "File" << damaged;
+        QTest::newRow("a line of 20 MB") << QStringList{"English.qlrk", "Broken.qlrk=*long"} << "Broken" << true << 1
+                                         << "Broken"
+                                         << "English"
+                                         << "File" << damaged;
     }
     void fillLanguageMenu()
     {
@@ -272,6 +355,7 @@ private Q_SLOTS:
         QFETCH(QString, storedAfter);
         QFETCH(QString, checked);
         QFETCH(QString, fileCaption);
+        QFETCH(QString, warning);
 
         // "name" copies the test file, "name=source" copies another one under that name, "name/" is a folder.
         const QString folder = vcl::ProgramPath(QStringLiteral("Language"));
@@ -284,7 +368,11 @@ private Q_SLOTS:
             }
             const QString target = file.section(QLatin1Char('='), 0, 0);
             const QString source = file.contains(QLatin1Char('=')) ? file.section(QLatin1Char('='), 1) : target;
-            QVERIFY(QFile::copy(DataDir + QStringLiteral("/Language/") + source, folder + QLatin1Char('/') + target));
+            if (source == QLatin1String("*long"))
+                writeFile(folder + QLatin1Char('/') + target, TwentyMegabyteLine());
+            else
+                QVERIFY(
+                    QFile::copy(DataDir + QStringLiteral("/Language/") + source, folder + QLatin1Char('/') + target));
             expectedNames.append(QFileInfo(target).completeBaseName());
         }
         std::sort(expectedNames.begin(), expectedNames.end(),
@@ -302,8 +390,7 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::shownCount() - shownBefore, warnings);
         if (warnings)
             QCOMPARE(vcl::MessageBox::lastText(),
-                     QStringLiteral("Cannot find the ") + folder + QLatin1Char('/') + stored
-                         + QStringLiteral(".qlrk file."));
+                     warning.arg(folder + QLatin1Char('/') + stored + QStringLiteral(".qlrk")));
         QCOMPARE(LoadLanguage(true), storedAfter);
         QStringList names;
         QString checkedName;
@@ -316,7 +403,8 @@ private Q_SLOTS:
         QCOMPARE(checkedName, checked);
         if (load) {
             QVERIFY(LanguageFile());
-            QCOMPARE(LanguageName(), storedAfter.isEmpty() ? QStringLiteral("English") : storedAfter);
+            // The language in use is the one checked: a damaged file's name stays stored only.
+            QCOMPARE(LanguageName(), checked.isEmpty() ? QStringLiteral("English") : checked);
             QCOMPARE(GetLanguageCaption(QStringLiteral("Toolbars"), QStringLiteral("File")), fileCaption);
         } else {
             QVERIFY(!LanguageFile());

@@ -27,6 +27,9 @@ struct Delivery
     bool available = false;
     QString error;
     int version = 0;
+    QString title;
+    QString versionText;
+    QString downloadValue;
 };
 
 } // namespace
@@ -173,6 +176,51 @@ private Q_SLOTS:
         QCOMPARE(!result.error.isEmpty(), hasError);
     }
 
+    // A version document is small: a longer answer fails the check without
+    // being kept, and every text of a document within the limit comes out
+    // bounded, whatever length the server gave it.
+    void longAnswersAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<int>("titleChars");
+        QTest::addColumn<int>("versionChars");
+        QTest::addColumn<int>("valueChars");
+        const QByteArray v8002 = "<VersionNumber>8002</VersionNumber>";
+        const QByteArray longText(900 * 1024, 'T');
+        QTest::newRow("2 MB title") << document("<Title>" + QByteArray(2 * 1024 * 1024, 'T') + "</Title>" + v8002
+                                                + "<VersionText>v8.1</VersionText>")
+                                    << true << 0 << 0 << 0;
+        QTest::newRow("document padded beyond 1 MB")
+            << document(Head + v8002 + "<Pad>" + QByteArray(1024 * 1024, ' ') + "</Pad>") << true << 0 << 0 << 0;
+        QTest::newRow("900 KB title") << document("<Title>" + longText + "</Title>" + v8002
+                                                  + "<VersionText>v8.1</VersionText>")
+                                      << false << int(MaxVersionTitleChars) << 4 << 0;
+        QTest::newRow("900 KB version text")
+            << document("<Title>Quillora</Title>" + v8002 + "<VersionText>" + longText + "</VersionText>") << false << 8
+            << int(MaxVersionTitleChars) << 0;
+        QTest::newRow("900 KB address") << document(Head + v8002 + "<Download><item language=\"English\" value=\""
+                                                    + longText + "\"/></Download>")
+                                        << false << 8 << 4 << int(MaxLanguageValueChars);
+    }
+
+    void longAnswersAreBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, failed);
+        QFETCH(int, titleChars);
+        QFETCH(int, versionChars);
+        QFETCH(int, valueChars);
+        m_server.answer(200, body);
+        const Delivery result = check(m_server.url());
+        QVERIFY(result.delivered);
+        QCOMPARE(result.failed, failed);
+        QCOMPARE(!result.error.isEmpty(), failed);
+        QCOMPARE(result.title.size(), titleChars);
+        QCOMPARE(result.versionText.size(), versionChars);
+        QCOMPARE(result.downloadValue.size(), valueChars);
+    }
+
     void closedPortAndNoAddressFail()
     {
         Delivery result
@@ -273,6 +321,10 @@ private:
             result.available = u->UpdateAvailable;
             result.error = u->ErrorText;
             result.version = u->ParsedInfo.VersionNumber;
+            result.title = u->ParsedInfo.Title;
+            result.versionText = u->ParsedInfo.VersionText;
+            if (u->ParsedInfo.Download.Count() > 0)
+                result.downloadValue = u->ParsedInfo.Download.Items(0).Value;
         };
         auto *thread = new TInfoDownloadThread;
         thread->Updater = updater;

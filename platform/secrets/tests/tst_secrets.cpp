@@ -1,3 +1,4 @@
+#include "platform/secrets/KeyedSeal.h"
 #include "platform/secrets/Secrets.h"
 #include "tests/support/TestProfile.h"
 
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void unreadableKeyKept();
     void nonceIsRandom();
     void emptyStaysEmpty();
+    void keyedSealOpensOnlyWithItsKeyAndContext_data();
+    void keyedSealOpensOnlyWithItsKeyAndContext();
 
 private:
     QString useFreshDir();
@@ -213,3 +216,42 @@ void TestSecrets::emptyStaysEmpty()
 
 QTEST_GUILESS_MAIN(TestSecrets)
 #include "tst_secrets.moc"
+
+void TestSecrets::keyedSealOpensOnlyWithItsKeyAndContext_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<int>("flippedByte");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("its key and context") << "diary password" << QByteArray("diary A") << -1 << true;
+    QTest::newRow("another password") << "diary passwore" << QByteArray("diary A") << -1 << false;
+    QTest::newRow("another diary") << "diary password" << QByteArray("diary B") << -1 << false;
+    QTest::newRow("salt changed") << "diary password" << QByteArray("diary A") << 5 << false;
+    QTest::newRow("nonce changed") << "diary password" << QByteArray("diary A") << 25 << false;
+    QTest::newRow("cipher text changed") << "diary password" << QByteArray("diary A") << 40 << false;
+}
+
+void TestSecrets::keyedSealOpensOnlyWithItsKeyAndContext()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, context);
+    QFETCH(int, flippedByte);
+    QFETCH(bool, opens);
+    const auto keyOf
+        = [](const QString &text) { return secrets::DeriveKeyFromPassword(text.toUtf8(), QByteArrayLiteral("tests")); };
+    const QByteArray plain = QByteArrayLiteral("The unsaved text of an entry, long enough to span blocks.");
+    const QByteArray key = keyOf(QStringLiteral("diary password"));
+    QCOMPARE(key.size(), secrets::SealKeyBytes);
+    QByteArray sealed = secrets::SealWithKey(plain, key, QByteArrayLiteral("diary A"));
+    QVERIFY(secrets::LooksSealed(sealed));
+    QVERIFY(!sealed.contains("unsaved text"));
+    // Each seal has its own salt and nonce.
+    QVERIFY(secrets::SealWithKey(plain, key, QByteArrayLiteral("diary A")) != sealed);
+    if (flippedByte >= 0)
+        sealed[flippedByte] = char(sealed.at(flippedByte) ^ 0x01);
+    const std::optional<QByteArray> opened = secrets::OpenWithKey(sealed, keyOf(password), context);
+    QCOMPARE(opened.has_value(), opens);
+    if (opens)
+        QCOMPARE(*opened, plain);
+    QVERIFY(!secrets::OpenWithKey(sealed.left(20), key, QByteArrayLiteral("diary A")));
+}
