@@ -431,6 +431,10 @@ void TMainFrm::ConnectDataModule()
     DatabasesDM->CreateWelcomeContent = &CreateWelcomeContent;
     DatabasesDM->Host = this;
     connect(DatabasesDM, &TDatabasesDM::databaseOpened, this, &TMainFrm::showOpenDiary);
+    // Once the open has shown the diary, text a lost connection kept aside is offered.
+    connect(
+        DatabasesDM, &TDatabasesDM::databaseOpened, this, [this] { static_cast<void>(OfferRecoveryCopy()); },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)

@@ -397,7 +397,11 @@ struct EntryWrite
     bool hasAttachment = false;
     bool hasMultimedia = false;
     qint64 sortNo = 0;
+    // Why the last write failed, when the engine said.
+    std::optional<fb::Error> failure;
 };
+
+constexpr qint64 UniqueKeyViolation = 335544665; // isc_unique_key_violation
 
 enum class WriteResult { Written, Conflict, Failed };
 
@@ -451,10 +455,11 @@ void setInsertParams(fb::Statement &command, const EntryWrite &write)
 // Writes the open entry's row in one transaction. Conflict, rolled back, when
 // the row is no longer as it was read; Failed, rolled back, when the write
 // fails. `newId` is the ID of an inserted row.
-WriteResult writeEntry(const EntryWrite &write, qint64 &newId)
+WriteResult writeEntry(EntryWrite &write, qint64 &newId)
 {
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
+    write.failure.reset();
     try {
         transaction.start();
         fb::Statement command(transaction,
@@ -476,9 +481,15 @@ WriteResult writeEntry(const EntryWrite &write, qint64 &newId)
         if (view.EntryUsers.size() != 1 && isFolderRow(view.CurrentEntryOwnerID))
             ExtendAncestorUsers(view.CurrentEntryOwnerID.toLongLong(), view.EntryUsers);
         transaction.commit();
-    } catch (const vcl::Exception &) {
+    } catch (const fb::Error &error) {
         if (transaction.isActive())
             transaction.rollback();
+        write.failure = error;
+        return WriteResult::Failed;
+    } catch (const vcl::Exception &error) {
+        if (transaction.isActive())
+            transaction.rollback();
+        write.failure = fb::Error(error.message());
         return WriteResult::Failed;
     } catch (...) {
         if (transaction.isActive())
@@ -508,7 +519,19 @@ WriteResult writeEntryResolvingConflicts(TDiaryView &view, EntryWrite &write, bo
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         prepareWrite(view, write);
-        const WriteResult result = writeEntry(write, newId);
+        WriteResult result = writeEntry(write, newId);
+        // A record number another login took meanwhile: the diary moves its
+        // generator past the taken numbers, and the insert tries once more.
+        if (result == WriteResult::Failed && write.insert && write.failure
+            && write.failure->hasCode(UniqueKeyViolation)) {
+            try {
+                StepGeneratorPastTable(DatabasesDM->connection.commonTransaction, QStringLiteral("G_DIARY_ID"),
+                                       QStringLiteral("DIARY"));
+                result = writeEntry(write, newId);
+            } catch (const vcl::Exception &) {
+                // The first failure is the one told.
+            }
+        }
         if (result != WriteResult::Conflict || !showMessages)
             return result;
         if (attempt == Attempts)
@@ -593,8 +616,12 @@ bool SaveEntry(const QString &title, bool showMessages)
     qint64 newId = 0;
     const WriteResult result = writeEntryResolvingConflicts(view, write, showMessages, newId);
     if (result != WriteResult::Written) {
-        if (showMessages && result == WriteResult::Failed)
-            ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        if (showMessages && result == WriteResult::Failed) {
+            if (write.failure)
+                ShowWriteFailure(BlockedSaveKey, BlockedSaveText, *write.failure);
+            else
+                ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        }
         view.entryInfoButton->setEnabled(!view.IsNewEntry);
         return false;
     }
