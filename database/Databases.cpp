@@ -99,10 +99,15 @@ void ShowWriteFailure(const QString &key, const QString &blockedText, const vcl:
         ShowDatabaseMessage(key, blockedText, vcl::MsgIcon::Warning);
         return;
     }
+    // The message's first sentence says what failed ("Cannot save entry.").
+    const QString blocked = GetMessageString(key, blockedText);
+    const qsizetype end = blocked.indexOf(QStringLiteral(". "));
+    const QString what = end > 0 ? blocked.left(end + 1) + QLatin1Char(' ') : QString();
     DatabaseUi().HideSplashScreen();
-    DatabaseUi().ShowMessage(GetMessageString(QStringLiteral("Write refused message1"),
-                                              QStringLiteral("The diary did not take the change: %s"))
-                                 .replace(QStringLiteral("%s"), cause),
+    DatabaseUi().ShowMessage(what
+                                 + GetMessageString(QStringLiteral("Write refused message1"),
+                                                    QStringLiteral("The diary did not take the change: %s"))
+                                       .replace(QStringLiteral("%s"), cause),
                              vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
 }
 

@@ -10,6 +10,8 @@
 #include "platform/fb/Fb.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/MessageBox.h"
+#include "organize/Favorites.h"
+#include "organize/Stickers.h"
 #include "records/AttachmentStore.h"
 #include "records/FolderOperations.h"
 #include "records/MoveRecords.h"
@@ -526,12 +528,28 @@ private Q_SLOTS:
         auto *db
             = new TDatabaseObject(entry(login, login == QLatin1String("SYSDBA") ? m_server.password : LoginPassword));
         dm.DatabaseList.append(db);
+        // A shared folder with an entry, for the expanded state every account notes.
+        asLogin(QStringLiteral("SYSDBA"),
+                QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Sort_No) "
+                               "values (500, 0, 0, 'Shared folder', 1)"));
+        asLogin(QStringLiteral("SYSDBA"),
+                QStringLiteral("insert into Diary (ID, Owner_ID, \"TYPE\", Title, Sort_No, "
+                               "Diary_Date) values (501, 500, 1, 'Shared entry', 1, "
+                               "CURRENT_TIMESTAMP)"));
         m_window = std::make_unique<TMainFrm>();
         m_window->FormCreate(m_path);
         dm.OpenDatabase(db, true, false, false);
         QVERIFY(dm.IsActiveDatabase(db));
         QCOMPARE(dm.rights.CurrentUserName, login);
         m_window->show();
+        TDiaryTreeNode *shared = FindTreeNodeById(QStringLiteral("500"));
+        QVERIFY(shared);
+        SetFolderExpanded(m_window->dxTreeDiary, shared);
+        const QString marker = QStringLiteral("u%1;").arg(dm.rights.CurrentUserID);
+        QCOMPARE(
+            asLogin(QStringLiteral("SYSDBA"),
+                    QStringLiteral("select count(*) from Diary where ID = 500 and State containing '%1'").arg(marker)),
+            qint64(1));
 
         if (changeData) {
             m_window->navigatorCalendar->setSelectedDate(QDate::currentDate().addDays(-2));
@@ -630,6 +648,21 @@ private:
 
         if (changeCategories)
             QVERIFY(m_env->dm->SaveCategory(0, QStringLiteral("Category of ") + login, 255) > 0);
+        const qint64 own = m_env->dm->rights.CurrentUserID.toLongLong();
+        QVERIFY(AddFavoritesLink(QStringLiteral("0"), QStringLiteral("Link of ") + login,
+                                 QStringLiteral("diary:") + entryId));
+        QCOMPARE(sysdba(QStringLiteral("select count(*) from Favorites where User_ID = %1").arg(own)), qint64(1));
+        ShowEntryAsSticker(entryId, true);
+        QCOMPARE(sysdba(QStringLiteral("select count(*) from Stickers where User_ID = %1 and Record_ID = %2")
+                            .arg(own)
+                            .arg(entryId)),
+                 qint64(1));
+        m_window->dxTreeDiary->SelectOnly(FindTreeNodeById(entryId));
+        m_window->Command(QStringLiteral("dxBarButtonPrivate"))->trigger();
+        QCOMPARE(sysdba(QStringLiteral("select count(*) from Diary where ID = %1 and Users containing 'u%2;'")
+                            .arg(entryId)
+                            .arg(own)),
+                 qint64(1));
 
         m_window->dxTreeDiary->SelectOnly(FindTreeNodeById(entryId));
         m_window->Command(QStringLiteral("dxBarButtonDelete"))->trigger();

@@ -10,6 +10,7 @@
 #include "database/tests/DiaryTestEnv.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/SessionEnd.h"
+#include "platform/fb/Fb.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichEditor.h"
@@ -118,6 +119,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { ConnectSessionEnd(m_signals); }
+    // The client lets go of everything as at the program's end, the
+    // attachment the stopped server left behind included.
+    void cleanupTestCase() { fb::Client::shutdown(); }
 
     void init()
     {
