@@ -270,11 +270,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
                << schema::TableStatements();
     const int categoriesAt = int(statements.size());
     statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements()
-               << schema::UsersGuardStatements();
-    // The guards and the owner's grants go in one transaction: each commit
-    // of a new file waits for the disk.
-    const QStringList guards = schema::RightsGuardStatements() + schema::IdGuardStatements()
-        + schema::AccountGrantStatements(QStringLiteral("SYSDBA"), true);
+               << schema::UsersGuardStatements() << schema::RightsGuardStatements() << schema::IdGuardStatements()
+               << schema::AccountGrantStatements(QStringLiteral("SYSDBA"), true);
 
     const bool local = params.protocol == fb::Protocol::Local;
     try {
@@ -301,9 +298,6 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
             if (!statements.at(i).isEmpty())
                 run(statements.at(i));
         }
-        connection.otherDiaryTransaction.start();
-        fb::RunScript(connection.otherDiaryTransaction, guards);
-        connection.otherDiaryTransaction.commit();
         FileStep(QStringLiteral("create.close"));
         connection.otherDiary.close();
         FileStep(QStringLiteral("create.sync"));
