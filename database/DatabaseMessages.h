@@ -12,6 +12,17 @@ void ShowDatabaseMessage(const QString &key, const QString &english, vcl::MsgIco
     return protocol == QLatin1String("TCPIP");
 }
 
+namespace vcl {
+class Exception;
+}
+
+// A write the diary refused, told by its cause: another user's lock gives
+// the blocked text of `key`; the refusal of a diary account's rights, a
+// record number already taken or any other cause of the engine is named.
+void ShowWriteFailure(const QString &key, const QString &blockedText, const vcl::Exception &error);
+// The cause as ShowWriteFailure names it; empty for another user's lock.
+[[nodiscard]] QString WriteFailureCause(const vcl::Exception &error);
+
 inline const QString DamagedDiaryKey = QStringLiteral("Database message31");
 inline const QString DamagedDiaryText = QStringLiteral(
     "Database file is damaged. Please restore your information from a backup copy or open another database.");

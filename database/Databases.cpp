@@ -69,6 +69,65 @@ bool DiaryPathFits(const QString &path)
     return false;
 }
 
+void StepGeneratorPastTable(fb::Transaction &transaction, const QString &generator, const QString &table)
+{
+    transaction.start();
+    try {
+        static_cast<void>(FirstValue(transaction,
+                                     QStringLiteral("SELECT GEN_ID(%1, MAXVALUE(1, COALESCE((SELECT MAX(ID) FROM %2), "
+                                                    "0) - GEN_ID(%1, 0) + 1)) FROM RDB$DATABASE")
+                                         .arg(generator, table)));
+        transaction.commit();
+    } catch (...) {
+        transaction.rollback();
+        throw;
+    }
+}
+
+QString WriteFailureCause(const vcl::Exception &error)
+{
+    const auto *engine = dynamic_cast<const fb::Error *>(&error);
+    if (!engine)
+        return error.message();
+    for (qint64 code : {fb::gds::lock_conflict, fb::gds::deadlock, fb::gds::update_conflict})
+        if (engine->hasCode(code))
+            return {};
+    // The engine's text is "exception N", the exception's name, then its
+    // message and where it was raised.
+    const QStringList lines = engine->message().split(QLatin1Char('\n'));
+    const QString guard = QLatin1Char('-') + QLatin1String(schema::RightsGuardException);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines.at(i).trimmed() == guard) {
+            QString text = lines.at(i + 1).trimmed();
+            return text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
+        }
+    constexpr qint64 UniqueKeyViolation = 335544665; // isc_unique_key_violation
+    if (engine->hasCode(UniqueKeyViolation))
+        return GetMessageString(QStringLiteral("Write refused message2"),
+                                QStringLiteral("The record number the diary gave is already taken (%s)."))
+            .replace(QStringLiteral("%s"), lines.value(0).trimmed());
+    return engine->message().trimmed();
+}
+
+void ShowWriteFailure(const QString &key, const QString &blockedText, const vcl::Exception &error)
+{
+    const QString cause = WriteFailureCause(error);
+    if (cause.isEmpty()) {
+        ShowDatabaseMessage(key, blockedText, vcl::MsgIcon::Warning);
+        return;
+    }
+    // The message's first sentence says what failed ("Cannot save entry.").
+    const QString blocked = GetMessageString(key, blockedText);
+    const qsizetype end = blocked.indexOf(QStringLiteral(". "));
+    const QString what = end > 0 ? blocked.left(end + 1) + QLatin1Char(' ') : QString();
+    DatabaseUi().HideSplashScreen();
+    DatabaseUi().ShowMessage(what
+                                 + GetMessageString(QStringLiteral("Write refused message1"),
+                                                    QStringLiteral("The diary did not take the change: %s"))
+                                       .replace(QStringLiteral("%s"), cause),
+                             vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
+}
+
 ValidationResult ParseValidationOutput(const QStringList &lines)
 {
     ValidationResult result;
@@ -228,7 +287,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
                << schema::TableStatements();
     const int categoriesAt = int(statements.size());
     statements << schema::AdministratorRowInsert() << schema::PrimaryKeyStatements() << schema::TriggerStatements()
-               << schema::UsersGuardStatements();
+               << schema::UsersGuardStatements() << schema::RightsGuardStatements() << schema::IdGuardStatements()
+               << schema::AccountGrantStatements(QStringLiteral("SYSDBA"), true);
 
     const bool local = params.protocol == fb::Protocol::Local;
     try {
@@ -276,7 +336,8 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 void TDatabasesDM::UpgradeSchema()
 {
     schema::AddMissingUsersGuard(connection.readTransaction, connection.commonTransaction);
-    schema::RevokePublicAlterGrant(connection.readTransaction, connection.commonTransaction);
+    schema::AddMissingGuards(connection.readTransaction, connection.commonTransaction);
+    schema::RevokePublicGrants(connection.commonTransaction);
     const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))
@@ -290,22 +351,14 @@ void TDatabasesDM::UpgradeSchema()
     connection.attachmentsTransaction.commit();
 }
 
-void TDatabasesDM::GrantPublicRights()
+void TDatabasesDM::GrantAccountRights()
 {
+    // No login holds rights through PUBLIC: each account of USERS has its
+    // own, and an administrator's open gives them to accounts an older
+    // program added without them.
     if (!IsServerConnection || !rights.IsAdministrator)
         return;
-    connection.commonTransaction.start();
-    const qint64 count
-        = FirstValue(connection.commonTransaction,
-                     QStringLiteral("Select COUNT(*) from RDB$USER_PRIVILEGES where Lower(RDB$USER) = 'public' "
-                                    "and Lower(RDB$GRANTOR) = 'sysdba'"))
-              .toLongLong();
-    if (count > 0) {
-        connection.commonTransaction.commit();
-        return;
-    }
-    fb::RunScript(connection.commonTransaction, schema::PublicGrantStatements());
-    connection.commonTransaction.commit();
+    schema::GrantMissingAccountRights(connection.commonTransaction);
 }
 
 void TDatabasesDM::RepairGenerators()

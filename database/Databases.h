@@ -98,7 +98,7 @@ public:
     bool CreateDatabase(const QString &protocol, const QString &server, const QString &path,
                         bool withDefaultCategories);
     void UpgradeSchema();
-    void GrantPublicRights();
+    void GrantAccountRights();
     void RepairGenerators();
 
     // Validation, rebuild and exclusive access.
@@ -337,6 +337,11 @@ enum class AttachFailure { CryptKey, Login, NotFound, InUse, Other };
 
 // The first column of the first row, null when there is none.
 [[nodiscard]] QVariant FirstValue(fb::Transaction &transaction, const QString &sql);
+
+// Steps the generator past the table's highest ID (never below 1) with
+// GEN_ID, which every diary account may: an insert that met a number a
+// stepped-back generator handed out again tries once more after it.
+void StepGeneratorPastTable(fb::Transaction &transaction, const QString &generator, const QString &table);
 
 // A path shortened to a width as file dialogs do: the root kept, leading
 // folders replaced by "...".

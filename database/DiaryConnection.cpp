@@ -70,23 +70,25 @@ void DiaryConnection::stopPing()
     pingTimer.stop();
 }
 
-void DiaryConnection::closeDiary()
+void DiaryConnection::closeDiary() noexcept
 {
     stopPing();
     if (!diary.isConnected())
         return;
+    // Letting the diary go never fails: a connection the server ended has
+    // nothing left to commit, and the attachment is let go of all the same.
     try {
         if (readTransaction.isActive())
             readTransaction.commit();
-    } catch (const fb::Error &error) {
-        // A connection the server ended has nothing left to commit; the
-        // attachment is still let go of.
-        const bool lost = error.hasCode(fb::gds::conn_lost) || error.hasCode(fb::gds::shutdown)
-            || error.hasCode(fb::gds::network_error);
-        diary.close();
-        if (!lost)
-            throw;
-        return;
+    } catch (...) {
+        try {
+            if (readTransaction.isActive())
+                readTransaction.rollback();
+        } catch (...) {}
     }
-    diary.close();
+    try {
+        diary.close();
+    } catch (...) {
+        // The attachment is released even when its detach fails.
+    }
 }

@@ -21,8 +21,9 @@ public:
     [[nodiscard]] fb::ConnectionParams LocalParams(const QString &path) const;
     // The diary connection was last opened on this known diary.
     [[nodiscard]] bool isOpenedOn(const TDatabaseObject &db) const;
-    // Commits the read transaction and closes the diary connection.
-    void closeDiary();
+    // Commits the read transaction and closes the diary connection; never
+    // throws (a lost or refused connection is let go of all the same).
+    void closeDiary() noexcept;
     // While a server diary is open the engine is asked every few seconds
     // whether it still answers, so that a lost connection is noticed while
     // the user only reads (lost() otherwise comes only from a failing call).

@@ -358,7 +358,7 @@ void TDatabasesDM::loadOpened(const OpenAttempt &open)
 {
     const TDatabaseObject &db = *open.db;
     UpgradeSchema();
-    GrantPublicRights();
+    GrantAccountRights();
     ApplyUserRightsToUI();
     CurrentDatabasePath = db.Database;
     showDatabaseButton(db);

@@ -2,6 +2,9 @@
 
 #include "platform/fb/Fb.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace schema {
 
 namespace {
@@ -284,40 +287,338 @@ void AddMissingUsersGuard(fb::Transaction &read, fb::Transaction &ddl)
     }
 }
 
-QStringList PublicGrantStatements()
+namespace {
+
+QVariant scalar(fb::Transaction &transaction, const QString &sql)
 {
-    // Every login takes the generators' next values; setting one stays the
-    // owner's alone.
+    fb::Statement query(transaction, sql);
+    query.open();
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// RDB$USER_PRIVILEGES.RDB$USER_TYPE of a user.
+constexpr int UserObjectType = 8;
+
+void runGrants(fb::Transaction &ddl, const QStringList &statements)
+{
+    for (const QString &sql : statements)
+        fb::Statement(ddl, sql).execute();
+}
+
+// One login's grants; false when the current login may not make them.
+bool tryGrants(fb::Transaction &ddl, const QStringList &statements)
+{
+    try {
+        runGrants(ddl, statements);
+        return true;
+    } catch (const fb::Error &) {
+        // A statement that fails is undone alone; the transaction goes on.
+        return false;
+    }
+}
+
+void grantMissingAccountRightsIn(fb::Transaction &ddl)
+{
+    struct Row
+    {
+        QString login;
+        bool administrator;
+    };
+    QList<Row> rows;
+    {
+        fb::Statement query(ddl, QStringLiteral("SELECT NAME, ACCESS_LEVEL FROM USERS"));
+        query.open();
+        while (query.next())
+            rows.append({query.value(0).toString(), query.value(1).toInt() == 2});
+    }
+    // Who holds the reading of entries, and whether he may hand it on.
+    QHash<QString, bool> holders;
+    {
+        fb::Statement query(ddl,
+                            QStringLiteral("SELECT TRIM(RDB$USER), RDB$GRANT_OPTION FROM RDB$USER_PRIVILEGES "
+                                           "WHERE RDB$RELATION_NAME = 'DIARY' AND RDB$PRIVILEGE = 'S' AND "
+                                           "RDB$USER_TYPE = :Type"));
+        query.setParam(QStringLiteral("Type"), UserObjectType);
+        query.open();
+        while (query.next()) {
+            const QString user = query.value(0).toString();
+            holders[user] = holders.value(user) || query.value(1).toInt() == 1;
+        }
+    }
+    QSet<QString> accounts;
+    for (const Row &row : std::as_const(rows)) {
+        // As the engine stores the login that fb::DelimitedLogin writes.
+        const QString engineName = row.login.toUpper();
+        accounts.insert(engineName);
+        const auto held = holders.constFind(engineName);
+        if (held != holders.constEnd() && (*held || !row.administrator))
+            continue;
+        static_cast<void>(tryGrants(ddl, AccountGrantStatements(row.login, row.administrator)));
+    }
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (accounts.contains(it.key()) || it.key() == QLatin1String("SYSDBA"))
+            continue;
+        static_cast<void>(tryGrants(ddl, {AccountRevokeStatement(it.key())}));
+    }
+}
+
+const char *const GuardedTables[][2] = {
+    {"ATTACHMENTS", "G_ATTACHMENTS_ID"},
+    {"CATEGORIES", "G_CATEGORIES_ID"},
+    {"DIARY", "G_DIARY_ID"},
+    {"FAVORITES", "G_FAVORITES_ID"},
+    {"SELECTED_ITEMS", "G_SELECTED_ITEMS_ID"},
+    {"STICKERS", "G_STICKERS_ID"},
+    {"USERS", "G_USERS_ID"},
+};
+
+// The start of every rights trigger: the owner passes; everyone else needs
+// an active USERS row, matched as the program matches its login.
+const QString AccountLookup
+    = QStringLiteral("DECLARE A_ID BIGINT;\n"
+                     "DECLARE A_LEVEL SMALLINT;\n"
+                     "DECLARE A_DATA BOOLEAN;\n"
+                     "DECLARE A_CATEGORIES BOOLEAN;\n"
+                     "DECLARE MARKER VARCHAR(40);\n"
+                     "BEGIN\n"
+                     "  IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN\n"
+                     "    EXIT;\n"
+                     "  SELECT FIRST 1 U.ID, COALESCE(U.ACCESS_LEVEL, 0), COALESCE(U.CHANGE_DATA, FALSE),\n"
+                     "         COALESCE(U.CHANGE_CATEGORIES, FALSE)\n"
+                     "    FROM USERS U WHERE LOWER(U.NAME) = LOWER(CURRENT_USER) AND U.\"ACTIVE\" IS TRUE\n"
+                     "    INTO :A_ID, :A_LEVEL, :A_DATA, :A_CATEGORIES;\n"
+                     "  IF (A_ID IS NULL) THEN\n"
+                     "    EXCEPTION E_DIARY_RIGHTS 'This login has no active account in this diary.';\n"
+                     "  MARKER = 'u' || A_ID || ';';\n");
+
+QString rightsTrigger(const char *name, const char *table, const QString &body)
+{
+    return QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2\n"
+                          "ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 2\n"
+                          "AS\n")
+               .arg(QLatin1String(name), QLatin1String(table))
+        + AccountLookup + body + QStringLiteral("END");
+}
+
+// An entry hidden from a level-0 account: an access list that is neither
+// empty nor names it.
+QString hiddenEntry(const QString &id)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM DIARY D WHERE D.ID = %1 AND D.USERS IS NOT NULL AND D.USERS <> '' "
+                          "AND NOT (D.USERS CONTAINING :MARKER))")
+        .arg(id);
+}
+
+QString diaryRightsBody()
+{
+    // Every column but the expanded state, which every account writes.
+    QStringList columns
+        = {QStringLiteral("ID"),         QStringLiteral("OWNER_ID"),       QStringLiteral("USERS"),
+           QStringLiteral("CREATED"),    QStringLiteral("MODIFIED"),       QStringLiteral("DELETED"),
+           QStringLiteral("CREATED_BY"), QStringLiteral("MODIFIED_BY"),    QStringLiteral("DELETED_BY"),
+           QStringLiteral("SORT_NO"),    QStringLiteral("FIMAGE_INDEX"),   QStringLiteral("FIMAGE"),
+           QStringLiteral("\"TYPE\""),   QStringLiteral("HAS_ATTACHMENT"), QStringLiteral("HAS_MULTIMEDIA"),
+           QStringLiteral("TITLE"),      QStringLiteral("DIARY_DATA"),     QStringLiteral("DIARY_TEXT"),
+           QStringLiteral("DIARY_DATE"), QStringLiteral("CATEGORY")};
+    QStringList changed;
+    for (const QString &column : std::as_const(columns))
+        changed << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(column);
+    QStringList foreignWriter;
+    QStringList changedWriter;
+    for (const char *column : {"CREATED_BY", "MODIFIED_BY", "DELETED_BY"}) {
+        foreignWriter << QStringLiteral("NEW.%1 <> A_ID").arg(QLatin1String(column));
+        changedWriter
+            << QStringLiteral("(NEW.%1 IS DISTINCT FROM OLD.%1 AND NEW.%1 <> A_ID)").arg(QLatin1String(column));
+    }
+    return QStringLiteral("  IF (NOT INSERTING AND A_LEVEL = 0 AND OLD.USERS IS NOT NULL AND OLD.USERS <> ''\n"
+                          "      AND NOT (OLD.USERS CONTAINING MARKER)) THEN\n"
+                          "    EXCEPTION E_DIARY_RIGHTS 'This entry is hidden from this diary account.';\n"
+                          "  IF (A_DATA IS NOT TRUE) THEN\n"
+                          "  BEGIN\n"
+                          "    IF (NOT UPDATING OR %1) THEN\n"
+                          "      EXCEPTION E_DIARY_RIGHTS 'This diary account may not change data.';\n"
+                          "    EXIT;\n"
+                          "  END\n"
+                          "  IF ((INSERTING AND (%2)) OR (UPDATING AND (%3))) THEN\n"
+                          "    EXCEPTION E_DIARY_RIGHTS 'An entry can be marked as created, changed or deleted only "
+                          "by the account that writes it.';\n")
+        .arg(changed.join(QStringLiteral("\n        OR ")), foreignWriter.join(QStringLiteral(" OR ")),
+             changedWriter.join(QStringLiteral(" OR ")));
+}
+
+QString ownRowsBody(bool stickers)
+{
+    QString body = QStringLiteral("  IF (A_LEVEL = 2) THEN\n"
+                                  "    EXIT;\n");
+    if (stickers) {
+        // The stickers of an entry that goes, whoever's they are, go with it.
+        body += QStringLiteral("  IF (DELETING AND OLD.USER_ID <> A_ID) THEN\n"
+                               "  BEGIN\n"
+                               "    IF (NOT EXISTS (SELECT 1 FROM DIARY D WHERE D.ID = OLD.RECORD_ID)) THEN\n"
+                               "      EXIT;\n"
+                               "    IF (A_DATA IS TRUE AND (A_LEVEL > 0 OR NOT ")
+            + hiddenEntry(QStringLiteral("OLD.RECORD_ID"))
+            + QStringLiteral(")) THEN\n"
+                             "      EXIT;\n"
+                             "  END\n");
+    }
+    return body
+        + QStringLiteral("  IF ((NOT DELETING AND NEW.USER_ID IS DISTINCT FROM A_ID)\n"
+                         "      OR (NOT INSERTING AND OLD.USER_ID IS DISTINCT FROM A_ID)) THEN\n"
+                         "    EXCEPTION E_DIARY_RIGHTS 'This row belongs to another diary account.';\n");
+}
+
+} // namespace
+
+QStringList AccountGrantStatements(const QString &login, bool administrator)
+{
+    const QString grantee = fb::DelimitedLogin(login);
+    const QString option = administrator ? QStringLiteral(" WITH GRANT OPTION") : QString();
     QStringList statements;
-    for (const char *generator : Generators)
-        statements << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO \"PUBLIC\"").arg(QLatin1String(generator));
     for (const char *table : Tables)
-        statements << QStringLiteral("GRANT ALL ON %1 TO \"PUBLIC\"").arg(QLatin1String(table));
+        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO USER %2%3")
+                          .arg(QLatin1String(table), grantee, option);
+    for (const char *generator : Generators)
+        statements
+            << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO USER %2%3").arg(QLatin1String(generator), grantee, option);
     return statements;
 }
 
-QString PublicAlterGrantQuery()
+QString AccountRevokeStatement(const QString &login)
 {
-    return QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
-                          "RDB$RELATION_NAME = 'SQL$GENERATORS' AND RDB$PRIVILEGE = 'L' AND "
-                          "RDB$GRANTOR = CURRENT_USER");
+    return QStringLiteral("REVOKE ALL ON ALL FROM USER %1").arg(fb::DelimitedLogin(login));
 }
 
-void RevokePublicAlterGrant(fb::Transaction &read, fb::Transaction &ddl)
+void GrantMissingAccountRights(fb::Transaction &ddl)
 {
-    {
-        fb::Statement query(read, PublicAlterGrantQuery());
-        query.open();
-        if (!query.next() || query.value(0).toLongLong() == 0)
-            return;
-    }
     ddl.start();
     try {
-        fb::Statement(ddl, QStringLiteral("REVOKE ALTER ANY SEQUENCE FROM \"PUBLIC\"")).execute();
+        grantMissingAccountRightsIn(ddl);
+        ddl.commit();
+    } catch (...) {
+        ddl.rollback();
+        throw;
+    }
+}
+
+QString PublicGrantsQuery()
+{
+    QStringList objects = {QStringLiteral("'SQL$GENERATORS'")};
+    for (const char *table : Tables)
+        objects << QLatin1Char('\'') + QLatin1String(table) + QLatin1Char('\'');
+    for (const char *generator : Generators)
+        objects << QLatin1Char('\'') + QLatin1String(generator) + QLatin1Char('\'');
+    return QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
+                          "RDB$GRANTOR = CURRENT_USER AND RDB$RELATION_NAME IN (%1)")
+        .arg(objects.join(QStringLiteral(", ")));
+}
+
+void RevokePublicGrants(fb::Transaction &ddl)
+{
+    ddl.start();
+    try {
+        if (scalar(ddl, PublicGrantsQuery()).toLongLong() == 0) {
+            ddl.commit();
+            return;
+        }
+        // The accounts first: nobody loses what the program needs.
+        grantMissingAccountRightsIn(ddl);
+        QStringList statements;
+        for (const char *table : Tables)
+            statements << QStringLiteral("REVOKE ALL ON %1 FROM \"PUBLIC\"").arg(QLatin1String(table));
+        for (const char *generator : Generators)
+            statements << QStringLiteral("REVOKE USAGE ON SEQUENCE %1 FROM \"PUBLIC\"").arg(QLatin1String(generator));
+        if (scalar(ddl,
+                   QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
+                                  "RDB$RELATION_NAME = 'SQL$GENERATORS' AND RDB$PRIVILEGE = 'L'"))
+                .toLongLong()
+            != 0)
+            statements << QStringLiteral("REVOKE ALTER ANY SEQUENCE FROM \"PUBLIC\"");
+        runGrants(ddl, statements);
         ddl.commit();
     } catch (const fb::Error &e) {
         ddl.rollback();
         if (!e.hasCode(fb::gds::no_priv))
+            throw;
+    }
+}
+
+QStringList RightsGuardStatements()
+{
+    QStringList statements = {
+        QStringLiteral("CREATE OR ALTER EXCEPTION %1 '%2'")
+            .arg(QLatin1String(RightsGuardException), QLatin1String(RightsGuardMessage)),
+        rightsTrigger("DIARY_BIUD2", "DIARY", diaryRightsBody()),
+        rightsTrigger("ATTACHMENTS_BIUD2", "ATTACHMENTS",
+                      QStringLiteral("  IF (A_DATA IS NOT TRUE) THEN\n"
+                                     "    EXCEPTION E_DIARY_RIGHTS 'This diary account may not change data.';\n"
+                                     "  IF (A_LEVEL = 0 AND (")
+                          + hiddenEntry(QStringLiteral("NEW.OWNER_ID")) + QStringLiteral(" OR ")
+                          + hiddenEntry(QStringLiteral("OLD.OWNER_ID"))
+                          + QStringLiteral(")) THEN\n"
+                                           "    EXCEPTION E_DIARY_RIGHTS 'This entry is hidden from this diary "
+                                           "account.';\n")),
+        rightsTrigger("CATEGORIES_BIUD2", "CATEGORIES",
+                      QStringLiteral("  IF (A_DATA IS NOT TRUE) THEN\n"
+                                     "    EXCEPTION E_DIARY_RIGHTS 'This diary account may not change data.';\n"
+                                     "  IF (A_CATEGORIES IS NOT TRUE AND (NOT UPDATING OR NEW.ID <> OLD.ID\n"
+                                     "      OR NEW.NAME IS DISTINCT FROM OLD.NAME OR NEW.COLOR IS DISTINCT FROM "
+                                     "OLD.COLOR)) THEN\n"
+                                     "    EXCEPTION E_DIARY_RIGHTS 'This diary account may not change "
+                                     "categories.';\n")),
+        rightsTrigger("FAVORITES_BIUD2", "FAVORITES", ownRowsBody(false)),
+        rightsTrigger("STICKERS_BIUD2", "STICKERS", ownRowsBody(true)),
+        rightsTrigger("SELECTED_ITEMS_BIUD2", "SELECTED_ITEMS", ownRowsBody(false)),
+    };
+    // The triggers read the accounts and entries and raise the exception
+    // whatever the login's own grants.
+    for (const char *trigger : RightsGuardTriggers) {
+        statements << QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO TRIGGER %2")
+                          .arg(QLatin1String(RightsGuardException), QLatin1String(trigger))
+                   << QStringLiteral("GRANT SELECT ON USERS TO TRIGGER %1").arg(QLatin1String(trigger))
+                   << QStringLiteral("GRANT SELECT ON DIARY TO TRIGGER %1").arg(QLatin1String(trigger));
+    }
+    return statements;
+}
+
+QStringList IdGuardStatements()
+{
+    QStringList statements;
+    for (const auto &[table, generator] : GuardedTables) {
+        const QString t = QLatin1String(table);
+        const QString g = QLatin1String(generator);
+        const QString trigger = t + QStringLiteral("_BI1");
+        statements << QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2\n"
+                                     "ACTIVE BEFORE INSERT POSITION 1\n"
+                                     "AS\n"
+                                     "BEGIN\n"
+                                     "  IF (NEW.ID IS NOT NULL AND (NEW.ID <= 0 OR EXISTS (SELECT 1 FROM %2 T WHERE "
+                                     "T.ID = NEW.ID))) THEN\n"
+                                     "    NEW.ID = GEN_ID(%3, MAXVALUE(1, COALESCE((SELECT MAX(T.ID) FROM %2 T), 0) - "
+                                     "GEN_ID(%3, 0) + 1));\n"
+                                     "END")
+                          .arg(trigger, t, g)
+                   << QStringLiteral("GRANT SELECT ON %1 TO TRIGGER %2").arg(t, trigger)
+                   << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO TRIGGER %2").arg(g, trigger);
+    }
+    return statements;
+}
+
+void AddMissingGuards(fb::Transaction &read, fb::Transaction &ddl)
+{
+    const QString presence = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('DIARY_BIUD2', 'STICKERS_BIUD2', 'DIARY_BI1')");
+    if (scalar(read, presence).toLongLong() == 3)
+        return;
+    constexpr qint64 NoDdlPrivilege = 335545094; // isc_dyn_no_priv
+    ddl.start();
+    try {
+        fb::RunScript(ddl, RightsGuardStatements());
+        fb::RunScript(ddl, IdGuardStatements());
+        ddl.commit();
+    } catch (const fb::Error &e) {
+        ddl.rollback();
+        if (!e.hasCode(fb::gds::no_priv) && !e.hasCode(NoDdlPrivilege))
             throw;
     }
 }

@@ -51,15 +51,48 @@ inline constexpr const char *UsersGuardMessage
     = "Only an administrator of this diary may add or remove users, change another user's details or change "
       "access levels and rights.";
 
-// The grants of a server diary to PUBLIC, in order.
-[[nodiscard]] QStringList PublicGrantStatements();
-// Counts the grants to PUBLIC of ALTER ANY SEQUENCE that the current login
-// made: diaries made before the generators became their owner's alone to set
-// still hold the owner's.
-[[nodiscard]] QString PublicAlterGrantQuery();
-// Takes such a grant back. Only its grantor may: the program of another
-// login goes on, and the owner's next open takes it back.
-void RevokePublicAlterGrant(fb::Transaction &read, fb::Transaction &ddl);
+// What a diary account may use: every table and generator, and for an
+// administrator (level 2) the right to hand them on, so that an
+// administrator who is not the owner can give them to the accounts he adds.
+// Logins are written as the engine names them (fb::DelimitedLogin).
+[[nodiscard]] QStringList AccountGrantStatements(const QString &login, bool administrator);
+// Takes back what the current login granted to that login in this diary.
+[[nodiscard]] QString AccountRevokeStatement(const QString &login);
+// Gives every USERS row that lacks them the rights of its level, and takes
+// them from logins that hold them without a row (as far as the current
+// login granted them). A grant the current login may not make is left to
+// the next open by the owner. Runs in `ddl`, which it starts and commits.
+void GrantMissingAccountRights(fb::Transaction &ddl);
+// Counts what PUBLIC holds on the diary's tables and generators by a grant
+// of the current login: diaries made before the rights went to accounts.
+[[nodiscard]] QString PublicGrantsQuery();
+// Moves such a diary over: every account gets its rights first, then PUBLIC
+// loses its grants (ALTER ANY SEQUENCE included). Only their grantor, the
+// owner, may: the program of another login goes on, and the owner's next
+// open moves the diary over.
+void RevokePublicGrants(fb::Transaction &ddl);
+
+// The triggers that refuse, as the program does, what a login may not
+// write: without an active USERS row nothing; without CHANGE_DATA no change
+// of entries, attachments or categories (a folder's expanded state
+// excepted); no change of an entry or its attachments hidden from a level-0
+// account; no creator, modifier or deleter but the writer; no category
+// added, renamed, recoloured or deleted without CHANGE_CATEGORIES; no
+// favorite, sticker or remembered selection of another account (an
+// administrator's, and the stickers of an entry that goes, excepted). The
+// owner (SYSDBA, RDB$ADMIN) passes them.
+[[nodiscard]] QStringList RightsGuardStatements();
+inline constexpr const char *RightsGuardException = "E_DIARY_RIGHTS";
+inline constexpr const char *RightsGuardMessage = "This diary account may not make this change.";
+inline constexpr const char *RightsGuardTriggers[] = {"DIARY_BIUD2",     "ATTACHMENTS_BIUD2", "CATEGORIES_BIUD2",
+                                                      "FAVORITES_BIUD2", "STICKERS_BIUD2",    "SELECTED_ITEMS_BIUD2"};
+// The triggers that keep a stepped-back generator from handing out a taken
+// ID, 0 or a negative one: such an insert moves the generator above the
+// table's highest ID and takes the next value.
+[[nodiscard]] QStringList IdGuardStatements();
+// Adds the rights and ID guards to a diary made before them (the owner only,
+// like the users guard).
+void AddMissingGuards(fb::Transaction &read, fb::Transaction &ddl);
 
 // Generators with the table whose IDs they give, as the repair walks them,
 // and the highest ID the table's ID column holds: the 64-bit D_ID, or the

@@ -101,6 +101,9 @@ void TDatabasesDM::FDConnection1Lost()
         if (!kept.isEmpty())
             text += QStringLiteral("\n\n") + kept;
     }
+    // What follows (the end, a termination signal meanwhile) finds the diary
+    // let go of and nothing unsaved, so it neither asks nor fails.
+    connection.closeDiary();
     DatabaseUi().ShowMessage(text, vcl::MsgIcon::Warning, vcl::MsgButtons::Ok);
     DatabaseUi().EndProgram();
 }

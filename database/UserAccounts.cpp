@@ -1,6 +1,7 @@
 #include "database/UserAccounts.h"
 
 #include "database/DiaryConnection.h"
+#include "database/Schema.h"
 #include "platform/fb/Fb.h"
 #include "shell/Localization_functions.h"
 
@@ -200,6 +201,15 @@ qint64 SaveAccount(DiaryConnection &connection, const Account &account, const QD
 
     return inTransaction(connection.usersTransaction, [&] {
         const bool added = account.id == 0;
+        QString previousLogin;
+        if (!added) {
+            fb::Statement previous(connection.usersTransaction,
+                                   QStringLiteral("select NAME from USERS where ID = :ID"));
+            previous.setParam(QStringLiteral("ID"), account.id);
+            previous.open();
+            if (previous.next())
+                previousLogin = previous.value(0).toString();
+        }
         fb::Statement row(connection.usersTransaction,
                           added ? QStringLiteral("INSERT into Users (ID, Name, Access_Level, Change_Data, "
                                                  "Change_Categories, \"ACTIVE\", Full_Name, Modified) VALUES (NEXT "
@@ -219,8 +229,39 @@ qint64 SaveAccount(DiaryConnection &connection, const Account &account, const QD
         if (!added)
             row.setParam(QStringLiteral("ID"), account.id);
         row.execute();
-        return added ? row.value(0).toLongLong() : account.id;
+        const qint64 id = added ? row.value(0).toLongLong() : account.id;
+        // The rights follow the row: taken from a previous login, and given
+        // anew for the level (an administrator may hand them on).
+        if (!previousLogin.isEmpty())
+            TakeAccountRights(connection.usersTransaction, previousLogin);
+        if (previousLogin.compare(account.login, Qt::CaseInsensitive) != 0)
+            TakeAccountRights(connection.usersTransaction, account.login);
+        GiveAccountRights(connection.usersTransaction, account.login, account.accessLevel == 2);
+        return id;
     });
+}
+
+bool GiveAccountRights(fb::Transaction &transaction, const QString &login, bool administrator)
+{
+    try {
+        for (const QString &sql : schema::AccountGrantStatements(login, administrator))
+            fb::Statement(transaction, sql).execute();
+        return true;
+    } catch (const fb::Error &) {
+        // Only the owner or an administrator holding the rights may grant
+        // them; the next open by one of them does.
+        return false;
+    }
+}
+
+void TakeAccountRights(fb::Transaction &transaction, const QString &login)
+{
+    try {
+        fb::Statement(transaction, schema::AccountRevokeStatement(login)).execute();
+    } catch (const fb::Error &) {
+        // Nothing granted by this login: what another granted goes at the
+        // owner's next open.
+    }
 }
 
 namespace {
@@ -257,6 +298,7 @@ void DeleteAccount(DiaryConnection &connection, qint64 id, const QString &login)
             rows.setParam(QStringLiteral("ID"), id);
             rows.execute();
         }
+        TakeAccountRights(connection.usersTransaction, login);
     });
     const UserStatement drop = DropUser(login);
     requireWritable(drop);

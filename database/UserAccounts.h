@@ -76,6 +76,13 @@ struct Account
 // throws vcl::Exception; the steps after it are not done.
 qint64 SaveAccount(DiaryConnection &connection, const Account &account, const QDateTime &modified);
 
+// Grants the login what a diary account uses (GRANT OPTION for an
+// administrator); false, with nothing granted, when the current login may
+// not grant. Takes back what the current login granted it (nothing else).
+// Both run in the caller's transaction; a refused statement is undone alone.
+bool GiveAccountRights(fb::Transaction &transaction, const QString &login, bool administrator);
+void TakeAccountRights(fb::Transaction &transaction, const QString &login);
+
 // Ends the sessions of the login on the open diary, the program's own
 // attachment excepted; the number of attachments ended.
 int EndSessions(DiaryConnection &connection, const QString &login);

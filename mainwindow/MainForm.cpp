@@ -463,6 +463,10 @@ void TMainFrm::ConnectDataModule()
         if (HasSealedRecoveryCopies())
             OfferRecoveryCopiesWhenIdle(this, 50);
     });
+    // Once the open has shown the diary, text a lost connection kept aside is offered.
+    connect(
+        DatabasesDM, &TDatabasesDM::databaseOpened, this, [this] { static_cast<void>(OfferRecoveryCopy()); },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::FormCreate(const QString &commandLinePath)

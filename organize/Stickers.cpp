@@ -311,9 +311,19 @@ void RefreshSticker(const QString &entryId, bool gone)
         return;
     }
     window->close();
-    if (id)
+    if (!id)
+        return;
+    // An entry that is gone takes every user's stickers with it; one only
+    // hidden from this user keeps the others'.
+    if (gone)
         runStickerCommand(QStringLiteral("DELETE from Stickers where Record_ID = :Record_ID"),
                           [&id](fb::Statement &command) { command.setParam(QStringLiteral("Record_ID"), *id); });
+    else
+        runStickerCommand(QStringLiteral("DELETE from Stickers where Record_ID = :Record_ID and User_ID = :User_ID"),
+                          [&id](fb::Statement &command) {
+                              command.setParam(QStringLiteral("Record_ID"), *id);
+                              command.setParam(QStringLiteral("User_ID"), currentUserId());
+                          });
 }
 
 void RestoreStickers()

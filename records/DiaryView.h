@@ -95,8 +95,12 @@ public:
     void RefreshTreeFromServer() override;
     void RefreshOpenEntryFromServer() override;
     // Writes the open entry's unsaved document beside the user's data as
-    // the native stream and as RTF.
+    // the native stream and as RTF; the entry then counts as unchanged.
     QString WriteRecoveryFile() override;
+    // After a diary opened: the newest recovery copy kept for it, not yet
+    // offered, is offered as a new entry of the selected day (once; the
+    // file stays). True when the editor took it.
+    bool OfferRecoveryCopy();
 
     // Save: stores the open entry without the confirmation question.
     void dxBarButtonSaveClick();

@@ -491,7 +491,11 @@ struct EntryWrite
     bool hasMultimedia = false;
     qint64 sortNo = 0;
     vcl::BusyProgress *progress = nullptr;
+    // Why the last write failed, when the engine said.
+    std::optional<fb::Error> failure;
 };
+
+constexpr qint64 UniqueKeyViolation = 335544665; // isc_unique_key_violation
 
 enum class WriteResult { Written, Conflict, Failed };
 
@@ -577,10 +581,11 @@ void engineStep(const EntryWrite &write, const std::function<void()> &step, cons
 // Writes the open entry's row in one transaction. Conflict, rolled back, when
 // the row is no longer as it was read; Failed, rolled back, when the write
 // fails. `newId` is the ID of an inserted row.
-WriteResult writeEntry(const EntryWrite &write, qint64 &newId)
+WriteResult writeEntry(EntryWrite &write, qint64 &newId)
 {
     TDiaryView &view = *DiaryView;
     fb::Transaction &transaction = DatabasesDM->connection.diaryTransaction;
+    write.failure.reset();
     if (write.progress)
         write.progress->stage(0.95);
     try {
@@ -616,9 +621,15 @@ WriteResult writeEntry(const EntryWrite &write, qint64 &newId)
                 // Creeps towards the end without reaching it.
                 return creeping += (1 - creeping) * 0.1;
             });
-    } catch (const vcl::Exception &) {
+    } catch (const fb::Error &error) {
         if (transaction.isActive())
             transaction.rollback();
+        write.failure = error;
+        return WriteResult::Failed;
+    } catch (const vcl::Exception &error) {
+        if (transaction.isActive())
+            transaction.rollback();
+        write.failure = fb::Error(error.message());
         return WriteResult::Failed;
     } catch (...) {
         if (transaction.isActive())
@@ -648,7 +659,19 @@ WriteResult writeEntryResolvingConflicts(TDiaryView &view, EntryWrite &write, bo
     constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         prepareWrite(view, write);
-        const WriteResult result = writeEntry(write, newId);
+        WriteResult result = writeEntry(write, newId);
+        // A record number another login took meanwhile: the diary moves its
+        // generator past the taken numbers, and the insert tries once more.
+        if (result == WriteResult::Failed && write.insert && write.failure
+            && write.failure->hasCode(UniqueKeyViolation)) {
+            try {
+                StepGeneratorPastTable(DatabasesDM->connection.commonTransaction, QStringLiteral("G_DIARY_ID"),
+                                       QStringLiteral("DIARY"));
+                result = writeEntry(write, newId);
+            } catch (const vcl::Exception &) {
+                // The first failure is the one told.
+            }
+        }
         if (result != WriteResult::Conflict || !showMessages)
             return result;
         if (attempt == Attempts)
@@ -756,8 +779,12 @@ bool SaveEntry(const QString &title, bool showMessages)
     progress.reset();
     showing.reset();
     if (result != WriteResult::Written) {
-        if (showMessages && result == WriteResult::Failed)
-            ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        if (showMessages && result == WriteResult::Failed) {
+            if (write.failure)
+                ShowWriteFailure(BlockedSaveKey, BlockedSaveText, *write.failure);
+            else
+                ShowDatabaseMessage(BlockedSaveKey, BlockedSaveText, vcl::MsgIcon::Warning);
+        }
         view.entryInfoButton->setEnabled(!view.IsNewEntry);
         return false;
     }

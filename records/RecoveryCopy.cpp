@@ -60,6 +60,11 @@ QByteArray diaryContext()
     return QByteArrayLiteral("Quillora recovery copy\n") + params.server.toUtf8() + '\n' + file.toUtf8();
 }
 
+QString markerPathOf(const QString &nativePath)
+{
+    return nativePath + QStringLiteral(".diary");
+}
+
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -154,6 +159,7 @@ RecoveryCopy PrepareRecoveryCopy()
     copy.nativePath = name + (copy.sealed ? SealedSuffix : QStringLiteral(".rvf"));
     if (!copy.sealed)
         copy.rtfPath = name + QStringLiteral(".rtf");
+    copy.diary = RecoveryDiaryName();
     try {
         const richtext::RichDocument document = view.entryEditor->richDocument();
         copy.nativeBytes = richtext::NativeStream::save(document);
@@ -180,8 +186,18 @@ bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error)
         error = copy.error;
         return false;
     }
-    return makeFolder(copy.folder, error) && writePrivateFile(copy.nativePath, copy.nativeBytes, error)
-        && (copy.rtfPath.isEmpty() || writePrivateFile(copy.rtfPath, copy.rtfBytes, error));
+    if (!makeFolder(copy.folder, error) || !writePrivateFile(copy.nativePath, copy.nativeBytes, error)
+        || (!copy.rtfPath.isEmpty() && !writePrivateFile(copy.rtfPath, copy.rtfBytes, error)))
+        return false;
+    // A plain copy notes its diary beside it, so that the next open of that
+    // diary offers it; a sealed copy is bound to its diary already. Without
+    // its marker the copy is only not offered at the next open.
+    if (!copy.sealed && !copy.diary.isEmpty()) {
+        QString markerError;
+        if (!writePrivateFile(markerPathOf(copy.nativePath), copy.diary.toUtf8(), markerError))
+            ::fprintf(stderr, "Quillora: the recovery copy's diary could not be noted: %s\n", qPrintable(markerError));
+    }
+    return true;
 }
 
 bool HasSealedRecoveryCopies()
@@ -235,6 +251,48 @@ void OfferRecoveryCopies()
                              false, true))
             QFile::remove(info.filePath());
     }
+}
+
+QString RecoveryDiaryName()
+{
+    if (!DatabasesDM || !DatabasesDM->connection.diary.isConnected())
+        return {};
+    const fb::ConnectionParams &params = DatabasesDM->connection.diaryParams;
+    if (params.protocol == fb::Protocol::TCPIP)
+        // Without the port: a server started again may listen on another.
+        return QStringLiteral("server %1:%2").arg(params.server, params.database);
+    const QString canonical = QFileInfo(params.database).canonicalFilePath();
+    return QStringLiteral("local ") + (canonical.isEmpty() ? params.database : canonical);
+}
+
+QList<KeptRecoveryCopy> RecoveryCopiesOf(const QString &diary)
+{
+    QList<KeptRecoveryCopy> copies;
+    if (diary.isEmpty())
+        return copies;
+    const QDir folder(RecoveryFolder());
+    const QFileInfoList markers
+        = folder.entryInfoList({QStringLiteral("*.rvf.diary")}, QDir::Files | QDir::Hidden, QDir::Time);
+    for (const QFileInfo &marker : markers) {
+        QFile file(marker.filePath());
+        // A marker is a line; anything bigger is no marker of ours.
+        if (marker.size() > 4096 || !file.open(QIODevice::ReadOnly))
+            continue;
+        if (QString::fromUtf8(file.readAll()) != diary)
+            continue;
+        KeptRecoveryCopy copy;
+        copy.markerPath = marker.filePath();
+        copy.nativePath = copy.markerPath.chopped(int(sizeof ".diary") - 1);
+        copy.rtfPath = copy.nativePath.chopped(4) + QStringLiteral(".rtf");
+        if (QFileInfo::exists(copy.nativePath))
+            copies.append(copy);
+    }
+    return copies;
+}
+
+void ForgetRecoveryCopyOffer(const KeptRecoveryCopy &copy)
+{
+    QFile::remove(copy.markerPath);
 }
 
 EndingWatchdog::EndingWatchdog(RecoveryCopy copy, std::chrono::milliseconds limit, std::function<void()> end)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -25,6 +26,9 @@ struct RecoveryCopy
     QString rtfPath;    // empty for a sealed copy
     QByteArray nativeBytes;
     QByteArray rtfBytes;
+    // The diary the entry belongs to (RecoveryDiaryName), kept beside the
+    // copy so that the next open of that diary offers it.
+    QString diary;
     QString error; // why the document could not be serialised; empty when it was
     bool sealed = false;
 
@@ -51,6 +55,22 @@ void OfferRecoveryCopies();
 // (written under a temporary name, flushed to disk, then renamed). Safe on any
 // thread; false with the reason in `error` when a file could not be written.
 bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error);
+
+// The open diary as a recovery copy names it: the server and path of a
+// server diary, the path of a local one; empty without an open diary.
+[[nodiscard]] QString RecoveryDiaryName();
+
+// A copy written for a diary and not yet offered at one of its opens.
+struct KeptRecoveryCopy
+{
+    QString nativePath;
+    QString rtfPath;
+    QString markerPath; // "<copy>.diary": the diary's name; gone once offered
+};
+// The copies kept for that diary, newest first.
+[[nodiscard]] QList<KeptRecoveryCopy> RecoveryCopiesOf(const QString &diary);
+// The copy was offered: it stays in the folder, but is offered no more.
+void ForgetRecoveryCopyOffer(const KeptRecoveryCopy &copy);
 
 // Bounds the end of the program: while it lives, a thread watches the main
 // thread's event loop, and when the loop has not run for `limit` (a save

@@ -13,6 +13,7 @@
 #include "records/RecoveryCopy.h"
 #include "records/TreeLoading.h"
 
+#include "platform/vcl/MessageBox.h"
 #include "shell/Localization_functions.h"
 
 #include <QDateTime>
@@ -115,7 +116,12 @@ QString TDiaryView::WriteRecoveryFile()
     if (copy.isEmpty())
         return {};
     QString error;
-    if (!WriteRecoveryCopy(copy, error))
+    const bool written = WriteRecoveryCopy(copy, error);
+    // The diary cannot take the text any more: nothing asks to save it, so
+    // the program ends without a question a dead connection would refuse.
+    entryEditor->setModified(false);
+    SetSaveEnabled(false);
+    if (!written)
         return GetMessageString(QStringLiteral("Recovery message2"),
                                 QStringLiteral("The unsaved text of the open entry could not be written to %s: %r."))
             .replace(QStringLiteral("%s"), copy.nativePath)
@@ -129,4 +135,45 @@ QString TDiaryView::WriteRecoveryFile()
                             QStringLiteral("The unsaved text of the open entry was written to %s (as RTF: %r)."))
         .replace(QStringLiteral("%s"), copy.nativePath)
         .replace(QStringLiteral("%r"), copy.rtfPath);
+}
+
+bool TDiaryView::OfferRecoveryCopy()
+{
+    // Text that cannot be stored, or text of its own in the editor, waits
+    // for a later open.
+    if (!DatabasesDM || !DatabasesDM->rights.CanChangeData || EntryHasUnsavedChanges())
+        return false;
+    const QList<KeptRecoveryCopy> copies = RecoveryCopiesOf(RecoveryDiaryName());
+    if (copies.isEmpty())
+        return false;
+    const KeptRecoveryCopy &copy = copies.constFirst();
+    ForgetRecoveryCopyOffer(copy);
+    const QString question
+        = GetMessageString(QStringLiteral("Recovery message3"),
+                           QStringLiteral("When this diary was last closed, the unsaved text of an entry was kept in "
+                                          "%s. Do you want to open it as a new entry now? It stays in that file "
+                                          "either way."))
+              .replace(QStringLiteral("%s"), copy.nativePath);
+    if (vcl::MessageBox::show(question, vcl::MsgIcon::Question, vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
+        return false;
+    richtext::RichDocument document;
+    try {
+        QFile file(copy.nativePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw vcl::Exception(file.errorString());
+        document = richtext::NativeStream::load(file.readAll());
+    } catch (const vcl::Exception &e) {
+        vcl::MessageBox::show(GetMessageString(QStringLiteral("Recovery message4"),
+                                               QStringLiteral("The recovery copy %s cannot be read: %r."))
+                                  .replace(QStringLiteral("%s"), copy.nativePath)
+                                  .replace(QStringLiteral("%r"), e.message()),
+                              vcl::MsgIcon::Warning);
+        return false;
+    }
+    // A new entry of the selected day holds it until the user saves it.
+    LoadEntry(QString(), SelectedDate);
+    entryEditor->setRichDocument(document);
+    entryEditor->setModified(true);
+    SetSaveEnabled(true);
+    return true;
 }

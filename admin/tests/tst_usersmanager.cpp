@@ -237,6 +237,15 @@ private Q_SLOTS:
         // The data module's list has the user at once.
         QVERIFY(std::any_of(dm.rights.UsersList.cbegin(), dm.rights.UsersList.cend(),
                             [](const auto &user) { return user.first == QLatin1String("Anna A."); }));
+        // Her rights are her own: she reads the diary, and nobody else
+        // gets anything through PUBLIC.
+        QVERIFY(diaryRights(login) > 0);
+        QCOMPARE(diaryRights(QStringLiteral("PUBLIC")), qint64(0));
+        {
+            fb::Connection own;
+            own.open(dm.connection.ParamsFor(entry(login, QStringLiteral("anna's pw"))));
+            QCOMPARE(firstValue(own, QStringLiteral("select count(*) from Diary"), {}).toLongLong(), qint64(0));
+        }
 
         // A wrong password is refused by the server.
         fb::Connection attempt;
@@ -491,6 +500,7 @@ private Q_SLOTS:
         account.password = QStringLiteral("pw");
         m_made.append(login);
         const qint64 id = accounts::SaveAccount(dm.connection, account, QDateTime::currentDateTime());
+        QVERIFY(diaryRights(login) > 0);
         const Params user{{QStringLiteral("ID"), id}};
         modify(QStringLiteral("insert into FAVORITES (ID, OWNER_ID, SORT_NO, \"TYPE\", TITLE, LINK, USER_ID) values "
                               "(NEXT VALUE FOR G_FAVORITES_ID, 0, 1, 1, 'Mine', 'diary:1', :ID)"),
@@ -541,6 +551,8 @@ private Q_SLOTS:
         QVERIFY(m_strayBoxes.isEmpty());
         QCOMPARE(rowsOfUser(), qint64(0));
         QCOMPARE(serverAccount(login), qint64(0));
+        // A server account of that name made later gets nothing of the diary.
+        QCOMPARE(diaryRights(login), qint64(0));
         QVERIFY(!focusUser(login));
         QVERIFY_THROWS_EXCEPTION(fb::Error, firstValue(session, QStringLiteral("select 1 from RDB$DATABASE")));
     }
@@ -897,6 +909,16 @@ private:
         return names;
     }
     qint64 usersRows() { return scalar(QStringLiteral("select count(*) from USERS"), {}).toLongLong(); }
+    // The grants the login holds on the diary's own tables.
+    qint64 diaryRights(const QString &login)
+    {
+        return scalar(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = :Name and "
+                                     "RDB$RELATION_NAME in ('ATTACHMENTS', 'CATEGORIES', 'DIARY', 'FAVORITES', "
+                                     "'SELECTED_ITEMS', 'STICKERS', 'USERS')"),
+                      {{QStringLiteral("Name"), login.toUpper()}})
+            .toLongLong();
+    }
+
     qint64 serverAccount(const QString &login)
     {
         return scalar(QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = :Name"),

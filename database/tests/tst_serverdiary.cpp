@@ -43,16 +43,18 @@ private Q_SLOTS:
         QVERIFY(m_env->dm->IsServerConnection);
         QVERIFY(m_env->dm->rights.IsAdministrator);
         QCOMPARE(m_env->dm->rights.CurrentUserID, QStringLiteral("1"));
-        const qint64 grants = publicGrants();
+        // The rights go to the diary's accounts, none to PUBLIC.
+        QCOMPARE(publicGrants(), qint64(0));
+        const QString accountGrants = QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = "
+                                                     "'SYSDBA' and rdb$user_type = 8 and rdb$grantor = 'SYSDBA'");
+        const qint64 grants = scalar(accountGrants);
         QVERIFY(grants > 0);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC' and "
-                                       "rdb$privilege = 'G'")),
-                 qint64(8));
 
         // A later open grants nothing more.
         m_env->dm->OpenDatabase(&db, true, false, false);
         QVERIFY(m_env->dm->connection.diary.isConnected());
-        QCOMPARE(publicGrants(), grants);
+        QCOMPARE(publicGrants(), qint64(0));
+        QCOMPARE(scalar(accountGrants), grants);
     }
 
     // The server keeps its hold on a cancelled registration until the
@@ -120,7 +122,8 @@ private Q_SLOTS:
 
     void rightsOfServerLogins()
     {
-        QVERIFY(openAsAdministrator());
+        TDatabaseObject *admin = openAsAdministrator();
+        QVERIFY(admin);
         QVERIFY(m_env->dm->connection.diary.isConnected());
         {
             fb::Transaction t(m_env->dm->connection.diary, fb::TransactionKind::Snapshot);
@@ -143,6 +146,10 @@ private Q_SLOTS:
                 .execute();
             t.commit();
         }
+        // Accounts added beside the Users Manager get their rights at the
+        // next open by an administrator.
+        m_env->dm->OpenDatabase(admin, true, false, false);
+        QVERIFY(m_env->dm->IsActiveDatabase(admin));
         TDatabaseObject reader = entry(QStringLiteral("QUILLORA_READER"), QStringLiteral("pw123"));
         m_env->dm->OpenDatabase(&reader, true, false, false);
         QVERIFY(m_env->dm->IsActiveDatabase(&reader));

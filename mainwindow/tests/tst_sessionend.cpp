@@ -204,7 +204,10 @@ private Q_SLOTS:
         QVERIFY2(*endedAfter >= 0, "the save was never declared stuck");
         QVERIFY2(*endedAfter < 15000, qPrintable(QString::number(*endedAfter)));
 
-        const QFileInfoList files = QDir(recovery).entryInfoList(QDir::Files);
+        // The copy as the native stream and as RTF; beside them the note of its diary.
+        const QFileInfoList files
+            = QDir(recovery).entryInfoList({QStringLiteral("*.rvf"), QStringLiteral("*.rtf")}, QDir::Files);
+        QCOMPARE(QDir(recovery).entryInfoList({QStringLiteral("*.rvf.diary")}, QDir::Files).size(), 1);
         QCOMPARE(files.size(), 2);
         for (const QFileInfo &file : files) {
             struct stat info

@@ -94,6 +94,13 @@ void Connection::close()
     if (!m_attachment)
         return;
     releaseChildren();
+    if (m_lostReported) {
+        // Measured (3.0.11 client): the detach of an attachment whose server
+        // has stopped can crash inside the client library. The remote
+        // attachment is gone; its interface is left to the end of the process.
+        m_attachment = nullptr;
+        return;
+    }
     Status status;
     m_attachment->detach(status.get());
     if (!status.failed()) {

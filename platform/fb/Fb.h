@@ -158,7 +158,8 @@ public:
     // Creates the database (page size, dialect 3, UTF8 default character set)
     // and stays attached to it.
     void create(const ConnectionParams &params, int pageSize = 16384);
-    // Detaches; transactions still active roll back.
+    // Detaches; transactions still active roll back. A connection known
+    // lost is only let go of, without a detach.
     void close();
     void dropDatabase();
     [[nodiscard]] bool isConnected() const;

@@ -356,7 +356,11 @@ private Q_SLOTS:
         m->view.entryEditorChanged();
         vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
         QVERIFY(!SaveEntry(QString(), true));
-        QVERIFY(vcl::MessageBox::lastText().contains(QStringLiteral("Cannot save entry")));
+        // The message names the database's reason, not another user's lock.
+        const QString told = vcl::MessageBox::lastText();
+        QVERIFY2(told.contains(QStringLiteral("Cannot save entry")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("refused")) && !told.contains(QStringLiteral("blocked")),
+                 qPrintable(told));
         QVERIFY(!m->dm.connection.diaryTransaction.isActive());
         QVERIFY(EntryHasUnsavedChanges());
         QCOMPARE(storedText(id).trimmed(), QStringLiteral("Kept"));
