@@ -467,8 +467,19 @@ void tst_ServerRefresh::importHoldsTheChangeEventsOff()
     QVERIFY(dm.events);
     m_events.clear();
     connect(dm.events.get(), &fb::EventAlerter::alert, this, [this](const QString &name) { m_events.append(name); });
-    InsertRecord(*m_other, {.id = 903, .owner = 0, .type = 0, .title = QStringLiteral("After importing")});
-    QVERIFY(arrived(QStringLiteral("DIARY_TREE")));
+    // The first count after the events start again is their baseline: a
+    // change that the engine posts before that count reaches this copy is
+    // counted into it. Changes go on until one is told.
+    bool told = false;
+    for (int id = 903; id < 908 && !told; ++id) {
+        InsertRecord(*m_other, {.id = id, .owner = 0, .type = 0, .title = QStringLiteral("After importing")});
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_events.contains(QStringLiteral("DIARY_TREE")) && waited.elapsed() < 3000)
+            QTest::qWait(10);
+        told = m_events.removeAll(QStringLiteral("DIARY_TREE")) > 0;
+    }
+    QVERIFY(told);
     QVERIFY(FindTreeNodeById(QStringLiteral("903")));
     QVERIFY(FindTreeNodeById(QStringLiteral("902")));
 }
