@@ -129,18 +129,7 @@ void encryptDiary(TDatabasesDM &dm, const QString &path)
 void encryptAndDamageCategories(TDatabasesDM &dm, const QString &path)
 {
     const quint32 page = categoriesDataPage(dm, path);
-    TDatabaseObject db;
-    db.Protocol = QStringLiteral("Local");
-    db.Database = path;
-    dm.OpenDatabase(&db, true, true, false);
-    if (!dm.connection.diary.isConnected())
-        throw vcl::Exception(QStringLiteral("cannot open ") + path);
-    dm.EncryptDatabase(Key, nullptr, dm.CryptTimer);
-    QElapsedTimer waited;
-    waited.start();
-    while (dm.CryptTimer->isActive() && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    dm.ConnectWithParams(nullptr, {}, {});
+    encryptDiary(dm, path);
     if (!DamagePage(path, page))
         throw vcl::Exception(QStringLiteral("cannot damage ") + path);
 }

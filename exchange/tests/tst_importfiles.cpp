@@ -229,10 +229,7 @@ private Q_SLOTS:
             QStringLiteral("<html><body><h%1>The heading</h%1><p>The body</p></body></html>").arg(level).toUtf8());
         QCOMPARE(runImport(TImportFrm::HtmlFiles, QStringLiteral("Diary")),
                  QStringLiteral("Operation completed successfully."));
-        const richtext::RichDocument stored = richtext::NativeStream::load(
-            Scalar(env->dm->connection.diary,
-                   QStringLiteral("Select Diary_Data from Diary where Owner_ID = 0 and Title is null and Type = 1"))
-                .toByteArray());
+        const richtext::RichDocument stored = storedUntitledEntry();
         // The same after the document has gone through RTF, as the export writes it.
         const richtext::RichDocument exported = richtext::Rtf::read(richtext::Rtf::write(stored));
         for (const richtext::RichDocument *document : {&stored, &exported}) {
@@ -276,10 +273,7 @@ private Q_SLOTS:
                   QStringLiteral("<html><body><p>%1</p></body></html>").arg(body).toUtf8());
         QCOMPARE(runImport(TImportFrm::HtmlFiles, QStringLiteral("Diary")),
                  QStringLiteral("Operation completed successfully."));
-        const richtext::RichDocument stored = richtext::NativeStream::load(
-            Scalar(env->dm->connection.diary,
-                   QStringLiteral("Select Diary_Data from Diary where Owner_ID = 0 and Title is null and Type = 1"))
-                .toByteArray());
+        const richtext::RichDocument stored = storedUntitledEntry();
         QCOMPARE(styleOf(stored, QStringLiteral("The text")).strikeOut, strike);
         QList<QSize> sizes;
         stored.visitItems([&](const richtext::Item &item) {
@@ -576,6 +570,14 @@ private Q_SLOTS:
     }
 
 private:
+    // The document of the one imported entry without a title in the root.
+    richtext::RichDocument storedUntitledEntry() const
+    {
+        return richtext::NativeStream::load(
+            Scalar(env->dm->connection.diary,
+                   QStringLiteral("Select Diary_Data from Diary where Owner_ID = 0 and Title is null and Type = 1"))
+                .toByteArray());
+    }
     void writeFile(const QString &name, const QByteArray &bytes)
     {
         QFile file(m_folder->filePath(name));
