@@ -284,10 +284,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         for (const bool stored : {false, true})
             for (const bool textAfter : {false, true})
-                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)})
+                // No key: the text is typed on the line straight away.
+                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), 0})
                     QTest::newRow(qPrintable(QStringLiteral("%1 line%2, %3")
                                                  .arg(stored ? u"stored" : u"new", textAfter ? u" before text" : u"",
-                                                      key == Qt::Key_Return ? u"Return" : u"keypad Enter")))
+                                                      key == Qt::Key_Return ? u"Return"
+                                                          : key == 0        ? u"typed on"
+                                                                            : u"keypad Enter")))
                         << stored << textAfter << key;
     }
     void horizontalLineKeys()
@@ -331,10 +334,15 @@ private Q_SLOTS:
                 }
             editor->setTextCursor(after);
         }
-        QTest::keyClick(editor, Qt::Key(key));
+        if (key)
+            QTest::keyClick(editor, Qt::Key(key));
         QCOMPARE(lines(), 1);
         QTest::keyClicks(editor, QStringLiteral("after"));
         QCOMPARE(lines(), 1);
+        // No text stands on the line, where it would be drawn through.
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+            if (block.blockFormat().boolProperty(richtext::TextProperty::LineMarker))
+                QCOMPARE(block.text(), QString());
         QStringList order;
         const richtext::RichDocument written = editor->richDocument();
         for (const richtext::Item &item : written.items())

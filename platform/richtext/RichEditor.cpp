@@ -1133,10 +1133,13 @@ void RichEditor::dropEvent(QDropEvent *event)
 void RichEditor::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) && !isReadOnly()
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if ((enter || typed) && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier) && enter) && !isReadOnly()
         && !textCursor().hasSelection() && textCursor().blockFormat().boolProperty(TextProperty::LineMarker)) {
-        // A line is a paragraph of its own: Enter on it opens an ordinary
-        // paragraph of the line's style after it and leaves the line as it is.
+        // A line is a paragraph of its own: Enter on it, or text typed on
+        // it, opens an ordinary paragraph of the line's style after it and
+        // leaves the line as it is; the text goes into that paragraph.
         guarded([&] {
             QTextCursor cursor = textCursor();
             const int paraStyle = cursor.blockFormat().intProperty(TextProperty::ParaStyleNo);
@@ -1146,8 +1149,10 @@ void RichEditor::keyPressEvent(QKeyEvent *event)
             cursor.endEditBlock();
             setTextCursor(cursor);
         });
-        event->accept();
-        return;
+        if (enter) {
+            event->accept();
+            return;
+        }
     }
     guarded([&] { DocumentView::keyPressEvent(event); });
 }
