@@ -126,7 +126,21 @@ int readOldFormat()
     const QJsonObject request = readRequest();
     const auto memory = rlim_t(request.value(QLatin1String("memory")).toDouble());
     const auto seconds = rlim_t(request.value(QLatin1String("seconds")).toDouble());
-    if (memory > 0) {
+    // A build with the address sanitizer reserves terabytes of address space
+    // for its shadow at start: a limit of it would fail every allocation.
+    // The limits of time and output still hold there.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool addressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool addressSanitized = true;
+#else
+    constexpr bool addressSanitized = false;
+#endif
+#else
+    constexpr bool addressSanitized = false;
+#endif
+    if (memory > 0 && !addressSanitized) {
         const rlimit limit{memory, memory};
         ::setrlimit(RLIMIT_AS, &limit);
     }
