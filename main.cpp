@@ -31,14 +31,47 @@
 
 namespace {
 
-// Hands this start over to the running copy: bring its main window up and
-// give it the diary path. The send blocks until that copy has taken the path.
-int handOver(const ipc::WindowHandle &window, int argc, char **argv)
+// A running copy that has not taken this start within this time, counted
+// from the start, never will (it is stopped or hangs); the user is told so.
+constexpr qint64 AnswerTimeLimitMs = 5000;
+// Each step of a hand-over gets at least this long, however late it begins.
+constexpr qint64 LeastStepMs = 250;
+
+int timeLeft(const QElapsedTimer &started)
 {
-    window.postMessage(ShowMainWindowMessage);
+    return int(qMax(AnswerTimeLimitMs - started.elapsed(), LeastStepMs));
+}
+
+// Hands this start over to the running copy: bring its main window up and
+// give it the diary path. Each step waits until that copy has taken it; false
+// when it did not within the time left.
+bool handOver(const ipc::WindowHandle &window, int argc, char **argv, const QElapsedTimer &started)
+{
+    if (!window.postMessage(ShowMainWindowMessage, 0, 0, timeLeft(started)))
+        return false;
     if (argc > 1)
-        (void)window.sendCopyData(0, ipc::CopyData{0, ipc::MakeHandOverBuffer(QString::fromLocal8Bit(argv[1]))});
-    return 0;
+        return window
+            .sendCopyData(0, ipc::CopyData{0, ipc::MakeHandOverBuffer(QString::fromLocal8Bit(argv[1]))},
+                          timeLeft(started))
+            .has_value();
+    return true;
+}
+
+void tellNotAnswering(int argc, char **argv)
+{
+    QString text = QStringLiteral("Quillora is already running but does not answer.");
+    if (argc > 1)
+        text += QStringLiteral("\n%1 was not opened.").arg(QString::fromLocal8Bit(argv[1]));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    vcl::TApplication app(argc, argv);
+    vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
+}
+
+// Hands over to the running copy, or tells the user that it does not answer.
+void handOverOrTell(const ipc::WindowHandle &window, int argc, char **argv, const QElapsedTimer &started)
+{
+    if (!handOver(window, argc, argv, started))
+        tellNotAnswering(argc, argv);
 }
 
 std::optional<ipc::WindowHandle> findRunningCopy()
@@ -52,26 +85,18 @@ std::optional<ipc::WindowHandle> findRunningCopy()
 // answer after a few seconds never will; the user is told so.
 // Returns true when this start was handed over (or must end), false when the
 // other copy went away and this one may start.
-bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv)
+bool waitForStartingCopy(ipc::NamedMutex &mutex, int argc, char **argv, const QElapsedTimer &started)
 {
-    constexpr qint64 AnswerTimeLimitMs = 5000;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < AnswerTimeLimitMs) {
+    while (started.elapsed() < AnswerTimeLimitMs) {
         if (auto window = findRunningCopy()) {
-            handOver(*window, argc, argv);
+            handOverOrTell(*window, argc, argv, started);
             return true;
         }
         if (mutex.tryLock())
             return false;
         QThread::msleep(100);
     }
-    QString text = QStringLiteral("Quillora is already running but does not answer.");
-    if (argc > 1)
-        text += QStringLiteral("\n%1 was not opened.").arg(QString::fromLocal8Bit(argv[1]));
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    vcl::TApplication app(argc, argv);
-    vcl::MessageBox::show(text, vcl::MsgIcon::Warning);
+    tellNotAnswering(argc, argv);
     return true;
 }
 
@@ -85,10 +110,14 @@ template<typename T> T *createObject()
 
 int main(int argc, char **argv)
 {
-    if (auto window = findRunningCopy())
-        return handOver(*window, argc, argv);
+    QElapsedTimer started;
+    started.start();
+    if (auto window = findRunningCopy()) {
+        handOverOrTell(*window, argc, argv, started);
+        return 0;
+    }
     ipc::NamedMutex mutex(QString::fromLatin1(MutexName));
-    if (!mutex.tryLock() && waitForStartingCopy(mutex, argc, argv))
+    if (!mutex.tryLock() && waitForStartingCopy(mutex, argc, argv, started))
         return 0;
 
     vcl::TApplication app(argc, argv);

@@ -11,8 +11,16 @@
 #include "shell/Startup.h"
 #include "tests/support/TestProfile.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 class TestHandover : public QObject
 {
@@ -36,6 +44,54 @@ private Q_SLOTS:
         delete DatabasesDM;
         delete OptionsFrm;
         m_dir.reset();
+    }
+
+    void secondStartGivesUpOnACopyThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no path") << QStringList() << QStringLiteral("Quillora is already running but does not answer.");
+        QTest::newRow("path") << QStringList{QStringLiteral("/tmp/unheard.qlrn")}
+                              << QStringLiteral("/tmp/unheard.qlrn was not opened.");
+    }
+
+    void secondStartGivesUpOnACopyThatDoesNotAnswer()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, told);
+        // A socket that listens but is never read, as that of a stopped first copy.
+        const QByteArray path = QFile::encodeName(ipc::SocketPathFor(QString::fromLatin1(PopupMenuControlsCaption)));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(path.size() < qsizetype(sizeof(address.sun_path)));
+        memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        const auto closeSocket = qScopeGuard([&] {
+            ::close(fd);
+            ::unlink(path.constData());
+        });
+        QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(fd, 16) == 0);
+
+        QProcess second;
+        QElapsedTimer timer;
+        timer.start();
+        second.start(m_diary, arguments);
+        QVERIFY(second.waitForStarted());
+        QByteArray said;
+        while (timer.elapsed() < 20000 && !said.contains(told.toUtf8())) {
+            QTest::qWait(50);
+            said += second.readAllStandardError();
+        }
+        const qint64 took = timer.elapsed();
+        // It now shows the same words in a message box.
+        second.kill();
+        second.waitForFinished();
+        QVERIFY2(said.contains("Quillora is already running but does not answer."), said.constData());
+        QVERIFY2(said.contains(told.toUtf8()), said.constData());
+        // Gives up after 5 s; generous for a loaded machine.
+        QVERIFY2(took < 8000, qPrintable(QString::number(took)));
     }
 
     void secondStartWaitsWhileTheFirstIsStarting()

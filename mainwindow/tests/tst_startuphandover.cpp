@@ -15,6 +15,7 @@
 #include "tests/support/TestProfile.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -41,6 +42,21 @@ private Q_SLOTS:
         delete DatabasesDM;
         delete OptionsFrm;
         m_dir.reset();
+    }
+
+    void listensAgainAfterItsSocketIsRemoved()
+    {
+        ipc::NamedMutex mutex(QString::fromLatin1(MutexName));
+        QVERIFY(mutex.tryLock());
+        TStartupHandOver receiver;
+        QVERIFY(receiver.listen());
+        const QString socket = ipc::SocketPathFor(QString::fromLatin1(PopupMenuControlsCaption));
+        QVERIFY(QFile::remove(socket));
+
+        // The receiver notices within a few seconds and makes the socket again.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        QVERIFY(secondStartEndsAtOnce(QStringLiteral("/tmp/after-removal.qlrn")));
+        QCOMPARE(receiver.pendingPaths(), QStringList{QStringLiteral("/tmp/after-removal.qlrn")});
     }
 
     void pathsWaitForTheWindow()

@@ -40,6 +40,10 @@ constexpr int ListenGuardTimeoutMs = 5000;
 constexpr int ConnectionTimeoutMs = 2000;
 // After an accept that failed for want of descriptors or memory.
 constexpr int AcceptRetryMs = 100;
+// How often the socket file is looked at, in case it was removed.
+constexpr int SocketCheckMs = 2000;
+// A look that finds another file in place of the socket asks it this long.
+constexpr int SocketCheckProbeMs = 200;
 
 enum class Kind : quint8 { Post = 1, Send = 2, Reply = 3 };
 
@@ -431,9 +435,12 @@ MessageWindow::MessageWindow(QString caption, QObject *parent)
     , m_caption(std::move(caption))
     , m_connections(new QObject(this))
     , m_retry(new QTimer(this))
+    , m_watch(new QTimer(this))
 {
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, &MessageWindow::resume);
+    m_watch->setInterval(SocketCheckMs);
+    connect(m_watch, &QTimer::timeout, this, &MessageWindow::checkSocketFile);
 }
 
 MessageWindow::~MessageWindow()
@@ -470,9 +477,51 @@ bool MessageWindow::listen()
     if (m_listenFd < 0)
         return false;
     m_path = path;
+    startListening();
+    m_watch->start();
+    return true;
+}
+
+// Remembers the socket file just bound and waits for connections on it.
+void MessageWindow::startListening()
+{
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_fileDevice = quint64(st.st_dev);
+        m_fileInode = quint64(st.st_ino);
+    }
     m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &MessageWindow::acceptConnections);
-    return true;
+}
+
+bool MessageWindow::ownsSocketFile() const
+{
+    struct stat st
+    {};
+    return ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && quint64(st.st_dev) == m_fileDevice
+        && quint64(st.st_ino) == m_fileInode;
+}
+
+// A socket whose file was removed (a clean-up of the runtime folder, a user)
+// still accepts, but no second start can reach it any more: it is made again.
+// A live socket of another copy in its place is left alone.
+void MessageWindow::checkSocketFile()
+{
+    if (m_listenFd < 0 || ownsSocketFile())
+        return;
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) == 0) {
+        Fd probe;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(SocketCheckProbeMs);
+        if (connectTo(m_path, deadline, probe) != Probe::Refused)
+            return;
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            return;
+    }
+    listenAgain();
 }
 
 bool MessageWindow::isListening() const
@@ -490,9 +539,11 @@ void MessageWindow::stopListening()
     delete m_notifier;
     m_notifier = nullptr;
     if (m_listenFd >= 0) {
+        // Only this window's own file goes; another in its place stays.
+        if (ownsSocketFile())
+            ::unlink(QFile::encodeName(m_path).constData());
         ::close(m_listenFd);
         m_listenFd = -1;
-        ::unlink(QFile::encodeName(m_path).constData());
     }
 }
 
@@ -506,8 +557,7 @@ void MessageWindow::listenAgain()
         m_retry->start(AcceptRetryMs);
         return;
     }
-    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &MessageWindow::acceptConnections);
+    startListening();
 }
 
 void MessageWindow::resume()
@@ -599,13 +649,32 @@ std::optional<WindowHandle> WindowHandle::find(const QString &caption)
     return WindowHandle(path);
 }
 
-bool WindowHandle::postMessage(quint32 msg, quint64 wParam, qint64 lParam) const
+bool WindowHandle::postMessage(quint32 msg, quint64 wParam, qint64 lParam, int takenWithinMs) const
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
+    const auto deadline
+        = Clock::now() + std::chrono::milliseconds(takenWithinMs > 0 ? takenWithinMs : ConnectTimeoutMs);
     Fd fd;
     if (connectTo(m_socketPath, deadline, fd) != Probe::Connected)
         return false;
-    return writeAll(fd.get(), encodeFrame(Kind::Post, Message{msg, wParam, lParam}, {}), deadline);
+    if (!writeAll(fd.get(), encodeFrame(Kind::Post, Message{msg, wParam, lParam}, {}), deadline))
+        return false;
+    if (takenWithinMs <= 0)
+        return true;
+    // The receiver closes the connection once it has read the frame.
+    for (;;) {
+        char byte;
+        const ssize_t n = ::recv(fd.get(), &byte, 1, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET))
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd.get(), POLLIN, deadline))
+                return false;
+            continue;
+        }
+        return false;
+    }
 }
 
 std::optional<qint64> WindowHandle::sendCopyData(quint64 wParam, const CopyData &data, int timeoutMs) const

@@ -3,6 +3,7 @@
 // The folder platform/ipc: the second start. One frame per connection;
 // silent connections are dropped after 2 s, and an accept short of
 // descriptors drops the oldest silent one and never stops the listening.
+// A socket file removed while the receiver runs is made again within 2 s.
 
 #include <QByteArray>
 #include <QObject>
@@ -66,6 +67,9 @@ private:
     void acceptConnections();
     void stopListening();
     void listenAgain();
+    void startListening();
+    void checkSocketFile();
+    [[nodiscard]] bool ownsSocketFile() const;
     void resume();
     bool dropOldestWaiting();
 
@@ -75,6 +79,10 @@ private:
     QObject *m_connections;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_retry;
+    QTimer *m_watch;
+    // The socket file this window bound, to tell it from one put in its place.
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
 };
 
 // The sending side: a handle to another copy's window, found by caption.
@@ -86,8 +94,11 @@ public:
     // Empty optional when no copy holds a window with this caption.
     [[nodiscard]] static std::optional<WindowHandle> find(const QString &caption);
 
-    // Queues the message and returns at once; false when it could not be delivered.
-    bool postMessage(quint32 msg, quint64 wParam = 0, qint64 lParam = 0) const;
+    // Queues the message and returns at once; false when it could not be
+    // delivered. With a takenWithinMs above 0 it returns only once the
+    // receiver has taken the message, and false when that did not happen in
+    // that time (a copy that is stopped or hangs).
+    bool postMessage(quint32 msg, quint64 wParam = 0, qint64 lParam = 0, int takenWithinMs = 0) const;
     // Blocks until the receiver has handled the data and returns its result;
     // empty optional on failure or when timeoutMs passes.
     [[nodiscard]] std::optional<qint64> sendCopyData(quint64 wParam, const CopyData &data, int timeoutMs = 10000) const;

@@ -220,6 +220,8 @@ private Q_SLOTS:
     void badFramesAreDropped_data();
     void badFramesAreDropped();
     void listensOnWhenAcceptRunsOutOfDescriptors();
+    void listensAgainWhenItsSocketIsRemoved();
+    void postWaitsUntilTheReceiverTookIt();
 
     void namedMutexInProcess();
     void namedMutexAcrossProcesses();
@@ -617,6 +619,73 @@ void TestIpc::sendFromProcessWithoutApplication()
     QTRY_COMPARE_WITH_TIMEOUT(posted.size(), size_t(1), LongWaitMs);
     QCOMPARE(posted[0].msg, quint32(0x8001));
     QCOMPARE(posted[0].lParam, qint64(-6));
+}
+
+void TestIpc::listensAgainWhenItsSocketIsRemoved()
+{
+    ipc::MessageWindow window(u"Diary"_s);
+    ipc::CopyData seen;
+    window.onCopyData = [&](quint64, const ipc::CopyData &data) {
+        seen = data;
+        return qint64(7);
+    };
+    QVERIFY(window.listen());
+    const QString path = ipc::SocketPathFor(u"Diary"_s);
+    QVERIFY(QFile::remove(path));
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), LongWaitMs);
+    QVERIFY(window.isListening());
+    std::optional<qint64> reply;
+    std::atomic<bool> done{false};
+    std::jthread sender([&] {
+        if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
+            reply = handle->sendCopyData(0, {0, ipc::MakeHandOverBuffer(u"/tmp/again.qlrn"_s)}, LongWaitMs);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, LongWaitMs + 5000);
+    QCOMPARE(reply, std::optional<qint64>(7));
+    QCOMPARE(ipc::ReadHandOverBuffer(seen.data), u"/tmp/again.qlrn"_s);
+}
+
+// A post that must be taken fails in time against a socket nobody reads (a
+// stopped copy) and succeeds against a live receiver.
+void TestIpc::postWaitsUntilTheReceiverTookIt()
+{
+    const QString caption = u"Unread"_s;
+    const QByteArray path = QFile::encodeName(ipc::SocketPathFor(caption));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(path.size() < qsizetype(sizeof(address.sun_path)));
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    const auto closeSocket = qScopeGuard([&] {
+        ::close(fd);
+        ::unlink(path.constData());
+    });
+    QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0);
+    QVERIFY(::listen(fd, 16) == 0);
+    const auto unread = ipc::WindowHandle::find(caption);
+    QVERIFY(unread);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!unread->postMessage(0x8001, 0, 0, 300));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+
+    ipc::MessageWindow window(u"Diary"_s);
+    std::atomic<int> received{0};
+    window.onPosted = [&](const ipc::Message &) { ++received; };
+    QVERIFY(window.listen());
+    std::atomic<bool> taken{false};
+    std::atomic<bool> done{false};
+    std::jthread sender([&] {
+        if (const auto handle = ipc::WindowHandle::find(u"Diary"_s))
+            taken = handle->postMessage(0x8001, 0, 0, LongWaitMs);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, LongWaitMs + 5000);
+    QVERIFY(taken);
+    QTRY_COMPARE(received.load(), 1);
 }
 
 void TestIpc::listenRefusedWhileCaptionHeld()
