@@ -220,9 +220,18 @@ TUsersManagementFrm::TUsersManagementFrm(QWidget *parent)
     layout->addWidget(pageControl, 1);
     layout->addLayout(DialogButtonRow({okButton}));
 
-    connect(tvUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateUsersButtons(); });
-    connect(tvConnectedUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { updateConnectedButtons(); });
+    // A click moves the focus before it selects the row, the keyboard both at
+    // once: the buttons follow either change.
+    for (QItemSelectionModel *selection : {tvUsers->selectionModel(), tvConnectedUsers->selectionModel()}) {
+        const auto update = [this, selection] {
+            if (selection == tvUsers->selectionModel())
+                updateUsersButtons();
+            else
+                updateConnectedButtons();
+        };
+        connect(selection, &QItemSelectionModel::currentRowChanged, this, update);
+        connect(selection, &QItemSelectionModel::selectionChanged, this, update);
+    }
     connect(tvUsers, &QTableView::doubleClicked, this, [this] {
         if (editButton->isEnabled())
             cxButton7Click();

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 TUsersSelectionFrm *UsersSelectionFrm = nullptr;
@@ -29,6 +30,20 @@ QListWidget *usersList(QWidget *parent, const char *name)
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setMinimumSize(170, 200);
     return list;
+}
+
+// The display name, and the login after it when another user has the same
+// display name: one user cannot pass for another in the lists.
+QString shownName(const QString &name, qint64 id)
+{
+    if (!DatabasesDM)
+        return name;
+    const LoginRights &rights = DatabasesDM->rights;
+    const bool shared = std::any_of(rights.UsersList.cbegin(), rights.UsersList.cend(), [&](const auto &user) {
+        return user.second != id && user.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    const QString login = rights.UsersLogins.value(id);
+    return shared && !login.isEmpty() ? QStringLiteral("%1 (%2)").arg(name, login) : name;
 }
 
 void addUser(QListWidget *list, const QString &name, qint64 id)
@@ -127,7 +142,7 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
         const qint64 id = line.toLongLong();
         for (qsizetype i = 0; i < users.size(); ++i)
             if (users.at(i).second == id && id != me) {
-                addUser(selectedListBox, users.at(i).first, id);
+                addUser(selectedListBox, shownName(users.at(i).first, id), id);
                 users.removeAt(i);
                 break;
             }
@@ -135,7 +150,7 @@ void TUsersSelectionFrm::FillUsersSelectionLists()
     for (const auto &[name, id] : std::as_const(users)) {
         if (id == me)
             continue;
-        addUser(UserIDs.isEmpty() ? selectedListBox : availableListBox, name, id);
+        addUser(UserIDs.isEmpty() ? selectedListBox : availableListBox, shownName(name, id), id);
     }
     selectFirstItems();
 }
@@ -162,7 +177,7 @@ void TUsersSelectionFrm::RefreshUsersSelectionLists()
         if (id == me)
             continue;
         const bool selected = listed.contains(id) ? chosen.contains(id) : UserIDs.isEmpty();
-        addUser(selected ? selectedListBox : availableListBox, name, id);
+        addUser(selected ? selectedListBox : availableListBox, shownName(name, id), id);
     }
     selectFirstItems();
 }

@@ -17,10 +17,14 @@ bool LoginRights::readUserRow(fb::Transaction &read, const QString &loginName)
     try {
         fb::Statement query(read,
                             QStringLiteral("Select ID, Name, Access_Level, Change_Data, Change_Categories, "
-                                           "\"ACTIVE\" from Users where Lower(Name) = Lower(:Name)"));
-        query.setParam(QStringLiteral("Name"), loginName);
+                                           "\"ACTIVE\" from Users"));
         query.open();
-        if (!query.next() || !query.value(5).toBool())
+        // The row of the server account the login reaches: "STRASSE" is the
+        // account of "straße", which the engine's LOWER does not see.
+        bool found = false;
+        while (!found && query.next())
+            found = fb::StoredLogin(query.value(1).toString()) == fb::StoredLogin(loginName);
+        if (!found || !query.value(5).toBool())
             return false;
         const int level = query.value(2).toInt();
         CurrentUserID = QString::number(query.value(0).toLongLong());
@@ -46,11 +50,14 @@ void LoginRights::revokeAll()
 void LoginRights::readUsersList(fb::Transaction &read)
 {
     UsersList.clear();
+    UsersLogins.clear();
     fb::Statement query(read, QStringLiteral("Select ID, NAME, FULL_NAME from Users"));
     query.open();
     while (query.next()) {
         const QString fullName = query.value(2).toString();
-        UsersList.append({fullName.isEmpty() ? query.value(1).toString() : fullName, query.value(0).toLongLong()});
+        const qint64 id = query.value(0).toLongLong();
+        UsersList.append({fullName.isEmpty() ? query.value(1).toString() : fullName, id});
+        UsersLogins.insert(id, query.value(1).toString());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QHash>
 #include <QString>
 
 namespace fb {
@@ -26,6 +27,8 @@ public:
     [[nodiscard]] QString GetUserDisplayName(qint64 userID) const;
 
     QList<QPair<QString, qint64>> UsersList;
+    // The login of every user of UsersList, by ID.
+    QHash<qint64, QString> UsersLogins;
     bool CanSeeAllUsersData = false;
     bool IsAdministrator = false;
     bool CanChangeData = false;

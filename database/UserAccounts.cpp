@@ -107,6 +107,12 @@ QString LoginProblem(const QString &login)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
             || c.category() == QChar::Separator_Paragraph)
             return message("User message7", "A login cannot contain line breaks, tabs or other control characters.");
+    // The server keeps its logins in a character set of at most three bytes
+    // a character, and refuses the characters beyond (emoji and others).
+    for (const QChar c : login)
+        if (c.isSurrogate())
+            return message("User message11",
+                           "A login cannot contain emoji or other characters the server cannot store.");
     // The engine drops blanks at the end of a name, and the login would then
     // not reach its account.
     if (login.back().isSpace())
@@ -147,10 +153,10 @@ QList<AccountRow> ReadAccounts(DiaryConnection &connection)
             rows.append({users.value(0).toLongLong(), users.value(1).toString(), users.value(3).toString(),
                          users.value(2).toBool()});
         fb::Statement server(connection.commonTransaction,
-                             QStringLiteral("select SEC$ACTIVE from SEC$USERS where LOWER(SEC$USER_NAME) = "
-                                            "LOWER(:Name)"));
+                             QStringLiteral("select SEC$ACTIVE from SEC$USERS where SEC$USER_NAME = :Name"));
         for (AccountRow &row : rows) {
-            server.setParam(QStringLiteral("Name"), row.login);
+            // The engine's LOWER keeps "STRASSE" apart from "straße".
+            server.setParam(QStringLiteral("Name"), fb::StoredLogin(row.login));
             server.open();
             const bool serverActive = server.next() && server.value(0).toBool();
             server.close();
@@ -183,10 +189,11 @@ std::optional<Account> ReadAccount(DiaryConnection &connection, qint64 id)
 
 bool LoginTaken(fb::Transaction &read, const QString &login)
 {
-    fb::Statement query(read, QStringLiteral("select ID from USERS where LOWER(NAME) = LOWER(:Name)"));
-    query.setParam(QStringLiteral("Name"), login);
+    fb::Statement query(read, QStringLiteral("select NAME from USERS"));
     query.open();
-    const bool taken = query.next();
+    bool taken = false;
+    while (!taken && query.next())
+        taken = fb::StoredLogin(query.value(0).toString()) == fb::StoredLogin(login);
     query.close();
     return taken;
 }
@@ -269,9 +276,9 @@ namespace {
 int endSessionsIn(fb::Transaction &transaction, const QString &login)
 {
     fb::Statement end(transaction,
-                      QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE LOWER(MON$USER) = LOWER(:User) "
+                      QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$USER = :User "
                                      "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
-    end.setParam(QStringLiteral("User"), login);
+    end.setParam(QStringLiteral("User"), fb::StoredLogin(login));
     end.execute();
     return int(end.rowsAffected());
 }

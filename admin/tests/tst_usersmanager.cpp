@@ -152,6 +152,9 @@ private Q_SLOTS:
                                        << "" << tooLong;
         QTest::newRow("31 characters of two bytes") << "qum_" + QString(14, QChar(0xE9)) << "pw"
                                                     << "" << tooLong;
+        QTest::newRow("emoji") << QStringLiteral("qum_smile\U0001F600") << "pw"
+                               << ""
+                               << message("A login cannot contain emoji or other characters the server cannot store.");
         QTest::newRow("line break") << "qum_line\nbreak"
                                     << "pw"
                                     << ""
@@ -368,6 +371,34 @@ private Q_SLOTS:
         QVERIFY(!m_manager->deleteButton->isEnabled());
     }
 
+    // The server keeps "qum_straße" as QUM_STRASSE, which its LOWER does not
+    // match with the login as typed: the row is still active, the stored
+    // name opens the diary with the row's rights, and is taken.
+    void foldedLoginRow()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        const QString login = Prefix + QStringLiteral("stra\u00DFe");
+        const QString stored = QStringLiteral("QUM_STRASSE");
+        accounts::Account account;
+        account.login = login;
+        account.password = QStringLiteral("pw");
+        account.fullName = QStringLiteral("Folded");
+        m_made.append(login);
+        accounts::SaveAccount(dm.connection, account, QDateTime::currentDateTime());
+        QCOMPARE(serverAccount(stored), qint64(1));
+        QVERIFY(accounts::LoginTaken(dm.connection.readTransaction, stored));
+        showManager();
+        QVERIFY(focusUser(login));
+        QCOMPARE(m_manager->focusedUsersCell(TUsersManagementFrm::StateColumn), QStringLiteral("Active"));
+        m_manager.reset();
+        auto *folded = new TDatabaseObject(entry(stored, QStringLiteral("pw")));
+        dm.DatabaseList.append(folded);
+        dm.OpenDatabase(folded, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(folded));
+        QCOMPARE(dm.rights.CurrentUserName, login);
+        QVERIFY(!dm.rights.IsAdministrator);
+    }
+
     // One row per client program, whatever number of attachments it has;
     // the program's own row stays through Disconnect All, and the change
     // events keep arriving afterwards.
@@ -454,6 +485,82 @@ private Q_SLOTS:
             QCOMPARE(connectedRows(), QStringList{QStringLiteral("SYSDBA 1")});
             QVERIFY(dm.connection.diary.isConnected());
         }
+    }
+
+    // The mouse does what the keyboard does: a click on a row enables Edit,
+    // Delete and Disconnect by that row, a double click edits it.
+    void buttonsFollowTheMouse()
+    {
+        TDatabasesDM &dm = *m_env->dm;
+        const QString other = Prefix + QStringLiteral("mouse");
+        accounts::Account account;
+        account.login = other;
+        account.password = QStringLiteral("pw");
+        account.fullName = QStringLiteral("Mouse");
+        m_made.append(other);
+        accounts::SaveAccount(dm.connection, account, QDateTime::currentDateTime());
+        fb::Connection stranger;
+        stranger.open(dm.connection.ParamsFor(entry(other, QStringLiteral("pw"))));
+        showManager();
+        QTableView *users = m_manager->tvUsers;
+        const auto click = [](QTableView *view, int column, const QString &value) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, column);
+                if (index.data().toString() != value)
+                    continue;
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                return true;
+            }
+            return false;
+        };
+        const auto rowOf = [](QTableView *view, int column, const QString &value) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->index(row, column).data().toString() == value)
+                    return row;
+            return -1;
+        };
+        const int otherRow = rowOf(users, TUsersManagementFrm::UserColumn, other);
+        const int ownRow = rowOf(users, TUsersManagementFrm::UserColumn, QStringLiteral("SYSDBA"));
+        QVERIFY(otherRow >= 0 && ownRow >= 0);
+        // Start from the own row: Delete is off there.
+        QVERIFY(click(users, TUsersManagementFrm::UserColumn, QStringLiteral("SYSDBA")));
+        QCOMPARE(users->currentIndex().row(), ownRow);
+        QVERIFY(m_manager->editButton->isEnabled());
+        QVERIFY(!m_manager->deleteButton->isEnabled());
+        users->selectionModel()->clear();
+        QVERIFY(!m_manager->editButton->isEnabled());
+        QVERIFY(click(users, TUsersManagementFrm::NameColumn, QStringLiteral("Mouse")));
+        QCOMPARE(users->currentIndex().row(), otherRow);
+        QVERIFY(m_manager->editButton->isEnabled());
+        QVERIFY(m_manager->deleteButton->isEnabled());
+        QVERIFY(click(users, TUsersManagementFrm::UserColumn, QStringLiteral("SYSDBA")));
+        QVERIFY(!m_manager->deleteButton->isEnabled());
+
+        QString edited;
+        whenUserDialogShows([&edited](TUserFrm &dialog) {
+            edited = dialog.loginEdit->text();
+            dialog.cancelButton->click();
+        });
+        users->selectionModel()->clear();
+        // The offscreen platform makes no double click of synthetic presses:
+        // the first click selects, the view then reports the double click.
+        QVERIFY(click(users, TUsersManagementFrm::UserColumn, other));
+        QVERIFY(m_manager->editButton->isEnabled());
+        Q_EMIT users->doubleClicked(users->currentIndex());
+        QTRY_COMPARE_WITH_TIMEOUT(edited, other, 10000);
+        QVERIFY(!UserFrm);
+
+        m_manager->pageControl->setCurrentWidget(m_manager->connectedPage);
+        QTableView *connected = m_manager->tvConnectedUsers;
+        connected->selectionModel()->clear();
+        QVERIFY(!m_manager->disconnectButton->isEnabled());
+        QVERIFY(click(connected, TUsersManagementFrm::ConnectedUserColumn, other.toUpper()));
+        QVERIFY(m_manager->disconnectButton->isEnabled());
+        QVERIFY(click(connected, TUsersManagementFrm::ConnectedUserColumn, QStringLiteral("SYSDBA")));
+        QVERIFY(!m_manager->disconnectButton->isEnabled());
+        QVERIFY(m_strayBoxes.isEmpty());
     }
 
     // Editing the administrator's own row ends the other sessions of that

@@ -105,6 +105,30 @@ private Q_SLOTS:
         QCOMPARE(ids, QStringList{"5"});
     }
 
+    // Two users with one display name are told apart by their logins; a
+    // display name of its own is shown alone, and a move keeps the login.
+    void sharedDisplayNameShowsLogins()
+    {
+        LoginRights &rights = m_env->dm->rights;
+        rights.UsersList.append({QStringLiteral("carol"), 7});
+        rights.UsersLogins = {{1, QStringLiteral("alice")},
+                              {2, QStringLiteral("bob")},
+                              {3, QStringLiteral("carol")},
+                              {5, QStringLiteral("me")},
+                              {7, QStringLiteral("mallory")}};
+        QStringList ids{QStringLiteral("3"), QStringLiteral("5")};
+        QTimer::singleShot(0, qApp, [] {
+            TUsersSelectionFrm &d = *UsersSelectionFrm;
+            QCOMPARE(names(d.selectedListBox), QStringList{"Carol (carol)"});
+            QCOMPARE(names(d.availableListBox), (QStringList{"Alice", "Bob", "carol (mallory)"}));
+            d.addAllButton->click();
+            QCOMPARE(names(d.selectedListBox), (QStringList{"Alice", "Bob", "Carol (carol)", "carol (mallory)"}));
+            d.okButton->click();
+        });
+        QVERIFY(RunUsersSelection(ids));
+        QCOMPARE(ids, (QStringList{"1", "2", "3", "7", "5"}));
+    }
+
 private:
     std::unique_ptr<DiaryTestEnv> m_env;
 };

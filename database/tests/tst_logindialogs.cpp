@@ -200,6 +200,44 @@ private Q_SLOTS:
         QCOMPARE(users.readString(QStringLiteral("User1")), QStringLiteral("bob"));
     }
 
+    // A login no server account can have is refused with its reason before
+    // any connection is tried; the dialog stays with the input.
+    void unusableLoginRefused_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("shown");
+        const QString tooLong = QStringLiteral("A login can have at most 31 characters");
+        QTest::newRow("32 characters") << QString(32, QLatin1Char('a')) << tooLong;
+        QTest::newRow("16 two-byte letters") << QString(16, QChar(0xE9)) << tooLong;
+        QTest::newRow("emoji") << QStringLiteral("anna\U0001F600")
+                               << QStringLiteral("A login cannot contain emoji or other characters the server "
+                                                 "cannot store.");
+        QTest::newRow("31 characters") << QString(31, QLatin1Char('a')) << QString();
+    }
+    void unusableLoginRefused()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, shown);
+        TDatabaseObject db;
+        db.Server = QStringLiteral("127.0.0.1/3050");
+        db.Database = QStringLiteral("/srv/diaries/notes.qlrn");
+        TConnectToServerFrm dialog;
+        dialog.DatabaseObject = &db;
+        dialog.show();
+        dialog.loginComboBox->setEditText(login);
+        dialog.passwordTextEdit->setText(QStringLiteral("pw"));
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Ok);
+        dialog.acceptLogin();
+        if (shown.isEmpty()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            return;
+        }
+        QVERIFY2(vcl::MessageBox::lastText().startsWith(shown), qPrintable(vcl::MessageBox::lastText()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.loginComboBox->currentText(), login);
+        QVERIFY(m_env->dm->RecentLogins.isEmpty());
+    }
+
     // The logins typed in one run are offered in the next, and a login of
     // the new run joins them instead of replacing them.
     void recentLoginsSurviveARestart()

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseList.h"
 #include "database/Databases.h"
+#include "database/UserAccounts.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageBox.h"
 #include "settings/Registry_functions.h"
@@ -320,6 +321,12 @@ void TConnectToServerFrm::acceptLogin()
         return;
     }
     if (RefuseListSeparator(login)) {
+        loginComboBox->setFocus();
+        return;
+    }
+    // A login the server cannot hold would end the connection unexplained.
+    if (const QString problem = accounts::LoginProblem(login); !problem.isEmpty()) {
+        vcl::MessageBox::show(problem, vcl::MsgIcon::Warning);
         loginComboBox->setFocus();
         return;
     }

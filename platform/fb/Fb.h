@@ -123,6 +123,10 @@ private:
 // them so, since the client library upper-cases only a plain identifier and
 // takes any other name as it is: "mary ann" reaches the account MARY ANN.
 [[nodiscard]] QString DelimitedLogin(const QString &login);
+// The name the server keeps for the login DelimitedLogin writes: in capitals
+// by the full case mapping, "straße" as "STRASSE". Logins are the same
+// account exactly when these are equal.
+[[nodiscard]] QString StoredLogin(const QString &login);
 
 enum class Protocol { Local, TCPIP };
 

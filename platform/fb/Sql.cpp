@@ -189,9 +189,14 @@ TranslatedSql translateNamedParameters(const QString &sql)
 
 namespace fb {
 
+QString StoredLogin(const QString &login)
+{
+    return login.toUpper();
+}
+
 QString DelimitedLogin(const QString &login)
 {
-    QString name = login.toUpper();
+    QString name = StoredLogin(login);
     name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
