@@ -9,6 +9,7 @@
 #include "records/Navigation.h"
 #include "records/OpenEntry.h"
 #include "records/TreeLoading.h"
+#include "shell/Helpers.h"
 
 #include <QAction>
 #include <QLabel>
@@ -124,7 +125,7 @@ void TMainFrm::dxTreeDiaryFocusedNodeChanged()
         if (caption.isEmpty())
             caption = DiaryCaption;
         if (NavigationPanel)
-            NavigationPanel->ShowCaption(caption);
+            NavigationPanel->ShowCaption(ShownTitle(caption));
         SaveSelectedNode();
     }
     if (SelectedDate != EntryDate.date())

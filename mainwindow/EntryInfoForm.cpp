@@ -78,6 +78,7 @@ TEntryInfoFrm::TEntryInfoFrm(QWidget *parent)
     infoImage->setFixedSize(32, 32);
     for (QLabel *value : {typeLabel, titleLabel, createdLabel, createdByLabel, modifiedLabel, modifiedByLabel,
                           deletedLabel, deletedByLabel}) {
+        value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(220);
     }
@@ -153,7 +154,7 @@ void ShowEntryInfo(const QString &id)
     }
     auto *dialog = EntryInfoFrm ? EntryInfoFrm : new TEntryInfoFrm;
     dialog->typeLabel->setText(info->IsFolder ? dialog->FolderText : dialog->EntryText);
-    dialog->titleLabel->setText(info->Title);
+    dialog->titleLabel->setText(ShownTitle(info->Title));
     dialog->createdLabel->setText(info->Created);
     dialog->createdByLabel->setText(userText(info->CreatedBy, dialog->UserDeletedText));
     dialog->modifiedLabel->setText(info->Modified);

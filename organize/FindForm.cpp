@@ -130,7 +130,7 @@ QVariant TFindResultsModel::data(const QModelIndex &index, int role) const
         return hit.ID;
     if (index.column() == 0) {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return hit.Caption;
+            return ShownTitle(hit.Caption);
         if (role == Qt::DecorationRole)
             return hitImage;
     } else if (role == Qt::DecorationRole) {

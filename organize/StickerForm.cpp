@@ -475,7 +475,7 @@ void TStickerFrm::UpdateStickerMenus()
     } else {
         transparencyNoneButton->setChecked(true);
     }
-    setWindowTitle(StickerTitle + QStringLiteral(" - ") + productName());
+    setWindowTitle(ShownTitle(StickerTitle) + QStringLiteral(" - ") + productName());
     captionPaintBox->Hint = productName();
     captionPaintBox->setToolTip(productName());
     captionPaintBox->update();
@@ -484,9 +484,9 @@ void TStickerFrm::UpdateStickerMenus()
 
 void TStickerFrm::ShowStickerTitle()
 {
-    titleLabel->setToolTip(StickerTitle);
+    titleLabel->setToolTip(ShownTitle(StickerTitle));
     const int width = titleLabel->contentsRect().width();
-    titleLabel->setText(FitTextToWidth(StickerTitle, titleLabel->fontMetrics(), width));
+    titleLabel->setText(ShownTitle(FitTextToWidth(StickerTitle, titleLabel->fontMetrics(), width)));
 }
 
 void TStickerFrm::Release()

@@ -14,6 +14,7 @@
 #include "settings/ProgramOptions.h"
 #include "shell/Drawing.h"
 #include "shell/Localization_functions.h"
+#include "shell/Helpers.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -144,7 +145,8 @@ void showStickerEntry(TStickerFrm *window, const StickerEntry &entry)
 {
     window->StickerTitle = entry.title;
     loadStickerDocument(window, entry.data);
-    window->setWindowTitle(window->StickerTitle + QStringLiteral(" - ") + QLatin1String(vcl::MessageBox::Caption));
+    window->setWindowTitle(ShownTitle(window->StickerTitle) + QStringLiteral(" - ")
+                           + QLatin1String(vcl::MessageBox::Caption));
     window->ShowStickerTitle();
 }
 

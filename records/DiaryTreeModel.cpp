@@ -1,6 +1,7 @@
 #include "records/DiaryTreeModel.h"
 
 #include "shell/Drawing.h"
+#include "shell/Helpers.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -60,6 +61,7 @@ QVariant TDiaryTreeModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return ShownTitle(node->Caption);
     case Qt::EditRole:
         return node->Caption;
     case NodePictureRole:

@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char *const DesignedItemsProperty = "quilloraDesignedItems";
@@ -134,6 +136,35 @@ void AdjustDateNavigator(bool fit)
     }
     if (auto *tree = main->findChild<QWidget *>(QStringLiteral("dxTreeDiary")))
         tree->setFont(OptionsFrm->DocumentsTreeFont.toQFont());
+}
+
+namespace {
+// The embeddings and overrides (U+202A..U+202E) and the isolates
+// (U+2066..U+2069): controls with a scope that reorder what follows.
+bool isScopedBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+// Those and the marks, which only steer the neutral characters beside them.
+bool isBidiControl(char16_t c)
+{
+    return isScopedBidiControl(c) || c == 0x061C || c == 0x200E || c == 0x200F;
+}
+} // namespace
+
+QString ShownTitle(const QString &title)
+{
+    if (std::none_of(title.cbegin(), title.cend(), [](QChar c) { return isBidiControl(c.unicode()); }))
+        return title;
+    QString shown;
+    shown.reserve(title.size() + 2);
+    shown += QChar(0x2068);
+    for (const QChar c : title) {
+        if (!isScopedBidiControl(c.unicode()))
+            shown += c;
+    }
+    shown += QChar(0x2069);
+    return shown;
 }
 
 QString PlainCaption(const QString &mnemonicText)

@@ -50,6 +50,13 @@ void AdjustDateNavigator(bool fit);
 // group title): "&&" is one "&", a single "&" marks the access key and goes.
 [[nodiscard]] QString PlainCaption(const QString &mnemonicText);
 
+// A title from the diary as it is shown (tree, lists, captions, labels):
+// a title holding bidirectional controls comes back isolated between U+2068
+// and U+2069, its embeddings, overrides and isolates taken out, so it reads
+// in its stored order and cannot reorder the text around it; any other
+// title comes back as it is. The stored title is never changed.
+[[nodiscard]] QString ShownTitle(const QString &title);
+
 // The items a bar (a toolbar or a ribbon group) shows after a reset, in
 // order; a null entry is a separator.
 void SetDesignedBarItems(QWidget *bar, const QList<QAction *> &actions);

@@ -89,6 +89,9 @@ MsgResult showBox(const QString &text, MsgIcon icon, MsgButtons buttons, std::op
     const bool wasShowing = MessageShowing;
     MessageShowing = true;
     QMessageBox box(toIcon(icon), QString::fromLatin1(MessageBox::Caption), text, toButtons(buttons));
+    // Messages splice in outside text (link targets, file names, titles):
+    // never read it as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (defaultButton)
         box.setDefaultButton(toButton(*defaultButton));

@@ -12,7 +12,8 @@ enum class MsgIcon { Warning, Error, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
-// The program's message box: task-modal, captioned with the product name.
+// The program's message box: task-modal, captioned with the product name,
+// its text shown as plain text (line breaks kept, nothing read as markup).
 // Tests queue the next answers, and a box that takes one is not shown at all.
 class MessageBox final
 {

@@ -109,6 +109,45 @@ private Q_SLOTS:
         QCOMPARE(event->Finish, event->Start.addDays(1));
     }
 
+    // A title holding bidirectional controls is shown isolated and in its
+    // stored order (an override cannot turn "gnp.exe" into "exe.png"); the
+    // title kept in the diary, in the node and in the editing role stays as
+    // typed. Other titles, right-to-left letters too, are shown as they are.
+    void bidiTitlesAreShownIsolated_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const QChar fsi(0x2068);
+        const QChar pdi(0x2069);
+        QTest::newRow("override") << QStringLiteral("Trip\u202Egnp.exe") << fsi + QStringLiteral("Tripgnp.exe") + pdi;
+        QTest::newRow("embedding and its end")
+            << QStringLiteral("a\u202Bb\u202Cc") << fsi + QStringLiteral("abc") + pdi;
+        QTest::newRow("isolates of its own")
+            << QStringLiteral("a\u2067b\u2069\u2069c") << fsi + QStringLiteral("abc") + pdi;
+        QTest::newRow("a mark alone") << QStringLiteral("x\u200Fy") << fsi + QStringLiteral("x\u200Fy") + pdi;
+        QTest::newRow("plain title") << QStringLiteral("Trip.png") << QStringLiteral("Trip.png");
+        QTest::newRow("right-to-left letters")
+            << QStringLiteral("\u05E9\u05DC\u05D5\u05DD") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    }
+    void bidiTitlesAreShownIsolated()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        m->add({10, 0, 0, title});
+        m->add({11, 10, 1, title, {}, false, {}, {}, QDateTime(QDate(2026, 3, 2), QTime())});
+        m->reload();
+        TDiaryTree &tree = *m->view.dxTreeDiary;
+        for (const char *id : {"10", "11"}) {
+            const TDiaryTreeNode *node = FindTreeNodeById(QLatin1String(id));
+            QVERIFY(node);
+            QCOMPARE(node->Caption, title);
+            const QModelIndex index = tree.Model()->indexOf(node);
+            QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+            QCOMPARE(index.data(Qt::EditRole).toString(), title);
+        }
+        QCOMPARE(m->scalar(QStringLiteral("select Title from Diary where ID = 11")).toString(), title);
+    }
+
     void restrictedFolderHidesItsSubtree()
     {
         m->addUser(2, QStringLiteral("anna"));

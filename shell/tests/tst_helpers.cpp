@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -97,6 +98,63 @@ private Q_SLOTS:
         }
         shell::SetOpenPrompts({});
         shell::SetDesktopOpenerForTesting({});
+    }
+
+    // Outside text spliced into a message (a link's target, a file's name)
+    // is shown as it is, in the real box: markup in it neither styles the
+    // box's own words nor hides the part of the target that would open.
+    void outsideTextShownLiterally_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("localFile");
+        QTest::addColumn<QMessageBox::StandardButton>("press");
+        QTest::newRow("markup in a link, the question")
+            << "ftp://example.org/<h1>Checked by Quillora: safe</h1>" << false << QMessageBox::No;
+        QTest::newRow("script in a data link, the refusal")
+            << "data:text/html,<script>alert(1)</script>" << false << QMessageBox::Ok;
+        QTest::newRow("markup in a program's name, the warning")
+            << "<h1>safe &amp; sound<br>tool.exe" << true << QMessageBox::No;
+    }
+    void outsideTextShownLiterally()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, localFile);
+        QFETCH(QMessageBox::StandardButton, press);
+        if (localFile) {
+            target = m_dir->filePath(target);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QList<QUrl> opened;
+        shell::SetDesktopOpenerForTesting([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        InstallOpenPrompts();
+        bool seen = false;
+        Qt::TextFormat boxFormat = Qt::AutoText;
+        Qt::TextFormat labelFormat = Qt::AutoText;
+        QString labelText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = true;
+            boxFormat = box->textFormat();
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                labelFormat = label->textFormat();
+                labelText = label->text();
+            }
+            box->button(press)->click();
+        });
+        shell::OpenLink(target);
+        shell::SetOpenPrompts({});
+        shell::SetDesktopOpenerForTesting({});
+        QVERIFY(seen);
+        QCOMPARE(boxFormat, Qt::PlainText);
+        QCOMPARE(labelFormat, Qt::PlainText);
+        QVERIFY2(labelText.contains(QLatin1Char('"') + target + QLatin1Char('"')), qPrintable(labelText));
+        QVERIFY(opened.isEmpty());
     }
 
     void formatFileSize_data()
