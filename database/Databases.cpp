@@ -335,9 +335,13 @@ bool TDatabasesDM::CreateDatabase(const QString &protocol, const QString &server
 
 void TDatabasesDM::UpgradeSchema()
 {
+    // The guards compare logins with the column, so it comes first.
+    schema::AddServerLogins(connection.readTransaction, connection.commonTransaction);
     schema::AddMissingUsersGuard(connection.readTransaction, connection.commonTransaction);
     schema::AddMissingGuards(connection.readTransaction, connection.commonTransaction);
     schema::RevokePublicGrants(connection.commonTransaction);
+    if (rights.IsAdministrator)
+        schema::FillServerLogins(connection.readTransaction, connection.usersTransaction);
     const qint64 count = FirstValue(connection.readTransaction,
                                     QStringLiteral("SELECT COUNT(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
                                                    "'ATTACHMENTS' and RDB$FIELD_NAME = 'DESCRIPTION'"))

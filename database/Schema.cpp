@@ -117,7 +117,8 @@ QStringList TableStatements()
                        "    CHANGE_CATEGORIES  BOOLEAN,\n"
                        "    \"ACTIVE\"           BOOLEAN,\n"
                        "    FULL_NAME          VARCHAR(300),\n"
-                       "    MODIFIED           TIMESTAMP\n"
+                       "    MODIFIED           TIMESTAMP,\n"
+                       "    SERVER_LOGIN       VARCHAR(63)\n"
                        ")"),
     };
 }
@@ -132,7 +133,8 @@ QString DefaultCategoryInsert(int row)
 QString AdministratorRowInsert()
 {
     return QStringLiteral("INSERT INTO USERS (ID, NAME, ACCESS_LEVEL, CHANGE_DATA, CHANGE_CATEGORIES, \"ACTIVE\", "
-                          "FULL_NAME, MODIFIED) VALUES (1, 'SYSDBA', 2, TRUE, TRUE, TRUE, NULL, NULL)");
+                          "FULL_NAME, MODIFIED, SERVER_LOGIN) VALUES (1, 'SYSDBA', 2, TRUE, TRUE, TRUE, NULL, NULL, "
+                          "'SYSDBA')");
 }
 
 QStringList PrimaryKeyStatements()
@@ -144,6 +146,17 @@ QStringList PrimaryKeyStatements()
 }
 
 namespace {
+// The USERS row of the current login: by the server's name of its login,
+// which the program writes (fb::StoredLogin folds "straße" to STRASSE,
+// which the engine's own LOWER and UPPER do not), or for a row written
+// without it, by the engine's LOWER.
+QString CurrentAccount(const char *row)
+{
+    return QStringLiteral("(%1.SERVER_LOGIN = CURRENT_USER OR (%1.SERVER_LOGIN IS NULL AND LOWER(%1.NAME) = "
+                          "LOWER(CURRENT_USER)))")
+        .arg(QLatin1String(row));
+}
+
 QString postTrigger(const char *name, const char *table, const char *event)
 {
     return QStringLiteral("CREATE TRIGGER %1 FOR %2\n"
@@ -238,14 +251,20 @@ QStringList UsersGuardStatements()
                        "ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 1\n"
                        "AS\n"
                        "BEGIN\n"
+                       // A row renamed by a program that does not know the
+                       // server's name of the login keeps no stale one.
+                       "  IF (UPDATING AND NEW.NAME IS DISTINCT FROM OLD.NAME\n"
+                       "      AND NEW.SERVER_LOGIN IS NOT DISTINCT FROM OLD.SERVER_LOGIN) THEN\n"
+                       "    NEW.SERVER_LOGIN = NULL;\n"
                        "  IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN\n"
                        "    EXIT;\n"
-                       "  IF (EXISTS (SELECT 1 FROM USERS A WHERE LOWER(A.NAME) = LOWER(CURRENT_USER)\n"
+                       "  IF (EXISTS (SELECT 1 FROM USERS A WHERE %3\n"
                        "              AND A.ACCESS_LEVEL = 2 AND A.\"ACTIVE\" IS TRUE)) THEN\n"
                        "    EXIT;\n"
                        "  IF (UPDATING) THEN\n"
                        "  BEGIN\n"
-                       "    IF (LOWER(OLD.NAME) = LOWER(CURRENT_USER) AND NEW.ID = OLD.ID AND NEW.NAME = OLD.NAME\n"
+                       "    IF (%4 AND NEW.ID = OLD.ID AND NEW.NAME = OLD.NAME\n"
+                       "        AND NEW.SERVER_LOGIN IS NOT DISTINCT FROM OLD.SERVER_LOGIN\n"
                        "        AND NEW.ACCESS_LEVEL IS NOT DISTINCT FROM OLD.ACCESS_LEVEL\n"
                        "        AND NEW.CHANGE_DATA IS NOT DISTINCT FROM OLD.CHANGE_DATA\n"
                        "        AND NEW.CHANGE_CATEGORIES IS NOT DISTINCT FROM OLD.CHANGE_CATEGORIES\n"
@@ -254,7 +273,8 @@ QStringList UsersGuardStatements()
                        "  END\n"
                        "  EXCEPTION %2;\n"
                        "END")
-            .arg(QLatin1String(UsersGuardTrigger), QLatin1String(UsersGuardException)),
+            .arg(QLatin1String(UsersGuardTrigger), QLatin1String(UsersGuardException), CurrentAccount("A"),
+                 CurrentAccount("OLD")),
         // Every login runs the trigger, and with it the exception.
         QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO TRIGGER %2")
             .arg(QLatin1String(UsersGuardException), QLatin1String(UsersGuardTrigger)),
@@ -263,7 +283,8 @@ QStringList UsersGuardStatements()
 
 QString UsersGuardPresenceQuery()
 {
-    return QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
+    return QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1' AND "
+                          "RDB$TRIGGER_SOURCE CONTAINING 'SERVER_LOGIN'")
         .arg(QLatin1String(UsersGuardTrigger));
 }
 
@@ -385,7 +406,9 @@ const QString AccountLookup
                      "    EXIT;\n"
                      "  SELECT FIRST 1 U.ID, COALESCE(U.ACCESS_LEVEL, 0), COALESCE(U.CHANGE_DATA, FALSE),\n"
                      "         COALESCE(U.CHANGE_CATEGORIES, FALSE)\n"
-                     "    FROM USERS U WHERE LOWER(U.NAME) = LOWER(CURRENT_USER) AND U.\"ACTIVE\" IS TRUE\n"
+                     "    FROM USERS U WHERE ")
+    + CurrentAccount("U")
+    + QStringLiteral(" AND U.\"ACTIVE\" IS TRUE\n"
                      "    INTO :A_ID, :A_LEVEL, :A_DATA, :A_CATEGORIES;\n"
                      "  IF (A_ID IS NULL) THEN\n"
                      "    EXCEPTION E_DIARY_RIGHTS 'This login has no active account in this diary.';\n"
@@ -607,7 +630,8 @@ QStringList IdGuardStatements()
 void AddMissingGuards(fb::Transaction &read, fb::Transaction &ddl)
 {
     const QString presence = QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('DIARY_BIUD2', 'STICKERS_BIUD2', 'DIARY_BI1')");
+        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'DIARY_BI1' OR (RDB$TRIGGER_NAME IN "
+        "('DIARY_BIUD2', 'STICKERS_BIUD2') AND RDB$TRIGGER_SOURCE CONTAINING 'SERVER_LOGIN')");
     if (scalar(read, presence).toLongLong() == 3)
         return;
     constexpr qint64 NoDdlPrivilege = 335545094; // isc_dyn_no_priv
@@ -620,6 +644,65 @@ void AddMissingGuards(fb::Transaction &read, fb::Transaction &ddl)
         ddl.rollback();
         if (!e.hasCode(fb::gds::no_priv) && !e.hasCode(NoDdlPrivilege))
             throw;
+    }
+}
+
+bool HasServerLogins(fb::Transaction &read)
+{
+    return scalar(read,
+                  QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'USERS' "
+                                 "AND RDB$FIELD_NAME = 'SERVER_LOGIN'"))
+               .toLongLong()
+        != 0;
+}
+
+void AddServerLogins(fb::Transaction &read, fb::Transaction &ddl)
+{
+    if (HasServerLogins(read))
+        return;
+    constexpr qint64 NoDdlPrivilege = 335545094; // isc_dyn_no_priv
+    ddl.start();
+    try {
+        fb::Statement(ddl, QStringLiteral("ALTER TABLE USERS ADD SERVER_LOGIN VARCHAR(63)")).execute();
+        ddl.commit();
+    } catch (const fb::Error &e) {
+        ddl.rollback();
+        if (!e.hasCode(fb::gds::no_priv) && !e.hasCode(NoDdlPrivilege))
+            throw;
+    }
+}
+
+void FillServerLogins(fb::Transaction &read, fb::Transaction &write)
+{
+    if (!HasServerLogins(read))
+        return;
+    write.start();
+    try {
+        QList<std::pair<qint64, QString>> stale;
+        {
+            fb::Statement query(write, QStringLiteral("SELECT ID, NAME, SERVER_LOGIN FROM USERS"));
+            query.open();
+            while (query.next()) {
+                const QString login = fb::StoredLogin(query.value(1).toString());
+                if (query.value(2).isNull() || query.value(2).toString() != login)
+                    stale.append({query.value(0).toLongLong(), login});
+            }
+        }
+        if (stale.isEmpty()) {
+            write.commit();
+            return;
+        }
+        fb::Statement update(write, QStringLiteral("UPDATE USERS SET SERVER_LOGIN = :Login WHERE ID = :ID"));
+        for (const auto &[id, login] : std::as_const(stale)) {
+            update.setParam(QStringLiteral("Login"), login);
+            update.setParam(QStringLiteral("ID"), id);
+            update.execute();
+        }
+        write.commit();
+    } catch (const fb::Error &) {
+        // Only an administrator may write the users table; the next open
+        // of one does.
+        write.rollback();
     }
 }
 

@@ -94,6 +94,16 @@ inline constexpr const char *RightsGuardTriggers[] = {"DIARY_BIUD2",     "ATTACH
 // like the users guard).
 void AddMissingGuards(fb::Transaction &read, fb::Transaction &ddl);
 
+// The server's name of each account's login (fb::StoredLogin of USERS.NAME)
+// is kept in USERS.SERVER_LOGIN, which the guards match CURRENT_USER with.
+// A diary made before the column has it added (the owner only).
+[[nodiscard]] bool HasServerLogins(fb::Transaction &read);
+void AddServerLogins(fb::Transaction &read, fb::Transaction &ddl);
+// Writes the name for every row that lacks it or keeps another (a row added
+// or renamed by a program that did not write it). Only an administrator
+// may; for another login nothing changes. Runs in `write`, which it starts.
+void FillServerLogins(fb::Transaction &read, fb::Transaction &write);
+
 // Generators with the table whose IDs they give, as the repair walks them,
 // and the highest ID the table's ID column holds: the 64-bit D_ID, or the
 // 32-bit D_ITEM_ID of categories and remembered selections.

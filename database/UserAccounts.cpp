@@ -237,6 +237,15 @@ qint64 SaveAccount(DiaryConnection &connection, const Account &account, const QD
             row.setParam(QStringLiteral("ID"), account.id);
         row.execute();
         const qint64 id = added ? row.value(0).toLongLong() : account.id;
+        // The server's name of the login, which the diary's guards match the
+        // writer with (a diary its owner has not opened since lacks it).
+        if (schema::HasServerLogins(connection.usersTransaction)) {
+            fb::Statement serverLogin(connection.usersTransaction,
+                                      QStringLiteral("UPDATE Users SET Server_Login = :Login where ID = :ID"));
+            serverLogin.setParam(QStringLiteral("Login"), fb::StoredLogin(account.login));
+            serverLogin.setParam(QStringLiteral("ID"), id);
+            serverLogin.execute();
+        }
         // The rights follow the row: taken from a previous login, and given
         // anew for the level (an administrator may hand them on).
         if (!previousLogin.isEmpty())

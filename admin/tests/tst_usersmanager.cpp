@@ -373,7 +373,9 @@ private Q_SLOTS:
 
     // The server keeps "qum_straße" as QUM_STRASSE, which its LOWER does not
     // match with the login as typed: the row is still active, the stored
-    // name opens the diary with the row's rights, and is taken.
+    // name opens the diary with the row's rights, and is taken. The row
+    // keeps the server's name for the diary's guards, a rename by letter
+    // case included.
     void foldedLoginRow()
     {
         TDatabasesDM &dm = *m_env->dm;
@@ -387,6 +389,13 @@ private Q_SLOTS:
         accounts::SaveAccount(dm.connection, account, QDateTime::currentDateTime());
         QCOMPARE(serverAccount(stored), qint64(1));
         QVERIFY(accounts::LoginTaken(dm.connection.readTransaction, stored));
+        const auto serverLogin = [this](const QString &name) {
+            return scalar(QStringLiteral("select SERVER_LOGIN from USERS where NAME = :Name"),
+                          {{QStringLiteral("Name"), name}})
+                .toString();
+        };
+        QCOMPARE(serverLogin(login), stored);
+
         showManager();
         QVERIFY(focusUser(login));
         QCOMPARE(m_manager->focusedUsersCell(TUsersManagementFrm::StateColumn), QStringLiteral("Active"));
@@ -397,6 +406,14 @@ private Q_SLOTS:
         QVERIFY(dm.IsActiveDatabase(folded));
         QCOMPARE(dm.rights.CurrentUserName, login);
         QVERIFY(!dm.rights.IsAdministrator);
+        dm.OpenDatabase(m_admin, true, false, false);
+        QVERIFY(dm.IsActiveDatabase(m_admin));
+        account.id
+            = scalar(QStringLiteral("select ID from USERS where NAME = :Name"), {{QStringLiteral("Name"), login}})
+                  .toLongLong();
+        account.login = Prefix + QStringLiteral("Stra\u00DFe");
+        accounts::SaveAccount(dm.connection, account, QDateTime::currentDateTime());
+        QCOMPARE(serverLogin(account.login), stored);
     }
 
     // One row per client program, whatever number of attachments it has;

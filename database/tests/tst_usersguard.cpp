@@ -41,6 +41,11 @@ constexpr Login Plain{"quillora_plain", 30, 0};
 constexpr Login Reader{"quillora_reader", 31, 1, true, true};
 constexpr Login Keeper{"quillora_keeper", 32, 2, true, true};
 constexpr Login Viewer{"quillora_viewer", 33, 1, false};
+// The server keeps this login as QUILLORA_STRASSE, which the engine's LOWER
+// and UPPER do not match with the name as written.
+constexpr Login Folded{"quillora_stra\xC3\x9F"
+                       "e",
+                       34, 0};
 // A login of the server that has no account in the diary.
 constexpr const char *Stranger = "quillora_stranger";
 const QString LoginPassword = QStringLiteral("pw123");
@@ -69,15 +74,15 @@ private Q_SLOTS:
         m_env->dm->DatabaseList.append(m_admin);
         m_env->dm->OpenDatabase(m_admin, true, false, false);
         QVERIFY(m_env->dm->connection.diary.isConnected());
-        for (const Login &login : {Plain, Reader, Keeper, Viewer}) {
+        for (const Login &login : {Plain, Reader, Keeper, Viewer, Folded}) {
             asLogin(QStringLiteral("SYSDBA"),
                     QStringLiteral("create or alter user %1 password '%2' using plugin Srp")
-                        .arg(QLatin1String(login.name), LoginPassword));
+                        .arg(fb::DelimitedLogin(QString::fromUtf8(login.name)), LoginPassword));
             asLogin(QStringLiteral("SYSDBA"),
                     QStringLiteral("insert into Users (ID, Name, Access_Level, Change_Data, Change_Categories, "
                                    "\"ACTIVE\") values (%1, '%2', %3, %4, %5, TRUE)")
                         .arg(login.id)
-                        .arg(QLatin1String(login.name))
+                        .arg(QString::fromUtf8(login.name))
                         .arg(login.level)
                         .arg(QLatin1String(login.changeData ? "TRUE" : "FALSE"),
                              QLatin1String(login.changeCategories ? "TRUE" : "FALSE")));
@@ -244,11 +249,8 @@ private Q_SLOTS:
             const char *login;
             int id;
         };
-        const Kind kinds[] = {{Nobody, Stranger, 0},
-                              {P, Plain.name, Plain.id},
-                              {R, Reader.name, Reader.id},
-                              {V, Viewer.name, Viewer.id},
-                              {K, Keeper.name, Keeper.id}};
+        const Kind kinds[] = {{Nobody, Stranger, 0},       {P, Plain.name, Plain.id},   {P, Folded.name, Folded.id},
+                              {R, Reader.name, Reader.id}, {V, Viewer.name, Viewer.id}, {K, Keeper.name, Keeper.id}};
         QStringList wrong;
         for (const Kind &kind : kinds) {
             for (const Case &c : cases) {
@@ -256,20 +258,20 @@ private Q_SLOTS:
                 sql.replace(QStringLiteral("%1"), QString::number(kind.id));
                 QString refusal;
                 try {
-                    tryAsLogin(QString::fromLatin1(kind.login), sql);
+                    tryAsLogin(QString::fromUtf8(kind.login), sql);
                 } catch (const fb::Error &e) {
                     refusal = e.message().simplified();
                 }
                 const bool expected = kind.who != Nobody && (c.allowed & kind.who) != 0;
                 if (expected != refusal.isEmpty())
                     wrong << QStringLiteral("%1 may %2%3: %4")
-                                 .arg(QLatin1String(kind.login), QLatin1String(expected ? "" : "not "),
+                                 .arg(QString::fromUtf8(kind.login), QLatin1String(expected ? "" : "not "),
                                       QLatin1String(c.what), refusal.isEmpty() ? QStringLiteral("allowed") : refusal);
                 // A refusal says why in the rights' own words, not by a broken statement.
                 else if (!expected && kind.who != Nobody && !refusal.contains(QLatin1String("no permission")))
                     if (!refusal.contains(QLatin1String(schema::RightsGuardException)))
                         wrong << QStringLiteral("%1, %2: %3")
-                                     .arg(QLatin1String(kind.login), QLatin1String(c.what), refusal);
+                                     .arg(QString::fromUtf8(kind.login), QLatin1String(c.what), refusal);
             }
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
@@ -287,8 +289,12 @@ private Q_SLOTS:
             asLogin(QStringLiteral("SYSDBA"), QStringLiteral("drop trigger %1").arg(QLatin1String(trigger)));
         asLogin(QStringLiteral("SYSDBA"),
                 QStringLiteral("drop exception %1").arg(QLatin1String(schema::RightsGuardException)));
-        for (const Login &login : {Plain, Reader, Keeper, Viewer})
-            asLogin(QStringLiteral("SYSDBA"), schema::AccountRevokeStatement(QLatin1String(login.name)));
+        // Nor did it keep the server's names of the logins.
+        asLogin(QStringLiteral("SYSDBA"),
+                QStringLiteral("drop trigger %1").arg(QLatin1String(schema::UsersGuardTrigger)));
+        asLogin(QStringLiteral("SYSDBA"), QStringLiteral("alter table Users drop Server_Login"));
+        for (const Login &login : {Plain, Reader, Keeper, Viewer, Folded})
+            asLogin(QStringLiteral("SYSDBA"), schema::AccountRevokeStatement(QString::fromUtf8(login.name)));
         asLogin(QStringLiteral("SYSDBA"), QStringLiteral("GRANT ALTER ANY SEQUENCE TO \"PUBLIC\""));
         for (const char *table :
              {"ATTACHMENTS", "CATEGORIES", "DIARY", "FAVORITES", "SELECTED_ITEMS", "STICKERS", "USERS"})
@@ -320,6 +326,24 @@ private Q_SLOTS:
                                  asLogin(QLatin1String(Viewer.name),
                                          QStringLiteral("insert into Diary (ID, Owner_ID, Type) values "
                                                         "(next value for G_DIARY_ID, 0, 1)")));
+        // The folded login writes as its own account.
+        const QString folded = QString::fromUtf8(Folded.name);
+        QCOMPARE(asLogin(QStringLiteral("SYSDBA"),
+                         QStringLiteral("select count(*) from Users where ID = 34 and Server_Login = "
+                                        "'QUILLORA_STRASSE'")),
+                 qint64(1));
+        QCOMPARE(asLogin(folded,
+                         QStringLiteral("insert into Favorites (ID, Owner_ID, Sort_No, \"TYPE\", Title, "
+                                        "User_ID) values (next value for G_FAVORITES_ID, 0, 1, 1, 'f', 34)")),
+                 qint64(1));
+        // A row renamed by a program that does not write the server's name
+        // keeps no stale one: the old login no longer passes as that account.
+        asLogin(QStringLiteral("SYSDBA"), QStringLiteral("update Users set Name = 'quillora_renamed' where ID = 34"));
+        QCOMPARE(asLogin(QStringLiteral("SYSDBA"),
+                         QStringLiteral("select count(*) from Users where ID = 34 and Server_Login is null")),
+                 qint64(1));
+        QVERIFY_THROWS_EXCEPTION(fb::Error,
+                                 asLogin(folded, QStringLiteral("delete from Favorites where User_ID = 34")));
 
         // An account an older program added without rights.
         asLogin(QStringLiteral("SYSDBA"),
@@ -512,6 +536,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changeData");
         QTest::addColumn<bool>("changeCategories");
         QTest::newRow("level 0") << QString::fromLatin1(Plain.name) << false << true << false;
+        QTest::newRow("level 0, folded login") << QString::fromUtf8(Folded.name) << false << true << false;
         QTest::newRow("level 1") << QString::fromLatin1(Reader.name) << false << true << true;
         QTest::newRow("level 1, read only") << QString::fromLatin1(Viewer.name) << false << false << false;
         QTest::newRow("level 2") << QString::fromLatin1(Keeper.name) << true << true << true;
