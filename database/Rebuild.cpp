@@ -58,8 +58,8 @@ const TableCopy CopiedTables[] = {
      "G_STICKERS_ID"},
     {"Users", true, " where ID > 1", &DiaryConnection::usersTransaction,
      "INSERT into Users (ID, Name, Access_Level, Change_Data, Change_Categories, \"ACTIVE\", Full_Name, "
-     "Modified) VALUES (:ID, :Name, :Access_Level, :Change_Data, :Change_Categories, :Active, :Full_Name, "
-     ":Modified)",
+     "Modified, Server_Login) VALUES (:ID, :Name, :Access_Level, :Change_Data, :Change_Categories, :Active, "
+     ":Full_Name, :Modified, :Server_Login)",
      "G_USERS_ID"},
 };
 
@@ -134,9 +134,12 @@ void copyTableRows(DiaryConnection &connection, const TableCopy &copy,
                 batch = 0;
             }
             insert.clearParams();
-            // An older source lacks the description column: it stays null.
+            // An older source lacks the description or the server login
+            // column: it stays null.
             if (table == QLatin1String("Attachments"))
                 insert.setNull(QStringLiteral("Description"));
+            if (table == QLatin1String("Users"))
+                insert.setNull(QStringLiteral("Server_Login"));
             for (const auto &[name, index] : std::as_const(columns))
                 insert.setParam(name, source.value(index));
             insert.execute();
