@@ -8,6 +8,7 @@
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"
 #include "shell/DialogForms.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,15 @@ QString failedTitles(const QList<EntryLinkFailure> &failures)
     if (failures.size() > 20)
         titles << QStringLiteral("...");
     return titles.join(QLatin1Char('\n'));
+}
+
+// The first twenty titles, one a line, each isolated (ShownTitle).
+QString shownTitles(const QStringList &titles)
+{
+    QStringList shown;
+    for (const QString &title : titles.mid(0, 20))
+        shown << ShownTitle(title);
+    return shown.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -165,7 +175,7 @@ void TConvertDatabaseFrm::RunConversion()
                               vcl::MsgIcon::Warning);
     if (!result.skippedFavorites.isEmpty())
         vcl::MessageBox::show(QStringLiteral("These favorites are too long for the new diary and were left out:\n")
-                                  + result.skippedFavorites.mid(0, 20).join(QLatin1Char('\n')),
+                                  + shownTitles(result.skippedFavorites),
                               vcl::MsgIcon::Warning);
 }
 

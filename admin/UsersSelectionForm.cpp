@@ -33,17 +33,19 @@ QListWidget *usersList(QWidget *parent, const char *name)
 }
 
 // The display name, and the login after it when another user has the same
-// display name: one user cannot pass for another in the lists.
+// display name: one user cannot pass for another in the lists. Both are
+// isolated (ShownTitle), so no bidirectional control reorders the item.
 QString shownName(const QString &name, qint64 id)
 {
     if (!DatabasesDM)
-        return name;
+        return ShownTitle(name);
     const LoginRights &rights = DatabasesDM->rights;
     const bool shared = std::any_of(rights.UsersList.cbegin(), rights.UsersList.cend(), [&](const auto &user) {
         return user.second != id && user.first.compare(name, Qt::CaseInsensitive) == 0;
     });
     const QString login = rights.UsersLogins.value(id);
-    return shared && !login.isEmpty() ? QStringLiteral("%1 (%2)").arg(name, login) : name;
+    return shared && !login.isEmpty() ? QStringLiteral("%1 (%2)").arg(ShownTitle(name), ShownTitle(login))
+                                      : ShownTitle(name);
 }
 
 void addUser(QListWidget *list, const QString &name, qint64 id)

@@ -14,6 +14,7 @@
 #include "settings/Registry_functions.h"
 #include "shell/ColorScheme.h"
 #include "shell/Drawing.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
 #include <QFrame>
@@ -35,6 +36,8 @@ namespace {
 constexpr int HelpTopicEntryLink = 5;
 constexpr int IdRole = Qt::UserRole;
 constexpr int KindRole = Qt::UserRole + 1;
+// The title as stored; the node shows it isolated (ShownTitle).
+constexpr int TitleRole = Qt::UserRole + 2;
 
 const QString NoDataText = QStringLiteral("No data to display");
 
@@ -51,7 +54,9 @@ QString caption(const char *section, const char *key)
 
 QTreeWidgetItem *addNode(QTreeWidget *tree, QTreeWidgetItem *parent, const TEntryLinkNode &node)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent, {node.Caption}) : new QTreeWidgetItem(tree, {node.Caption});
+    const QStringList shown{ShownTitle(node.Caption)};
+    auto *item = parent ? new QTreeWidgetItem(parent, shown) : new QTreeWidgetItem(tree, shown);
+    item->setData(0, TitleRole, node.Caption);
     item->setData(0, IdRole, node.ID);
     item->setData(0, KindRole, node.Kind);
     if (node.ImageIndex >= 0)
@@ -269,7 +274,7 @@ void TDatabaseEntryLinkFrm::focusedNodeChanged()
         titleTextEdit->clear();
         SelectedLink.clear();
     } else {
-        titleTextEdit->setText(node->text(0));
+        titleTextEdit->setText(node->data(0, TitleRole).toString());
         BuildEntryLink();
     }
     ShowEntryPreview();

@@ -4,6 +4,7 @@
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichDocument.h"
 #include "records/TreeLoading.h"
+#include "shell/Helpers.h"
 
 #include <QProgressBar>
 
@@ -24,10 +25,11 @@ EntryLinkProgress StepProgressBar(QProgressBar *bar)
 
 QString EntryLinkFailureCaption(const EntryLinkFailure &failure)
 {
+    const QString title = ShownTitle(failure.title);
     if (!failure.date.isValid())
-        return failure.title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : failure.title;
+        return title.isEmpty() ? QStringLiteral("ID %1").arg(failure.id) : title;
     const QString date = EntryDateCaption(failure.date);
-    return failure.title.isEmpty() ? date : QStringLiteral("%1 (%2)").arg(failure.title, date);
+    return title.isEmpty() ? date : QStringLiteral("%1 (%2)").arg(title, date);
 }
 
 QList<EntryLinkFailure> RemapDatabaseEntryLinks(const EntryLinkDiary &diary, const EntryLinkProgress &progress,

@@ -63,6 +63,7 @@ struct EntryLinkFailure
 
 // The entry as the diary tree names it (its title, or its date when it has
 // none), with the date after a title: entries of one title are told apart.
+// The title is isolated (ShownTitle): the caption is for showing only.
 [[nodiscard]] QString EntryLinkFailureCaption(const EntryLinkFailure &failure);
 
 // Every new ID of the map in batches of EntryLinkBatchSize, in the map's

@@ -18,6 +18,7 @@
 #include "records/TreeLoading.h"
 #include "shell/ColorScheme.h"
 #include "shell/Drawing.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 
 #include <QApplication>
@@ -338,7 +339,7 @@ void TImportFrm::fillDestinationTree()
 void TImportFrm::CopyNodeBranch(QTreeWidgetItem *parent, const TDiaryTreeNode *source)
 {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(dxTreeImport);
-    item->setText(0, source->Caption);
+    item->setText(0, ShownTitle(source->Caption));
     if (DiaryView)
         item->setIcon(0,
                       source->ImageIndex >= 0 || !source->Data.Picture

@@ -125,7 +125,7 @@ void TMainFrm::dxTreeDiaryFocusedNodeChanged()
         if (caption.isEmpty())
             caption = DiaryCaption;
         if (NavigationPanel)
-            NavigationPanel->ShowCaption(ShownTitle(caption));
+            NavigationPanel->ShowCaption(caption);
         SaveSelectedNode();
     }
     if (SelectedDate != EntryDate.date())

@@ -36,7 +36,7 @@ QString userText(const std::optional<QString> &name, const QString &userDeleted)
 {
     if (!name)
         return {};
-    return name->isEmpty() ? userDeleted : *name;
+    return name->isEmpty() ? userDeleted : ShownTitle(*name);
 }
 
 } // namespace
@@ -170,7 +170,8 @@ void ShowEntryInfo(const QString &id)
     if (info->AllUsers)
         dialog->usersListView->addItem(new QListWidgetItem(userIcon, dialog->AllUsersText));
     for (const QString &name : info->Users)
-        dialog->usersListView->addItem(new QListWidgetItem(userIcon, name.isEmpty() ? dialog->UserDeletedText : name));
+        dialog->usersListView->addItem(
+            new QListWidgetItem(userIcon, name.isEmpty() ? dialog->UserDeletedText : ShownTitle(name)));
     PlaceDialog(dialog);
     dialog->exec();
 }

@@ -5,6 +5,7 @@
 #include "platform/widgets/Skins.h"
 #include "shell/DialogForms.h"
 #include "shell/Drawing.h"
+#include "shell/Helpers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -179,10 +180,11 @@ QRect TNavigationPanel::TodayTextRect() const
 
 void TNavigationPanel::ShowCaption(const QString &caption)
 {
-    captionPaintBox->Hint = caption;
-    captionPaintBox->setToolTip(caption);
+    const QString shown = ShownTitle(caption);
+    captionPaintBox->Hint = shown;
+    captionPaintBox->setToolTip(shown);
     captionPaintBox->update();
-    m_strip->setText(caption);
+    m_strip->setText(shown);
 }
 
 void TNavigationPanel::PlaceNavPanePinButton()

@@ -45,7 +45,7 @@ public:
     std::function<void()> OnPinClick;
 
     // The panel's caption: the caption strip, its hint and the auto-hide strip
-    // show `caption` (the current folder's name).
+    // show `caption` (the current folder's name), isolated (ShownTitle).
     void ShowCaption(const QString &caption);
     // Places the pin button in the caption strip by the current style.
     void PlaceNavPanePinButton();

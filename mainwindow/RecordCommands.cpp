@@ -22,6 +22,7 @@
 #include "records/TreeLoading.h"
 #include "settings/ProgramOptions.h"
 #include "shell/DialogForms.h"
+#include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
 #include "shell/PopupMenuControlsForm.h"
 
@@ -81,7 +82,7 @@ void TMainFrm::ConnectRecordCommands()
     RenameRecordHook = [this](TDiaryTree *tree, TDiaryTreeNode *node, QString &caption) {
         const bool folder = node->IsFolder();
         if (RenameRecord(tree, node, caption) && folder) {
-            NavigationPanel->CaptionText = QStringLiteral("   ") + caption;
+            NavigationPanel->CaptionText = QStringLiteral("   ") + ShownTitle(caption);
             if (node == GetCurrentFolderNode())
                 NavigationPanel->ShowCaption(caption);
         }

@@ -6,6 +6,7 @@
 #include "records/DiaryView.h"
 #include "records/RecordMessages.h"
 #include "shell/DialogForms.h"
+#include "shell/Helpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +45,33 @@ QIcon treeImage(int index)
     return images[index];
 }
 
+// A favourite's node keeps the stored title as its text and editing text
+// and shows it isolated (ShownTitle), so bidirectional controls in one title
+// cannot reorder what is drawn after it; what is renamed, compared and
+// stored is always the stored text.
+class FavoriteNode final : public QTreeWidgetItem
+{
+public:
+    FavoriteNode()
+        : QTreeWidgetItem(UserType)
+    {}
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return ShownTitle(QTreeWidgetItem::data(column, Qt::EditRole).toString());
+        return QTreeWidgetItem::data(column, role);
+    }
+};
+
+// A menu item's text: the title isolated, a "&" of it shown as one.
+QString menuCaption(const QString &title)
+{
+    return ShownTitle(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QTreeWidgetItem *makeNode(const QString &title, qint64 id, qint64 sortNo, int kind, bool root = false)
 {
-    auto *node = new QTreeWidgetItem;
+    auto *node = new FavoriteNode;
     node->setText(0, title);
     node->setData(0, FavoriteIdRole, id);
     node->setData(0, FavoriteSortNoRole, sortNo);
@@ -124,6 +149,11 @@ qint64 FavoriteSortNo(const QTreeWidgetItem *node)
     return node ? node->data(0, FavoriteSortNoRole).toLongLong() : 0;
 }
 
+QString FavoriteTitle(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, Qt::EditRole).toString() : QString();
+}
+
 int FavoriteKind(const QTreeWidgetItem *node)
 {
     return node ? node->data(0, FavoriteKindRole).toInt() : FavoriteFolder;
@@ -163,7 +193,7 @@ void SetUpFavoritesTree(QTreeWidget *tree)
     QObject::connect(tree, &QTreeWidget::itemChanged, tree, [tree](QTreeWidgetItem *node, int) {
         if (IsFavoritesRoot(node))
             return;
-        QString title = node->text(0);
+        QString title = FavoriteTitle(node);
         RenameFavoritesItem(tree, node, title);
     });
 }
@@ -564,7 +594,7 @@ void AddFavoritesMenuItems(QMenu *submenu, const QString &ownerID)
             const qint64 id = query.value(0).toLongLong();
             const QString title = query.value(3).toString();
             if (query.value(2).toInt() != FavoriteFolder) {
-                auto *button = new QAction(host.LinkImage, title, submenu);
+                auto *button = new QAction(host.LinkImage, menuCaption(title), submenu);
                 const QString link = query.value(4).toString();
                 button->setToolTip(link);
                 button->setData(id);
@@ -575,7 +605,7 @@ void AddFavoritesMenuItems(QMenu *submenu, const QString &ownerID)
                 });
                 submenu->addAction(button);
             } else {
-                auto *folder = new QMenu(title, submenu);
+                auto *folder = new QMenu(menuCaption(title), submenu);
                 folder->setIcon(host.FolderImage);
                 folder->menuAction()->setData(id);
                 folder->setToolTipsVisible(true);

@@ -30,6 +30,8 @@ inline constexpr int FavoriteKindRole = 0x0102;   // Qt::UserRole + 2
 inline constexpr int FavoriteImageRole = 0x0103;  // 0 root, 1 folder, 2 link
 [[nodiscard]] qint64 FavoriteId(const QTreeWidgetItem *node);
 [[nodiscard]] qint64 FavoriteSortNo(const QTreeWidgetItem *node);
+// The title as stored; the node shows it isolated (ShownTitle).
+[[nodiscard]] QString FavoriteTitle(const QTreeWidgetItem *node);
 [[nodiscard]] int FavoriteKind(const QTreeWidgetItem *node);
 [[nodiscard]] bool IsFavoritesRoot(const QTreeWidgetItem *node);
 [[nodiscard]] QTreeWidgetItem *FavoritesRoot(const QTreeWidget *tree);

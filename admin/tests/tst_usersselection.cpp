@@ -129,6 +129,37 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"1", "2", "3", "7", "5"}));
     }
 
+    // A display name with bidirectional controls is shown isolated, alone
+    // and beside its login, and a move hands back the same user.
+    void bidiDisplayNamesShownIsolated()
+    {
+        const QChar fsi(0x2068);
+        const QChar pdi(0x2069);
+        LoginRights &rights = m_env->dm->rights;
+        rights.UsersList = {{QStringLiteral("Eve\u202Enimda"), 3},
+                            {QStringLiteral("Me"), 5},
+                            {QStringLiteral("x\u202Bab"), 4},
+                            {QStringLiteral("X\u202Bab"), 6}};
+        rights.UsersLogins = {{3, QStringLiteral("eve")}, {4, QStringLiteral("x4")}, {6, QStringLiteral("x6")}};
+        QStringList ids{QStringLiteral("5")};
+        QStringList available;
+        QStringList selected;
+        QTimer::singleShot(0, qApp, [&] {
+            TUsersSelectionFrm &d = *UsersSelectionFrm;
+            available = names(d.availableListBox);
+            d.availableListBox->item(0)->setSelected(true);
+            d.addButton->click();
+            selected = names(d.selectedListBox);
+            d.okButton->click();
+        });
+        QVERIFY(RunUsersSelection(ids));
+        QCOMPARE(available,
+                 (QStringList{fsi + QStringLiteral("Evenimda") + pdi, QStringLiteral("%1Xab%2 (x6)").arg(fsi, pdi),
+                              QStringLiteral("%1xab%2 (x4)").arg(fsi, pdi)}));
+        QCOMPARE(selected, QStringList{fsi + QStringLiteral("Evenimda") + pdi});
+        QCOMPARE(ids, (QStringList{"3", "5"}));
+    }
+
 private:
     std::unique_ptr<DiaryTestEnv> m_env;
 };

@@ -1,6 +1,7 @@
 #include "exchange/EntryLinks.h"
 
 #include "platform/richtext/RichDocument.h"
+#include "records/TreeLoading.h"
 
 #include <QImage>
 #include <QTest>
@@ -201,6 +202,34 @@ private Q_SLOTS:
         QCOMPARE(RemapDocumentLinks(document, Map()), written);
         if (!written)
             QCOMPARE(document, before);
+    }
+
+    // The caption the failure lists show names the entry by its title,
+    // isolated when it holds bidirectional controls, with its date after it.
+    void failureCaptions_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("dated");
+        QTest::addColumn<QString>("shown");
+        const QChar fsi(0x2068);
+        const QChar pdi(0x2069);
+        QTest::newRow("bidi title") << QStringLiteral("Trip\u202Egnp.exe") << false
+                                    << fsi + QStringLiteral("Tripgnp.exe") + pdi;
+        QTest::newRow("bidi title, dated") << QStringLiteral("Trip\u202Egnp.exe") << true
+                                           << fsi + QStringLiteral("Tripgnp.exe") + pdi + QStringLiteral(" (%1)");
+        QTest::newRow("plain title, dated") << QStringLiteral("Trip.png") << true << QStringLiteral("Trip.png (%1)");
+        QTest::newRow("untitled, dated") << QString() << true << QStringLiteral("%1");
+        QTest::newRow("untitled") << QString() << false << QStringLiteral("ID 7");
+    }
+    void failureCaptions()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, dated);
+        QFETCH(QString, shown);
+        const QDateTime date = dated ? QDateTime(QDate(2026, 3, 5), QTime()) : QDateTime();
+        if (dated)
+            shown = shown.arg(EntryDateCaption(date));
+        QCOMPARE(EntryLinkFailureCaption({7, title, date, QString()}), shown);
     }
 };
 

@@ -103,6 +103,20 @@ private Q_SLOTS:
         QCOMPARE(shown.users, (QStringList{"anna", "User deleted"}));
     }
 
+    // A title and user names with bidirectional controls are shown isolated.
+    void bidiNamesShownIsolated()
+    {
+        const QString shown = QChar(0x2068) + QStringLiteral("Evenimda") + QChar(0x2069);
+        m->addUser(3, QStringLiteral("Eve\u202Enimda"));
+        m->add({12, 10, 1, QStringLiteral("Trip\u202Egnp.exe"), QStringLiteral("u3;\r\n")});
+        m->exec(QStringLiteral("update DIARY set CREATED_BY = 3, MODIFIED_BY = 3 where ID = 12"));
+        const Shown info = showInfo(QStringLiteral("12"));
+        QCOMPARE(info.title, QChar(0x2068) + QStringLiteral("Tripgnp.exe") + QChar(0x2069));
+        QCOMPARE(info.createdBy, shown);
+        QCOMPARE(info.modifiedBy, shown);
+        QCOMPARE(info.users, QStringList{shown});
+    }
+
     void nothingOrNotFound()
     {
         const int before = vcl::MessageBox::shownCount();

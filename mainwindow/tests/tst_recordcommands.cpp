@@ -299,6 +299,15 @@ private Q_SLOTS:
         // The panel's caption names the current folder by its new name.
         QCOMPARE(window->NavigationPanel->captionPaintBox->Hint, QStringLiteral("renamed"));
         QCOMPARE(window->NavigationPanel->CaptionText, QStringLiteral("   renamed"));
+        // A name with bidirectional controls is shown there isolated and stored as typed.
+        const QString bidi = QStringLiteral("Trip\u202Egnp.exe");
+        const QString shown = QChar(0x2068) + QStringLiteral("Tripgnp.exe") + QChar(0x2069);
+        QVERIFY(model->setData(model->indexOf(node), bidi, Qt::EditRole));
+        QCOMPARE(scalar("select Title from Diary where ID = 10").toString(), bidi);
+        QCOMPARE(node->Caption, bidi);
+        QCOMPARE(window->NavigationPanel->captionPaintBox->Hint, shown);
+        QCOMPARE(window->NavigationPanel->captionPaintBox->toolTip(), shown);
+        QCOMPARE(window->NavigationPanel->CaptionText, QStringLiteral("   ") + shown);
         TDiaryTreeNode *entry = FindTreeNodeById(QStringLiteral("11"));
         model->setData(model->indexOf(entry), QString(), Qt::EditRole);
         QCOMPARE(scalar("select Title from Diary where ID = 11").toString(), QString());

@@ -378,6 +378,86 @@ private Q_SLOTS:
         QVERIFY(root->isExpanded());
     }
 
+    // A title with bidirectional controls is shown isolated in both dialogs'
+    // trees (an override cannot turn "gnp.exe" into "exe.png"), while its row
+    // keeps the title exactly as given through adding, dragging into a
+    // folder, moving up and renaming in place, and the editor opens on the
+    // stored title. Other titles are shown as they are.
+    void bidiTitlesShownIsolatedStoredAsGiven_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const QChar fsi(0x2068);
+        const QChar pdi(0x2069);
+        QTest::newRow("override") << QStringLiteral("Trip\u202Egnp.exe") << fsi + QStringLiteral("Tripgnp.exe") + pdi;
+        QTest::newRow("embedding and its end")
+            << QStringLiteral("a\u202Bb\u202Cc") << fsi + QStringLiteral("abc") + pdi;
+        QTest::newRow("isolates of its own")
+            << QStringLiteral("a\u2067b\u2069\u2069c") << fsi + QStringLiteral("abc") + pdi;
+        QTest::newRow("a mark alone") << QStringLiteral("x\u200Fy") << fsi + QStringLiteral("x\u200Fy") + pdi;
+        QTest::newRow("plain title") << QStringLiteral("Trip.png") << QStringLiteral("Trip.png");
+    }
+    void bidiTitlesShownIsolatedStoredAsGiven()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        const auto titleOf = [this](qint64 id) {
+            return m->scalar(QStringLiteral("select TITLE from FAVORITES where ID = %1").arg(id)).toString();
+        };
+        const auto showsIsolated = [](const QTreeWidgetItem *item, const QString &stored, const QString &display) {
+            return item && item->text(0) == display && item->data(0, Qt::EditRole).toString() == stored;
+        };
+        row(600, 0, 20, FavoriteFolder, title.toUtf8().constData(), 2);
+        m->add({13, 10, 1, title});
+        m->reload();
+        m->view.CurrentEntryID = QStringLiteral("13");
+        qint64 id = 0;
+        {
+            TAddToFavoritesFrm dialog;
+            dialog.show();
+            QCOMPARE(dialog.titleTextEdit->text(), title);
+            QVERIFY(showsIsolated(FindFavoritesNode(dialog.favoritesTree, 600), title, shown));
+            dialog.favoritesTree->setCurrentItem(FindFavoritesNode(dialog.favoritesTree, 100));
+            dialog.okButton->click();
+            QVERIFY(!dialog.isVisible());
+            id = m->scalar(QStringLiteral("select ID from FAVORITES where LINK = 'ZedovAR-13'")).toLongLong();
+            QVERIFY(id > 0);
+            QCOMPARE(titleOf(id), title);
+        }
+        openOrganize();
+        QVERIFY(showsIsolated(node(id), title, shown));
+        QVERIFY(showsIsolated(node(600), title, shown));
+        // Dragged into the folder, then the folder moved up.
+        organize->favoritesTree->setCurrentItem(node(id));
+        QVERIFY(organize->dxTreeFavoritesDragOver(node(600), false, true));
+        organize->dxTreeFavoritesDragDrop(true);
+        QCOMPARE(ownerOf(int(id)), 600);
+        organize->favoritesTree->setCurrentItem(node(600));
+        organize->moveUpButton->click();
+        QCOMPARE(childTitles(node(0)), (QStringList{"Work", "Home", shown, "top"}));
+        QCOMPARE(titleOf(id), title);
+        QCOMPARE(titleOf(600), title);
+        QVERIFY(showsIsolated(node(id), title, shown));
+        // Renamed in place: the editor holds the stored title and stores what is typed.
+        organize->favoritesTree->setCurrentItem(node(id));
+        organize->editButton->click();
+        auto *editor = organize->favoritesTree->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(editor->text(), title);
+        editor->setText(title + QStringLiteral(" 2"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor hands its text over once back in the event loop.
+        QTRY_COMPARE(titleOf(id), title + QStringLiteral(" 2"));
+        const QString renamedShown = title == shown ? QString(shown + QStringLiteral(" 2"))
+                                                    : QString(shown.chopped(1) + QStringLiteral(" 2") + shown.back());
+        QVERIFY(showsIsolated(node(id), title + QStringLiteral(" 2"), renamedShown));
+        QCOMPARE(titleOf(600), title);
+        // A fresh tree reads the stored titles again.
+        openOrganize();
+        QVERIFY(showsIsolated(node(id), title + QStringLiteral(" 2"), renamedShown));
+        QVERIFY(showsIsolated(node(600), title, shown));
+    }
+
     // The Add dialog's Text follows the Link until the user gives his own.
     void addDialogMirror()
     {

@@ -145,6 +145,52 @@ private Q_SLOTS:
         window->WindowBars->dxBarButtonStandard->trigger();
     }
 
+    // A favourite's menu item and a folder's submenu show the title isolated
+    // and a "&" of it as it is; choosing the item still opens its link.
+    void menuShowsTitlesAsTheyAre()
+    {
+        fb::Connection &db = env->dm->connection.diary;
+        const struct
+        {
+            int id;
+            int owner;
+            int type;
+            QString title;
+            const char *link;
+        } rows[] = {
+            {1, 0, 0, QStringLiteral("Trip\u202Egnp.exe"), nullptr},
+            {2, 1, 1, QStringLiteral("a\u202Bb\u202Cc"), "ZedovAR-12"},
+            {3, 0, 1, QStringLiteral("Tom & Jerry"), "http://a"},
+            {4, 0, 1, QStringLiteral("Trip.png"), "ZedovAR-11"},
+        };
+        for (const auto &row : rows) {
+            fb::Transaction t(db, fb::TransactionKind::Snapshot);
+            t.start();
+            fb::Statement insert(t,
+                                 QStringLiteral("insert into FAVORITES (ID, OWNER_ID, SORT_NO, \"TYPE\", TITLE, "
+                                                "LINK, USER_ID) values (?, ?, ?, ?, ?, ?, 1)"));
+            insert.setParam(0, row.id);
+            insert.setParam(1, row.owner);
+            insert.setParam(2, row.id);
+            insert.setParam(3, row.type);
+            insert.setParam(4, row.title);
+            insert.setParam(5, row.link ? QVariant(QString::fromLatin1(row.link)) : QVariant());
+            insert.execute();
+            t.commit();
+        }
+        window->RebuildFavoritesMenu();
+        const QChar fsi(0x2068);
+        const QChar pdi(0x2069);
+        QCOMPARE(menuText(window->dxBarSubItemFavorites),
+                 Fixed + QStringLiteral(", -, [%1Tripgnp.exe%2: %1abc%2], Tom && Jerry, Trip.png").arg(fsi, pdi));
+        findItem(window->dxBarSubItemFavorites, fsi + QStringLiteral("abc") + pdi)->trigger();
+        QCOMPARE(window->CurrentEntryID, QStringLiteral("12"));
+        QCOMPARE(findItem(window->dxBarSubItemFavorites, QStringLiteral("Tom && Jerry"))->toolTip(),
+                 QStringLiteral("http://a"));
+        // The rows keep their titles.
+        QCOMPARE(Scalar(db, QStringLiteral("select TITLE from FAVORITES where ID = 1")).toString(), rows[0].title);
+    }
+
     // Closing the Organize dialog, also with Esc, rebuilds the menu.
     void organizeRebuildsOnClose()
     {

@@ -181,6 +181,43 @@ private Q_SLOTS:
         QCOMPARE(given, QStringLiteral("Mine|ZedovAR-13"));
     }
 
+    // Titles with bidirectional controls are shown isolated in the copy of
+    // the tree; the title box and the receiver get the title as stored.
+    void bidiTitlesShownIsolatedGivenAsStored()
+    {
+        const QString entry = QStringLiteral("Trip\u202Egnp.exe");
+        const QString folder = QStringLiteral("a\u202Bb\u202Cc");
+        const QChar fsi(0x2068);
+        const QChar pdi(0x2069);
+        m->add({17, 10, 1, entry, {}, false, {}, {}, MarchDay(4)});
+        m->add({18, 0, 0, folder});
+        m->dm.rights.CanSeeAllUsersData = true;
+        m->reload();
+        m->actAsUser(2);
+        TDatabaseEntryLinkFrm dialog;
+        dialog.show();
+        QString given;
+        dialog.FavoriteLinkReceiver
+            = [&given](const QString &title, const QString &link) { given = title + QLatin1Char('|') + link; };
+        const struct
+        {
+            QString shown;
+            QString stored;
+            const char *link;
+        } rows[] = {{QStringLiteral("Trip"), QStringLiteral("Trip"), "ZedovAR-11"},
+                    {fsi + QStringLiteral("abc") + pdi, folder, "ZedovAR-18"},
+                    {fsi + QStringLiteral("Tripgnp.exe") + pdi, entry, "ZedovAR-17"}};
+        for (const auto &row : rows) {
+            QTreeWidgetItem *item = find(dialog, row.shown);
+            QVERIFY2(item, row.link);
+            dialog.diaryTree->setCurrentItem(item);
+            QCOMPARE(dialog.titleTextEdit->text(), row.stored);
+            QCOMPARE(dialog.SelectedLink, QLatin1String(row.link));
+        }
+        dialog.okButton->click();
+        QCOMPARE(given, entry + QStringLiteral("|ZedovAR-17"));
+    }
+
 private:
     static QTreeWidgetItem *find(const TDatabaseEntryLinkFrm &dialog, const QString &caption)
     {
