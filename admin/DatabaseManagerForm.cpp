@@ -809,6 +809,10 @@ void TDatabaseManagerFrm::editDatabase()
 
 bool TDatabaseManagerFrm::FormCloseQuery()
 {
+    // The program is ending (a termination signal, the desktop's session
+    // end): the diary was let go for that, and nobody is there to answer.
+    if (const vcl::TApplication *app = vcl::Application(); app && app->terminated())
+        return true;
     if (isConnected())
         return true;
     const QString text = GetMessageString(QStringLiteral("Database message24"),
@@ -822,7 +826,7 @@ void TDatabaseManagerFrm::FormClose()
 {
     vcl::MessageShowing = false;
     if (!isConnected()) {
-        if (auto *app = vcl::Application())
+        if (auto *app = vcl::Application(); app && !app->terminated())
             app->terminate();
         return;
     }

@@ -2,6 +2,7 @@
 // without asking and lets the diary go, and the real program exits at once.
 
 #include "database/tests/DiaryTestEnv.h"
+#include "admin/DatabaseManagerForm.h"
 #include "database/Databases.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/SessionEnd.h"
@@ -16,6 +17,7 @@
 #include "settings/ProgramOptions.h"
 #include "tests/support/TestProfile.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,6 +152,35 @@ private Q_SLOTS:
         start();
         pickDay(day);
         QCOMPARE(window->entryEditor->toPlainText(), text);
+    }
+
+    // A signal while the Database Manager is open ends the program: the end
+    // closes every window, and the manager asks nothing about the diary the
+    // end let go (its question waited for an answer that never came).
+    void signalWithTheDatabaseManagerOpenAsksNothing()
+    {
+        start();
+        QVERIFY(env->dm->connection.diary.isConnected());
+        const int shownBefore = vcl::MessageBox::shownCount();
+        // A question is answered at once, so that it cannot hold the test.
+        vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        const auto answered = qScopeGuard([] { vcl::MessageBox::clearNextAnswer(); });
+        bool managerShown = false;
+        QTimer::singleShot(0, window.get(), [this, &managerShown] {
+            QTimer::singleShot(300, window.get(), [&managerShown] {
+                managerShown = qobject_cast<TDatabaseManagerFrm *>(QApplication::activeModalWidget()) != nullptr;
+                ::raise(SIGTERM);
+            });
+            window->dxBarButtonDatabaseManagerClick();
+        });
+        // Should anything still wait, every loop ends after a while.
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+        // The program's own loop, as the program runs it.
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(managerShown);
+        QCOMPARE(vcl::MessageBox::shownCount(), shownBefore);
+        QVERIFY(vcl::Application()->terminated());
+        QVERIFY(!env->dm->connection.diary.isConnected());
     }
 
     // A save that does not finish holds the end for five seconds at most: the
