@@ -10,6 +10,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "records/DiaryTree.h"
 #include "records/TreeLoading.h"
+#include "tests/support/BidiTitles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -383,20 +384,7 @@ private Q_SLOTS:
     // keeps the title exactly as given through adding, dragging into a
     // folder, moving up and renaming in place, and the editor opens on the
     // stored title. Other titles are shown as they are.
-    void bidiTitlesShownIsolatedStoredAsGiven_data()
-    {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("shown");
-        const QChar fsi(0x2068);
-        const QChar pdi(0x2069);
-        QTest::newRow("override") << QStringLiteral("Trip\u202Egnp.exe") << fsi + QStringLiteral("Tripgnp.exe") + pdi;
-        QTest::newRow("embedding and its end")
-            << QStringLiteral("a\u202Bb\u202Cc") << fsi + QStringLiteral("abc") + pdi;
-        QTest::newRow("isolates of its own")
-            << QStringLiteral("a\u2067b\u2069\u2069c") << fsi + QStringLiteral("abc") + pdi;
-        QTest::newRow("a mark alone") << QStringLiteral("x\u200Fy") << fsi + QStringLiteral("x\u200Fy") + pdi;
-        QTest::newRow("plain title") << QStringLiteral("Trip.png") << QStringLiteral("Trip.png");
-    }
+    void bidiTitlesShownIsolatedStoredAsGiven_data() { AddBidiTitleRows(); }
     void bidiTitlesShownIsolatedStoredAsGiven()
     {
         QFETCH(QString, title);

@@ -7,6 +7,7 @@
 #include "records/Navigation.h"
 #include "records/RecordQueries.h"
 #include "records/TreeLoading.h"
+#include "tests/support/BidiTitles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -115,17 +116,7 @@ private Q_SLOTS:
     // typed. Other titles, right-to-left letters too, are shown as they are.
     void bidiTitlesAreShownIsolated_data()
     {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("shown");
-        const QChar fsi(0x2068);
-        const QChar pdi(0x2069);
-        QTest::newRow("override") << QStringLiteral("Trip\u202Egnp.exe") << fsi + QStringLiteral("Tripgnp.exe") + pdi;
-        QTest::newRow("embedding and its end")
-            << QStringLiteral("a\u202Bb\u202Cc") << fsi + QStringLiteral("abc") + pdi;
-        QTest::newRow("isolates of its own")
-            << QStringLiteral("a\u2067b\u2069\u2069c") << fsi + QStringLiteral("abc") + pdi;
-        QTest::newRow("a mark alone") << QStringLiteral("x\u200Fy") << fsi + QStringLiteral("x\u200Fy") + pdi;
-        QTest::newRow("plain title") << QStringLiteral("Trip.png") << QStringLiteral("Trip.png");
+        AddBidiTitleRows();
         QTest::newRow("right-to-left letters")
             << QStringLiteral("\u05E9\u05DC\u05D5\u05DD") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     }
