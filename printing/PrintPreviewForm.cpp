@@ -5,10 +5,13 @@
 #include "editor/RichTextActions.h"
 #include "editor/Ruler.h"
 #include "platform/richtext/RichEditor.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MessageShowing.h"
 #include "printing/EditorWindowParts.h"
 #include "printing/ReportSave.h"
+#include "records/RecoveryCopy.h"
 #include "settings/DialogSettings.h"
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
@@ -31,6 +34,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 TPrintPreviewFrm1 *PrintPreviewFrm1 = nullptr;
 
@@ -570,6 +575,12 @@ bool TPrintPreviewFrm1::FormCloseQuery()
     // Yes saves it (Save As for a report never saved).
     if (!cxRichViewEdit1->isModified())
         return true;
+    // The end of the program (a termination signal, the session's end)
+    // closes every window, and a question here would wait for ever.
+    if (const vcl::TApplication *app = vcl::Application(); app && app->terminated()) {
+        keepReportAtEnd();
+        return true;
+    }
     vcl::MsgResult answer;
     {
         const vcl::GuardedMessageShowing showing;
@@ -586,6 +597,28 @@ bool TPrintPreviewFrm1::FormCloseQuery()
     default:
         return false;
     }
+}
+
+void TPrintPreviewFrm1::keepReportAtEnd()
+{
+    // What Yes would do for a report with a file: write it there.
+    const richtext::RichDocument document = cxRichViewEdit1->richDocument();
+    if (!ReportFileName.isEmpty()) {
+        try {
+            WriteReportFile(document, ReportFileName, ReportFileFormat);
+            cxRichViewEdit1->setModified(false);
+            return;
+        } catch (const vcl::Exception &error) {
+            ::fprintf(stderr, "Quillora: the report could not be saved at the end: %s\n", qPrintable(error.message()));
+        }
+    }
+    // A report never saved, or whose file failed, goes to the recovery folder.
+    QString error;
+    const QString kept = KeepDocumentCopy(QStringLiteral("report"), document, true, error);
+    if (kept.isEmpty())
+        ::fprintf(stderr, "Quillora: the modified report was not kept: %s\n", qPrintable(error));
+    else
+        ::fprintf(stderr, "Quillora: the modified report was kept in %s\n", qPrintable(kept));
 }
 
 void TPrintPreviewFrm1::FormClose()

@@ -81,6 +81,9 @@ protected:
 private:
     // Whether the window may close: the closing question for a modified report.
     bool FormCloseQuery();
+    // The program is ending and nobody answers: the modified report is kept
+    // without a question.
+    void keepReportAtEnd();
     void FormClose();
     void buildBars();
     void buildRibbon();

@@ -11,12 +11,15 @@
 #include "platform/richtext/RichDocument.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/richtext/RichPrint.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Exception.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/vcl/MessageShowing.h"
 #include "printing/EditorWindowParts.h"
 #include "printing/PrintTemplates.h"
 #include "printing/PrintTemplatesFieldsForm.h"
+#include "records/RecoveryCopy.h"
 #include "settings/DialogSettings.h"
 #include "settings/PrintSettings.h"
 #include "settings/Registry_functions.h"
@@ -42,6 +45,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 using richtext::RichDocument;
 using richtext::RichEditor;
@@ -501,27 +506,65 @@ bool TPrintTemplatesFrm::Save()
 {
     if (!ValidatePrintTemplate())
         return false;
+    try {
+        writeTemplate();
+    } catch (const vcl::Exception &error) {
+        ShowPrintTemplatesError(error.message());
+        return false;
+    }
+    return true;
+}
+
+void TPrintTemplatesFrm::writeTemplate()
+{
     jet::TemplateRow row;
     row.OwnerID = TemplateOwnerID;
     row.TemplateName = nameTextEdit->text();
     row.Header = richtext::NativeStream::save(NeutralPart(headerRichEditor));
     row.Details = richtext::NativeStream::save(NeutralPart(detailsRichEditor));
     row.Footer = richtext::NativeStream::save(NeutralPart(footerRichEditor));
-    try {
-        jet::TemplateStore &store = PrintTemplatesStore();
-        row.ID = TemplateID;
-        // A row deleted meanwhile is written anew under a new ID.
-        if (TemplateID < 1 || !store.update(row))
-            row.ID = store.insert(row);
-    } catch (const vcl::Exception &error) {
-        ShowPrintTemplatesError(error.message());
-        return false;
-    }
+    jet::TemplateStore &store = PrintTemplatesStore();
+    row.ID = TemplateID;
+    // A row deleted meanwhile is written anew under a new ID.
+    if (TemplateID < 1 || !store.update(row))
+        row.ID = store.insert(row);
     if (row.ID != TemplateID)
         TemplateID = int(row.ID);
     TemplateSaved = true;
     setModified(false);
-    return true;
+}
+
+void TPrintTemplatesFrm::keepTemplateAtEnd()
+{
+    // What Yes would do: a valid template is written to the templates file.
+    const RichDocument header = headerRichEditor->richDocument();
+    const RichDocument details = detailsRichEditor->richDocument();
+    const RichDocument footer = footerRichEditor->richDocument();
+    QString reason;
+    if (const auto fault
+        = ::ValidatePrintTemplate(FieldContext(), {nameTextEdit->text(), &header, &details, &footer})) {
+        reason = fault->message();
+    } else {
+        try {
+            writeTemplate();
+            return;
+        } catch (const vcl::Exception &error) {
+            reason = error.message();
+        }
+    }
+    // Not valid yet, or the file failed: the parts one after another go to
+    // the recovery folder.
+    ::fprintf(stderr, "Quillora: the modified print template could not be saved at the end: %s\n", qPrintable(reason));
+    workRichEditor->setRichDocument(RichDocument(TemplateStyleSheet()));
+    for (RichEditor *editor : parts())
+        workRichEditor->insertDocument(editor->richDocument());
+    QString error;
+    const QString kept
+        = KeepDocumentCopy(QStringLiteral("print-template"), workRichEditor->richDocument(), false, error);
+    if (kept.isEmpty())
+        ::fprintf(stderr, "Quillora: the modified print template was not kept: %s\n", qPrintable(error));
+    else
+        ::fprintf(stderr, "Quillora: the modified print template was kept in %s\n", qPrintable(kept));
 }
 
 void TPrintTemplatesFrm::PrintPreview()
@@ -698,7 +741,12 @@ void TPrintTemplatesFrm::showEvent(QShowEvent *event)
 
 void TPrintTemplatesFrm::closeEvent(QCloseEvent *event)
 {
-    if (Modified) {
+    // The end of the program (a termination signal, the session's end)
+    // closes every window, and a question here would wait for ever.
+    const vcl::TApplication *app = vcl::Application();
+    if (Modified && app && app->terminated()) {
+        keepTemplateAtEnd();
+    } else if (Modified) {
         const vcl::MsgResult answer
             = vcl::MessageBox::show(GetMessageString(QStringLiteral("Print message2"),
                                                      QStringLiteral("The document was modified. Save changes?")),

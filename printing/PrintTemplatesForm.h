@@ -116,6 +116,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Writes the template into the templates file; throws vcl::Exception.
+    void writeTemplate();
+    // The program is ending and nobody answers: the modified template is
+    // kept without a question.
+    void keepTemplateAtEnd();
     void createCommands();
     void createMenusAndBars();
     void buildRibbon();

@@ -200,6 +200,33 @@ bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error)
     return true;
 }
 
+QString KeepDocumentCopy(const QString &stem, const richtext::RichDocument &document, bool diaryText, QString &error)
+{
+    if (diaryText && !diaryPassword().isEmpty()) {
+        error = QStringLiteral("the diary has a password, and its text is not written in the clear");
+        return {};
+    }
+    QByteArray bytes;
+    try {
+        bytes = richtext::Rtf::write(document);
+    } catch (const vcl::Exception &e) {
+        error = e.message();
+        return {};
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+        return {};
+    }
+    const QString folder = RecoveryFolder();
+    const QString base = folder + QLatin1Char('/') + stem + QLatin1Char('-')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString path = base + QStringLiteral(".rtf");
+    for (int n = 2; QFile::exists(path); ++n)
+        path = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".rtf");
+    if (!makeFolder(folder, error) || !writePrivateFile(path, bytes, error))
+        return {};
+    return path;
+}
+
 bool HasSealedRecoveryCopies()
 {
     return !diaryPassword().isEmpty()

@@ -12,6 +12,9 @@
 #include <thread>
 
 class QTimer;
+namespace richtext {
+class RichDocument;
+}
 
 // The unsaved text of the open entry, made ready to be written to the
 // "Recovery" folder: the names are chosen and the document serialised
@@ -55,6 +58,16 @@ void OfferRecoveryCopies();
 // (written under a temporary name, flushed to disk, then renamed). Safe on any
 // thread; false with the reason in `error` when a file could not be written.
 bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error);
+
+// Keeps the unsaved document of another window that the end of the program
+// closes (a report, a print template) in the recovery folder as
+// "<stem>-<time>.rtf", written as WriteRecoveryCopy writes. It is no entry's
+// copy: no diary is noted beside it and it is never offered. `diaryText`
+// says the document holds the open diary's text, which is never written in
+// the clear for a diary with a password: nothing is written then. The path
+// written, or empty with the reason in `error`.
+[[nodiscard]] QString KeepDocumentCopy(const QString &stem, const richtext::RichDocument &document, bool diaryText,
+                                       QString &error);
 
 // The open diary as a recovery copy names it: the server and path of a
 // server diary, the path of a local one; empty without an open diary.

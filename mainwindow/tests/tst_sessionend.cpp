@@ -6,11 +6,18 @@
 #include "database/Databases.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/SessionEnd.h"
+#include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ProgramDir.h"
 #include "platform/vcl/TerminationSignals.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/jet/TemplateStore.h"
+#include "printing/DiaryPrintForm.h"
+#include "printing/PrintPreviewForm.h"
+#include "printing/PrintTemplates.h"
+#include "printing/PrintTemplatesForm.h"
+#include "printing/ReportFill.h"
 #include "records/OpenEntry.h"
 #include "records/RecoveryCopy.h"
 #include "settings/OptionsForm.h"
@@ -22,6 +29,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -181,6 +191,119 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::shownCount(), shownBefore);
         QVERIFY(vcl::Application()->terminated());
         QVERIFY(!env->dm->connection.diary.isConnected());
+    }
+
+    // A signal while a window with unsaved changes is open ends the program
+    // without a question (the end closes every window, and a question there
+    // waits for an answer nobody gives) and keeps what was changed where Yes
+    // would have put it: a valid template in the templates file, a report in
+    // its file. A template not valid yet, or a report never saved, is kept in
+    // the recovery folder.
+    void signalWithAModifiedWindowOpenAsksNothing_data()
+    {
+        QTest::addColumn<bool>("templateEditor");
+        QTest::addColumn<bool>("saveable"); // the template has a name, the report a file
+        QTest::newRow("print template editor") << true << true;
+        QTest::newRow("print template editor, no name yet") << true << false;
+        QTest::newRow("report window with its file") << false << true;
+        QTest::newRow("report window never saved") << false << false;
+    }
+    void signalWithAModifiedWindowOpenAsksNothing()
+    {
+        QFETCH(bool, templateEditor);
+        QFETCH(bool, saveable);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env->path(QStringLiteral("data"))));
+        const auto restoreDataHome = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        QVERIFY(QDir().mkpath(QFileInfo(PrintTemplatesPath()).path()));
+        jet::TemplateStore::create(PrintTemplatesPath());
+        // A window that outlived the end must not reach the next test.
+        const auto windowsGone = qScopeGuard([] {
+            delete PrintPreviewFrm1;
+            delete PrintTemplatesFrm;
+            PrintTemplatesStore().close();
+        });
+        start();
+        const int shownBefore = vcl::MessageBox::shownCount();
+        // Questions are answered at once, so that none can hold the test.
+        for (int n = 0; n < 4; ++n)
+            vcl::MessageBox::setNextAnswer(vcl::MsgResult::Cancel);
+        const auto answered = qScopeGuard([] { vcl::MessageBox::clearNextAnswer(); });
+        const QString name = QStringLiteral("Kept at the end");
+        const QString typed = QStringLiteral("TypedBeforeTheEnd");
+        const QString reportFile = env->path(QStringLiteral("report.rtf"));
+        bool modifiedShown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QTimer::singleShot(600, window.get(), [&] {
+                if (templateEditor && PrintTemplatesFrm) {
+                    if (saveable)
+                        PrintTemplatesFrm->nameTextEdit->setText(name);
+                    QTest::keyClicks(PrintTemplatesFrm->detailsRichEditor, typed);
+                    modifiedShown = PrintTemplatesFrm->isVisible() && PrintTemplatesFrm->Modified;
+                } else if (!templateEditor && PrintPreviewFrm1) {
+                    if (saveable) {
+                        PrintPreviewFrm1->ReportFileName = reportFile;
+                        PrintPreviewFrm1->ReportFileFormat = 1;
+                    }
+                    QTest::keyClicks(PrintPreviewFrm1->GetInnerEditor(), typed);
+                    modifiedShown = PrintPreviewFrm1->isVisible() && PrintPreviewFrm1->GetInnerEditor()->isModified();
+                }
+                ::raise(SIGTERM);
+            });
+            if (templateEditor) {
+                // Add of the print dialog opens the editor over it.
+                QTimer::singleShot(100, window.get(), [] {
+                    if (auto *dialog = qobject_cast<TDiaryPrintFrm *>(QApplication::activeModalWidget())) {
+                        dialog->selectedFolderRadioButton->setChecked(true);
+                        dialog->addButton->click();
+                    }
+                });
+                window->dxBarButtonPrintClick();
+            } else {
+                richtext::RichEditor source;
+                source.setPlainText(QStringLiteral("A report."));
+                QVERIFY(FillReportWindow(source.richDocument()));
+            }
+        });
+        // Should anything still wait, its window goes and every loop ends after a while.
+        QTimer::singleShot(20000, [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                top->hide();
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(modifiedShown);
+        QCOMPARE(vcl::MessageBox::shownCount(), shownBefore);
+        QVERIFY(vcl::Application()->terminated());
+        QVERIFY(!env->dm->connection.diary.isConnected());
+        QVERIFY(!PrintTemplatesFrm);
+        QVERIFY(!PrintPreviewFrm1);
+
+        // The print command closes the templates file once its dialog is gone.
+        PrintTemplatesStore().open(PrintTemplatesPath());
+        const QList<jet::TemplateListEntry> rows = PrintTemplatesStore().list(0);
+        QCOMPARE(rows.size(), qsizetype(templateEditor && saveable ? 1 : 0));
+        const QFileInfoList kept = QDir(RecoveryFolder())
+                                       .entryInfoList({templateEditor ? QStringLiteral("print-template-*.rtf")
+                                                                      : QStringLiteral("report-*.rtf")},
+                                                      QDir::Files);
+        QCOMPARE(kept.size(), qsizetype(saveable ? 0 : 1));
+        // Kept aside, never offered as an entry of the diary.
+        QVERIFY(QDir(RecoveryFolder()).entryList({QStringLiteral("*.diary")}, QDir::Files).isEmpty());
+        if (templateEditor && saveable) {
+            QCOMPARE(rows.first().TemplateName, name);
+            const std::optional<jet::TemplateRow> row = PrintTemplatesStore().find(rows.first().ID);
+            QVERIFY(row);
+            richtext::RichEditor details;
+            details.setRichDocument(richtext::NativeStream::load(row->Details));
+            QVERIFY2(details.toPlainText().contains(typed), qPrintable(details.toPlainText()));
+            return;
+        }
+        QFile file(saveable ? reportFile : kept.first().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(typed.toLatin1()));
+        if (!saveable)
+            QCOMPARE(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                     QFile::Permissions());
     }
 
     // A save that does not finish holds the end for five seconds at most: the
