@@ -14,6 +14,7 @@
 #include "settings/SettingsGroup.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -71,6 +72,13 @@ void TMainFrm::EndSession()
         return;
     }
     armEndingWatchdog();
+    vcl::TApplication *app = vcl::Application();
+    if (app)
+        app->setEnding(true);
+    const auto ended = qScopeGuard([app] {
+        if (app)
+            app->setEnding(false);
+    });
     // Nobody is there to answer: the entry is kept as it stands, and a
     // failed save must not hold the program back.
     if (EntryHasUnsavedChanges() && !SaveCurrentEntry(QString(), false, false))
@@ -92,7 +100,7 @@ void TMainFrm::EndSession()
         DatabasesDM->connection.closeDiary();
     }
     hide();
-    if (auto *app = vcl::Application())
+    if (app)
         app->terminate();
     // A prompt of start-up may be up: every loop ends now, and a later one
     // returns at once (the main loop is not started after terminate()).

@@ -13,6 +13,7 @@
 #include "records/OpenEntry.h"
 #include "records/RecordMessages.h"
 #include "records/RecordQueries.h"
+#include "records/RecoveryCopy.h"
 #include "records/TreeLoading.h"
 #include "shell/Helpers.h"
 #include "shell/Localization_functions.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -877,6 +879,23 @@ bool ExtractAttachment(qint64 attachmentId, QString &path, bool saveAs)
 bool KeepUnstoredRecording(const QString &path, AttachmentType type)
 {
     DiaryView->CloseFullScreenPlayer();
+    if (const vcl::TApplication *app = vcl::Application(); app && app->ending()) {
+        // Nobody answers while the program ends: the recording is kept in
+        // the recovery folder (not in the clear for a diary with a password).
+        QFile file(path);
+        QByteArray header;
+        if (file.open(QIODevice::ReadOnly))
+            header = file.read(16);
+        file.close();
+        QString error;
+        const QString kept = KeepFileCopy(QStringLiteral("recording"), path, RecordingSuffix(int(type), header), error);
+        if (kept.isEmpty())
+            std::fprintf(stderr, "Quillora: the recording that could not be stored was not kept: %s\n",
+                         qPrintable(error));
+        else
+            std::fprintf(stderr, "Quillora: the recording that could not be stored was kept in %s\n", qPrintable(kept));
+        return true;
+    }
     const QString question = GetMessageString(
         QStringLiteral("Multimedia message7"),
         QStringLiteral("The recording could not be stored in the diary. Do you want to save it as a file? "

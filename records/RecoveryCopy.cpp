@@ -200,6 +200,25 @@ bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error)
     return true;
 }
 
+namespace {
+
+// `bytes` in a new file "<stem>-<time><suffix>" of the recovery folder, its
+// owner's alone; the path, or empty with the reason in `error`.
+QString keepBytes(const QString &stem, const QString &suffix, const QByteArray &bytes, QString &error)
+{
+    const QString folder = RecoveryFolder();
+    const QString base = folder + QLatin1Char('/') + stem + QLatin1Char('-')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString path = base + suffix;
+    for (int n = 2; QFile::exists(path); ++n)
+        path = base + QLatin1Char('-') + QString::number(n) + suffix;
+    if (!makeFolder(folder, error) || !writePrivateFile(path, bytes, error))
+        return {};
+    return path;
+}
+
+} // namespace
+
 QString KeepDocumentCopy(const QString &stem, const richtext::RichDocument &document, bool diaryText, QString &error)
 {
     if (diaryText && !diaryPassword().isEmpty()) {
@@ -216,15 +235,7 @@ QString KeepDocumentCopy(const QString &stem, const richtext::RichDocument &docu
         error = QString::fromLocal8Bit(e.what());
         return {};
     }
-    const QString folder = RecoveryFolder();
-    const QString base = folder + QLatin1Char('/') + stem + QLatin1Char('-')
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString path = base + QStringLiteral(".rtf");
-    for (int n = 2; QFile::exists(path); ++n)
-        path = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".rtf");
-    if (!makeFolder(folder, error) || !writePrivateFile(path, bytes, error))
-        return {};
-    return path;
+    return keepBytes(stem, QStringLiteral(".rtf"), bytes, error);
 }
 
 bool HasSealedRecoveryCopies()
@@ -391,4 +402,18 @@ void EndingWatchdog::watch()
         m_wake.wait(lock, [this] { return m_stop; });
         return;
     }
+}
+
+QString KeepFileCopy(const QString &stem, const QString &path, const QString &suffix, QString &error)
+{
+    if (!diaryPassword().isEmpty()) {
+        error = QStringLiteral("the diary has a password, and what belongs to it is not written in the clear");
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return {};
+    }
+    return keepBytes(stem, suffix, file.readAll(), error);
 }

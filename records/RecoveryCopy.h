@@ -68,6 +68,9 @@ bool WriteRecoveryCopy(const RecoveryCopy &copy, QString &error);
 // written, or empty with the reason in `error`.
 [[nodiscard]] QString KeepDocumentCopy(const QString &stem, const richtext::RichDocument &document, bool diaryText,
                                        QString &error);
+// The same for a file of the diary's (a recording), copied as it is; never
+// for a diary with a password.
+[[nodiscard]] QString KeepFileCopy(const QString &stem, const QString &path, const QString &suffix, QString &error);
 
 // The open diary as a recovery copy names it: the server and path of a
 // server diary, the path of a local one; empty without an open diary.

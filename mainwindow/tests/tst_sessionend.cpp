@@ -6,6 +6,9 @@
 #include "database/Databases.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/SessionEnd.h"
+#include "mainwindow/VoicePage.h"
+#include "platform/fb/Fb.h"
+#include "platform/media/Media.h"
 #include "platform/richtext/NativeStream.h"
 #include "platform/richtext/RichEditor.h"
 #include "platform/vcl/Application.h"
@@ -26,6 +29,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -37,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <memory>
@@ -191,6 +196,48 @@ private Q_SLOTS:
         QCOMPARE(vcl::MessageBox::shownCount(), shownBefore);
         QVERIFY(vcl::Application()->terminated());
         QVERIFY(!env->dm->connection.diary.isConnected());
+    }
+
+    // A signal while recording, when the recording cannot be stored any
+    // more: the end asks nothing, and the recording is kept in the recovery
+    // folder.
+    void signalWhileRecordingKeepsWhatCannotBeStored()
+    {
+        media::Initialize();
+        media::HideSystemDevicesForTesting(true);
+        media::SetTestDevices(true);
+        const auto devices = qScopeGuard([] { media::SetTestDevices(false); });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env->path(QStringLiteral("data"))));
+        const auto restoreDataHome = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        start();
+        pickDay(QDate(2024, 3, 5));
+        window->entryEditor->insertText(QStringLiteral("Recorded"));
+        window->dxBarButtonSave->trigger();
+        QVERIFY(!window->CurrentEntryID.isEmpty());
+        window->PBTextButtonClick(window->PBVoiceButton);
+        TVoicePage &page = *window->VoicePage;
+        page.recordModeComboBox->setCurrentIndex(0);
+        page.recordModeChosen();
+        page.BtnRec->click();
+        QVERIFY(window->IsRecording);
+        const int shownBefore = vcl::MessageBox::shownCount();
+        QTimer::singleShot(1500, window.get(), [this] {
+            // The account may no longer change the diary (its rights were
+            // taken meanwhile): the store refuses the recording.
+            env->dm->rights.CanChangeData = false;
+            ::raise(SIGTERM);
+        });
+        // Should anything still wait, every loop ends after a while.
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(vcl::MessageBox::shownCount(), shownBefore);
+        QVERIFY(vcl::Application()->terminated());
+        const QStringList kept = QDir(RecoveryFolder()).entryList({QStringLiteral("recording-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = RecoveryFolder() + QLatin1Char('/') + kept.first();
+        QVERIFY(QFileInfo(keptPath).size() > 0);
+        QCOMPARE(QFile::permissions(keptPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     // A signal while a window with unsaved changes is open ends the program

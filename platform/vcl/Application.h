@@ -72,6 +72,10 @@ public:
 
     void terminate();
     [[nodiscard]] bool terminated() const { return m_terminated; }
+    // While the program ends (a termination signal, the desktop's session
+    // end), nobody is there to answer a question: set for the end's steps.
+    void setEnding(bool ending) { m_ending = ending; }
+    [[nodiscard]] bool ending() const { return m_ending; }
     // Runs the message loop until terminate() unless termination was already asked.
     int run();
 
@@ -90,6 +94,7 @@ private:
     QString m_title;
     QPointer<QWidget> m_mainWindow;
     bool m_terminated = false;
+    bool m_ending = false;
 };
 
 // The one application object, null before it exists.

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace vcl {
 
 namespace {
@@ -80,6 +82,12 @@ MsgResult fromButton(int button, MsgButtons buttons)
 MsgResult showBox(const QString &text, MsgIcon icon, MsgButtons buttons, std::optional<MsgResult> defaultButton)
 {
     g_lastText = text;
+    // Nobody answers while the program ends: the box goes to the standard
+    // error, and the answer is the one of closing it.
+    if (const TApplication *app = Application(); app && app->ending()) {
+        std::fprintf(stderr, "Quillora: %s\n", qPrintable(text));
+        return fromButton(QMessageBox::NoButton, buttons);
+    }
     ++g_shownCount;
     if (!g_nextAnswers.isEmpty())
         return g_nextAnswers.takeFirst();
