@@ -148,8 +148,14 @@ HttpResponse HttpGet(const HttpRequest &request)
         response.tooLarge = true;
         response.body.clear();
         response.error = QStringLiteral("The answer is longer than %1 bytes.").arg(request.maxBodyBytes);
+    } else if (code != CURLE_OK && code != CURLE_OPERATION_TIMEDOUT && transfer.pastDeadline) {
+        // The total limit, held by the progress callback before libcurl's
+        // own timer saw it: the same words as libcurl's, not "Callback aborted".
+        response.timedOut = true;
+        response.error
+            = QStringLiteral("Operation timed out after %1 milliseconds.").arg(qMax(1, request.totalTimeoutMs));
     } else if (code != CURLE_OK) {
-        response.timedOut = code == CURLE_OPERATION_TIMEDOUT || transfer.pastDeadline;
+        response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         response.error
             = boundedError(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)).trimmed());
     } else if (response.status < 200 || response.status > 299) {
